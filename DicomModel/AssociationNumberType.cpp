@@ -1,0 +1,20 @@
+#include "DicomModel/AssociationNumberType.h"
+
+QString AssociationNumberType::title() const
+{
+    switch (value()) {
+    case one:
+        return QStringLiteral("single");
+    case two:
+        return QStringLiteral("2 associations");
+    case four:
+        return QStringLiteral("4 associations");
+    }
+    return {};
+}
+
+const QList<AssociationNumberType>& AssociationNumberType::allCases()
+{
+    static const QList<AssociationNumberType> cases{one, two, four};
+    return cases;
+}

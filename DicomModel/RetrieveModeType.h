@@ -1,0 +1,17 @@
+#pragma once
+
+#include "DicomModel/RawValueEnum.h"
+
+#include <QString>
+
+// The DICOM service by which images are fetched from a remote node.
+class RetrieveModeType : public RawValueEnum<RetrieveModeType> {
+public:
+    enum Value : qint64 { cmove = 0, cget = 1, wado = 2 };
+
+    constexpr RetrieveModeType(Value value) : RawValueEnum(value) {}   // NOLINT: implicit like a case
+    constexpr Value value() const { return static_cast<Value>(rawValue()); }
+
+    QString title() const;
+    static const QList<RetrieveModeType>& allCases();
+};

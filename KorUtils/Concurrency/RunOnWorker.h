@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QThreadPool>
+#include <QUnhandledException>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <type_traits>
+#include <utility>
+
+// Runs blocking work on a pool thread and awaits it; the work's own exception reaches the awaiting
+// caller unwrapped, not inside Qt's QUnhandledException.
+template <typename Fn>
+QCoro::Task<std::invoke_result_t<Fn>> runOnWorker(QThreadPool& pool, Fn fn)
+{
+    try {
+        co_return co_await QtConcurrent::run(&pool, std::move(fn));
+    } catch (const QUnhandledException& wrapped) {
+        if (wrapped.exception())
+            std::rethrow_exception(wrapped.exception());
+        throw;
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <mutex>
+#include <optional>
+#include <variant>
+
+// A typed key/value store kept in one JSON file. It keeps the kind of each value (data, text,
+// integer, number, boolean) apart, and every write reaches the disk before it returns.
+class UserDefaults {
+public:
+    using Value = std::variant<QByteArray, QString, qint64, double, bool>;
+
+    explicit UserDefaults(QString filePath);
+
+    // The process's store: "user-defaults.json" in the application's folder of the user's config home.
+    static UserDefaults& standard();
+    static QString standardPath();
+
+    std::optional<Value> value(const QString& key) const;
+    std::optional<QByteArray> data(const QString& key) const;
+    std::optional<QString> string(const QString& key) const;
+    std::optional<qint64> integer(const QString& key) const;
+
+    // Stores and writes the file; false when it could not be written (the value is kept in memory).
+    [[nodiscard]] bool set(const QString& key, Value value);
+    [[nodiscard]] bool remove(const QString& key);
+
+    // One binding per key: a newer binding makes the earlier one stop writing.
+    quint64 bind(const QString& key);
+    bool isBound(const QString& key, quint64 binding) const;
+
+    const QString& filePath() const { return m_filePath; }
+
+private:
+    void load();
+    bool save() const;   // with m_mutex held
+
+    QString m_filePath;
+    mutable std::mutex m_mutex;
+    QHash<QString, Value> m_values;
+    QHash<QString, quint64> m_bindings;
+    quint64 m_lastBinding = 0;
+};

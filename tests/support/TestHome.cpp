@@ -1,0 +1,40 @@
+#include "tests/support/TestHome.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+const QList<QPair<QByteArray, QString>> folders{
+    {"HOME", QString()},
+    {"XDG_CONFIG_HOME", QStringLiteral(".config")},
+    {"XDG_DATA_HOME", QStringLiteral(".local/share")},
+    {"XDG_CACHE_HOME", QStringLiteral(".cache")},
+    {"XDG_STATE_HOME", QStringLiteral(".local/state")},
+    {"XDG_RUNTIME_DIR", QStringLiteral("runtime")},
+};
+
+} // namespace
+
+TestHome::TestHome()
+{
+    for (const auto& [variable, relative] : folders) {
+        m_saved.insert(variable, qEnvironmentVariableIsSet(variable.constData())
+                                     ? std::optional<QByteArray>(qgetenv(variable.constData()))
+                                     : std::nullopt);
+        const QString folder = relative.isEmpty() ? path() : filePath(relative);
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(variable.constData(), folder.toUtf8());
+    }
+}
+
+TestHome::~TestHome()
+{
+    for (auto saved = m_saved.constBegin(); saved != m_saved.constEnd(); ++saved) {
+        if (saved.value())
+            qputenv(saved.key().constData(), *saved.value());
+        else
+            qunsetenv(saved.key().constData());
+    }
+}
