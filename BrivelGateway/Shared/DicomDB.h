@@ -1,0 +1,90 @@
+#pragma once
+
+#include "BrivelGateway/Shared/ImportedFileRecord.h"
+#include "BrivelGateway/Shared/SyncState.h"
+#include "KorUtils/Concurrency/SerialExecutor.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <SQLiteCpp/Database.h>
+
+#include <memory>
+#include <optional>
+
+class UserDefaults;
+
+// The local database of studies, series and images, and the storage folder of their files.
+// All database work runs on one database thread; callers wait for it, so the GUI thread calls in
+// only through a worker. Failed reads count as empty and failed writes are rolled back.
+class DicomDB {
+public:
+    struct Counts {
+        qint64 studies = 0;
+        qint64 series = 0;
+        qint64 images = 0;
+        bool operator==(const Counts&) const = default;
+    };
+
+    inline static const QString dataFileIndexKey = QStringLiteral("BrivelGateway.DataFileIndex");
+
+    DicomDB(QString databasePath, QString storageRoot, UserDefaults& defaults);
+    ~DicomDB();
+    DicomDB(const DicomDB&) = delete;
+    DicomDB& operator=(const DicomDB&) = delete;
+
+    static DicomDB& shared();
+    // "BrivelGateway/BrivelGateway.sqlite" in the user's data folder.
+    static QString defaultDatabasePath();
+    // "Orlun Data" in the user's Documents folder.
+    static QString defaultStorageRoot();
+
+    // The storage folder, created (private to the user) when it is missing.
+    QString storageRootURL() const;
+    // Where a stored file's relative path lies; empty for a path that would leave the storage folder.
+    QString absoluteStoragePath(const QString& relativePath) const;
+    // A private folder for temporary copies on the storage folder's file system.
+    QString temporaryFolder() const;
+
+    // Moves each file into the next numbered place of the storage folder and returns the places of
+    // those it moved, in order. A file already at a place is never replaced: the index moves on.
+    QStringList moveFilesIntoStorage(const QStringList& sources);
+
+    // Records one parsed file as study, series and images. None when there is no usable patient
+    // key or the records could not be saved.
+    std::optional<ImportedFileRecord> storeDicomElements(const QVariantMap& elements);
+
+    Counts pendingCounts();   // refreshes all series and study states once per process first
+    Counts totalCounts();
+    qint64 syncedImageCount();
+    qint64 failedImageCount();
+    // Rewrites every series and study state from its children; true when a value changed (and saved).
+    bool backfillSyncStates(bool save);
+
+    // Adds, per time bucket of the window, the images stored and the images uploaded.
+    void transferActivity(const QDateTime& start, const QDateTime& end, double bucketSeconds, int bucketCount,
+                          QList<qint64>& received, QList<qint64>& sent);
+
+    // Runs fn with the connection on the database thread and waits for it.
+    template <typename Fn>
+    auto perform(Fn fn)
+    {
+        return m_databaseThread.runAndWait([this, &fn] { return fn(*m_database); });
+    }
+
+private:
+    void open(const QString& databasePath);
+    bool refreshSyncStates(SQLite::Database& database, const QSet<qint64>& seriesKeys, const QSet<qint64>& studyKeys);
+    void removeUnreferencedFiles(const QStringList& relativePaths);
+
+    QString m_storageRoot;
+    UserDefaults& m_defaults;
+    SerialExecutor m_importQueue{QStringLiteral("gateway.importdb.queue")};
+    SerialExecutor m_databaseThread{QStringLiteral("gateway.database")};
+    std::unique_ptr<SQLite::Database> m_database;
+    bool m_hasPerformedSyncStateBackfill = false;   // touched on the database thread only
+};

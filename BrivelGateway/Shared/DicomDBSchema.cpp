@@ -1,0 +1,93 @@
+#include "BrivelGateway/Shared/DicomDBSchema.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Transaction.h>
+
+namespace DicomDBSchema {
+
+namespace {
+
+// Dates are seconds since 1970 as REAL; sync states the small integers of SyncState, NULL when never set.
+const char* const versionOne = R"sql(
+CREATE TABLE Study (
+    pk INTEGER PRIMARY KEY,
+    accessionNumber TEXT,
+    acquisitionDate REAL,
+    createDate REAL,
+    hasDICOM INTEGER,
+    id TEXT,
+    institutionName TEXT,
+    modality TEXT,
+    name TEXT,
+    performingPhysician TEXT,
+    referringPhysician TEXT,
+    studyInstanceUID TEXT,
+    studyName TEXT,
+    syncState INTEGER
+);
+CREATE INDEX StudyByInstanceUID ON Study(studyInstanceUID);
+
+CREATE TABLE Series (
+    pk INTEGER PRIMARY KEY,
+    study INTEGER NOT NULL REFERENCES Study(pk) ON DELETE CASCADE,
+    createDate REAL,
+    modality TEXT,
+    name TEXT,
+    numberOfFrames INTEGER,
+    originalSeriesInstanceUID TEXT,
+    seriesDICOMUID TEXT,
+    seriesInstanceUID TEXT,
+    seriesNumber INTEGER,
+    seriesSOPClassUID TEXT,
+    syncState INTEGER,
+    windowLevel REAL,
+    windowWidth REAL
+);
+CREATE INDEX SeriesByStudyAndKey ON Series(study, seriesInstanceUID);
+
+CREATE TABLE DicomImage (
+    pk INTEGER PRIMARY KEY,
+    series INTEGER NOT NULL REFERENCES Series(pk) ON DELETE CASCADE,
+    comment TEXT,
+    createDate REAL,
+    date REAL,
+    fileExtension TEXT,
+    fileType TEXT,
+    frameID INTEGER,
+    height INTEGER,
+    instanceNumber INTEGER,
+    modality TEXT,
+    numberOfFrames INTEGER,
+    numberOfSeries INTEGER,
+    orientation BLOB,
+    origin BLOB,
+    pathString TEXT,
+    seriesInstanceUID TEXT,
+    sliceLocation REAL,
+    sopInstanceUID TEXT,
+    syncState INTEGER,
+    uploadDate REAL,
+    width INTEGER
+);
+CREATE INDEX ImageBySeriesKeyAndFrame ON DicomImage(series, sopInstanceUID, frameID);
+CREATE INDEX ImageByPendingOrder ON DicomImage(syncState, createDate);
+CREATE INDEX ImageByPath ON DicomImage(pathString);
+CREATE INDEX ImageByCreateDate ON DicomImage(createDate);
+CREATE INDEX ImageByUploadDate ON DicomImage(uploadDate);
+)sql";
+
+} // namespace
+
+void migrate(SQLite::Database& database)
+{
+    const int version = database.execAndGet("PRAGMA user_version").getInt();
+    if (version >= currentVersion)
+        return;
+    SQLite::Transaction transaction(database);
+    if (version < 1)
+        database.exec(versionOne);
+    database.exec("PRAGMA user_version = " + std::to_string(currentVersion));
+    transaction.commit();
+}
+
+} // namespace DicomDBSchema

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace SQLite {
+class Database;
+}
+
+// Creates or upgrades the tables of the local database; the version is kept in PRAGMA user_version.
+namespace DicomDBSchema {
+
+inline constexpr int currentVersion = 1;
+
+void migrate(SQLite::Database& database);
+
+} // namespace DicomDBSchema

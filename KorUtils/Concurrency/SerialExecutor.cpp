@@ -1,0 +1,50 @@
+#include "KorUtils/Concurrency/SerialExecutor.h"
+
+#include "KorUtils/Log.h"
+
+#include <pthread.h>
+
+SerialExecutor::SerialExecutor(QString label) : m_label(std::move(label)), m_thread([this] { run(); })
+{
+    // Thread names are limited to 15 bytes; the end of the label is the telling part.
+    pthread_setname_np(m_thread.native_handle(), m_label.right(15).toUtf8().constData());
+}
+
+SerialExecutor::~SerialExecutor()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void SerialExecutor::post(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+void SerialExecutor::run()
+{
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_jobs.empty())
+                return;   // stopping, and nothing left to run
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        try {
+            job();
+        } catch (const std::exception& error) {
+            Log::error(error);   // a posted job has nobody to hand its failure to
+        }
+    }
+}

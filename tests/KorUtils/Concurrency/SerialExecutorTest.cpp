@@ -1,0 +1,53 @@
+#include "KorUtils/Concurrency/SerialExecutor.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+TEST(SerialExecutorTest, JobsRunOneAtATimeInTheOrderGiven)
+{
+    SerialExecutor executor(QStringLiteral("test.serial"));
+    std::vector<int> order;   // touched only by the executor's thread
+    int running = 0;
+    int overlaps = 0;
+    for (int i = 0; i < 100; ++i) {
+        executor.post([&, i] {
+            overlaps += ++running > 1;
+            order.push_back(i);
+            --running;
+        });
+    }
+    executor.runAndWait([] {});
+    EXPECT_EQ(overlaps, 0);
+    ASSERT_EQ(order.size(), 100u);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(order[i], i);
+}
+
+TEST(SerialExecutorTest, WaitingCallsReturnResultsRethrowAndMayNest)
+{
+    SerialExecutor executor(QStringLiteral("test.serial"));
+    EXPECT_EQ(executor.runAndWait([] { return 42; }), 42);
+    EXPECT_THROW(executor.runAndWait([]() -> int { throw std::runtime_error("no"); }), std::runtime_error);
+    // A job that waits on its own executor runs the inner job inline instead of deadlocking.
+    EXPECT_EQ(executor.runAndWait([&executor] { return executor.runAndWait([] { return 7; }) + 1; }), 8);
+    EXPECT_FALSE(executor.isCurrentThread());
+}
+
+TEST(SerialExecutorTest, CallersOnManyThreadsAreServedOneAtATime)
+{
+    SerialExecutor executor(QStringLiteral("test.serial"));
+    int counter = 0;   // unguarded on purpose: only the executor touches it
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 8; ++t) {
+        callers.emplace_back([&] {
+            for (int i = 0; i < 1000; ++i)
+                executor.runAndWait([&counter] { ++counter; });
+        });
+    }
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_EQ(executor.runAndWait([&counter] { return counter; }), 8000);
+}
