@@ -1,9 +1,12 @@
 #include "BrivelGateway/Shared/DicomDB.h"
 
 #include "BrivelGateway/Shared/DicomDBSchema.h"
+#include "BrivelGateway/Shared/NotificationCenter.h"
+#include "BrivelGateway/Shared/NotificationNames.h"
 #include "KorUtils/Log.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,8 +36,8 @@ QString relativeStoragePath(qint64 index, const QString& extension)
 
 } // namespace
 
-DicomDB::DicomDB(QString databasePath, QString storageRoot, UserDefaults& defaults)
-    : m_storageRoot(QDir::cleanPath(std::move(storageRoot))), m_defaults(defaults)
+DicomDB::DicomDB(QString databasePath, QString storageRoot, UserDefaults& defaults, NotificationCenter& notifications)
+    : m_storageRoot(QDir::cleanPath(std::move(storageRoot))), m_defaults(defaults), m_notifications(notifications)
 {
     m_databaseThread.runAndWait([this, &databasePath] { open(databasePath); });
 }
@@ -46,7 +49,8 @@ DicomDB::~DicomDB()
 
 DicomDB& DicomDB::shared()
 {
-    static DicomDB database(defaultDatabasePath(), defaultStorageRoot(), UserDefaults::standard());
+    static DicomDB database(defaultDatabasePath(), defaultStorageRoot(), UserDefaults::standard(),
+                            NotificationCenter::shared());
     return database;
 }
 
@@ -131,20 +135,28 @@ QStringList DicomDB::moveFilesIntoStorage(const QStringList& sources)
     });
 }
 
-void DicomDB::removeUnreferencedFiles(const QStringList& relativePaths)
+QString DicomDB::fileURL(const QString& storagePath) const
 {
-    for (const QString& relative : relativePaths) {
-        const bool referenced = perform([&relative](SQLite::Database& database) {
-            try {
-                SQLite::Statement query(database, "SELECT 1 FROM DicomImage WHERE pathString = ? LIMIT 1");
-                query.bind(1, relative.toStdString());
-                return query.executeStep();
-            } catch (const std::exception&) {
-                return true;   // when in doubt, keep the file
-            }
-        });
-        const QString absolute = absoluteStoragePath(relative);
-        if (!referenced && !absolute.isEmpty())
-            QFile::remove(absolute);
-    }
+    const QString trimmed = storagePath.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    if (!trimmed.startsWith(QLatin1Char('/')))
+        return absoluteStoragePath(trimmed);
+    // A recorded absolute path counts only when it really lies inside the storage folder.
+    const QString canonical = QFileInfo(trimmed).canonicalFilePath();
+    const QString root = QFileInfo(m_storageRoot).canonicalFilePath();
+    if (canonical.isEmpty() || root.isEmpty() || !canonical.startsWith(root + QLatin1Char('/')))
+        return {};
+    return canonical;
+}
+
+void DicomDB::notifyLocalSyncStateChanged()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    NotificationCenter& notifications = m_notifications;
+    QMetaObject::invokeMethod(
+        application, [&notifications] { notifications.post(NotificationNames::localSyncStateChanged); },
+        Qt::QueuedConnection);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "BrivelGateway/Shared/DicomDBRecords.h"
 #include "BrivelGateway/Shared/ImportedFileRecord.h"
+#include "BrivelGateway/Shared/LocalSeriesSnapshot.h"
+#include "BrivelGateway/Shared/LocalStudySnapshot.h"
+#include "BrivelGateway/Shared/PendingImageUpload.h"
 #include "BrivelGateway/Shared/SyncState.h"
 #include "KorUtils/Concurrency/SerialExecutor.h"
 
@@ -16,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class NotificationCenter;
 class UserDefaults;
 
 // The local database of studies, series and images, and the storage folder of their files.
@@ -32,7 +37,7 @@ public:
 
     inline static const QString dataFileIndexKey = QStringLiteral("BrivelGateway.DataFileIndex");
 
-    DicomDB(QString databasePath, QString storageRoot, UserDefaults& defaults);
+    DicomDB(QString databasePath, QString storageRoot, UserDefaults& defaults, NotificationCenter& notifications);
     ~DicomDB();
     DicomDB(const DicomDB&) = delete;
     DicomDB& operator=(const DicomDB&) = delete;
@@ -69,6 +74,35 @@ public:
     void transferActivity(const QDateTime& start, const QDateTime& end, double bucketSeconds, int bucketCount,
                           QList<qint64>& received, QList<qint64>& sent);
 
+    // Upload bookkeeping. Images are named by their record keys.
+    // Up to limit waiting files, oldest first; files whose images all failed before come after the
+    // others, and the paths in skip (handled earlier in the same run) are passed over.
+    QList<PendingImageUpload> fetchPendingUploads(qint64 limit, const QSet<QString>& skip = {});
+    void markImagesInProgress(const QList<qint64>& imageIDs);
+    // Synced with the upload time, or failed without one, for the images and every image of the
+    // path; returns how many were written (0 when the change could not be saved).
+    qint64 markUploadResults(const QList<qint64>& imageIDs, const std::optional<QString>& storagePath, bool didSync);
+    // Images left in progress by an earlier run wait again.
+    InProgressRecovery recoverInProgressImages();
+    // Of these, the images still in progress wait again; returns how many.
+    qint64 reconcileUploadCandidates(const QList<qint64>& imageIDs);
+    // Posts "BrivelGateway.localSyncStateChanged" later, on the GUI thread.
+    void notifyLocalSyncStateChanged();
+
+    // Value copies for the local browser: studies newest first; the series of one study by number.
+    QList<LocalStudySnapshot> fetchLocalStudySnapshots();
+    QList<LocalSeriesSnapshot> fetchLocalSeriesSnapshots(const QString& studyID);
+
+    // Deletion with the files no record refers to any more, after the change is saved.
+    LocalDeleteResult deleteLocalStudy(const QStringList& ids);
+    LocalDeleteResult deleteLocalSeries(const QString& studyID, const QStringList& seriesIDs);
+    // Removes images synced before the cutoff, then every empty series and study.
+    LocalPruneResult pruneSyncedImages(const QDateTime& olderThan);
+    // Removes those stored files no image refers to; returns how many were removed. Folders stay.
+    qint64 removeUnreferencedFiles(const QSet<QString>& paths);
+    // Where a recorded path lies: inside the storage folder, or empty.
+    QString fileURL(const QString& storagePath) const;
+
     // Runs fn with the connection on the database thread and waits for it.
     template <typename Fn>
     auto perform(Fn fn)
@@ -79,10 +113,14 @@ public:
 private:
     void open(const QString& databasePath);
     bool refreshSyncStates(SQLite::Database& database, const QSet<qint64>& seriesKeys, const QSet<qint64>& studyKeys);
-    void removeUnreferencedFiles(const QStringList& relativePaths);
+    bool refreshAllSyncStates(SQLite::Database& database);
+    void backfillOnce();
+    std::optional<qint64> findStudy(SQLite::Database& database, const QString& id);
+    std::optional<qint64> findSeries(SQLite::Database& database, const QString& id, qint64 study);
 
     QString m_storageRoot;
     UserDefaults& m_defaults;
+    NotificationCenter& m_notifications;
     SerialExecutor m_importQueue{QStringLiteral("gateway.importdb.queue")};
     SerialExecutor m_databaseThread{QStringLiteral("gateway.database")};
     std::unique_ptr<SQLite::Database> m_database;

@@ -79,16 +79,21 @@ bool DicomDB::refreshSyncStates(SQLite::Database& database, const QSet<qint64>& 
     return seriesChanged || studiesChanged;
 }
 
+bool DicomDB::refreshAllSyncStates(SQLite::Database& database)
+{
+    SQLite::Statement series(database, QString::fromLatin1(seriesStates).arg(QString()).toStdString());
+    const bool seriesChanged = rewriteStates(database, series, "Series");
+    SQLite::Statement studies(database, QString::fromLatin1(studyStates).arg(QString()).toStdString());
+    const bool studiesChanged = rewriteStates(database, studies, "Study");
+    return seriesChanged || studiesChanged;
+}
+
 bool DicomDB::backfillSyncStates(bool save)
 {
-    return perform([save](SQLite::Database& database) {
+    return perform([this, save](SQLite::Database& database) {
         try {
             SQLite::Transaction transaction(database);
-            SQLite::Statement series(database, QString::fromLatin1(seriesStates).arg(QString()).toStdString());
-            const bool seriesChanged = rewriteStates(database, series, "Series");
-            SQLite::Statement studies(database, QString::fromLatin1(studyStates).arg(QString()).toStdString());
-            const bool studiesChanged = rewriteStates(database, studies, "Study");
-            const bool changed = seriesChanged || studiesChanged;
+            const bool changed = refreshAllSyncStates(database);
             if (changed && save)
                 transaction.commit();
             return changed;
@@ -101,13 +106,7 @@ bool DicomDB::backfillSyncStates(bool save)
 
 DicomDB::Counts DicomDB::pendingCounts()
 {
-    const bool refresh = perform([this](SQLite::Database&) {
-        const bool first = !m_hasPerformedSyncStateBackfill;
-        m_hasPerformedSyncStateBackfill = true;   // set first: a refresh that fails is not tried again
-        return first;
-    });
-    if (refresh)
-        backfillSyncStates(true);
+    backfillOnce();
     return perform([](SQLite::Database& database) {
         return Counts{count(database, countWhere("Study", SyncStates::pendingCondition)),
                       count(database, countWhere("Series", SyncStates::pendingCondition)),

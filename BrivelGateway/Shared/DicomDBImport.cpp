@@ -81,7 +81,7 @@ std::optional<ImportedFileRecord> DicomDB::storeDicomElements(const QVariantMap&
     const std::optional<QString> modality = string(elements, QStringLiteral("modality"));
     const std::optional<QDateTime> studyDate = date(elements, QStringLiteral("studyDate"));
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    QStringList replacedPaths;
+    QSet<QString> replacedPaths;
 
     const bool saved = perform([&](SQLite::Database& database) {
         try {
@@ -212,8 +212,8 @@ std::optional<ImportedFileRecord> DicomDB::storeDicomElements(const QVariantMap&
                         resetImage.bind(1, static_cast<int64_t>(*imageRow));
                         resetImage.exec();
                         resetImage.reset();
-                        if (!previousPath.isEmpty() && !replacedPaths.contains(previousPath))
-                            replacedPaths << previousPath;
+                        if (!previousPath.isEmpty())
+                            replacedPaths.insert(previousPath);
                     }
                 }
             }

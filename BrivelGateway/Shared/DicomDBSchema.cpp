@@ -70,7 +70,10 @@ CREATE TABLE DicomImage (
     width INTEGER
 );
 CREATE INDEX ImageBySeriesKeyAndFrame ON DicomImage(series, sopInstanceUID, frameID);
-CREATE INDEX ImageByPendingOrder ON DicomImage(syncState, createDate);
+CREATE INDEX ImageWaitingByAge ON DicomImage(createDate, pk) WHERE syncState IS NULL OR syncState IN (0, 3);
+CREATE INDEX ImageFailedByAge ON DicomImage(createDate, pk) WHERE syncState = 2;
+CREATE INDEX ImageInProgress ON DicomImage(syncState) WHERE syncState = 3;
+CREATE INDEX ImageSyncedByUploadDate ON DicomImage(uploadDate) WHERE syncState = 1;
 CREATE INDEX ImageByPath ON DicomImage(pathString);
 CREATE INDEX ImageByCreateDate ON DicomImage(createDate);
 CREATE INDEX ImageByUploadDate ON DicomImage(uploadDate);
