@@ -1,3 +1,4 @@
+#include "BrivelGateway/App/SingleInstanceLock.h"
 #include "KorUtils/AppInfo.h"
 #include "KorUtils/Log.h"
 #include "KorUtils/Version.h"
@@ -8,6 +9,13 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("BrivelGateway"));
+
+    // Two instances would share one database and one storage folder.
+    const std::unique_ptr<SingleInstanceLock> instanceLock = SingleInstanceLock::acquire();
+    if (!instanceLock) {
+        Log::d(QStringLiteral("BrivelGateway is already running for this user."));
+        return 1;
+    }
 
     // The application shell (tray icon, windows, listener and uploads) is not built yet: this
     // start-up only reports which build is running.
