@@ -41,7 +41,11 @@ bool PrivateTemporaryFolder::folderIsPrivate() const
 
 void PrivateTemporaryFolder::makeFolder()
 {
-    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/KorDCMCore-XXXXXX"));
+    // Qt gives an empty path when TMPDIR names no folder; that must not become the root folder.
+    const QString parent = QDir::tempPath();
+    if (parent.isEmpty())
+        throw DicomConversionError(DicomConversionError::Kind::cannotWrite, QStringLiteral("no temporary folder"));
+    QByteArray pattern = QFile::encodeName(parent + QStringLiteral("/KorDCMCore-XXXXXX"));
     if (::mkdtemp(pattern.data()) == nullptr)   // mode 0700
         throw DicomConversionError(DicomConversionError::Kind::cannotWrite, systemError());
     m_path = QFile::decodeName(pattern);

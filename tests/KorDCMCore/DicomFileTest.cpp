@@ -32,14 +32,6 @@ protected:
 
     QString path(const QString& name) const { return home.filePath(name); }
 
-    QString writeBytes(const QString& name, const QByteArray& bytes) const
-    {
-        QFile file(path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return file.fileName();
-    }
-
     // Rewrites a DICOM file in place after changing its dataset; a meta header stays as it was.
     static void edit(const QString& file, const std::function<void(DcmDataset&)>& change)
     {
@@ -306,12 +298,12 @@ TEST_F(DicomFileTest, RefusesWhatIsNotDicom)
     } cases[] = {
         {"missing file", path(QStringLiteral("missing.dcm")), {DicomFileValidationCode::fileNotFound}},
         {"folder", path(QStringLiteral("folder.dcm")), {DicomFileValidationCode::fileNotReadable}},
-        {"empty file", writeBytes(QStringLiteral("empty.dcm"), {}), {DicomFileValidationCode::emptyFile}},
-        {"text", writeBytes(QStringLiteral("notes.txt"), "Patient: Test\nStudy: none\nThis is not an image.\n"),
+        {"empty file", home.writeFile(QStringLiteral("empty.dcm"), {}), {DicomFileValidationCode::emptyFile}},
+        {"text", home.writeFile(QStringLiteral("notes.txt"), "Patient: Test\nStudy: none\nThis is not an image.\n"),
          {DicomFileValidationCode::notDicom, DicomFileValidationCode::missingIdentity}},
-        {"random bytes", writeBytes(QStringLiteral("random.bin"), random),
+        {"random bytes", home.writeFile(QStringLiteral("random.bin"), random),
          {DicomFileValidationCode::notDicom, DicomFileValidationCode::missingIdentity}},
-        {"DICM marker and garbage", writeBytes(QStringLiteral("marker.dcm"), QByteArray(128, '\0') + "DICM" + random),
+        {"DICM marker and garbage", home.writeFile(QStringLiteral("marker.dcm"), QByteArray(128, '\0') + "DICM" + random),
          {DicomFileValidationCode::notDicom}},
     };
     for (const auto& c : cases) {
@@ -362,7 +354,7 @@ TEST_F(DicomFileTest, RefusesATruncatedFile)
     };
     for (const auto& cut : cuts) {
         SCOPED_TRACE(cut.name);
-        expectRefused(writeBytes(QStringLiteral("cut.dcm"), bytes.left(cut.length)),
+        expectRefused(home.writeFile(QStringLiteral("cut.dcm"), bytes.left(cut.length)),
                       {DicomFileValidationCode::truncated});
     }
 }
@@ -393,7 +385,7 @@ TEST_F(DicomFileTest, ReadsFromSeveralThreadsAtOnce)
         files << path(QStringLiteral("parallel-%1.dcm").arg(i));
         fixture.writeTo(files.last());
     }
-    files << writeBytes(QStringLiteral("junk.dcm"), "not DICOM at all");
+    files << home.writeFile(QStringLiteral("junk.dcm"), "not DICOM at all");
     QList<std::optional<QVariantMap>> expected;
     for (const QString& file : files) {
         const std::optional<DicomFile> parsed = DicomFile::open(file);
