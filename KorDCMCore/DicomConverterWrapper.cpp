@@ -45,7 +45,10 @@ QString convert(const QString& path)
 
     const QString output = PrivateTemporaryFolder::shared().createFile(QStringLiteral("jpegls-"), QStringLiteral(".dcm"));
     try {
-        throwIfBad(file.saveFile(OFFilename(QFile::encodeName(output).constData()), target), Kind::cannotWrite);
+        // Keeps the source's meta header, with its UIDs and transfer syntax brought up to date.
+        throwIfBad(file.saveFile(OFFilename(QFile::encodeName(output).constData()), target, EET_UndefinedLength,
+                                 EGL_recalcGL, EPD_noChange, 0, 0, EWM_updateMeta),
+                   Kind::cannotWrite);
     } catch (const DicomConversionError&) {
         QFile::remove(output);
         throw;

@@ -7,17 +7,22 @@
 #include "dcmtk/dcmdata/dcdatset.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcpixel.h"
+#include "dcmtk/dcmdata/dcpixseq.h"
+#include "dcmtk/dcmdata/dcpxitem.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -76,6 +81,45 @@ QByteArray contents(const QString& file)
 {
     QFile reader(file);
     return reader.open(QIODevice::ReadOnly) ? reader.readAll() : QByteArray("<unreadable>");
+}
+
+// Replaces a grey image's pixels with noise over the whole 16 bits, as CT and MR images use them.
+void useFullRange16BitPixels(const QString& file, bool signedPixels)
+{
+    DcmFileFormat format;
+    ASSERT_TRUE(format.loadFile(QFile::encodeName(file).constData()).good());
+    DcmDataset& dataset = *format.getDataset();
+    Uint16 rows = 0;
+    Uint16 columns = 0;
+    ASSERT_TRUE(dataset.findAndGetUint16(DCM_Rows, rows).good() && dataset.findAndGetUint16(DCM_Columns, columns).good());
+    std::vector<Uint16> values(static_cast<size_t>(rows) * columns);
+    QRandomGenerator generator(16);
+    for (Uint16& value : values)
+        value = static_cast<Uint16>(generator.bounded(65536));
+    ASSERT_TRUE(dataset.putAndInsertUint16(DCM_BitsStored, 16).good());
+    ASSERT_TRUE(dataset.putAndInsertUint16(DCM_HighBit, 15).good());
+    ASSERT_TRUE(dataset.putAndInsertUint16(DCM_PixelRepresentation, signedPixels ? 1 : 0).good());
+    ASSERT_TRUE(dataset.putAndInsertUint16Array(DCM_PixelData, values.data(), static_cast<unsigned long>(values.size())).good());
+    ASSERT_TRUE(format.saveFile(QFile::encodeName(file).constData(), EXS_LittleEndianExplicit).good());
+}
+
+// Rewrites a file as if its image were JPEG 2000, which DCMTK cannot decode: the fragment is not
+// decoded before someone asks for the pixels.
+void claimJpeg2000(const QString& file)
+{
+    DcmFileFormat format;
+    ASSERT_TRUE(format.loadFile(QFile::encodeName(file).constData()).good());
+    DcmDataset& dataset = *format.getDataset();
+    auto sequence = std::make_unique<DcmPixelSequence>(DCM_PixelSequenceTag);
+    sequence->insert(new DcmPixelItem(DCM_PixelItemTag));   // the empty offset table
+    auto fragment = std::make_unique<DcmPixelItem>(DCM_PixelItemTag);
+    const Uint8 codestream[] = {0xff, 0x4f, 0xff, 0x51, 0x00, 0x00, 0xff, 0xd9};
+    ASSERT_TRUE(fragment->putUint8Array(codestream, sizeof codestream).good());
+    sequence->insert(fragment.release());
+    auto pixels = std::make_unique<DcmPixelData>(DCM_PixelData);
+    pixels->putOriginalRepresentation(EXS_JPEG2000LosslessOnly, nullptr, sequence.release());
+    ASSERT_TRUE(dataset.insert(pixels.release(), OFTrue).good());
+    ASSERT_TRUE(format.saveFile(QFile::encodeName(file).constData(), EXS_JPEG2000LosslessOnly).good());
 }
 
 mode_t permissions(const QString& path)
@@ -169,8 +213,11 @@ TEST_F(DicomConverterWrapperTest, WritesALosslessCopyOfEveryKindOfImage)
         DicomFixture fixture;
         const char* recodeWith;   // a DCMTK tool that re-encodes the source first, or none
         QStringList options;
+        std::optional<bool> fullRangeSigned = std::nullopt;   // noise over all 16 bits, signed or not
     } cases[] = {
         {"grey 16-bit", DicomFixture::grey16(), nullptr, {}},
+        {"unsigned 16 bits stored", DicomFixture::grey16(), nullptr, {}, false},
+        {"signed 16 bits stored", large, nullptr, {}, true},
         {"grey, odd size", large, nullptr, {}},
         {"RGB 8-bit", DicomFixture::rgb8(), nullptr, {}},
         {"grey multi-frame", DicomFixture::multiFrame(4), nullptr, {}},
@@ -185,6 +232,8 @@ TEST_F(DicomConverterWrapperTest, WritesALosslessCopyOfEveryKindOfImage)
         SCOPED_TRACE(c.name);
         QString source = path(QStringLiteral("source-%1.dcm").arg(index++));
         const QString sopInstanceUid = c.fixture.writeTo(source);
+        if (c.fullRangeSigned)
+            useFullRange16BitPixels(source, *c.fullRangeSigned);
         if (c.recodeWith) {
             source = recoded(source, QLatin1StringView(c.recodeWith), c.options);
             ASSERT_NE(dumped(source, "0002,0010"), QStringLiteral("1.2.840.10008.1.2.1"));
@@ -226,6 +275,10 @@ TEST_F(DicomConverterWrapperTest, WhatCannotBeConvertedGivesNoPathAndAReason)
     DicomFixture::structuredReport().writeTo(report);
     const QString pdf = path(QStringLiteral("document.dcm"));
     DicomFixture::encapsulatedPdf().writeTo(pdf);
+    const QString jpeg2000 = path(QStringLiteral("jpeg2000.dcm"));
+    DicomFixture::grey16().writeTo(jpeg2000);
+    claimJpeg2000(jpeg2000);
+    ASSERT_EQ(dumped(jpeg2000, "0002,0010"), QStringLiteral("1.2.840.10008.1.2.4.90"));
 
     const struct {
         const char* name;
@@ -234,6 +287,7 @@ TEST_F(DicomConverterWrapperTest, WhatCannotBeConvertedGivesNoPathAndAReason)
     } cases[] = {
         {"structured report", report, "The DICOM file holds no image to compress."},
         {"encapsulated PDF", pdf, "The DICOM file holds no image to compress."},
+        {"JPEG 2000 image", jpeg2000, "The DICOM image is encoded in a form that cannot be decoded."},
         {"text", text, "The file"},
         {"truncated", truncated, "The DICOM file is incomplete."},
         {"missing", path(QStringLiteral("missing.dcm")), "The file does not exist."},
