@@ -71,6 +71,24 @@ DicomFixture DicomFixture::compressed()
     return fixture;
 }
 
+DicomFixture DicomFixture::structuredReport()
+{
+    DicomFixture fixture;
+    fixture.content = Content::structuredReport;
+    fixture.sopClassUid = QStringLiteral("1.2.840.10008.5.1.4.1.1.88.11");   // basic text SR
+    fixture.modality = QStringLiteral("SR");
+    return fixture;
+}
+
+DicomFixture DicomFixture::encapsulatedPdf()
+{
+    DicomFixture fixture;
+    fixture.content = Content::encapsulatedPdf;
+    fixture.sopClassUid = QStringLiteral("1.2.840.10008.5.1.4.1.1.104.1");   // encapsulated PDF
+    fixture.modality = QStringLiteral("DOC");
+    return fixture;
+}
+
 QString DicomFixture::writeTo(const QString& path)
 {
     if (studyInstanceUid.isEmpty())
@@ -94,6 +112,30 @@ QString DicomFixture::writeTo(const QString& path)
     put(dataset, DCM_StudyDescription, studyDescription);
     put(dataset, DCM_SeriesNumber, QStringLiteral("1"));
     put(dataset, DCM_InstanceNumber, QStringLiteral("1"));
+
+    if (content == Content::structuredReport) {
+        put(dataset, DCM_ValueType, QStringLiteral("CONTAINER"));
+        put(dataset, DCM_ContinuityOfContent, QStringLiteral("SEPARATE"));
+        put(dataset, DCM_CompletionFlag, QStringLiteral("COMPLETE"));
+        put(dataset, DCM_VerificationFlag, QStringLiteral("UNVERIFIED"));
+    } else if (content == Content::encapsulatedPdf) {
+        const QByteArray pdf = "%PDF-1.4\n%%EOF\r\n";   // even length, as OB values must be
+        put(dataset, DCM_MIMETypeOfEncapsulatedDocument, QStringLiteral("application/pdf"));
+        check(dataset.putAndInsertUint8Array(DCM_EncapsulatedDocument,
+                                             reinterpret_cast<const Uint8*>(pdf.constData()),
+                                             static_cast<unsigned long>(pdf.size())),
+              "EncapsulatedDocument");
+    }
+    const auto save = [&](E_TransferSyntax syntax) {
+        const QByteArray encodedPath = path.toLocal8Bit();
+        if (withMetaHeader)
+            check(file.saveFile(encodedPath.constData(), syntax), "saveFile");
+        else
+            check(dataset.saveFile(encodedPath.constData(), syntax), "saveFile (dataset)");
+        return sopInstanceUid;
+    };
+    if (content != Content::image)
+        return save(EXS_LittleEndianExplicit);
 
     const bool colour = pixels == Pixels::rgb8;
     const int samples = colour ? 3 : 1;
@@ -132,11 +174,5 @@ QString DicomFixture::writeTo(const QString& path)
         check(dataset.chooseRepresentation(EXS_JPEGLSLossless, &lossless), "JPEG-LS compression");
         syntax = EXS_JPEGLSLossless;
     }
-
-    const QByteArray encodedPath = path.toLocal8Bit();
-    if (withMetaHeader)
-        check(file.saveFile(encodedPath.constData(), syntax), "saveFile");
-    else
-        check(dataset.saveFile(encodedPath.constData(), syntax), "saveFile (dataset)");
-    return sopInstanceUid;
+    return save(syntax);
 }

@@ -7,8 +7,10 @@
 // Small DICOM files made at test time: no downloaded samples.
 struct DicomFixture {
     enum class Pixels { grey16, rgb8 };
+    enum class Content { image, structuredReport, encapsulatedPdf };   // the last two hold no pixels
 
     Pixels pixels = Pixels::grey16;
+    Content content = Content::image;
     int rows = 8;
     int columns = 8;
     int frames = 1;
@@ -29,6 +31,8 @@ struct DicomFixture {
     static DicomFixture multiFrame(int frames = 3);
     static DicomFixture missingPatientId();
     static DicomFixture compressed();
+    static DicomFixture structuredReport();
+    static DicomFixture encapsulatedPdf();
 
     // Writes the file (the missing UIDs are filled in first) and returns the SOP Instance UID.
     // Aborts the test on failure: a fixture that cannot be made is a broken test, not a result.

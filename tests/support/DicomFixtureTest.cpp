@@ -67,3 +67,28 @@ TEST(DicomFixtureTest, FilesOfOneStudyShareItsUid)
     EXPECT_EQ(second.studyInstanceUid, first.studyInstanceUid);
     EXPECT_NE(second.sopInstanceUid, first.sopInstanceUid);
 }
+
+TEST(DicomFixtureTest, DocumentsCarryTheirClassAndNoPixels)
+{
+    TestHome home;
+    const struct {
+        const char* name;
+        DicomFixture fixture;
+        const char* sopClass;
+        DcmTagKey content;
+    } cases[] = {
+        {"structured report", DicomFixture::structuredReport(), "1.2.840.10008.5.1.4.1.1.88.11", DCM_ValueType},
+        {"encapsulated PDF", DicomFixture::encapsulatedPdf(), "1.2.840.10008.5.1.4.1.1.104.1", DCM_EncapsulatedDocument},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = home.filePath(QString::fromLatin1(c.name) + QStringLiteral(".dcm"));
+        c.fixture.writeTo(path);
+        DcmFileFormat file;
+        ASSERT_TRUE(file.loadFile(path.toLocal8Bit().constData()).good());
+        DcmDataset& dataset = *file.getDataset();
+        EXPECT_EQ(element(dataset, DCM_SOPClassUID), c.sopClass);
+        EXPECT_TRUE(dataset.tagExistsWithValue(c.content));
+        EXPECT_FALSE(dataset.tagExists(DCM_PixelData));
+    }
+}

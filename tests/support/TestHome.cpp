@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <gtest/gtest.h>
+
 namespace {
 
 const QList<QPair<QByteArray, QString>> folders{
@@ -37,4 +39,11 @@ TestHome::~TestHome()
         else
             qunsetenv(saved.key().constData());
     }
+}
+
+QString TestHome::writeFile(const QString& name, const QByteArray& bytes) const
+{
+    QFile file(filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) << name.toStdString();
+    return file.fileName();
 }

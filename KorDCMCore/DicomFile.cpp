@@ -1,0 +1,260 @@
+#include "KorDCMCore/DicomFile.h"
+
+#include "KorDCMCore/Internal/DicomFileLoader.h"
+#include "KorDCMCore/KorDCMErrors.h"
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcdatset.h"
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcmetinf.h"
+#include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcvrda.h"
+#include "dcmtk/dcmdata/dcvrtm.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QTimeZone>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+using Key = DicomFile::Key;
+
+// Which element feeds which key. A key whose element has no value in the file is left out.
+struct Element {
+    QLatin1StringView key;
+    DcmTagKey tag;
+};
+
+// Texts, with padding removed; multiple values keep DICOM's backslash between them.
+const Element textElements[] = {
+    {Key::studyID, DCM_StudyInstanceUID},                      // (0020,000D)
+    {Key::seriesID, DCM_SeriesInstanceUID},                    // (0020,000E)
+    {Key::seriesInstanceUID, DCM_SeriesInstanceUID},           // (0020,000E)
+    {Key::seriesDICOMUID, DCM_SeriesInstanceUID},              // (0020,000E)
+    {Key::patientName, DCM_PatientName},                       // (0010,0010)
+    {Key::modality, DCM_Modality},                             // (0008,0060)
+    {Key::studyNumber, DCM_StudyID},                           // (0020,0010)
+    {Key::studyDescription, DCM_StudyDescription},             // (0008,1030)
+    {Key::referringPhysiciansName, DCM_ReferringPhysicianName},   // (0008,0090)
+    {Key::performingPhysiciansName, DCM_PerformingPhysicianName}, // (0008,1050)
+    {Key::institutionName, DCM_InstitutionName},               // (0008,0080)
+    {Key::accessionNumber, DCM_AccessionNumber},               // (0008,0050)
+    {Key::seriesDescription, DCM_SeriesDescription},           // (0008,103E)
+    {Key::ImageComments, DCM_ImageComments},                   // (0020,4000)
+};
+// Further texts, each taken from the dataset and else from the meta header:
+//   "SOPUID"      (0008,0018) SOP Instance UID, else (0002,0003) Media Storage SOP Instance UID
+//   "SOPClassUID" (0008,0016) SOP Class UID, else (0002,0002) Media Storage SOP Class UID
+// "patientUID" is (0010,0020) Patient ID. DICOM allows it empty, and such files are still to be
+// kept apart by patient-level key, so a missing one becomes "study:" + Study Instance UID, or
+// "instance:" + SOPUID when the study UID is missing too.
+
+// Integers (qint64), from IS and US values; a value that is not a plain decimal integer is left out.
+const Element integerElements[] = {
+    {Key::seriesNumber, DCM_SeriesNumber},   // (0020,0011)
+    {Key::imageID, DCM_InstanceNumber},      // (0020,0013)
+    {Key::height, DCM_Rows},                 // (0028,0010)
+    {Key::width, DCM_Columns},               // (0028,0011)
+};
+// "numberOfFrames" is (0028,0008) Number of Frames, 1 when absent or unreadable. "numberOfSeries" is always 1:
+// a DICOM file holds one instance of one series.
+
+// Decimal numbers (double), the first value of a multi-valued element.
+const Element decimalElements[] = {
+    {Key::WindowCenter, DCM_WindowCenter},     // (0028,1050)
+    {Key::WindowWidth, DCM_WindowWidth},       // (0028,1051)
+    {Key::sliceLocation, DCM_SliceLocation},   // (0020,1041)
+};
+
+// Lists of floats, taken only when the element has exactly this many values.
+struct VectorElement {
+    QLatin1StringView key;
+    DcmTagKey tag;
+    unsigned long count;
+};
+const VectorElement vectorElements[] = {
+    {Key::orientation, DCM_ImageOrientationPatient, 6},   // (0020,0037)
+    {Key::origin, DCM_ImagePositionPatient, 3},           // (0020,0032)
+};
+// "studyDate" is (0008,0020) Study Date at (0008,0030) Study Time (midnight when absent), in the
+// zone of (0008,0201) Timezone Offset From UTC, else in this computer's zone.
+
+const QString studyKeyPrefix = QStringLiteral("study:");
+const QString instanceKeyPrefix = QStringLiteral("instance:");
+
+QString text(DcmItem& item, const DcmTagKey& tag)
+{
+    OFString value;
+    if (item.findAndGetOFStringArray(tag, value, OFTrue).bad())
+        return {};
+    return QString::fromUtf8(value.c_str(), static_cast<qsizetype>(value.length())).trimmed();
+}
+
+// An optional sign and digits only, within 64 bits.
+std::optional<qint64> integer(DcmItem& item, const DcmTagKey& tag)
+{
+    const QString value = text(item, tag);
+    if (value.isEmpty())
+        return std::nullopt;
+    const qsizetype digitsFrom = (value.front() == u'+' || value.front() == u'-') ? 1 : 0;
+    if (digitsFrom == value.size())
+        return std::nullopt;
+    for (qsizetype i = digitsFrom; i < value.size(); ++i) {
+        if (value.at(i) < u'0' || value.at(i) > u'9')
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 number = value.toLongLong(&ok);
+    return ok ? std::optional<qint64>(number) : std::nullopt;
+}
+
+std::optional<double> decimal(DcmItem& item, const DcmTagKey& tag, unsigned long position = 0)
+{
+    Float64 value = 0;
+    if (item.findAndGetFloat64(tag, value, position).bad() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QList<float>> vector(DcmItem& item, const VectorElement& element)
+{
+    DcmElement* found = nullptr;
+    if (item.findAndGetElement(element.tag, found).bad() || found->getVM() != element.count)
+        return std::nullopt;
+    QList<float> values;
+    for (unsigned long i = 0; i < element.count; ++i) {
+        const std::optional<double> value = decimal(item, element.tag, i);
+        if (!value)
+            return std::nullopt;
+        values << static_cast<float>(*value);
+    }
+    return values;
+}
+
+std::optional<QDateTime> studyDate(DcmItem& item)
+{
+    OFDate date;
+    if (DcmDate::getOFDateFromString(text(item, DCM_StudyDate).toStdString().c_str(), date).bad())
+        return std::nullopt;
+    const QDate day(static_cast<int>(date.getYear()), static_cast<int>(date.getMonth()),
+                    static_cast<int>(date.getDay()));
+    if (!day.isValid())
+        return std::nullopt;
+
+    QTime time(0, 0);
+    OFTime dicomTime;
+    if (DcmTime::getOFTimeFromString(text(item, DCM_StudyTime).toStdString().c_str(), dicomTime).good()) {
+        const double seconds = dicomTime.getSecond();
+        const QTime parsed(static_cast<int>(dicomTime.getHour()), static_cast<int>(dicomTime.getMinute()),
+                           static_cast<int>(seconds), static_cast<int>((seconds - std::floor(seconds)) * 1000));
+        if (parsed.isValid())
+            time = parsed;
+    }
+
+    double offsetHours = 0;
+    const QString zone = text(item, DCM_TimezoneOffsetFromUTC);
+    const QDateTime when = !zone.isEmpty() && DcmTime::getTimeZoneFromString(zone.toStdString().c_str(), offsetHours).good()
+                               ? QDateTime(day, time, QTimeZone(static_cast<int>(std::lround(offsetHours * 3600))))
+                               : QDateTime(day, time);
+    if (!when.isValid())
+        return std::nullopt;
+    return when.toUTC();
+}
+
+// Strings in the file's declared character set become UTF-8; a file that declares none (or
+// UTF-8) is read as UTF-8, which covers plain ASCII.
+void convertToUtf8(DcmDataset& dataset)
+{
+    const QString declared = text(dataset, DCM_SpecificCharacterSet);
+    if (declared.isEmpty() || declared == QLatin1StringView("ISO_IR 192"))
+        return;
+    // A character set the converter does not know leaves the bytes as they are.
+    (void)dataset.convertToUTF8();
+}
+
+QString firstOf(DcmItem& dataset, const DcmTagKey& tag, DcmItem& meta, const DcmTagKey& metaTag)
+{
+    const QString value = text(dataset, tag);
+    return value.isEmpty() ? text(meta, metaTag) : value;
+}
+
+QVariantMap readElements(DcmFileFormat& file)
+{
+    DcmDataset& dataset = *file.getDataset();
+    DcmMetaInfo& meta = *file.getMetaInfo();
+    convertToUtf8(dataset);
+
+    QVariantMap elements;
+    for (const Element& element : textElements) {
+        const QString value = text(dataset, element.tag);
+        if (!value.isEmpty())
+            elements.insert(element.key, value);
+    }
+    const QString sopInstance = firstOf(dataset, DCM_SOPInstanceUID, meta, DCM_MediaStorageSOPInstanceUID);
+    const QString sopClass = firstOf(dataset, DCM_SOPClassUID, meta, DCM_MediaStorageSOPClassUID);
+    if (!sopInstance.isEmpty())
+        elements.insert(Key::SOPUID, sopInstance);
+    if (!sopClass.isEmpty())
+        elements.insert(Key::SOPClassUID, sopClass);
+
+    QString patient = text(dataset, DCM_PatientID);
+    if (patient.isEmpty()) {
+        const QString study = text(dataset, DCM_StudyInstanceUID);
+        if (!study.isEmpty())
+            patient = studyKeyPrefix + study;
+        else if (!sopInstance.isEmpty())
+            patient = instanceKeyPrefix + sopInstance;
+    }
+    if (!patient.isEmpty())
+        elements.insert(Key::patientUID, patient);
+
+    for (const Element& element : integerElements) {
+        if (const std::optional<qint64> value = integer(dataset, element.tag))
+            elements.insert(element.key, *value);
+    }
+    elements.insert(Key::numberOfFrames, integer(dataset, DCM_NumberOfFrames).value_or(1));
+    elements.insert(Key::numberOfSeries, qint64(1));
+
+    for (const Element& element : decimalElements) {
+        if (const std::optional<double> value = decimal(dataset, element.tag))
+            elements.insert(element.key, *value);
+    }
+    for (const VectorElement& element : vectorElements) {
+        if (const std::optional<QList<float>> value = vector(dataset, element))
+            elements.insert(element.key, QVariant::fromValue(*value));
+    }
+    if (const std::optional<QDateTime> date = studyDate(dataset))
+        elements.insert(Key::studyDate, *date);
+
+    elements.insert(Key::fileType, QString(DicomFile::dicomFileType));
+    elements.insert(Key::hasDICOM, true);
+    return elements;
+}
+
+} // namespace
+
+DicomFile::DicomFile(const QString& path) : m_filePath(path)
+{
+    DcmFileFormat file;
+    loadDicomFile(path, file);
+    m_elements = readElements(file);
+}
+
+std::optional<DicomFile> DicomFile::open(const QString& path)
+{
+    try {
+        return DicomFile(path);
+    } catch (const DicomFileError&) {
+        return std::nullopt;
+    }
+}
+
+QVariantMap DicomFile::dicomElements() const
+{
+    QVariantMap elements = m_elements;
+    elements.insert(Key::filePath, m_filePath);
+    return elements;
+}

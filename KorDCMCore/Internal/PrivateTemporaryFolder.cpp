@@ -1,0 +1,65 @@
+#include "KorDCMCore/Internal/PrivateTemporaryFolder.h"
+
+#include "KorDCMCore/KorDCMErrors.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+PrivateTemporaryFolder& PrivateTemporaryFolder::shared()
+{
+    static PrivateTemporaryFolder folder;
+    return folder;
+}
+
+PrivateTemporaryFolder::~PrivateTemporaryFolder()
+{
+    if (!m_path.isEmpty())
+        ::rmdir(QFile::encodeName(m_path).constData());   // fails, harmlessly, while files remain
+}
+
+bool PrivateTemporaryFolder::folderIsPrivate() const
+{
+    struct stat status {};
+    return !m_path.isEmpty() && ::lstat(QFile::encodeName(m_path).constData(), &status) == 0
+           && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 077) == 0;
+}
+
+void PrivateTemporaryFolder::makeFolder()
+{
+    // Qt gives an empty path when TMPDIR names no folder; that must not become the root folder.
+    const QString parent = QDir::tempPath();
+    if (parent.isEmpty())
+        throw DicomConversionError(DicomConversionError::Kind::cannotWrite, QStringLiteral("no temporary folder"));
+    QByteArray pattern = QFile::encodeName(parent + QStringLiteral("/KorDCMCore-XXXXXX"));
+    if (::mkdtemp(pattern.data()) == nullptr)   // mode 0700
+        throw DicomConversionError(DicomConversionError::Kind::cannotWrite, systemError());
+    m_path = QFile::decodeName(pattern);
+}
+
+QString PrivateTemporaryFolder::createFile(const QString& prefix, const QString& suffix)
+{
+    const std::lock_guard lock(m_mutex);
+    if (!folderIsPrivate())
+        makeFolder();
+    QByteArray pattern = QFile::encodeName(m_path + u'/' + prefix + QStringLiteral("XXXXXX") + suffix);
+    const int descriptor = ::mkstemps(pattern.data(), static_cast<int>(QFile::encodeName(suffix).size()));   // 0600
+    if (descriptor < 0)
+        throw DicomConversionError(DicomConversionError::Kind::cannotWrite, systemError());
+    ::close(descriptor);
+    return QFile::decodeName(pattern);
+}
