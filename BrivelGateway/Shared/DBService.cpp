@@ -28,7 +28,7 @@ ImportedFileRecord DBService::importFile(const QString& path)
     }
     QFile::setPermissions(temporary, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
-    std::unique_ptr<DicomFile> file = DicomFile::open(temporary);
+    std::optional<DicomFile> file = DicomFile::open(temporary);
     if (!file) {
         QFile::remove(temporary);
         throw GatewayImportError(Kind::dicomParseFailed);

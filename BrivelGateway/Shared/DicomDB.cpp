@@ -128,7 +128,8 @@ QStringList DicomDB::moveFilesIntoStorage(const QStringList& sources)
                 continue;
             QFile::setPermissions(target, privateFile);
             moved << target;
-            if (!m_defaults.set(dataFileIndexKey, index + 1))
+            // Need not reach the disk at once: a place found taken is skipped anyway.
+            if (!m_defaults.set(dataFileIndexKey, index + 1, UserDefaults::Write::atomic))
                 Log::error(QStringLiteral("Could not store the next storage file index"));
         }
         return moved;

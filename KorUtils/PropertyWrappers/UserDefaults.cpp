@@ -8,7 +8,10 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
 #include <QStandardPaths>
 
 namespace {
@@ -118,11 +121,11 @@ std::optional<qint64> UserDefaults::integer(const QString& key) const
     return std::get<qint64>(*stored);
 }
 
-bool UserDefaults::set(const QString& key, Value value)
+bool UserDefaults::set(const QString& key, Value value, Write write)
 {
     std::lock_guard lock(m_mutex);
     m_values.insert(key, std::move(value));
-    return save();
+    return save(write);
 }
 
 bool UserDefaults::remove(const QString& key)
@@ -130,7 +133,7 @@ bool UserDefaults::remove(const QString& key)
     std::lock_guard lock(m_mutex);
     if (!m_values.remove(key))
         return true;
-    return save();
+    return save(Write::durable);
 }
 
 quint64 UserDefaults::bind(const QString& key)
@@ -164,7 +167,7 @@ void UserDefaults::load()
     }
 }
 
-bool UserDefaults::save() const
+bool UserDefaults::save(Write write) const
 {
     QJsonObject stored;
     for (auto entry = m_values.constBegin(); entry != m_values.constEnd(); ++entry)
@@ -173,11 +176,14 @@ bool UserDefaults::save() const
     if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath()))
         return false;
     // Written beside the old file and renamed over it, so a crash leaves the old or the new file whole.
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray bytes = QJsonDocument(stored).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size())
+    QTemporaryFile file(m_filePath + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
         return false;
-    return file.commit();
+    if (write == Write::durable && ::fdatasync(file.handle()) != 0)
+        return false;
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(m_filePath).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
 }

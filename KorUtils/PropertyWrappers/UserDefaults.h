@@ -25,8 +25,12 @@ public:
     std::optional<QString> string(const QString& key) const;
     std::optional<qint64> integer(const QString& key) const;
 
+    // durable: on the disk when set() returns. atomic: the file is replaced whole, but the system may
+    // write it out later; for values that can be rebuilt, such as counters checked against the disk.
+    enum class Write { durable, atomic };
+
     // Stores and writes the file; false when it could not be written (the value is kept in memory).
-    [[nodiscard]] bool set(const QString& key, Value value);
+    [[nodiscard]] bool set(const QString& key, Value value, Write write = Write::durable);
     [[nodiscard]] bool remove(const QString& key);
 
     // One binding per key: a newer binding makes the earlier one stop writing.
@@ -37,7 +41,7 @@ public:
 
 private:
     void load();
-    bool save() const;   // with m_mutex held
+    bool save(Write write) const;   // with m_mutex held
 
     QString m_filePath;
     mutable std::mutex m_mutex;

@@ -1,0 +1,112 @@
+// Whether the cost of importing a file grows with the store, and how many 0.5 MB files are
+// imported per second.
+#include "BrivelGateway/Shared/DBService.h"
+#include "BrivelGateway/Shared/DicomDB.h"
+#include "BrivelGateway/Shared/NotificationCenter.h"
+#include "KorUtils/PropertyWrappers/UserDefaults.h"
+#include "tests/support/DicomFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct Store {
+    explicit Store(const QString& folder)
+        : defaults(folder + QStringLiteral("/defaults.json")),
+          db(folder + QStringLiteral("/BrivelGateway.sqlite"), folder + QStringLiteral("/Orlun Data"), defaults, notifications),
+          service(db)
+    {
+    }
+    UserDefaults defaults;
+    NotificationCenter notifications;
+    DicomDB db;
+    DBService service;
+};
+
+// The bytes of one file with fixed-length placeholder UIDs, so copies differ only in their UIDs.
+const QByteArray studyMark = "1.2.826.0.1.3680043.2.1125.1.10000000";
+const QByteArray seriesMark = "1.2.826.0.1.3680043.2.1125.2.10000000";
+const QByteArray instanceMark = "1.2.826.0.1.3680043.2.1125.3.10000000";
+
+QByteArray templateBytes(DicomFixture shape, const QString& scratch)
+{
+    shape.studyInstanceUid = QString::fromLatin1(studyMark);
+    shape.seriesInstanceUid = QString::fromLatin1(seriesMark);
+    shape.sopInstanceUid = QString::fromLatin1(instanceMark);
+    const QString path = scratch + QStringLiteral("/template.dcm");
+    shape.writeTo(path);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+QByteArray withNumber(const QByteArray& mark, int number)
+{
+    return mark.left(mark.size() - 8) + QByteArray::number(10000000 + number);
+}
+
+// Milliseconds per import over a block of files, written just before they are imported. Every
+// thousand files form a study of ten series.
+double importBlock(Store& store, const QString& scratch, int first, int count, const QByteArray& shape)
+{
+    QStringList files;
+    for (int i = first; i < first + count; ++i) {
+        QByteArray bytes = shape;
+        bytes.replace(studyMark, withNumber(studyMark, i / 1000));
+        bytes.replace(seriesMark, withNumber(seriesMark, i / 100));
+        bytes.replace(instanceMark, withNumber(instanceMark, i));
+        files << scratch + QStringLiteral("/in%1.dcm").arg(i);
+        QFile file(files.last());
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& file : files) {
+        store.service.importFile(file);
+        QFile::remove(file);
+    }
+    return timer.nsecsElapsed() / 1e6 / count;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int block = 1000;
+
+    QTemporaryDir scaling;
+    Store small(scaling.path());
+    const QByteArray tiny = templateBytes(DicomFixture::grey16(), scaling.path());
+    double first = 0;
+    double last = 0;
+    for (int done = 0; done < total; done += block) {
+        const double perImport = importBlock(small, scaling.path(), done, block, tiny);
+        if (done == 0)
+            first = perImport;
+        last = perImport;
+        if ((done / block) % 10 == 0)
+            std::printf("images=%d ms_per_import=%.3f\n", done + block, perImport);
+        std::fflush(stdout);
+    }
+
+    QTemporaryDir large;
+    Store big(large.path());
+    DicomFixture halfMegabyte = DicomFixture::grey16();
+    halfMegabyte.rows = 512;
+    halfMegabyte.columns = 512;   // 512 x 512 x 2 bytes
+    const double perLarge = importBlock(big, large.path(), 0, 2000, templateBytes(halfMegabyte, large.path()));
+
+    std::printf("first_ms=%.3f last_ms=%.3f large_ms=%.3f\n", first, last, perLarge);
+    std::printf("import_last_vs_first=%.2f imports_per_s=%.0f\n", last / first, 1000.0 / perLarge);
+    return 0;
+}
