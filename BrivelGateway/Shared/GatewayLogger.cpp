@@ -52,11 +52,15 @@ GatewayLogger::~GatewayLogger()
 
 void GatewayLogger::log(const GatewayLogEvent& event)
 {
+    bool wasEmpty = false;
     {
         std::lock_guard lock(m_mutex);
+        wasEmpty = m_queue.empty();
         m_queue.push_back(event);
     }
-    m_wake.notify_one();
+    // The writer sleeps only on an empty queue; otherwise it finds the event when it looks again.
+    if (wasEmpty)
+        m_wake.notify_one();
 }
 
 void GatewayLogger::writeQueuedEvents()
