@@ -67,7 +67,7 @@ struct JsonCoder<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T,
             throw JsonDecodingError(QStringLiteral("Expected to decode an integer."));
         const qint64 integer = json.toInteger();
         if (integer < static_cast<qint64>(std::numeric_limits<T>::min())
-            || static_cast<quint64>(integer) > static_cast<quint64>(std::numeric_limits<T>::max()))
+            || (integer > 0 && static_cast<quint64>(integer) > static_cast<quint64>(std::numeric_limits<T>::max())))
             throw JsonDecodingError(QStringLiteral("Number does not fit the integer type."));
         return static_cast<T>(integer);
     }
