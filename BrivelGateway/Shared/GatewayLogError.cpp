@@ -1,5 +1,6 @@
 #include "BrivelGateway/Shared/GatewayLogError.h"
 
+#include "BrivelGateway/Shared/GatewayImportError.h"
 #include "BrivelGateway/Shared/GatewayLogger.h"
 #include "DicomModel/DicomModelErrors.h"
 #include "KorUtils/KorUtilsError.h"
@@ -44,6 +45,8 @@ ErrorIdentity identify(const std::exception& error)
         return {QStringLiteral("KorUtils.JsonEncodingError")};
     if (dynamic_cast<const KorUtilsError*>(&error))
         return {QStringLiteral("KorUtils.KorUtilsError")};
+    if (const auto* import = dynamic_cast<const GatewayImportError*>(&error))
+        return {QStringLiteral("BrivelGateway.GatewayImportError"), static_cast<qint64>(import->kind())};
     // Any other type: its class name, still stable and never the error's text.
     return {demangledTypeName(typeid(error))};
 }
