@@ -1,0 +1,18 @@
+#pragma once
+
+#include "BrivelGateway/Shared/RawStringEnum.h"
+
+// The time spans the transfer chart can show, each with its bucket width and default bucket count.
+class TransferTimeframe : public RawStringEnum<TransferTimeframe> {
+public:
+    enum Value { oneHour, fourHours, oneDay, oneWeek, oneMonth };
+
+    constexpr TransferTimeframe(Value value) : RawStringEnum(value) {}   // NOLINT: implicit like a case
+    constexpr Value value() const { return static_cast<Value>(index()); }
+
+    qint64 secondsPerBucket() const;
+    int defaultBucketCount() const;
+
+    static const QList<TransferTimeframe>& allCases();
+    static const char* rawText(Value value);
+};
