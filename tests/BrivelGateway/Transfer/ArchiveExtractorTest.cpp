@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <optional>
 
@@ -545,6 +548,27 @@ TEST_F(ArchiveExtractorTest, LimitsCountEverythingOneExtractorUnpacks)
         ArchiveExtractor nextImport(c.limits);
         EXPECT_NO_THROW((void)nextImport.extractArchive(archive));
     }
+}
+
+TEST_F(ArchiveExtractorTest, AWriteThatFailsLikeOnAFullDiskFailsTheArchive)
+{
+    const QString archive = writeInput(QStringLiteral("large.zip"), zip({{"large.bin", {}, 0100644, true, 2 << 20}}));
+    ArchiveExtractor extractor;
+    std::optional<Kind> failure;
+    {
+        // No file of this process may grow past 1 MiB: the write fails as it would on a full disk.
+        rlimit saved {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = 1 << 20;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        failure = failureOf(extractor, archive);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, savedSignal);
+    }
+    EXPECT_EQ(failure, Kind::writeFailed);
+    EXPECT_TRUE(importFolders().isEmpty());
 }
 
 TEST_F(ArchiveExtractorTest, RarArchivesOfBothVersionsUnpack)
