@@ -178,8 +178,14 @@ struct DiscardOnFailure {
 void makePrivateFolder(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), privateFolderMode) != 0 || ::chmod(native.constData(), privateFolderMode) != 0)
+    if (::mkdir(native.constData(), privateFolderMode) != 0)
         throw ArchiveExtractionError(Kind::temporaryFolderFailed, systemText(errno));
+    // The process's umask may have taken bits from the new folder.
+    if (::chmod(native.constData(), privateFolderMode) != 0) {
+        const int error = errno;
+        ::rmdir(native.constData());
+        throw ArchiveExtractionError(Kind::temporaryFolderFailed, systemText(error));
+    }
 }
 
 } // namespace
@@ -207,6 +213,9 @@ ArchiveExtraction ArchiveExtractor::extractArchive(const QString& archivePath)
     extraction.depth = depthOf(archivePath);
     if (extraction.depth >= m_limits.maxNestingDepth)
         throw ArchiveExtractionError(Kind::nestingTooDeep);
+    // A named pipe or a device would block the reader, or never end.
+    if (!QFileInfo(archivePath).isFile())
+        throw ArchiveExtractionError(Kind::unreadableArchive, QStringLiteral("not a regular file"));
 
     extraction.temporaryFolder = QDir::tempPath() + QLatin1String("/BrivelGatewayManualImport-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();

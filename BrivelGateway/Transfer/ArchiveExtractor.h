@@ -29,11 +29,12 @@ public:
     ArchiveExtractor& operator=(const ArchiveExtractor&) = delete;
 
     // Whether the path names a zip or rar archive, by its extension in any case.
-    static bool isArchive(const QString& path);
+    [[nodiscard]] static bool isArchive(const QString& path);
 
     // Unpacks into a new temporary folder. Throws ArchiveExtractionError: a damaged archive, a limit
-    // reached or a failed write leaves nothing behind, not even what was unpacked before the failure.
-    ArchiveExtraction extractArchive(const QString& archivePath);
+    // reached or a failed write leaves nothing behind, not even what was unpacked before the failure;
+    // the archive itself is never changed. The caller counts such an archive as one skipped file.
+    [[nodiscard]] ArchiveExtraction extractArchive(const QString& archivePath);
 
     // Removes every temporary folder made so far; errors are ignored.
     void removeTemporaryFolders();

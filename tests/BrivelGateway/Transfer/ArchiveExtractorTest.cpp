@@ -462,6 +462,12 @@ TEST_F(ArchiveExtractorTest, DamagedArchivesFailAndLeaveNothingBehind)
         EXPECT_EQ(readAll(archive), c.bytes);
     }
 
+    const QString pipe = input(QStringLiteral("pipe.zip"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_EQ(failureOf(extractor, pipe), Kind::unreadableArchive);
+    EXPECT_EQ(failureOf(extractor, input(QStringLiteral("missing.zip"))), Kind::unreadableArchive);
+    EXPECT_TRUE(importFolders().isEmpty());
+
     // The extractor goes on with the next archive of the import.
     const ArchiveExtraction extraction = extractor.extractArchive(writeInput(QStringLiteral("whole.zip"), stored));
     EXPECT_EQ(filesOf(extraction.extractedFolder),
