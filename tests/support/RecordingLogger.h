@@ -31,6 +31,11 @@ public:
         std::lock_guard lock(m_mutex);
         return m_events;
     }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.clear();
+    }
     QStringList actions() const
     {
         QStringList raw;
