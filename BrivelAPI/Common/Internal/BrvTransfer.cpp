@@ -196,7 +196,6 @@ void BrvTransfer::onEncrypted()
     if (pinnedKeysMatch(*m_reply))
         return;
     abortReply(AbortReason::pinnedKeyMismatch);
-    m_session.network().clearConnectionCache();   // the refused connection must not serve another request
 }
 
 bool BrvTransfer::pinnedKeysMatch(const QNetworkReply& reply) const
@@ -241,6 +240,12 @@ void BrvTransfer::onFinished()
     if (m_abortReason == AbortReason::none && !m_pinnedKeysChecked && m_evaluator && m_evaluator->pinnedKeys
         && reply->error() == QNetworkReply::NoError && !pinnedKeysMatch(*reply))
         m_abortReason = AbortReason::pinnedKeyMismatch;
+    if (m_abortReason == AbortReason::pinnedKeyMismatch) {
+        // The refused connection must not serve another request. Not from within the handshake's
+        // signal, where Qt's network thread waits for this one.
+        QMetaObject::invokeMethod(&m_session, [session = &m_session] { session->network().clearConnectionCache(); },
+                                  Qt::QueuedConnection);
+    }
     response.error = failureOf(*reply, response.statusCode);
     if (response.error && response.error->kind() == Kind::serverTrustFailed) {
         response.statusCode.reset();   // nothing of a refused server is passed on

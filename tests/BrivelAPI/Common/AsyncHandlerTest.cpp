@@ -193,9 +193,7 @@ TEST_F(AsyncHandlerTest, ParametersArePlacedAsTheMethodSaysWithTheServersExactBy
 
 TEST_F(AsyncHandlerTest, TypedRepliesMapToTheRecordOrOneFailureInTheirOrder)
 {
-    QTemporaryDir folder;
-    TestCertificateAuthority authority(folder.filePath(QStringLiteral("ca")));
-    ApiTestServer untrusted(authority.issue(QStringLiteral("untrusted")));   // this session trusts no test authority
+    ApiTestServer untrusted(TestCertificateAuthority::loopbackServer());   // this session trusts no test authority
     quint16 closedPort = 0;
     {
         QTcpServer probe;

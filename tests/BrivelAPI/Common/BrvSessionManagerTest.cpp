@@ -42,18 +42,6 @@ BrvHttpRequest get(const QUrl& url)
 
 class BrvSessionManagerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        folder = std::make_unique<QTemporaryDir>();
-        authority = std::make_unique<TestCertificateAuthority>(folder->filePath(QStringLiteral("ca")));
-        serverIdentity = authority->issue(QStringLiteral("loopback"));
-    }
-    static void TearDownTestSuite()
-    {
-        authority.reset();
-        folder.reset();
-    }
-
     // A session of its own, trusting the test authority, with short time-outs.
     std::unique_ptr<BrvSessionManager> session(BrvHostTrustTable table = tableOf({QStringLiteral("localhost"),
                                                                                  QStringLiteral("127.0.0.1")}))
@@ -68,9 +56,8 @@ protected:
         return awaitTask(session.send(std::move(request)));
     }
 
-    static inline std::unique_ptr<QTemporaryDir> folder;
-    static inline std::unique_ptr<TestCertificateAuthority> authority;
-    static inline TestCertificateAuthority::Identity serverIdentity;
+    TestCertificateAuthority* const authority = &TestCertificateAuthority::shared();
+    const TestCertificateAuthority::Identity& serverIdentity = TestCertificateAuthority::loopbackServer();
 };
 
 } // namespace
