@@ -9,6 +9,7 @@
 #include "BrivelAPI/Common/UrlPath.h"
 
 #include "KorUtils/AppInfo.h"
+#include "KorUtils/Bundle/BundleInfo.h"
 
 #include "tests/support/ApiTestEnvironment.h"
 #include "tests/support/ApiTestServer.h"
@@ -110,6 +111,11 @@ TEST_F(AsyncHandlerTest, HeadersCarryTheStoredTokenUnchangedAndTheBundleIdentifi
     NetworkSettings::setToken(std::nullopt);
     EXPECT_EQ(AsyncHandler::headers(QStringLiteral("application/json")).keys(),
               (QStringList{QStringLiteral("Accept"), QStringLiteral("BundleId")}));
+
+    BundleInfo::setMain(BundleInfo());   // a bundle without identifier
+    EXPECT_EQ(AsyncHandler::headers(QStringLiteral("application/json")).value(QStringLiteral("BundleId"), QStringLiteral("-")),
+              QString());
+    BundleInfo::setMain(BundleInfo(QJsonObject{{QStringLiteral("CFBundleIdentifier"), AppInfo::gatewayBundleIdentifier()}}));
 }
 
 TEST_F(AsyncHandlerTest, ARequestCarriesExactlyTheHeadersOfThePipeline)
