@@ -1,0 +1,14 @@
+#pragma once
+
+#include "BrivelAPI/Common/RawTextEnum.h"
+
+// What a feature permission allows.
+class BrvFeaturePermissionType : public RawTextEnum<BrvFeaturePermissionType> {
+public:
+    enum Value { update, read, create, deletePermission };   // "Delete": the noun added to a C++ keyword
+
+    constexpr BrvFeaturePermissionType(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
+    constexpr Value value() const { return static_cast<Value>(index()); }
+
+    static const QStringList& rawValues();
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "BrivelAPI/Common/RawTextEnum.h"
+
+// How a list filter compares an entity's field with its value.
+class BrvFilterType : public RawTextEnum<BrvFilterType> {
+public:
+    enum Value { contains, lessThanOrEqul, equal, greaterThan, greaterThanOrEqual, notEqual, lessThan };
+
+    constexpr BrvFilterType(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
+    constexpr Value value() const { return static_cast<Value>(index()); }
+
+    static const QStringList& rawValues();
+};

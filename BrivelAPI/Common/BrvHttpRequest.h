@@ -1,0 +1,45 @@
+#pragma once
+
+#include "BrivelAPI/Common/BrvCancellationToken.h"
+#include "BrivelAPI/Common/BrvHttpMethod.h"
+#include "BrivelAPI/Common/BrvRetryPolicy.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class QHttpMultiPart;
+
+// A body streamed from a file, opened anew for every attempt; never held whole in memory.
+struct BrvFileBody {
+    QString path;
+    bool operator==(const BrvFileBody&) const = default;
+};
+
+// A multipart form made anew for every attempt (a sent form cannot be sent again).
+using BrvMultipartBody = std::function<std::unique_ptr<QHttpMultiPart>()>;
+
+using BrvRequestBody = std::variant<std::monostate, QByteArray, BrvFileBody, BrvMultipartBody>;
+
+// Bytes sent so far and the total (-1 while unknown); called on the GUI thread.
+using BrvProgressCallback = std::function<void(qint64 sent, qint64 total)>;
+
+// One request for the shared session.
+struct BrvHttpRequest {
+    BrvHttpMethod method = BrvHttpMethod::get;
+    QUrl url;
+    QMap<QString, QString> headers;   // name to value; the order on the wire is not defined
+    BrvRequestBody body;
+    std::optional<BrvRetryPolicy> retryPolicy;   // none: sent once
+    BrvProgressCallback uploadProgress;
+    std::optional<BrvCancellationToken> cancellation;
+
+    // The value of a header, its name compared without case.
+    std::optional<QString> header(const QString& name) const;
+};

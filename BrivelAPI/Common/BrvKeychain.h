@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class QObject;
+class QThread;
+
+// The process's one keychain wrapper over the system keyring: the freedesktop Secret Service through
+// QtKeychain, never a plaintext file. Reads and writes are synchronous and may be made from any
+// thread: the keyring jobs run in order on one thread of the wrapper's own, and the values last read
+// or written are kept in memory, so the read of the token for every request does not reach the keyring.
+class BrvKeychain {
+public:
+    static BrvKeychain& shared();
+    ~BrvKeychain();
+    BrvKeychain(const BrvKeychain&) = delete;
+    BrvKeychain& operator=(const BrvKeychain&) = delete;
+
+    // The bytes stored under key; none when there is no item or the keyring cannot be read (a failed
+    // read is not remembered, so the next read asks the keyring again).
+    std::optional<QByteArray> data(const QString& key);
+    // Stores the bytes under key, replacing any earlier value. Throws BrvKeychainError when the
+    // keyring refuses or cannot be reached; the earlier value then stays.
+    void setData(const QString& key, const QByteArray& data);
+    // Forgets the values kept in memory, so that the next reads ask the keyring, which another
+    // process may have changed.
+    void clearCache();
+
+    static QString serviceName();   // the service the items are kept under
+
+private:
+    BrvKeychain();
+    struct JobOutcome;
+    JobOutcome runJob(const QString& key, const std::optional<QByteArray>& dataToWrite);
+
+    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<QObject> m_context;   // lives on m_thread; keyring jobs are its children
+    std::mutex m_cacheMutex;
+    QHash<QString, std::optional<QByteArray>> m_cache;
+};

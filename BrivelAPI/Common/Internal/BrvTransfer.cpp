@@ -1,0 +1,355 @@
+#include "BrivelAPI/Common/Internal/BrvTransfer.h"
+
+#include "BrivelAPI/Common/BrvSessionManager.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkInterface>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+
+using Kind = BrvHttpClientError::Kind;
+using TransportFailure = BrvHttpClientError::TransportFailure;
+
+namespace {
+
+bool isLoopbackHost(const QString& host)
+{
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+}
+
+// The machine has an interface other than loopback that is up and has an address: without one, a
+// connection failure means that this computer is offline, not that the server is.
+bool hasNetworkConnection()
+{
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        const QNetworkInterface::InterfaceFlags flags = interface.flags();
+        if (flags.testFlag(QNetworkInterface::IsLoopBack) || !flags.testFlag(QNetworkInterface::IsUp)
+            || !flags.testFlag(QNetworkInterface::IsRunning))
+            continue;
+        if (!interface.addressEntries().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool sameOrigin(const QUrl& left, const QUrl& right)
+{
+    return left.scheme() == right.scheme() && left.host() == right.host()
+        && left.port(left.scheme() == QLatin1String("https") ? 443 : 80)
+        == right.port(right.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+// Codes Qt gives for a reply that arrived with a status outside 200 to 299: the status tells it all.
+bool isStatusError(QNetworkReply::NetworkError code)
+{
+    return (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError
+            && code != QNetworkReply::ContentReSendError)
+        || (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError);
+}
+
+} // namespace
+
+BrvTransfer::BrvTransfer(BrvSessionManager& session, BrvHttpRequest request, std::function<void(BrvHttpResponse)> done)
+    : QObject(&session), m_session(session), m_request(std::move(request)), m_done(std::move(done))
+{
+    m_idleTimer.setSingleShot(true);
+    m_totalTimer.setSingleShot(true);
+    m_retryTimer.setSingleShot(true);
+    // Never earlier than the settings say (a coarse timer may fire 5 % early).
+    for (QTimer* timer : {&m_idleTimer, &m_totalTimer, &m_retryTimer})
+        timer->setTimerType(Qt::PreciseTimer);
+    connect(&m_idleTimer, &QTimer::timeout, this, [this] { abortReply(AbortReason::timedOut); });
+    connect(&m_totalTimer, &QTimer::timeout, this, [this] { abortReply(AbortReason::timedOut); });
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] { sendAttempt(); });
+}
+
+BrvTransfer::~BrvTransfer()
+{
+    if (m_request.cancellation && m_cancelActionId != 0)
+        m_request.cancellation->removeAction(m_cancelActionId);
+}
+
+void BrvTransfer::start()
+{
+    if (m_request.cancellation) {
+        // Runs on the cancelling thread: only post. The action is removed before this object dies.
+        m_cancelActionId = m_request.cancellation->addAction(
+            [this] { QMetaObject::invokeMethod(this, [this] { cancel(); }, Qt::QueuedConnection); });
+        if (m_request.cancellation->isCancelled())
+            return fail(BrvHttpClientError(Kind::explicitlyCancelled));
+    }
+
+    const QUrl& url = m_request.url;
+    const QString scheme = url.scheme();
+    if (!url.isValid() || url.host().isEmpty())
+        return fail(BrvHttpClientError(Kind::invalidRequest, std::nullopt, TransportFailure::none,
+                                       QStringLiteral("The request has no valid URL.")));
+    if (scheme == QLatin1String("https")) {
+        m_evaluator = m_session.trustTable().evaluator(url.host());
+        if (!m_evaluator)
+            return fail(BrvHttpClientError(Kind::serverTrustFailed, std::nullopt, TransportFailure::none,
+                                           QStringLiteral("No trust evaluator is set for host %1.").arg(url.host())));
+    } else if (scheme == QLatin1String("http")) {
+        if (!isLoopbackHost(url.host()))
+            return fail(BrvHttpClientError(Kind::serverTrustFailed, std::nullopt, TransportFailure::none,
+                                           QStringLiteral("Plain http is allowed only to this computer.")));
+    } else {
+        return fail(BrvHttpClientError(Kind::invalidRequest, std::nullopt, TransportFailure::none,
+                                       QStringLiteral("The URL scheme %1 is not supported.").arg(scheme)));
+    }
+    sendAttempt();
+}
+
+void BrvTransfer::sendAttempt()
+{
+    m_abortReason = AbortReason::none;
+    m_pinnedKeysChecked = false;
+    m_sslErrors.clear();
+    QNetworkReply* reply = createReply();
+    if (!reply)
+        return;
+    m_reply = reply;
+
+    const auto touch = [this] {
+        if (m_reply)
+            m_idleTimer.start(m_session.requestTimeout());
+    };
+    connect(reply, &QNetworkReply::uploadProgress, this, [this, touch](qint64 sent, qint64 total) {
+        touch();
+        // Qt closes with a report of 0 of 0, which tells nothing.
+        if (m_request.uploadProgress && m_abortReason == AbortReason::none && !m_completed && (sent != 0 || total != 0))
+            m_request.uploadProgress(sent, total);
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, touch);
+    connect(reply, &QNetworkReply::metaDataChanged, this, touch);
+    connect(reply, &QNetworkReply::encrypted, this, [this] { onEncrypted(); });
+    connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) { m_sslErrors = errors; });
+    connect(reply, &QNetworkReply::redirected, this, [this](const QUrl& target) { onRedirected(target); });
+    connect(reply, &QNetworkReply::finished, this, [this] { onFinished(); });
+    m_idleTimer.start(m_session.requestTimeout());
+    m_totalTimer.start(m_session.resourceTimeout());
+}
+
+QNetworkReply* BrvTransfer::createReply()
+{
+    QNetworkRequest request(m_request.url);
+    for (auto header = m_request.headers.constBegin(); header != m_request.headers.constEnd(); ++header)
+        request.setRawHeader(header.key().toUtf8(), header.value().toUtf8());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    if (m_request.url.scheme() == QLatin1String("https"))
+        request.setSslConfiguration(m_session.sslConfiguration());
+
+    QNetworkAccessManager& network = m_session.network();
+    const QByteArray verb = httpVerb(m_request.method);
+    if (const auto* bytes = std::get_if<QByteArray>(&m_request.body))
+        return network.sendCustomRequest(request, verb, *bytes);
+    if (const auto* file = std::get_if<BrvFileBody>(&m_request.body)) {
+        auto device = std::make_unique<QFile>(file->path);
+        if (!device->open(QIODevice::ReadOnly)) {
+            fail(BrvHttpClientError(Kind::invalidRequest, std::nullopt, TransportFailure::none,
+                                    QStringLiteral("The body file cannot be read: ") + device->errorString()));
+            return nullptr;
+        }
+        QNetworkReply* reply = network.sendCustomRequest(request, verb, device.get());
+        device.release()->setParent(reply);   // lives as long as the reply reads it
+        return reply;
+    }
+    if (const auto* multipart = std::get_if<BrvMultipartBody>(&m_request.body)) {
+        std::unique_ptr<QHttpMultiPart> form = (*multipart)();
+        QNetworkReply* reply = network.sendCustomRequest(request, verb, form.get());
+        form.release()->setParent(reply);
+        return reply;
+    }
+    if (m_request.method == BrvHttpMethod::get)
+        return network.get(request);
+    if (m_request.method == BrvHttpMethod::head)
+        return network.head(request);
+    return network.sendCustomRequest(request, verb);
+}
+
+void BrvTransfer::cancel()
+{
+    if (m_completed)
+        return;
+    if (m_reply)
+        return abortReply(AbortReason::cancelled);
+    fail(BrvHttpClientError(Kind::explicitlyCancelled));   // not sent yet, or waiting to retry
+}
+
+void BrvTransfer::abortReply(AbortReason reason)
+{
+    if (!m_reply || m_abortReason != AbortReason::none)
+        return;
+    m_abortReason = reason;
+    m_reply->abort();   // finishes the reply; onFinished reads the reason
+}
+
+void BrvTransfer::onEncrypted()
+{
+    // Emitted after the standard validation passed and before any request byte is sent.
+    if (!m_evaluator || !m_evaluator->pinnedKeys || !m_reply)
+        return;
+    m_pinnedKeysChecked = true;
+    if (pinnedKeysMatch(*m_reply))
+        return;
+    abortReply(AbortReason::pinnedKeyMismatch);
+}
+
+bool BrvTransfer::pinnedKeysMatch(const QNetworkReply& reply) const
+{
+    try {
+        m_evaluator->pinnedKeys->evaluate(reply.sslConfiguration().peerCertificateChain(), m_request.url.host());
+        return true;
+    } catch (const BrvHttpClientError&) {
+        return false;
+    }
+}
+
+void BrvTransfer::onRedirected(const QUrl& target)
+{
+    if (!m_reply)
+        return;
+    // The token must never follow a redirect to another origin.
+    if (sameOrigin(m_request.url, target))
+        emit m_reply->redirectAllowed();
+    else
+        abortReply(AbortReason::redirectRefused);
+}
+
+void BrvTransfer::onFinished()
+{
+    m_idleTimer.stop();
+    m_totalTimer.stop();
+    QNetworkReply* reply = m_reply;
+    if (!reply)
+        return;
+    m_reply = nullptr;
+    reply->deleteLater();
+
+    BrvHttpResponse response{m_request.method, m_request.url, std::nullopt, {}, std::nullopt, std::nullopt};
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        response.statusCode = status.toInt();
+        response.headers = reply->rawHeaderPairs();
+        response.body = reply->isOpen() ? reply->readAll() : QByteArray();
+    }
+    // A connection reused without a new handshake was pinned when it was made; check the chain anyway.
+    if (m_abortReason == AbortReason::none && !m_pinnedKeysChecked && m_evaluator && m_evaluator->pinnedKeys
+        && reply->error() == QNetworkReply::NoError && !pinnedKeysMatch(*reply))
+        m_abortReason = AbortReason::pinnedKeyMismatch;
+    if (m_abortReason == AbortReason::pinnedKeyMismatch) {
+        // The refused connection must not serve another request. Not from within the handshake's
+        // signal, where Qt's network thread waits for this one.
+        QMetaObject::invokeMethod(&m_session, [session = &m_session] { session->network().clearConnectionCache(); },
+                                  Qt::QueuedConnection);
+    }
+    response.error = failureOf(*reply, response.statusCode);
+    if (response.error && response.error->kind() == Kind::serverTrustFailed) {
+        response.statusCode.reset();   // nothing of a refused server is passed on
+        response.headers.clear();
+        response.body.reset();
+    }
+    if (shouldRetry(response)) {
+        m_retryTimer.start(m_request.retryPolicy->delay(m_retriesMade));
+        ++m_retriesMade;
+        return;
+    }
+    complete(std::move(response));
+}
+
+std::optional<BrvHttpClientError> BrvTransfer::failureOf(QNetworkReply& reply, std::optional<int> statusCode) const
+{
+    switch (m_abortReason) {
+    case AbortReason::timedOut:
+        return BrvHttpClientError(Kind::sessionTaskFailed, statusCode, TransportFailure::timedOut,
+                                  QStringLiteral("The request timed out."));
+    case AbortReason::cancelled:
+        return BrvHttpClientError(Kind::explicitlyCancelled, statusCode);
+    case AbortReason::pinnedKeyMismatch:
+        return BrvHttpClientError(Kind::serverTrustFailed, std::nullopt, TransportFailure::none,
+                                  QStringLiteral("No public keys were found for host %1.").arg(m_request.url.host()));
+    case AbortReason::redirectRefused:
+        return BrvHttpClientError(Kind::redirectRefused, statusCode, TransportFailure::none,
+                                  QStringLiteral("A redirect to another origin was refused."));
+    case AbortReason::none:
+        break;
+    }
+
+    const QNetworkReply::NetworkError code = reply.error();
+    if (code == QNetworkReply::NoError || (statusCode && isStatusError(code)))
+        return std::nullopt;
+    const QString underlying = reply.errorString();
+    if (code == QNetworkReply::SslHandshakeFailedError && !m_sslErrors.isEmpty()) {
+        QStringList texts;
+        for (const QSslError& error : m_sslErrors)
+            texts << error.errorString();
+        return BrvHttpClientError(Kind::serverTrustFailed, std::nullopt, TransportFailure::none, texts.join(QStringLiteral("; ")));
+    }
+
+    const bool offline = !isLoopbackHost(m_request.url.host()) && !hasNetworkConnection();
+    TransportFailure failure = TransportFailure::other;
+    switch (code) {
+    case QNetworkReply::TimeoutError:
+        failure = TransportFailure::timedOut;
+        break;
+    case QNetworkReply::HostNotFoundError:
+        failure = offline ? TransportFailure::notConnectedToInternet : TransportFailure::cannotFindHost;
+        break;
+    case QNetworkReply::ConnectionRefusedError:
+        failure = TransportFailure::cannotConnectToHost;
+        break;
+    case QNetworkReply::RemoteHostClosedError:
+        failure = TransportFailure::networkConnectionLost;
+        break;
+    case QNetworkReply::SslHandshakeFailedError:
+        failure = TransportFailure::secureConnectionFailed;
+        break;
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        failure = offline ? TransportFailure::notConnectedToInternet : TransportFailure::other;
+        break;
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::ProtocolFailure:
+        failure = TransportFailure::badServerResponse;
+        break;
+    default:
+        break;
+    }
+    return BrvHttpClientError(Kind::sessionTaskFailed, statusCode, failure, underlying);
+}
+
+bool BrvTransfer::shouldRetry(const BrvHttpResponse& response) const
+{
+    const std::optional<BrvRetryPolicy>& policy = m_request.retryPolicy;
+    if (!policy || m_retriesMade >= policy->retryLimit || !policy->retryableMethods.contains(m_request.method))
+        return false;
+    if (m_request.cancellation && m_request.cancellation->isCancelled())
+        return false;
+    if (!response.error)
+        return response.statusCode && policy->retryableStatusCodes.contains(*response.statusCode);
+    return response.error->kind() == Kind::sessionTaskFailed
+        && policy->retryableTransportFailures.contains(response.error->transportFailure());
+}
+
+void BrvTransfer::fail(BrvHttpClientError error)
+{
+    complete(BrvHttpResponse{m_request.method, m_request.url, std::nullopt, {}, std::nullopt, std::move(error)});
+}
+
+void BrvTransfer::complete(BrvHttpResponse response)
+{
+    if (m_completed)
+        return;
+    m_completed = true;
+    m_idleTimer.stop();
+    m_totalTimer.stop();
+    m_retryTimer.stop();
+    deleteLater();
+    QMetaObject::invokeMethod(&m_session, [done = std::move(m_done), response = std::move(response)] { done(response); },
+                              Qt::QueuedConnection);
+}
