@@ -114,7 +114,7 @@ struct DCMTKStoreSCP::Impl {
     }
 
     void configure(const QString& aeTitle, qint32 listenPort, qint32 timeout);
-    [[nodiscard]] bool openListenPort(QString& error);
+    [[nodiscard]] bool openListenPort(qint32 timeout, QString& error);
     void acceptAssociations();
     void serveOnWorker(T_ASC_Association* association);
     void reapFinishedWorkers();
@@ -129,17 +129,13 @@ void DCMTKStoreSCP::Impl::configure(const QString& aeTitle, qint32 listenPort, q
     settings.setHostLookupEnabled(OFFalse);
     settings.setConnectionBlockingMode(DUL_NOBLOCK);
     settings.setConnectionTimeout(acceptPollSeconds);
-    if (timeout > 0) {
-        settings.setACSETimeout(static_cast<Uint32>(timeout));
-        settings.setDIMSEBlockingMode(DIMSE_NONBLOCKING);
-        settings.setDIMSETimeout(static_cast<Uint32>(timeout));
-    } else {
-        settings.setACSETimeout(defaultRequestTimeoutSeconds);
-        settings.setDIMSEBlockingMode(DIMSE_BLOCKING);
-    }
+    // Reads block; the connection's receive timeout ends a silent association, without a poll
+    // before every read.
+    settings.setACSETimeout(timeout > 0 ? static_cast<Uint32>(timeout) : defaultRequestTimeoutSeconds);
+    settings.setDIMSEBlockingMode(DIMSE_BLOCKING);
 }
 
-bool DCMTKStoreSCP::Impl::openListenPort(QString& error)
+bool DCMTKStoreSCP::Impl::openListenPort(qint32 timeout, QString& error)
 {
     // Peers are known by address; a reverse lookup per association only adds delay.
     dcmDisableGethostbyaddr.set(OFTrue);
@@ -151,7 +147,7 @@ bool DCMTKStoreSCP::Impl::openListenPort(QString& error)
         error = QStringLiteral("Port %1 cannot be opened: %2").arg(port).arg(QString::fromUtf8(opened.text()));
         return false;
     }
-    connections = std::make_shared<ListenerConnections>();
+    connections = std::make_shared<ListenerConnections>(timeout);
     const OFCondition layered = ASC_setTransportLayer(network, connections.get(), 0);
     if (layered.bad()) {
         ASC_dropNetwork(&network);
@@ -188,6 +184,7 @@ void DCMTKStoreSCP::Impl::serveOnWorker(T_ASC_Association* association)
         auto finished = std::make_shared<std::atomic<bool>>(false);
         try {
             std::thread thread([context = context, config = config, association, finished] {
+                IncomingFolder::makeNewFilesPrivateOnThisThread();
                 {
                     StoreAssociation served(context);
                     served.setSharedConfig(config);
@@ -265,7 +262,7 @@ qint32 DCMTKStoreSCP::startListening(const QString& aeTitle, qint32 port, bool s
     impl.port = port;
     impl.configure(ownTitle, port, timeout);
     // On the caller's thread: a port in use is known when this call returns.
-    if (!impl.openListenPort(error))
+    if (!impl.openListenPort(timeout, error))
         return impl.fail(portUnavailable, error);
 
     impl.incomingPath = folder->path();

@@ -62,7 +62,7 @@ public:
     void setPreferredTransferSyntax(TransferSyntax syntax);
 
     // Starts listening and returns a StartResult (0 when listening). The timeout (seconds) bounds
-    // how long an association may stay silent; 0 or less waits without limit. Without an
+    // how long a peer may stay silent within an association; 0 or less keeps DCMTK's 60. Without an
     // incoming path, files go to defaultIncomingPath(). A listener starts once; a restart is a
     // new object. Safe to call while another thread calls stop().
     [[nodiscard]] qint32 startListening(const QString& aeTitle, qint32 port, bool secureConnection, bool doAuthenticate,

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,8 @@ QByteArray encoded(const QString& path)
 {
     return QFile::encodeName(path);
 }
+
+thread_local bool newFilesArePrivate = false;
 
 } // namespace
 
@@ -55,11 +58,25 @@ std::optional<IncomingFolder> IncomingFolder::open(const QString& path, QString&
     return IncomingFolder(absolute);
 }
 
+bool IncomingFolder::makeNewFilesPrivateOnThisThread()
+{
+    // A file made here and then reopened with truncation by its writer costs ext4 a flush on
+    // close (its guard for files replaced by truncation): several times the cost of writing it.
+    // With a umask of this thread's own, the writer creates the file private itself.
+    if (::unshare(CLONE_FS) != 0)
+        return false;
+    ::umask(0077);
+    newFilesArePrivate = true;
+    return true;
+}
+
 std::optional<IncomingFolder::Reservation> IncomingFolder::reserve(QString& error) const
 {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     Reservation reservation{m_path + QStringLiteral("/.") + id + QStringLiteral(".dcm.part"),
                             m_path + QLatin1Char('/') + id + QStringLiteral(".dcm")};
+    if (newFilesArePrivate)
+        return reservation;
     const int descriptor =
         ::open(encoded(reservation.partPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor < 0) {

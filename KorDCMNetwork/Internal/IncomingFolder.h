@@ -20,7 +20,12 @@ public:
 
     const QString& path() const { return m_path; }
 
-    // A new empty file (0600) under a fresh part name; none, with the reason, when it cannot be made.
+    // Makes every file this thread creates from now on private (0600): the thread gets a umask of
+    // its own. False where the system refuses; reserve() then creates each file itself.
+    static bool makeNewFilesPrivateOnThisThread();
+
+    // A fresh part name; on a thread whose new files are not private by itself, also the empty
+    // file (0600) under it. None, with the reason, when it cannot be made.
     std::optional<Reservation> reserve(QString& error) const;
     // Gives the complete file its final name; never replaces an existing file.
     [[nodiscard]] bool commit(const Reservation& reservation, QString& error) const;

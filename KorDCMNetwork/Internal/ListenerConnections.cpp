@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
 namespace {
 
@@ -33,6 +34,17 @@ public:
         DcmTCPConnection::closeTransportConnection();
     }
 
+    ssize_t read(void* buffer, size_t size) override
+    {
+        const ssize_t received = DcmTCPConnection::read(buffer, size);
+        // Acknowledge at once: a sender that keeps Nagle's algorithm on holds each small
+        // write back until its previous one is acknowledged, and delayed acknowledgements
+        // then cost it tens of milliseconds per file. The kernel clears this after a while.
+        const int quickAck = 1;
+        ::setsockopt(m_socket, IPPROTO_TCP, TCP_QUICKACK, &quickAck, sizeof(quickAck));
+        return received;
+    }
+
 private:
     void leave()
     {
@@ -52,16 +64,22 @@ DcmTransportConnection* ListenerConnections::createConnection(DcmNativeSocketTyp
 {
     if (useSecureLayer)
         return nullptr;
+    auto* connection = new TrackedConnection(openSocket, shared_from_this());
     const int noDelay = 1;
     if (::setsockopt(openSocket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay)) != 0)
         Log::error(QStringLiteral("Cannot turn Nagle's algorithm off: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (m_receiveTimeoutSeconds > 0) {
+        // Replaces DCMTK's default, which the connection has just set.
+        const timeval timeout{m_receiveTimeoutSeconds, 0};
+        ::setsockopt(openSocket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    }
     {
         const std::lock_guard lock(m_mutex);
         m_open.insert(openSocket);
         if (m_closing)
             ::shutdown(openSocket, SHUT_RDWR);
     }
-    return new TrackedConnection(openSocket, shared_from_this());
+    return connection;
 }
 
 void ListenerConnections::closeAll()

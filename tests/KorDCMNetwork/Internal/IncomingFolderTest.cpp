@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+
 namespace {
 
 mode_t modeOf(const QString& path)
@@ -128,4 +130,32 @@ TEST_F(IncomingFolderTest, NamesAreNeverReused)
         names.insert(file->finalPath);
     }
     EXPECT_EQ(names.size(), 500);
+}
+
+TEST_F(IncomingFolderTest, ThreadWithPrivateNewFilesLeavesTheFileToItsWriterAndOthersUntouched)
+{
+    const std::optional<IncomingFolder> folder = open(home.filePath(QStringLiteral("Import")));
+    ASSERT_TRUE(folder);
+    const mode_t processMask = ::umask(0022);
+    ::umask(processMask);
+
+    std::optional<IncomingFolder::Reservation> file;
+    bool privateFiles = false;
+    std::thread writer([&] {
+        privateFiles = IncomingFolder::makeNewFilesPrivateOnThisThread();
+        QString error;
+        file = folder->reserve(error);
+        if (file) {
+            QFile part(file->partPath);   // as the DICOM writer does: a plain create
+            if (part.open(QIODevice::WriteOnly))
+                part.write("data");
+        }
+    });
+    writer.join();
+    if (!privateFiles)
+        GTEST_SKIP() << "This system does not give a thread a umask of its own.";
+    ASSERT_TRUE(file);
+    EXPECT_EQ(modeOf(file->partPath), mode_t(0600));
+    // The rest of the process keeps its own mask.
+    EXPECT_EQ(::umask(processMask), processMask);
 }

@@ -10,6 +10,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -61,14 +62,18 @@ int noDelayOf(int socket)
 
 } // namespace
 
-TEST(ListenerConnectionsTest, NaglesAlgorithmIsOffOnEveryAcceptedConnection)
+TEST(ListenerConnectionsTest, AcceptedConnectionHasNaglesAlgorithmOffAndTheReceiveTimeout)
 {
-    const auto connections = std::make_shared<ListenerConnections>();
+    const auto connections = std::make_shared<ListenerConnections>(7);
     LoopbackPair pair;
     ASSERT_EQ(noDelayOf(pair.server), 0);   // the system's default, which DCMTK keeps
     std::unique_ptr<DcmTransportConnection> connection(connections->createConnection(pair.server, OFFalse));
     ASSERT_TRUE(connection);
     EXPECT_NE(noDelayOf(pair.server), 0);
+    timeval timeout{};
+    socklen_t length = sizeof(timeout);
+    ASSERT_EQ(::getsockopt(pair.server, SOL_SOCKET, SO_RCVTIMEO, &timeout, &length), 0);
+    EXPECT_EQ(timeout.tv_sec, 7);
     EXPECT_EQ(connections->openCount(), 1u);
 
     connection.reset();
