@@ -24,9 +24,7 @@ CloudTestEnvironment& environment()
 void CloudTestEnvironment::SetUp()
 {
     ApiTestEnvironment::SetUp();
-    m_folder = std::make_unique<QTemporaryDir>();
-    m_authority = std::make_unique<TestCertificateAuthority>(m_folder->filePath(QStringLiteral("ca")));
-    m_server = std::make_unique<ApiTestServer>(m_authority->issue(QStringLiteral("loopback")));
+    m_server = std::make_unique<ApiTestServer>(TestCertificateAuthority::loopbackServer());
     m_pushPeer = std::make_unique<WebSocketTestPeer>(*m_server);
     BundleInfo::setMain(BundleInfo(QJsonObject{
         {QStringLiteral("CFBundleIdentifier"), AppInfo::gatewayBundleIdentifier()},
@@ -36,7 +34,7 @@ void CloudTestEnvironment::SetUp()
     }));
     if (NetworkSettings::baseUrl() != m_server->url(QStringLiteral("/cloud/")))
         qFatal("CloudTestEnvironment: the base URL was formed before the test server existed");
-    BrvSessionManager::shared().addCaCertificates({m_authority->caCertificate()});
+    BrvSessionManager::shared().addCaCertificates({TestCertificateAuthority::shared().caCertificate()});
     current = this;
 }
 
@@ -45,8 +43,6 @@ void CloudTestEnvironment::TearDown()
     current = nullptr;
     m_pushPeer.reset();
     m_server.reset();
-    m_authority.reset();
-    m_folder.reset();
     ApiTestEnvironment::TearDown();
 }
 
@@ -62,5 +58,5 @@ WebSocketTestPeer& CloudTestEnvironment::pushPeer()
 
 TestCertificateAuthority& CloudTestEnvironment::authority()
 {
-    return *environment().m_authority;
+    return TestCertificateAuthority::shared();
 }

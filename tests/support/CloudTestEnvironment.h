@@ -5,13 +5,12 @@
 #include "tests/support/TestCertificateAuthority.h"
 #include "tests/support/WebSocketTestPeer.h"
 
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <memory>
 
 // A loopback cloud for the endpoint tests of one test process, on top of ApiTestEnvironment: an
-// HTTPS test server whose certificate comes from a test authority that the shared session trusts,
+// HTTPS test server whose certificate comes from the process's test authority, which the shared session trusts,
 // a WebSocket peer on the same port, and the bundle's base URL pointed at it with the path prefix
 // "/cloud/". The base URL is formed once per process, so one server serves every test of a file.
 // Register it once per test file:
@@ -29,8 +28,6 @@ public:
     static QString buildNumber() { return QStringLiteral("57"); }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<TestCertificateAuthority> m_authority;
     std::unique_ptr<ApiTestServer> m_server;
     std::unique_ptr<WebSocketTestPeer> m_pushPeer;
 };

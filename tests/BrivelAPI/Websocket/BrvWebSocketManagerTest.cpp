@@ -7,7 +7,10 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/CapturedOutput.h"
 #include "tests/support/CloudTestEnvironment.h"
+#include "tests/support/PrivateNetwork.h"
+#include "tests/support/TestHome.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSslConfiguration>
 
@@ -302,4 +305,22 @@ TEST_F(BrvWebSocketManagerTest, ReceiveHandsDecodedTextMessagesInOrderAndLogsNoC
     EXPECT_TRUE(logged.contains(QStringLiteral("Received binary message: 70000 bytes")));
     EXPECT_TRUE(logged.contains(QStringLiteral("Error receiving message: ")));
     EXPECT_FALSE(logged.contains(QStringLiteral("Secret")));
+}
+
+TEST(BrvWebSocketManagerOfflineTest, AnOfflineComputerDoesNotReconnect)
+{
+    if (!PrivateNetwork::available())
+        GTEST_SKIP() << "this machine does not allow private network namespaces";
+    TestHome home;
+    QProcess probe;
+    const QStringList command =
+        PrivateNetwork::command(PrivateNetwork::Kind::offline, home.path(), QStringLiteral(ACCOUNT_PROBE),
+                                {QStringLiteral("push-offline"), QStringLiteral("https://192.0.2.10/"),
+                                 home.filePath(QStringLiteral("keyring"))});
+    probe.start(command.first(), command.mid(1));
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    const QString output = QString::fromUtf8(probe.readAllStandardOutput() + probe.readAllStandardError());
+    EXPECT_TRUE(output.contains(QStringLiteral("\nended"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("This computer is offline"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("Reconnecting"))) << output.toStdString();
 }
