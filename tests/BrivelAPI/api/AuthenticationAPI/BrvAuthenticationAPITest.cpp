@@ -126,7 +126,7 @@ TEST_F(BrvAuthenticationAPITest, LoginPostsTheRequestStoresTheCredentialsAndOpen
     EXPECT_EQ(NetworkSettings::userId(), 42);
 
     ASSERT_EQ(requests().size(), 1);
-    const RecordedRequest& sent = requests().first();
+    const RecordedRequest sent = requests().first();
     EXPECT_EQ(sent.method, "POST");
     EXPECT_EQ(sent.target, "/cloud/api/authentication/login");   // the slash is a separator, not %2F
     EXPECT_EQ(sent.header("Authorization"), "older-token");       // whatever was stored when it was sent
@@ -188,7 +188,7 @@ TEST_F(BrvAuthenticationAPITest, LogoutClearsTheCredentialsThenClosesTheChannelW
     replies.insert("/cloud/api/authentication/logout", ScriptedReply::json(200, "{}"));
     awaitTask(BrvAuthenticationAPI::logout());
 
-    const RecordedRequest& sent = requests().last();
+    const RecordedRequest sent = requests().last();
     EXPECT_EQ(sent.method, "POST");
     EXPECT_EQ(sent.target, "/cloud/api/authentication/logout");
     EXPECT_EQ(sent.body, "{}");

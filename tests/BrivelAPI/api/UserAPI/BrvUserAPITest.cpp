@@ -142,7 +142,7 @@ TEST_F(BrvUserAPITest, EachCallUsesItsExactPathMethodAndBody)
         const qsizetype before = requests().size();
         c.call();
         ASSERT_EQ(requests().size(), before + 1);
-        const RecordedRequest& sent = requests().last();
+        const RecordedRequest sent = requests().last();
         EXPECT_EQ(sent.method, c.method);
         EXPECT_EQ(sent.target, c.target);   // no query string either
         EXPECT_EQ(sent.header("Accept"), "application/json");
