@@ -82,7 +82,8 @@ QUrl BrvWebSocketManager::socketUrl(const QUrl& baseUrl, qint64 userId)
     QUrl url = baseUrl;
     url.setScheme(QStringLiteral("wss"));
     return UrlPath::appendingPathComponents(
-        url, {QStringLiteral("api"), QStringLiteral("magiclink"), QString::number(userId), QStringLiteral("websocket")});
+        url,
+        {QStringLiteral("api"), QStringLiteral("magiclink"), QString::number(userId), QStringLiteral("websocket")});
 }
 
 QString BrvWebSocketManager::messageKind(const QByteArray& text)

@@ -36,8 +36,9 @@ void printLine(const QString& line)
 
 void beTheGateway(const QString& baseUrl)
 {
-    BundleInfo::setMain(BundleInfo(QJsonObject{{QStringLiteral("CFBundleIdentifier"), AppInfo::gatewayBundleIdentifier()},
-                                               {QStringLiteral("BRIVEL_URL"), baseUrl}}));
+    BundleInfo::setMain(
+        BundleInfo(QJsonObject{{QStringLiteral("CFBundleIdentifier"), AppInfo::gatewayBundleIdentifier()},
+                               {QStringLiteral("BRIVEL_URL"), baseUrl}}));
 }
 
 QCoro::Task<> login(QString password)
@@ -74,13 +75,14 @@ int main(int argc, char* argv[])
         BrvWebSocketManager::Timings timings;
         timings.firstReconnectDelay = std::chrono::milliseconds(50);
         auto manager = std::make_shared<BrvWebSocketManager>(timings);
-        QObject::connect(manager.get(), &BrvWebSocketManager::isConnectedChanged, &application, [&application](bool connected) {
-            if (!connected) {
-                printLine(QStringLiteral("ended"));
-                // Several back-off periods, for any reconnect to show.
-                QTimer::singleShot(500, &application, [] { QCoreApplication::quit(); });
-            }
-        });
+        QObject::connect(manager.get(), &BrvWebSocketManager::isConnectedChanged, &application,
+                         [&application](bool connected) {
+                             if (!connected) {
+                                 printLine(QStringLiteral("ended"));
+                                 // Several back-off periods, for any reconnect to show.
+                                 QTimer::singleShot(500, &application, [] { QCoreApplication::quit(); });
+                             }
+                         });
         QTimer::singleShot(20000, &application, [] { QCoreApplication::quit(); });
         manager->start();
         return application.exec();

@@ -73,7 +73,8 @@ bool WebSocketTestPeer::waitFor(const std::function<bool()>& condition, std::chr
     QSignalSpy spy(this, &WebSocketTestPeer::changed);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         spy.wait(static_cast<int>(std::min<qint64>(left.count(), 100)));

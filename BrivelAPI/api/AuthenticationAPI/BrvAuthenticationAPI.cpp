@@ -41,8 +41,8 @@ void storeCredentials(const BrvLoginResponse& reply)
 QCoro::Task<BrvEmptyResponse> BrvAuthenticationAPI::registerUser(BrvRegistrationRequest request)
 {
     const QJsonObject parameters = AsyncHandler::parameters(request);
-    QCoro::Task<BrvEmptyResponse> sent =
-        AsyncHandler::request<BrvEmptyResponse>(BrvHttpMethod::post, url(QStringLiteral("api/registration")), parameters);
+    QCoro::Task<BrvEmptyResponse> sent = AsyncHandler::request<BrvEmptyResponse>(
+        BrvHttpMethod::post, url(QStringLiteral("api/registration")), parameters);
     co_return co_await std::move(sent);
 }
 
@@ -67,8 +67,9 @@ QCoro::Task<BrvLoginResponse> BrvAuthenticationAPI::login(BrvLoginRequest reques
 
 QCoro::Task<BrvEmptyResponse> BrvAuthenticationAPI::logout()
 {
-    QCoro::Task<BrvEmptyResponse> sent = AsyncHandler::request<BrvEmptyResponse>(
-        BrvHttpMethod::post, url(QStringLiteral("api/authentication/logout")), AsyncHandler::parameters(BrvEmptyRequest{}));
+    QCoro::Task<BrvEmptyResponse> sent =
+        AsyncHandler::request<BrvEmptyResponse>(BrvHttpMethod::post, url(QStringLiteral("api/authentication/logout")),
+                                                AsyncHandler::parameters(BrvEmptyRequest{}));
     const BrvEmptyResponse reply = co_await std::move(sent);
     // Cleared before the channel closes, so that nothing reconnects it; a keyring failure is reported
     // after the channel is closed.

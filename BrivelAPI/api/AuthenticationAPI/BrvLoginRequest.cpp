@@ -18,7 +18,8 @@ BrvLoginRequest BrvLoginRequest::fromJson(const QJsonObject& json)
     BrvLoginRequest request;
     request.login = JsonCoding::decode<QString>(json.value(QStringLiteral("login")));
     request.password = JsonCoding::decode<QString>(json.value(QStringLiteral("password")));
-    request.pushNotificationId = JsonCoding::decode<std::optional<QString>>(json.value(QStringLiteral("pushNotificationId")));
+    request.pushNotificationId =
+        JsonCoding::decode<std::optional<QString>>(json.value(QStringLiteral("pushNotificationId")));
     request.deviceType = JsonCoding::decode<QString>(json.value(QStringLiteral("deviceType")));
     request.deviceId = JsonCoding::decode<QString>(json.value(QStringLiteral("deviceId")));
     request.device = JsonCoding::decode<std::optional<BrvUserDeviceRequest>>(json.value(QStringLiteral("device")));

@@ -77,7 +77,8 @@ BrvUserDeviceRequest BrvUserDeviceRequest::fromJson(const QJsonObject& json)
     device.systemName = JsonCoding::decode<QString>(json.value(QStringLiteral("systemName")));
     device.type = JsonCoding::decode<QString>(json.value(QStringLiteral("type")));
     device.systemVersion = JsonCoding::decode<QString>(json.value(QStringLiteral("systemVersion")));
-    device.pushNotificationId = JsonCoding::decode<std::optional<QString>>(json.value(QStringLiteral("pushNotificationId")));
+    device.pushNotificationId =
+        JsonCoding::decode<std::optional<QString>>(json.value(QStringLiteral("pushNotificationId")));
     device.clientVersion = JsonCoding::decode<QString>(json.value(QStringLiteral("clientVersion")));
     device.languageCode = JsonCoding::decode<std::optional<QString>>(json.value(QStringLiteral("languageCode")));
     return device;

@@ -34,7 +34,8 @@ QCoro::Task<BrvBrivelCloudTermsAcceptResponse> BrvBrivelCloudTermsAPI::accept(Br
     co_return co_await std::move(sent);
 }
 
-QCoro::Task<BrvBrivelCloudTermsDeclineResponse> BrvBrivelCloudTermsAPI::decline(BrvBrivelCloudTermsDeclineRequest request)
+QCoro::Task<BrvBrivelCloudTermsDeclineResponse> BrvBrivelCloudTermsAPI::decline(
+    BrvBrivelCloudTermsDeclineRequest request)
 {
     QCoro::Task<BrvBrivelCloudTermsDeclineResponse> sent = AsyncHandler::request<BrvBrivelCloudTermsDeclineResponse>(
         BrvHttpMethod::post, url(QStringLiteral("decline")), AsyncHandler::parameters(request));

@@ -16,6 +16,9 @@ struct BrvBrivelCloudTermsDeclineResponse {
         return {JsonCoding::decode<bool>(json.value(QStringLiteral("success"))),
                 JsonCoding::decode<BrvBrivelCloudTermsAction>(json.value(QStringLiteral("action")))};
     }
-    QJsonObject toJson() const { return {{QStringLiteral("success"), success}, {QStringLiteral("action"), action.toJson()}}; }
+    QJsonObject toJson() const
+    {
+        return {{QStringLiteral("success"), success}, {QStringLiteral("action"), action.toJson()}};
+    }
     bool operator==(const BrvBrivelCloudTermsDeclineResponse&) const = default;
 };

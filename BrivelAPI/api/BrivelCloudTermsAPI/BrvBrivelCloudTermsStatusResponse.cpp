@@ -9,7 +9,8 @@ BrvBrivelCloudTermsStatusResponse BrvBrivelCloudTermsStatusResponse::fromJson(co
     BrvBrivelCloudTermsStatusResponse status;
     status.requiresAcceptance = JsonCoding::decode<bool>(json.value(QStringLiteral("requiresAcceptance")));
     status.requiredVersion = JsonCoding::decode<QString>(json.value(QStringLiteral("requiredVersion")));
-    status.userAcceptedVersion = JsonCoding::decode<std::optional<QString>>(json.value(QStringLiteral("userAcceptedVersion")));
+    status.userAcceptedVersion =
+        JsonCoding::decode<std::optional<QString>>(json.value(QStringLiteral("userAcceptedVersion")));
     const QJsonValue acceptedAt = json.value(QStringLiteral("acceptedAt"));
     if (!acceptedAt.isNull() && !acceptedAt.isUndefined())
         status.acceptedAt = IsoDateText::decode(acceptedAt);

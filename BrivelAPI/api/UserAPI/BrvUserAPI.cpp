@@ -42,7 +42,8 @@ QCoro::Task<BrvUser> BrvUserAPI::getUser()
 
 QCoro::Task<BrvUserSettingsResponse> BrvUserAPI::getUserSettings()
 {
-    co_return co_await send<BrvUserSettingsResponse>(BrvHttpMethod::get, userUrl(QStringLiteral("/settings")), BrvUserRequest{});
+    co_return co_await send<BrvUserSettingsResponse>(BrvHttpMethod::get, userUrl(QStringLiteral("/settings")),
+                                                     BrvUserRequest{});
 }
 
 QCoro::Task<BrvUser> BrvUserAPI::updateUser(BrvUpdateUserRequest request)
@@ -58,8 +59,8 @@ QCoro::Task<> BrvUserAPI::deleteUser()
     const std::optional<BrvUser> user = BrivelAPI::loggedInUser();
     if (!user)
         throw BrvUnknownError();   // never report a deletion that was not sent
-    co_await send<BrvEmptyResponse>(BrvHttpMethod::deleteMethod, url(QStringLiteral("api/user/") + QString::number(user->id)),
-                                    BrvEmptyRequest{});
+    co_await send<BrvEmptyResponse>(BrvHttpMethod::deleteMethod,
+                                    url(QStringLiteral("api/user/") + QString::number(user->id)), BrvEmptyRequest{});
     BrivelAPI::setLoggedInUser(std::nullopt);
     BrivelAPI::setFeaturePermissions({});
     NetworkSettings::setToken(std::nullopt);
@@ -67,15 +68,15 @@ QCoro::Task<> BrvUserAPI::deleteUser()
 
 QCoro::Task<BrvEmptyResponse> BrvUserAPI::changePassword(BrvPasswordChangeRequest request)
 {
-    const QUrl address =
-        url(QStringLiteral("api/users/") + QString::number(AsyncHandler::requireUserId()) + QStringLiteral("/change-password"));
+    const QUrl address = url(QStringLiteral("api/users/") + QString::number(AsyncHandler::requireUserId())
+                             + QStringLiteral("/change-password"));
     co_return co_await send<BrvEmptyResponse>(BrvHttpMethod::post, address, request);
 }
 
 QCoro::Task<BrvTokenExpirationResponse> BrvUserAPI::tokenExpiration()
 {
-    co_return co_await send<BrvTokenExpirationResponse>(BrvHttpMethod::get, url(QStringLiteral("api/User/TokenExpiration")),
-                                                        BrvUserRequest{});
+    co_return co_await send<BrvTokenExpirationResponse>(
+        BrvHttpMethod::get, url(QStringLiteral("api/User/TokenExpiration")), BrvUserRequest{});
 }
 
 QCoro::Task<bool> BrvUserAPI::IsImportAllowed()

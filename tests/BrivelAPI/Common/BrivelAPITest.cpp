@@ -34,7 +34,8 @@ TEST(BrivelAPITest, AccessIsGrantedByTheFirstEntryThatHasThePermissionAndNotTheE
         {"not granted", BrvFeatureType::users, Permission::update, std::nullopt, false},
         {"no entry", BrvFeatureType::admin, Permission::read, std::nullopt, false},
         {"a later entry qualifies", BrvFeatureType::cases, Permission::read, Permission::deletePermission, true},
-        {"excluded everywhere", BrvFeatureType::cases, Permission::deletePermission, Permission::deletePermission, false},
+        {"excluded everywhere", BrvFeatureType::cases, Permission::deletePermission, Permission::deletePermission,
+         false},
         {"excluded where it is not held", BrvFeatureType::users, Permission::read, Permission::create, true},
     };
     for (const auto& c : cases) {
@@ -48,7 +49,8 @@ TEST(BrivelAPITest, AccessIsGrantedByTheFirstEntryThatHasThePermissionAndNotTheE
 TEST(BrivelAPITest, TheAccountStateMayBeWrittenAndReadFromManyThreads)
 {
     const QList<BrvFeature> one{feature(BrvFeatureType::users, {Permission::read})};
-    const QList<BrvFeature> two{feature(BrvFeatureType::admin, {Permission::create}), feature(BrvFeatureType::cases, {})};
+    const QList<BrvFeature> two{feature(BrvFeatureType::admin, {Permission::create}),
+                                feature(BrvFeatureType::cases, {})};
     std::atomic<int> torn = 0;
     std::vector<std::thread> threads;
     for (int thread = 0; thread < 8; ++thread) {

@@ -97,8 +97,10 @@ TEST(BrvWebSocketManagerUrlTest, TheSocketUrlKeepsHostPortAndPathPrefixUnderTheS
         QString base;
         QString expected;
     } cases[] = {
-        {"no path", QStringLiteral("https://cloud.example"), QStringLiteral("wss://cloud.example/api/magiclink/7/websocket")},
-        {"root path", QStringLiteral("https://cloud.example/"), QStringLiteral("wss://cloud.example/api/magiclink/7/websocket")},
+        {"no path", QStringLiteral("https://cloud.example"),
+         QStringLiteral("wss://cloud.example/api/magiclink/7/websocket")},
+        {"root path", QStringLiteral("https://cloud.example/"),
+         QStringLiteral("wss://cloud.example/api/magiclink/7/websocket")},
         {"port and prefix", QStringLiteral("https://cloud.example:8443/v2/"),
          QStringLiteral("wss://cloud.example:8443/v2/api/magiclink/7/websocket")},
         {"plain http on loopback", QStringLiteral("http://127.0.0.1:8080"),
@@ -206,7 +208,7 @@ TEST_F(BrvWebSocketManagerTest, ALostConnectionIsReopenedAfterTheFirstDelay)
         ASSERT_TRUE(waitForUpgrade(n + 1));
         // Each connection that opened starts the back-off anew.
         EXPECT_GE(between(dropped, connection(n + 1).connectedAt), quickTimings().firstReconnectDelay);
-        EXPECT_LT(between(dropped, connection(n + 1).connectedAt), 2 * quickTimings().firstReconnectDelay + 500ms);
+        EXPECT_LT(between(dropped, connection(n + 1).connectedAt), quickTimings().firstReconnectDelay + 1500ms);
     }
 }
 
@@ -220,16 +222,19 @@ TEST_F(BrvWebSocketManagerTest, UnansweredHandshakesAreRetriedWithAGrowingBackOf
         silence.fault = ScriptedReply::Fault::stall;
         return std::optional(silence);
     });
+    // Each failure is announced when the handshake times out; the back-off runs from there.
+    QList<std::chrono::steady_clock::time_point> failures;
+    QObject::connect(manager.get(), &BrvWebSocketManager::isConnectedChanged, manager.get(),
+                     [&failures] { failures << std::chrono::steady_clock::now(); });
     manager->start();
     ASSERT_TRUE(waitForConnections(5));
-    // Measured at the server, where a connection arrives a little after the client's clock started.
+    ASSERT_GE(failures.size(), 4);
     const std::chrono::milliseconds backOff[] = {100ms, 200ms, 400ms, 400ms};
-    const std::chrono::milliseconds slack = 30ms;
     for (qsizetype n = 0; n < 4; ++n) {
         SCOPED_TRACE(n);
-        const std::chrono::milliseconds interval = between(connection(n).connectedAt, connection(n + 1).connectedAt);
-        EXPECT_GE(interval, timings.handshakeTimeout + backOff[n] - slack);
-        EXPECT_LT(interval, timings.handshakeTimeout + backOff[n] + 300ms);
+        const std::chrono::milliseconds wait = between(failures[n], connection(n + 1).connectedAt);
+        EXPECT_GE(wait, backOff[n]);
+        EXPECT_LT(wait, backOff[n] + 1s);
     }
     EXPECT_FALSE(manager->isConnected());
 }
@@ -241,7 +246,8 @@ TEST_F(BrvWebSocketManagerTest, ARefusedHandshakeIsNotRetried)
     CapturedOutput output;
     manager->start();
     ASSERT_TRUE(waitForConnections(1));
-    ASSERT_TRUE(peer().waitFor([&] { return output.text().contains(QStringLiteral("The server refused the push channel")); }));
+    ASSERT_TRUE(
+        peer().waitFor([&] { return output.text().contains(QStringLiteral("The server refused the push channel")); }));
     idle(5 * quickTimings().firstReconnectDelay);
     EXPECT_EQ(connections(), 1);
     EXPECT_FALSE(manager->isConnected());

@@ -6,6 +6,7 @@
 #include "BrivelAPI/Websocket/BrvWebSocketManager.h"
 
 #include "tests/support/AwaitTask.h"
+#include "tests/support/CallOutcome.h"
 #include "tests/support/CapturedOutput.h"
 #include "tests/support/CloudTestEnvironment.h"
 #include "tests/support/TestHome.h"
@@ -24,24 +25,6 @@ namespace {
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 const QString password = QStringLiteral("pa$$ \"word\"");
-
-// The kind of failure a call ends with, or "none".
-template <typename T>
-std::string failureOf(QCoro::Task<T> task)
-{
-    try {
-        awaitTask(std::move(task));
-        return "none";
-    } catch (const BrvErrorResponse&) {
-        return "BrvErrorResponse";
-    } catch (const BrvBadGatewayError&) {
-        return "BrvBadGatewayError";
-    } catch (const BrvUnknownError&) {
-        return "BrvUnknownError";
-    } catch (const BrvError& error) {
-        return std::string("BrvError: ") + error.what();
-    }
-}
 
 QJsonObject bodyOf(const RecordedRequest& request)
 {
@@ -101,7 +84,8 @@ protected:
     }
     void signIn()
     {
-        replies.insert("/cloud/api/authentication/login", ScriptedReply::json(200, R"({"bearer":"new/token","userId":42})"));
+        replies.insert("/cloud/api/authentication/login",
+                       ScriptedReply::json(200, R"({"bearer":"new/token","userId":42})"));
         awaitTask(BrvAuthenticationAPI::login(loginRequest()));
         ASSERT_TRUE(peer().waitFor([&] { return connections() == 1 && manager->isConnected(); }));
     }
@@ -154,8 +138,9 @@ TEST_F(BrvAuthenticationAPITest, AFailedLoginStoresNothingAndOpensNoChannel)
         std::optional<QString> tokenAfter;
     } cases[] = {
         {"401 clears the older token", ScriptedReply::json(401, R"({"errorCode":900,"message":"Wrong password"})"),
-         "BrvErrorResponse", std::nullopt},
-        {"an error body", ScriptedReply::json(400, R"({"errorCode":901})"), "BrvErrorResponse", QStringLiteral("older-token")},
+         "BrvErrorResponse: Wrong password", std::nullopt},
+        {"an error body", ScriptedReply::json(400, R"({"errorCode":901})"), "BrvErrorResponse: ",
+         QStringLiteral("older-token")},
         {"no bearer", ScriptedReply::json(200, R"({"userId":42})"), "BrvUnknownError", QStringLiteral("older-token")},
         {"user id as text", ScriptedReply::json(200, R"({"bearer":"t","userId":"42"})"), "BrvUnknownError",
          QStringLiteral("older-token")},
@@ -165,7 +150,7 @@ TEST_F(BrvAuthenticationAPITest, AFailedLoginStoresNothingAndOpensNoChannel)
         SCOPED_TRACE(c.name);
         NetworkSettings::setToken(QStringLiteral("older-token"));
         replies.insert("/cloud/api/authentication/login", c.reply);
-        EXPECT_EQ(failureOf(BrvAuthenticationAPI::login(loginRequest())), c.failure);
+        EXPECT_EQ(callOutcome(BrvAuthenticationAPI::login(loginRequest())), c.failure);
         EXPECT_EQ(NetworkSettings::token(), c.tokenAfter);
         EXPECT_EQ(NetworkSettings::userId(), 7);
     }
@@ -219,12 +204,12 @@ TEST_F(BrvAuthenticationAPITest, AFailedLogoutLeavesCredentialsAndChannelAsTheyW
         const char* failure;
     } cases[] = {
         {"service unavailable", ScriptedReply::json(503, "{}"), "BrvBadGatewayError"},
-        {"server error", ScriptedReply::json(500, R"({"errorCode":3001})"), "BrvErrorResponse"},
+        {"server error", ScriptedReply::json(500, R"({"errorCode":3001})"), "BrvErrorResponse: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         replies.insert("/cloud/api/authentication/logout", c.reply);
-        EXPECT_EQ(failureOf(BrvAuthenticationAPI::logout()), c.failure);
+        EXPECT_EQ(callOutcome(BrvAuthenticationAPI::logout()), c.failure);
         EXPECT_EQ(NetworkSettings::token(), QStringLiteral("new/token"));
         EXPECT_EQ(NetworkSettings::userId(), 42);
     }
@@ -255,7 +240,8 @@ TEST_F(BrvAuthenticationAPITest, RegistrationsPostTheRequestToTheirPaths)
 
 TEST_F(BrvAuthenticationAPITest, AKeyringThatRefusesTheCredentialsFailsTheLoginAndNothingIsWrittenElsewhere)
 {
-    replies.insert("/cloud/api/authentication/login", ScriptedReply::json(200, R"({"bearer":"probe-secret-token","userId":9})"));
+    replies.insert("/cloud/api/authentication/login",
+                   ScriptedReply::json(200, R"({"bearer":"probe-secret-token","userId":9})"));
     TestHome home;
     const QString caFile = home.filePath(QStringLiteral("ca.pem"));
     {
@@ -271,13 +257,14 @@ TEST_F(BrvAuthenticationAPITest, AKeyringThatRefusesTheCredentialsFailsTheLoginA
                             QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus-here")));
     QProcess probe;
     probe.setProcessEnvironment(probeEnvironment);
-    probe.start(QStringLiteral(ACCOUNT_PROBE), {QStringLiteral("login"), server().url(QStringLiteral("/cloud/")).toString(),
-                                                caFile, password});
+    probe.start(QStringLiteral(ACCOUNT_PROBE),
+                {QStringLiteral("login"), server().url(QStringLiteral("/cloud/")).toString(), caFile, password});
     // The probe's request is answered by this process's event loop.
     ASSERT_TRUE(peer().waitFor([&] { return probe.state() == QProcess::NotRunning; }, 60s));
     const QString output = QString::fromUtf8(probe.readAllStandardOutput() + probe.readAllStandardError());
 
-    EXPECT_TRUE(output.contains(QStringLiteral("\nrefused: The credentials could not be saved in the system keyring.\n")))
+    EXPECT_TRUE(
+        output.contains(QStringLiteral("\nrefused: The credentials could not be saved in the system keyring.\n")))
         << output.toStdString();
     ASSERT_EQ(requests().size(), 1);
     EXPECT_EQ(requests().first().target, "/cloud/api/authentication/login");

@@ -21,8 +21,9 @@ QStringList keysOf(const QJsonObject& json)
 
 TEST(BrvLoginRequestTest, ThePushIdentifierIsLeftOutAtBothLevelsWhenThereIsNone)
 {
-    const BrvLoginRequest request(QStringLiteral("jane@example.org"), QStringLiteral("secret"), QStringLiteral("device-1"),
-                                  QStringLiteral("macOS"), std::nullopt, QStringLiteral("2.3.4"));
+    const BrvLoginRequest request(QStringLiteral("jane@example.org"), QStringLiteral("secret"),
+                                  QStringLiteral("device-1"), QStringLiteral("macOS"), std::nullopt,
+                                  QStringLiteral("2.3.4"));
     const QJsonObject json = request.toJson();
     EXPECT_EQ(keysOf(json), (QStringList{"device", "deviceId", "deviceType", "login", "password"}));
     const QJsonObject device = json.value(QStringLiteral("device")).toObject();
@@ -35,8 +36,8 @@ TEST(BrvLoginRequestTest, ThePushIdentifierIsLeftOutAtBothLevelsWhenThereIsNone)
 
 TEST(BrvLoginRequestTest, APushIdentifierIsSentAtBothLevels)
 {
-    const BrvLoginRequest request(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("device-2"), QStringLiteral("macOS"),
-                                  QStringLiteral("push-1"), QStringLiteral("1.0.0"));
+    const BrvLoginRequest request(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("device-2"),
+                                  QStringLiteral("macOS"), QStringLiteral("push-1"), QStringLiteral("1.0.0"));
     const QJsonObject json = request.toJson();
     EXPECT_EQ(json.value(QStringLiteral("pushNotificationId")).toString(), QStringLiteral("push-1"));
     EXPECT_EQ(json.value(QStringLiteral("device")).toObject().value(QStringLiteral("pushNotificationId")).toString(),

@@ -13,8 +13,9 @@ TEST(BrvRegistrationRequestTest, AbsentOptionalsAreLeftOutAndThePasswordsAreSent
     EXPECT_EQ(json.value(QStringLiteral("confirmPassword")).toString(), QStringLiteral("two"));
     EXPECT_EQ(BrvRegistrationRequest::fromJson(json), minimal);
 
-    const BrvRegistrationRequest full{QStringLiteral("e"), QStringLiteral("+41 44"), QStringLiteral("u"), QStringLiteral("p"),
-                                      QStringLiteral("p"), 12, QStringLiteral("Clinic")};
+    const BrvRegistrationRequest full{QStringLiteral("e"),     QStringLiteral("+41 44"), QStringLiteral("u"),
+                                      QStringLiteral("p"),     QStringLiteral("p"),      12,
+                                      QStringLiteral("Clinic")};
     EXPECT_EQ(full.toJson().value(QStringLiteral("institutionId")).toInteger(), 12);
     EXPECT_EQ(BrvRegistrationRequest::fromJson(full.toJson()), full);
     QJsonObject withNulls = minimal.toJson();

@@ -16,7 +16,8 @@ TEST(BrvUserDeviceRequestTest, TheModelIsTheProductNameTrimmedOrUnknown)
         std::optional<QByteArray> bytes;
         QString expected;
     } cases[] = {
-        {"a DMI name with its newline", QByteArray("Standard PC (Q35 + ICH9, 2009)\n"), QStringLiteral("Standard PC (Q35 + ICH9, 2009)")},
+        {"a DMI name with its newline", QByteArray("Standard PC (Q35 + ICH9, 2009)\n"),
+         QStringLiteral("Standard PC (Q35 + ICH9, 2009)")},
         {"a NUL-terminated identifier", QByteArray("MacBookPro18,3\0", 15), QStringLiteral("MacBookPro18,3")},
         {"spaces and controls at both ends", QByteArray("\t\x01 ThinkPad X1 \x02\r\n"), QStringLiteral("ThinkPad X1")},
         {"only control characters", QByteArray("\x01\x02\n"), QString()},
@@ -65,7 +66,8 @@ TEST(BrvUserDeviceRequestTest, DescribesThisMachineWithThePlatformTextsTheServic
 
 TEST(BrvUserDeviceRequestTest, TheLanguageCodeIsLeftOutForTheCLocale)
 {
-    EXPECT_EQ(BrvUserDeviceRequest::languageCodeOf(QLocale(QLocale::German, QLocale::Switzerland)), QStringLiteral("de"));
+    EXPECT_EQ(BrvUserDeviceRequest::languageCodeOf(QLocale(QLocale::German, QLocale::Switzerland)),
+              QStringLiteral("de"));
     EXPECT_EQ(BrvUserDeviceRequest::languageCodeOf(QLocale(QLocale::English)), QStringLiteral("en"));
     EXPECT_EQ(BrvUserDeviceRequest::languageCodeOf(QLocale::c()), std::nullopt);
 

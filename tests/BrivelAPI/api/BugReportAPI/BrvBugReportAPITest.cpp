@@ -4,6 +4,7 @@
 #include "BrivelAPI/Common/NetworkSettings.h"
 
 #include "tests/support/AwaitTask.h"
+#include "tests/support/CallOutcome.h"
 #include "tests/support/CloudTestEnvironment.h"
 #include "tests/support/MultipartFormParser.h"
 #include "tests/support/TestHome.h"
@@ -72,10 +73,12 @@ TEST_F(BrvBugReportAPITest, AReportWithoutAttachmentsSendsFiveTextPartsInOrder)
         QList<QByteArray> values;
     } cases[] = {
         {"all off", report(), {"False", "False", "False", "It froze.", "device-1"}},
-        {"all on, untrimmed text", BrvBugReportRequest(true, QStringLiteral("d-2"), true, true, QStringLiteral("  ö \"x\"\r\n"), {}),
+        {"all on, untrimmed text",
+         BrvBugReportRequest(true, QStringLiteral("d-2"), true, true, QStringLiteral("  ö \"x\"\r\n"), {}),
          {"True", "True", "True", "  \xc3\xb6 \"x\"\r\n", "d-2"}},
     };
-    const QList<QByteArray> names{"IsReproducable", "DidHappenDuringImport", "DidHappenDuringOpening", "Description", "DeviceId"};
+    const QList<QByteArray> names{"IsReproducable", "DidHappenDuringImport", "DidHappenDuringOpening", "Description",
+                                  "DeviceId"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const qsizetype before = requests().size();
@@ -206,22 +209,15 @@ TEST_F(BrvBugReportAPITest, RepliesAreMappedLikeEveryOtherCall)
         {"an empty object", ScriptedReply::json(200, "{}"), "ok"},
         {"an object with keys", ScriptedReply::json(201, R"({"id":7})"), "ok"},
         {"an empty array", ScriptedReply::json(200, "[]"), "ok"},
-        {"service unavailable", ScriptedReply::json(503, ""), "bad gateway"},
-        {"an error body", ScriptedReply::json(400, R"({"errorCode":3000,"message":"Bad address"})"), "Bad address"},
-        {"login required", ScriptedReply::json(401, ""), "Login Required"},
+        {"service unavailable", ScriptedReply::json(503, ""), "BrvBadGatewayError"},
+        {"an error body", ScriptedReply::json(400, R"({"errorCode":3000,"message":"Bad address"})"),
+         "BrvErrorResponse: Bad address"},
+        {"login required", ScriptedReply::json(401, ""), "BrvHttpError: Login Required"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server().setDefaultReply(c.reply);
-        std::string outcome = "ok";
-        try {
-            awaitTask(BrvBugReportAPI().send(report(), {}));
-        } catch (const BrvBadGatewayError&) {
-            outcome = "bad gateway";
-        } catch (const BrvError& error) {
-            outcome = error.what();
-        }
-        EXPECT_EQ(outcome, c.expected);
+        EXPECT_EQ(callOutcome(BrvBugReportAPI().send(report(), {})), c.expected);
     }
     EXPECT_EQ(NetworkSettings::token(), std::nullopt);   // the 401 cleared it
 }

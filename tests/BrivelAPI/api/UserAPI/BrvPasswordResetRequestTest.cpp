@@ -8,8 +8,8 @@
 
 TEST(BrvPasswordResetRequestTest, TheKeysBeginWithACapitalAndAreMatchedExactly)
 {
-    const BrvPasswordResetRequest request{QStringLiteral("e@example.org"), QStringLiteral("123456"), QStringLiteral("new"),
-                                          QStringLiteral("other")};
+    const BrvPasswordResetRequest request{QStringLiteral("e@example.org"), QStringLiteral("123456"),
+                                          QStringLiteral("new"), QStringLiteral("other")};
     const QJsonObject json = request.toJson();
     EXPECT_EQ(json, (QJsonObject{{"Email", "e@example.org"}, {"EmailCode", "123456"}, {"Password", "new"},
                                  {"ConfirmPassword", "other"}}));

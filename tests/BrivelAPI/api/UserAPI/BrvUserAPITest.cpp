@@ -67,7 +67,10 @@ TEST_F(BrvUserAPITest, WithoutAStoredUserIdTheUserCallsFailBeforeSending)
         {"getUser", [] { run(BrvUserAPI::getUser()); }},
         {"getUserSettings", [] { run(BrvUserAPI::getUserSettings()); }},
         {"updateUser", [&] { run(BrvUserAPI::updateUser(update)); }},
-        {"changePassword", [] { run(BrvUserAPI::changePassword({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("b")})); }},
+        {"changePassword",
+         [] {
+             run(BrvUserAPI::changePassword({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("b")}));
+         }},
         {"IsImportAllowed", [] { run(BrvUserAPI::IsImportAllowed()); }},
         {"IsPatientNotificationsEnabled", [] { run(BrvUserAPI::IsPatientNotificationsEnabled()); }},
         {"updateMarketingEmail", [] { run(BrvUserAPI::updateMarketingEmail(true)); }},
@@ -93,11 +96,14 @@ TEST_F(BrvUserAPITest, EachCallUsesItsExactPathMethodAndBody)
         {"/cloud/api/user/42/isimportallowed", ScriptedReply::json(200, R"({"isImportAllowed":true})")},
         {"/cloud/api/user/42/ispatientnotificationenabled", ScriptedReply::json(200, R"({"value":false})")},
         {"/cloud/api/user/42/marketing_email", ScriptedReply::json(200, settingsReply)},
-        {"/cloud/api/user/42/brivellink/storage", ScriptedReply::json(200, R"({"allowanceInKb":10,"usedMagicLinkDataInKb":2.5})")},
-        {"/cloud/api/user/42/brivelcloud/storage", ScriptedReply::json(200, R"({"allowanceInKb":1048576,"usedBrivelCloudDataInKb":512})")},
+        {"/cloud/api/user/42/brivellink/storage",
+         ScriptedReply::json(200, R"({"allowanceInKb":10,"usedMagicLinkDataInKb":2.5})")},
+        {"/cloud/api/user/42/brivelcloud/storage",
+         ScriptedReply::json(200, R"({"allowanceInKb":1048576,"usedBrivelCloudDataInKb":512})")},
         {"/cloud/api/user/42/unread-notifications-count", ScriptedReply::json(200, "3")},
         {"/cloud/api/user/42/unreadcount",
-         ScriptedReply::json(200, R"({"unreadNotificationsCount":1,"unreadSharedStudiesCount":2,"unreadMessageGroupCount":3})")},
+         ScriptedReply::json(
+             200, R"({"unreadNotificationsCount":1,"unreadSharedStudiesCount":2,"unreadMessageGroupCount":3})")},
     };
     const BrvUser user = decodedUser(userReply);
     const struct {
@@ -113,12 +119,14 @@ TEST_F(BrvUserAPITest, EachCallUsesItsExactPathMethodAndBody)
         {"updateUser", [&] { run(BrvUserAPI::updateUser(BrvUpdateUserRequest(user))); }, "PUT", "/cloud/api/user/42",
          R"({"Email":"jane@example.org","FirstName":"Jane"})"},
         {"changePassword",
-         [] { run(BrvUserAPI::changePassword({QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("other")})); },
+         [] {
+             run(BrvUserAPI::changePassword({QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("other")}));
+         },
          "POST", "/cloud/api/users/42/change-password",
          R"({"confirmNewPassword":"other","currentPassword":"old","newPassword":"new"})"},
         {"tokenExpiration",
-         [] { EXPECT_EQ(awaitTask(BrvUserAPI::tokenExpiration()).expirationDate, QStringLiteral("not a date")); }, "GET",
-         "/cloud/api/User/TokenExpiration", ""},
+         [] { EXPECT_EQ(awaitTask(BrvUserAPI::tokenExpiration()).expirationDate, QStringLiteral("not a date")); },
+         "GET", "/cloud/api/User/TokenExpiration", ""},
         {"IsImportAllowed", [] { EXPECT_TRUE(awaitTask(BrvUserAPI::IsImportAllowed())); }, "GET",
          "/cloud/api/user/42/isimportallowed", ""},
         {"IsPatientNotificationsEnabled", [] { EXPECT_FALSE(awaitTask(BrvUserAPI::IsPatientNotificationsEnabled())); },
@@ -134,8 +142,10 @@ TEST_F(BrvUserAPITest, EachCallUsesItsExactPathMethodAndBody)
         {"unreadNotificationsCount", [] { EXPECT_EQ(awaitTask(BrvUserAPI::unreadNotificationsCount()), 3); }, "GET",
          "/cloud/api/user/42/unread-notifications-count", ""},
         {"unreadCount",
-         [] { EXPECT_EQ(awaitTask(BrvUserAPI::unreadCount()), (BrvUnreadCountResponse{1, 2, 3})); }, "GET",
-         "/cloud/api/user/42/unreadcount", ""},
+         [] {
+             EXPECT_EQ(awaitTask(BrvUserAPI::unreadCount()), (BrvUnreadCountResponse{1, 2, 3}));
+         },
+         "GET", "/cloud/api/user/42/unreadcount", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

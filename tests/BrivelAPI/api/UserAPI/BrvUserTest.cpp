@@ -18,7 +18,8 @@ QJsonObject userJson()
         "role": {"id": 3, "name": "Radiologist"}, "status": "Active",
         "showNotifyPatientsFromDownload": false, "isImportEnabled": true, "isBrivelEnabled": true,
         "workplaces": [{"id": 1, "name": "Main", "isDefault": true}], "unknownKey": [1, 2]
-    })").object();
+    })")
+        .object();
 }
 
 } // namespace
@@ -61,7 +62,8 @@ TEST(BrvUserTest, AMissingOrMistypedRequiredFieldFailsTheWholeUser)
         {"null createdDate", "createdDate", QJsonValue::Null},
         {"status in lower case", "status", QStringLiteral("blocked")},
         {"id as text", "id", QStringLiteral("42")},
-        {"an unknown permission", "features", QJsonArray{QJsonObject{{"feature", "Users"}, {"permissions", QJsonArray{"Read", "Write"}}}}},
+        {"an unknown permission", "features",
+         QJsonArray{QJsonObject{{"feature", "Users"}, {"permissions", QJsonArray{"Read", "Write"}}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
