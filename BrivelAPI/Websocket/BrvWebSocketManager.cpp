@@ -32,7 +32,14 @@ void runOnThreadOf(QObject* object, Fn fn)
 BrvWebSocketManager::BrvWebSocketManager(QObject* parent) : BrvWebSocketManager(Timings(), std::nullopt, parent) {}
 
 BrvWebSocketManager::BrvWebSocketManager(Timings timings, std::optional<QSslConfiguration> tls, QObject* parent)
-    : QObject(parent), m_timings(timings), m_tls(std::move(tls)), m_nextReconnectDelay(timings.firstReconnectDelay)
+    : QObject(parent),
+      m_timings(timings),
+      m_tls(std::move(tls)),
+      m_pingTimer(this),   // children, so that they move with this object to the GUI thread
+      m_handshakeTimer(this),
+      m_lifetimeTimer(this),
+      m_reconnectTimer(this),
+      m_nextReconnectDelay(timings.firstReconnectDelay)
 {
     for (QTimer* timer : {&m_pingTimer, &m_handshakeTimer, &m_lifetimeTimer, &m_reconnectTimer})
         timer->setSingleShot(true);

@@ -1,5 +1,9 @@
 #include "BrivelAPI/Common/BrivelAPI.h"
 
+#include "BrivelAPI/Websocket/BrvWebSocketManager.h"
+
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -69,4 +73,18 @@ TEST(BrivelAPITest, TheAccountStateMayBeWrittenAndReadFromManyThreads)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(torn, 0);
+}
+
+TEST(BrivelAPITest, ThePushChannelLivesOnTheGuiThreadWhoeverAsksFirst)
+{
+    BrivelAPI::setWebSocketManager(nullptr);
+    std::shared_ptr<BrvWebSocketManager> manager;
+    std::thread worker([&] { manager = BrivelAPI::webSocketManager(); });
+    worker.join();
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->thread(), qApp->thread());
+    for (QObject* child : manager->children())
+        EXPECT_EQ(child->thread(), qApp->thread());
+    EXPECT_EQ(BrivelAPI::webSocketManager(), manager);
+    EXPECT_FALSE(manager->isConnected());
 }
