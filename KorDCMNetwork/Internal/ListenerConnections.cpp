@@ -39,7 +39,8 @@ public:
         const ssize_t received = DcmTCPConnection::read(buffer, size);
         // Acknowledge at once: a sender that keeps Nagle's algorithm on holds each small
         // write back until its previous one is acknowledged, and delayed acknowledgements
-        // then cost it tens of milliseconds per file. The kernel clears this after a while.
+        // then cost it tens of milliseconds per file. The kernel drops quick acknowledgement
+        // again on its own, so it is asked for after every read.
         const int quickAck = 1;
         ::setsockopt(m_socket, IPPROTO_TCP, TCP_QUICKACK, &quickAck, sizeof(quickAck));
         return received;

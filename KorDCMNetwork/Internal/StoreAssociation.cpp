@@ -15,33 +15,33 @@
 namespace {
 
 // The caller's callbacks run on this thread inside DCMTK: nothing they throw may cross into it.
-template <typename Callback, typename... Args>
-void notify(const char* name, const Callback& callback, Args... args)
+template <typename Result, typename Call>
+Result guarded(const char* name, Result fallback, const Call& call)
 {
-    if (!callback)
-        return;
     try {
-        callback(std::move(args)...);
-    } catch (const std::exception& error) {
-        Log::error(QStringLiteral("The listener's %1 callback failed: %2").arg(QLatin1String(name), QString::fromUtf8(error.what())));
-    } catch (...) {
-        Log::error(QStringLiteral("The listener's %1 callback failed.").arg(QLatin1String(name)));
-    }
-}
-
-template <typename Callback, typename... Args>
-bool ask(const char* name, const Callback& callback, bool fallback, Args... args)
-{
-    if (!callback)
-        return fallback;
-    try {
-        return callback(std::move(args)...);
+        return call();
     } catch (const std::exception& error) {
         Log::error(QStringLiteral("The listener's %1 callback failed: %2").arg(QLatin1String(name), QString::fromUtf8(error.what())));
     } catch (...) {
         Log::error(QStringLiteral("The listener's %1 callback failed.").arg(QLatin1String(name)));
     }
     return fallback;
+}
+
+template <typename Callback, typename... Args>
+void notify(const char* name, const Callback& callback, Args... args)
+{
+    if (callback)
+        guarded(name, false, [&] {
+            callback(std::move(args)...);
+            return true;
+        });
+}
+
+template <typename Callback, typename... Args>
+bool ask(const char* name, const Callback& callback, bool fallback, Args... args)
+{
+    return callback ? guarded(name, fallback, [&] { return callback(std::move(args)...); }) : fallback;
 }
 
 QString stoppedText()

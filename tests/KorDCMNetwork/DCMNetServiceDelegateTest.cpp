@@ -49,6 +49,9 @@ protected:
             GTEST_SKIP() << "Announcements are tested only in a network namespace of the test's own, which cannot be "
                             "made here: "
                          << whyNot.toStdString();
+        if (PrivateNetworkNamespace::insideUserNamespace())
+            GTEST_SKIP() << "The Avahi daemon needs the real root for its runtime folder; announcements are tested "
+                            "only when the tests run as root.";
         QString error;
         if (!avahi.startBus(error))
             GTEST_SKIP() << "No private system bus for Avahi: " << error.toStdString();

@@ -9,6 +9,10 @@
 // later calls only report the first result.
 class PrivateNetworkNamespace {
 public:
-    // False, with the reason, where this machine does not let the test make a namespace.
+    // False, with the reason, where this machine does not let the test make a namespace. Without
+    // the privilege for it, the namespace is made inside a user namespace where the test counts as
+    // root; that works only while the process has a single thread.
     static bool enter(QString* whyNot = nullptr);
+    // Whether enter() had to use a user namespace: daemons that need the real root cannot run there.
+    static bool insideUserNamespace();
 };
