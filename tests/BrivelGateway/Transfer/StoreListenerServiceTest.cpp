@@ -233,7 +233,9 @@ TEST_F(StoreListenerServiceTest, StoppingFreesThePortAndSaysWhetherAListenerRan)
 
 TEST_F(StoreListenerServiceTest, AnAnnouncementThatCannotBeMadeIsOneWarning)
 {
-    // This test's network has no Avahi daemon: the announcement waits for one and says so once.
+    // No Avahi daemon is reachable here (the system bus address leads nowhere, so nothing is ever
+    // announced on the machine's network): the announcement waits for one and says so once.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + home.filePath(QStringLiteral("no-system-bus")).toUtf8());
     DCMListenerSettings listener = Settings::loadListenerSettings(defaults);
     listener.advertiseWithBonjour = true;
     Settings::saveListenerSettings(listener, defaults);
@@ -241,7 +243,6 @@ TEST_F(StoreListenerServiceTest, AnAnnouncementThatCannotBeMadeIsOneWarning)
     service = makeService(&announcer);
     service->startListening();
     ASSERT_TRUE(started());
-    if (!eventually([this] { return logger.actions().contains(QStringLiteral("listener_announcement_failed")); }))
-        GTEST_SKIP() << "an Avahi daemon answered here; the announcement was made";
+    ASSERT_TRUE(eventually([this] { return logger.actions().contains(QStringLiteral("listener_announcement_failed")); }));
     EXPECT_EQ(logger.actions().count(QStringLiteral("listener_announcement_failed")), 1);
 }
