@@ -1,13 +1,18 @@
 // Files per second received over loopback: 1,000 files of about 0.5 MB sent by DCMTK's storescu
 // to our listener and to DCMTK's storescp, both writing to disk, with Nagle's algorithm off on
 // every side. Also the listener with a sender that keeps Nagle on, and our peak memory.
+#include "BrivelGateway/Shared/DBService.h"
+#include "BrivelGateway/Shared/DicomDB.h"
+#include "BrivelGateway/Shared/NotificationCenter.h"
 #include "KorDCMNetwork/DCMTKStoreSCP.h"
+#include "KorUtils/PropertyWrappers/UserDefaults.h"
 #include "tests/support/DicomFixture.h"
 #include "tests/support/PrivateNetworkNamespace.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
@@ -160,7 +165,17 @@ int main(int argc, char* argv[])
     std::printf("%d files of %.2f MB each, sent with storescu over loopback; best of %d rounds\n", fileCount,
                 fileMegabytes, rounds);
 
-    const ReceiveStep receiveStep;   // the gateway's import plugs in here
+    // Each received file goes through the gateway's import into a store of its own, as the
+    // listener service does, and its incoming copy is removed afterwards.
+    UserDefaults defaults(work.filePath(QStringLiteral("defaults.json")));
+    NotificationCenter notifications;
+    DicomDB store(work.filePath(QStringLiteral("BrivelGateway.sqlite")), work.filePath(QStringLiteral("Orlun Data")), defaults,
+                  notifications);
+    DBService dbService(store);
+    const ReceiveStep receiveStep = [&dbService](const QString& path) {
+        dbService.importFile(path, DBServiceProtocol::SourceUse::handOver);
+        QFile::remove(path);
+    };
     double ours = 0;
     double reference = 0;
     double oursNagleSender = 0;

@@ -8,9 +8,11 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <unistd.h>
+
 DBService::DBService(DicomDB& database) : m_database(database) {}
 
-ImportedFileRecord DBService::importFile(const QString& path)
+ImportedFileRecord DBService::importFile(const QString& path, SourceUse use)
 {
     using Kind = GatewayImportError::Kind;
     if (path.isEmpty())
@@ -20,8 +22,11 @@ ImportedFileRecord DBService::importFile(const QString& path)
     const QString extension = QFileInfo(path).suffix();
     const QString temporary = m_database.temporaryFolder() + QLatin1Char('/')
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
+    // A handed-over file is linked when it lies on the same file system: no bytes are copied.
+    const bool linked = use == SourceUse::handOver
+        && ::link(QFile::encodeName(path).constData(), QFile::encodeName(temporary).constData()) == 0;
     QFile source(path);
-    if (!source.copy(temporary)) {
+    if (!linked && !source.copy(temporary)) {
         const QString reason = source.errorString();
         QFile::remove(temporary);
         throw GatewayImportError(Kind::copyToTemporaryFailed, reason);

@@ -8,7 +8,7 @@ class DicomDB;
 class DBService final : public DBServiceProtocol {
 public:
     explicit DBService(DicomDB& database);   // DicomDB::shared() in the application
-    ImportedFileRecord importFile(const QString& path) override;
+    ImportedFileRecord importFile(const QString& path, SourceUse use = SourceUse::copy) override;
 
 private:
     DicomDB& m_database;

@@ -126,7 +126,7 @@ void StoreListenerService::Runs::importReceivedFile(const QString& path, const Q
     bool imported = false;
     bool notDicom = false;
     try {
-        dbService.importFile(file);
+        dbService.importFile(file, DBServiceProtocol::SourceUse::handOver);
         imported = true;
     } catch (const GatewayImportError& error) {
         notDicom = error.kind() == GatewayImportError::Kind::dicomParseFailed;

@@ -128,3 +128,24 @@ TEST_F(DBServiceTest, ImportsFromManyThreadsGetTheirOwnFilesAndRecords)
     EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{1, 2, threads * perThread}));
     EXPECT_EQ(scalar("SELECT count(DISTINCT pathString) FROM DicomImage"), threads * perThread);
 }
+
+TEST_F(DBServiceTest, TheStoredFileNeverChangesWithItsSource)
+{
+    for (const auto use : {DBServiceProtocol::SourceUse::copy, DBServiceProtocol::SourceUse::handOver}) {
+        SCOPED_TRACE(use == DBServiceProtocol::SourceUse::copy ? "copied" : "handed over");
+        const QString source = home.filePath(QStringLiteral("source.dcm"));
+        DicomFixture::grey16().writeTo(source);
+        QFile original(source);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        original.close();
+        service.importFile(source, use);
+        const QString stored = root + QLatin1Char('/') + column("SELECT pathString FROM DicomImage ORDER BY pk DESC LIMIT 1").value(0);
+        // The caller removes (or rewrites) its source afterwards: the stored file keeps its bytes.
+        ASSERT_TRUE(QFile::remove(source));
+        home.writeFile(QStringLiteral("source.dcm"), "rewritten");
+        QFile kept(stored);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), bytes);
+    }
+}
