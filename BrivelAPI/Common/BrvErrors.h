@@ -178,6 +178,8 @@ public:
 
 private:
     static const char* text(Kind kind);
+    // A refused status names its code: "Response status code was unacceptable: 404."
+    static std::string description(Kind kind, const std::optional<int>& responseCode);
     Kind m_kind;
     std::optional<int> m_responseCode;
     TransportFailure m_transportFailure;
@@ -194,5 +196,21 @@ public:
     const QString& underlying() const { return m_underlying; }
 
 private:
+    QString m_underlying;
+};
+
+// A local file to be sent could not be opened or read; nothing was sent. The path stays out of the
+// text, since a file name may name a patient.
+class BrvFileError final : public BrvError {
+public:
+    BrvFileError(QString path, QString underlying)
+        : BrvError("The file could not be read."), m_path(std::move(path)), m_underlying(std::move(underlying))
+    {
+    }
+    const QString& path() const { return m_path; }
+    const QString& underlying() const { return m_underlying; }   // the system's text
+
+private:
+    QString m_path;
     QString m_underlying;
 };

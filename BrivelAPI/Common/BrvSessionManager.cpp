@@ -67,13 +67,14 @@ BrvSessionManager::~BrvSessionManager() = default;
 
 QCoro::Task<BrvHttpResponse> BrvSessionManager::send(BrvHttpRequest request)
 {
-    co_return co_await SendAwaiter(this, [request = std::move(request)](BrvSessionManager* session,
-                                                                       std::shared_ptr<SendState> state) {
+    // The awaiter is named: g++ 12 destroys a temporary of a co_await expression twice.
+    SendAwaiter awaiter(this, [request = std::move(request)](BrvSessionManager* session, std::shared_ptr<SendState> state) {
         session->startTransfer(request, [state](BrvHttpResponse response) {
             state->response = std::move(response);
             state->waiting.resume();
         });
     });
+    co_return co_await awaiter;
 }
 
 void BrvSessionManager::setTimeouts(std::chrono::milliseconds request, std::chrono::milliseconds resource)
