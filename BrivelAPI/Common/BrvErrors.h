@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHashFunctions>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -175,6 +176,10 @@ public:
     const std::optional<int>& responseCode() const { return m_responseCode; }   // HTTP status, when one arrived
     TransportFailure transportFailure() const { return m_transportFailure; }
     const QString& underlying() const { return m_underlying; }   // the system's text; never holds a secret
+    // The body of a refused reply, for callers that read it (such as a STOW reply that lists the
+    // instances it stored); none when no reply arrived or nobody kept it.
+    const std::optional<QByteArray>& replyBody() const { return m_replyBody; }
+    void setReplyBody(std::optional<QByteArray> body) { m_replyBody = std::move(body); }
 
 private:
     static const char* text(Kind kind);
@@ -184,6 +189,7 @@ private:
     std::optional<int> m_responseCode;
     TransportFailure m_transportFailure;
     QString m_underlying;
+    std::optional<QByteArray> m_replyBody;
 };
 
 // A credential could not be written to the system keyring; the earlier value stays.

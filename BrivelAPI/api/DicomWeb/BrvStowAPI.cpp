@@ -78,7 +78,9 @@ BrvHttpRequest stowRequest(AsyncHandler::Headers headers, QString deviceId, cons
         if (std::optional<BrvErrorResponse> errorBody = BrvErrorResponse::decode(*response.body))
             throw *errorBody;
     }
-    throw error;
+    BrvHttpClientError failure = error;
+    failure.setReplyBody(response.body);   // what it says of each instance: BrvStowInstanceOutcomes::ofRefusedReply
+    throw failure;
 }
 
 // The reply's JSON value after a status that passed (none for an empty 204 or 205), or the failure.

@@ -1,6 +1,9 @@
 #include "BrivelAPI/api/DicomWeb/BrvStowInstanceOutcomes.h"
 
+#include "BrivelAPI/Common/BrvErrors.h"
+
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonValue>
 
 namespace {
@@ -62,4 +65,9 @@ BrvStowInstanceOutcomes BrvStowInstanceOutcomes::ofSuccessReply(const QJsonObjec
 BrvStowInstanceOutcomes BrvStowInstanceOutcomes::ofFailureReply(const QJsonObject& reply)
 {
     return read(reply, false);
+}
+
+BrvStowInstanceOutcomes BrvStowInstanceOutcomes::ofRefusedReply(const BrvHttpClientError& error)
+{
+    return ofFailureReply(QJsonDocument::fromJson(error.replyBody().value_or(QByteArray())).object());
 }

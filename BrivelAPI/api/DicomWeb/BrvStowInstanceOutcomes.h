@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class BrvHttpClientError;
+
 // What a STOW reply says about each instance sent with it, read as DICOMweb defines the reply: the
 // Referenced SOP Sequence (0008,1199) lists the instances stored, the Failed SOP Sequence (0008,1198)
 // those refused. An instance counts as stored only when the reply says so, since a local copy may be
@@ -26,6 +28,9 @@ struct BrvStowInstanceOutcomes {
     static BrvStowInstanceOutcomes ofSuccessReply(const QJsonObject& reply);
     // The body of a refused reply (400, 409 and the like): only the instances it lists as stored were.
     static BrvStowInstanceOutcomes ofFailureReply(const QJsonObject& reply);
+    // A refused upload that threw the client's error: what its reply body lists; nothing stored when
+    // it had no reply or no body of this kind.
+    static BrvStowInstanceOutcomes ofRefusedReply(const BrvHttpClientError& error);
 
     bool operator==(const BrvStowInstanceOutcomes&) const = default;
 };
