@@ -80,8 +80,8 @@ BrvHttpRequest AsyncHandler::makeRequest(BrvHttpMethod method, const QUrl& url, 
 QCoro::Task<> AsyncHandler::requestEmpty(BrvHttpMethod method, QUrl url, QJsonObject parameters, Headers requestHeaders,
                                          Encoding encoding)
 {
-    BrvHttpResponse response =
-        co_await BrvSessionManager::shared().send(makeRequest(method, url, parameters, requestHeaders, encoding));
+    BrvHttpRequest request = makeRequest(method, url, parameters, requestHeaders, encoding);
+    BrvHttpResponse response = co_await BrvSessionManager::shared().send(std::move(request));
     validate(response, requestHeaders.value(QStringLiteral("Accept")));
     handleEmptyResponse(response);
 }
@@ -91,8 +91,8 @@ QCoro::Task<QList<QJsonObject>> AsyncHandler::getJSON(QUrl url, QJsonObject para
 {
     Headers requestHeaders = headers(accept);
     requestHeaders.insert(extraHeaders);
-    BrvHttpResponse response = co_await BrvSessionManager::shared().send(
-        makeRequest(BrvHttpMethod::get, url, parameters, requestHeaders, encoding));
+    BrvHttpRequest request = makeRequest(BrvHttpMethod::get, url, parameters, requestHeaders, encoding);
+    BrvHttpResponse response = co_await BrvSessionManager::shared().send(std::move(request));
     validate(response, accept);
     co_return handleJSONArray(response);
 }

@@ -67,8 +67,8 @@ public:
                                   Headers requestHeaders = headers(jsonMediaType()),
                                   Encoding encoding = Encoding::methodDefault)
     {
-        BrvHttpResponse response = co_await BrvSessionManager::shared().send(
-            makeRequest(method, url, parameters, requestHeaders, encoding));
+        BrvHttpRequest request = makeRequest(method, url, parameters, requestHeaders, encoding);
+        BrvHttpResponse response = co_await BrvSessionManager::shared().send(std::move(request));
         validate(response, requestHeaders.value(QStringLiteral("Accept")));
         co_return handleResponse<T>(response);
     }

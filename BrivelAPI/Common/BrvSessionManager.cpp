@@ -19,22 +19,23 @@ struct SendState {
 // caller is resumed there.
 class SendAwaiter {
 public:
-    SendAwaiter(BrvSessionManager* session, std::function<void(BrvSessionManager*, std::shared_ptr<SendState>)> start)
-        : m_session(session), m_start(std::move(start))
-    {
-    }
+    SendAwaiter(BrvSessionManager* session, BrvHttpRequest request) : m_session(session), m_request(std::move(request)) {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiting)
     {
         m_state->waiting = waiting;
-        QMetaObject::invokeMethod(m_session, [session = m_session, start = m_start, state = m_state] { start(session, state); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_session, [session = m_session, request = m_request, state = m_state] {
+            session->startTransfer(request, [state](BrvHttpResponse response) {
+                state->response = std::move(response);
+                state->waiting.resume();
+            });
+        }, Qt::QueuedConnection);
     }
     BrvHttpResponse await_resume() { return std::move(*m_state->response); }
 
 private:
     BrvSessionManager* m_session;
-    std::function<void(BrvSessionManager*, std::shared_ptr<SendState>)> m_start;
+    BrvHttpRequest m_request;
     std::shared_ptr<SendState> m_state = std::make_shared<SendState>();
 };
 
@@ -67,14 +68,10 @@ BrvSessionManager::~BrvSessionManager() = default;
 
 QCoro::Task<BrvHttpResponse> BrvSessionManager::send(BrvHttpRequest request)
 {
-    // The awaiter is named: g++ 12 destroys a temporary of a co_await expression twice.
-    SendAwaiter awaiter(this, [request = std::move(request)](BrvSessionManager* session, std::shared_ptr<SendState> state) {
-        session->startTransfer(request, [state](BrvHttpResponse response) {
-            state->response = std::move(response);
-            state->waiting.resume();
-        });
-    });
-    co_return co_await awaiter;
+    // A named awaiter: g++ 12 mishandles some temporaries inside a co_await expression.
+    SendAwaiter awaiter(this, std::move(request));
+    BrvHttpResponse response = co_await awaiter;
+    co_return response;
 }
 
 void BrvSessionManager::setTimeouts(std::chrono::milliseconds request, std::chrono::milliseconds resource)
@@ -98,8 +95,15 @@ std::chrono::milliseconds BrvSessionManager::resourceTimeout() const
 
 void BrvSessionManager::addCaCertificates(const QList<QSslCertificate>& certificates)
 {
-    std::lock_guard lock(m_mutex);
-    m_sslConfiguration.addCaCertificates(certificates);
+    {
+        std::lock_guard lock(m_mutex);
+        m_sslConfiguration.addCaCertificates(certificates);
+    }
+    // A kept connection holds the configuration it was made with; drop them so the next one trusts anew.
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_network)
+            m_network->clearConnectionCache();
+    }, QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
 }
 
 QSslConfiguration BrvSessionManager::sslConfiguration() const

@@ -52,9 +52,10 @@ public:
     // GUI thread only: the manager, created on first use.
     QNetworkAccessManager& network();
 
-private:
+    // GUI thread only: starts the request; done gets the outcome exactly once, later, on the GUI thread.
     void startTransfer(BrvHttpRequest request, std::function<void(BrvHttpResponse)> done);
 
+private:
     const BrvHostTrustTable m_trustTable;
     mutable std::mutex m_mutex;   // guards the settings below
     std::chrono::milliseconds m_requestTimeout = defaultRequestTimeout;

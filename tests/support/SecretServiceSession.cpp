@@ -3,9 +3,43 @@
 #include <QDir>
 #include <QFile>
 
+#include <dlfcn.h>
 #include <signal.h>
 
 namespace {
+
+} // namespace
+
+// GLib's shared session-bus connection (which libsecret, under QtKeychain, uses) raises SIGTERM in
+// the process when the bus closes. The test process outlives its private bus, so it turns that off,
+// through GIO loaded at run time (its headers are not needed for this one call).
+class SharedBusConnection {
+public:
+    SharedBusConnection()
+    {
+        m_gio = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_GLOBAL);
+        if (!m_gio)
+            qFatal("SecretServiceSession: cannot load GIO: %s", dlerror());
+        using GetSync = void* (*)(int, void*, void**);
+        using SetExitOnClose = void (*)(void*, int);
+        auto getSync = reinterpret_cast<GetSync>(dlsym(m_gio, "g_bus_get_sync"));
+        auto setExitOnClose = reinterpret_cast<SetExitOnClose>(dlsym(m_gio, "g_dbus_connection_set_exit_on_close"));
+        m_unref = reinterpret_cast<void (*)(void*)>(dlsym(m_gio, "g_object_unref"));
+        if (!getSync || !setExitOnClose || !m_unref)
+            qFatal("SecretServiceSession: GIO lacks the bus functions");
+        constexpr int sessionBus = 2;   // G_BUS_TYPE_SESSION
+        m_connection = getSync(sessionBus, nullptr, nullptr);
+        if (!m_connection)
+            qFatal("SecretServiceSession: cannot connect to the private session bus");
+        setExitOnClose(m_connection, 0);
+    }
+    ~SharedBusConnection() { m_unref(m_connection); }   // the library stays loaded
+
+private:
+    void* m_gio = nullptr;
+    void* m_connection = nullptr;
+    void (*m_unref)(void*) = nullptr;
+};
 
 void writeFile(const QString& path, const QByteArray& content)
 {
@@ -13,8 +47,6 @@ void writeFile(const QString& path, const QByteArray& content)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
         qFatal("SecretServiceSession: cannot write %s", qPrintable(path));
 }
-
-} // namespace
 
 SecretServiceSession::SecretServiceSession(QString home) : m_home(std::move(home))
 {
@@ -61,6 +93,7 @@ SecretServiceSession::SecretServiceSession(QString home) : m_home(std::move(home
     if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
         m_savedAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
+    m_sharedConnection = std::make_shared<SharedBusConnection>();
 }
 
 SecretServiceSession::~SecretServiceSession()

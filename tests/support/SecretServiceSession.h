@@ -35,4 +35,5 @@ private:
     QString m_address;
     std::unique_ptr<QProcess> m_bus;
     std::optional<QByteArray> m_savedAddress;
+    std::shared_ptr<class SharedBusConnection> m_sharedConnection;
 };

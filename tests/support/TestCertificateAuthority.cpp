@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -15,6 +16,19 @@ QByteArray readFile(const QString& path)
 }
 
 } // namespace
+
+TestCertificateAuthority& TestCertificateAuthority::shared()
+{
+    static QTemporaryDir folder;
+    static TestCertificateAuthority authority(folder.filePath(QStringLiteral("ca")));
+    return authority;
+}
+
+const TestCertificateAuthority::Identity& TestCertificateAuthority::loopbackServer()
+{
+    static const Identity server = shared().issue(QStringLiteral("loopback"));
+    return server;
+}
 
 TestCertificateAuthority::TestCertificateAuthority(QString folder, const QString& commonName) : m_folder(std::move(folder))
 {

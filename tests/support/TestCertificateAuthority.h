@@ -19,6 +19,11 @@ public:
         QList<QSslCertificate> chain;   // what the server sends: the certificate, then its issuers
     };
 
+    // One authority for the whole test process, in a temporary folder of its own, and the certificate
+    // it issued for this computer ("localhost" and 127.0.0.1).
+    static TestCertificateAuthority& shared();
+    static const Identity& loopbackServer();
+
     // Aborts the test when openssl fails: a test without its certificates is broken, not failed.
     explicit TestCertificateAuthority(QString folder, const QString& commonName = QStringLiteral("Brivel Test CA"));
 

@@ -60,6 +60,9 @@ BrvTransfer::BrvTransfer(BrvSessionManager& session, BrvHttpRequest request, std
     m_idleTimer.setSingleShot(true);
     m_totalTimer.setSingleShot(true);
     m_retryTimer.setSingleShot(true);
+    // Never earlier than the settings say (a coarse timer may fire 5 % early).
+    for (QTimer* timer : {&m_idleTimer, &m_totalTimer, &m_retryTimer})
+        timer->setTimerType(Qt::PreciseTimer);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] { abortReply(AbortReason::timedOut); });
     connect(&m_totalTimer, &QTimer::timeout, this, [this] { abortReply(AbortReason::timedOut); });
     connect(&m_retryTimer, &QTimer::timeout, this, [this] { sendAttempt(); });
@@ -116,14 +119,10 @@ void BrvTransfer::sendAttempt()
         if (m_reply)
             m_idleTimer.start(m_session.requestTimeout());
     };
-    auto progressSeen = std::make_shared<bool>(false);
-    connect(reply, &QNetworkReply::uploadProgress, this, [this, touch, progressSeen](qint64 sent, qint64 total) {
+    connect(reply, &QNetworkReply::uploadProgress, this, [this, touch](qint64 sent, qint64 total) {
         touch();
-        // Qt reports (0, 0) when a reply finishes, after the real progress: not a step back to nothing.
-        if (sent == 0 && total == 0 && *progressSeen)
-            return;
-        *progressSeen = true;
-        if (m_request.uploadProgress && m_abortReason == AbortReason::none && !m_completed)
+        // Qt closes with a report of 0 of 0, which tells nothing.
+        if (m_request.uploadProgress && m_abortReason == AbortReason::none && !m_completed && (sent != 0 || total != 0))
             m_request.uploadProgress(sent, total);
     });
     connect(reply, &QNetworkReply::downloadProgress, this, touch);
@@ -211,7 +210,6 @@ void BrvTransfer::onEncrypted()
     if (pinnedKeysMatch(*m_reply))
         return;
     abortReply(AbortReason::pinnedKeyMismatch);
-    m_session.network().clearConnectionCache();   // the refused connection must not serve another request
 }
 
 bool BrvTransfer::pinnedKeysMatch(const QNetworkReply& reply) const
@@ -250,12 +248,18 @@ void BrvTransfer::onFinished()
     if (status.isValid()) {
         response.statusCode = status.toInt();
         response.headers = reply->rawHeaderPairs();
-        response.body = reply->readAll();
+        response.body = reply->isOpen() ? reply->readAll() : QByteArray();
     }
     // A connection reused without a new handshake was pinned when it was made; check the chain anyway.
     if (m_abortReason == AbortReason::none && !m_pinnedKeysChecked && m_evaluator && m_evaluator->pinnedKeys
         && reply->error() == QNetworkReply::NoError && !pinnedKeysMatch(*reply))
         m_abortReason = AbortReason::pinnedKeyMismatch;
+    if (m_abortReason == AbortReason::pinnedKeyMismatch) {
+        // The refused connection must not serve another request. Not from within the handshake's
+        // signal, where Qt's network thread waits for this one.
+        QMetaObject::invokeMethod(&m_session, [session = &m_session] { session->network().clearConnectionCache(); },
+                                  Qt::QueuedConnection);
+    }
     response.error = failureOf(*reply, response.statusCode);
     if (response.error && response.error->kind() == Kind::serverTrustFailed) {
         response.statusCode.reset();   // nothing of a refused server is passed on
