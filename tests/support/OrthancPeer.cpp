@@ -73,8 +73,8 @@ OrthancPeer::OrthancPeer()
         {QStringLiteral("RemoteAccessAllowed"), false},
         {QStringLiteral("AuthenticationEnabled"), true},
         {QStringLiteral("RegisteredUsers"), QJsonObject{{userName, m_password}}},
-        {QStringLiteral("HttpsVerifyPeers"), true},
         {QStringLiteral("SaveJobs"), false},
+        {QStringLiteral("SyncStorageArea"), false},   // a test peer: speed over durability
         {QStringLiteral("Plugins"), QJsonArray{dicomWebPlugin()}},
         {QStringLiteral("DicomWeb"), QJsonObject{{QStringLiteral("Enable"), true}, {QStringLiteral("Root"), QStringLiteral("/dicom-web/")}}},
     };

@@ -12,11 +12,13 @@
 #include "KorUtils/KorUtilsError.h"
 #include "KorUtils/PropertyWrappers/JsonCoding.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QThreadPool>
 #include <QUuid>
 
+#include <openssl/evp.h>
+
+#include <memory>
 #include <mutex>
 
 using Kind = BrvHttpClientError::Kind;
@@ -197,7 +199,11 @@ QByteArray BrvStowAPI::makeBoundary()
 
 QString BrvStowAPI::sha256Hex(QIODevice& device)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // OpenSSL's SHA-256 uses the processor's SHA instructions: several times faster than Qt's own,
+    // which matters when every byte of every upload is hashed first.
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1)
+        throw BrvUnknownError();
     QByteArray chunk(hashChunkSize, Qt::Uninitialized);
     while (true) {
         const qint64 read = device.read(chunk.data(), chunk.size());
@@ -208,7 +214,12 @@ QString BrvStowAPI::sha256Hex(QIODevice& device)
         }
         if (read == 0)
             break;
-        hash.addData(QByteArrayView(chunk.constData(), read));
+        if (EVP_DigestUpdate(hash.get(), chunk.constData(), static_cast<size_t>(read)) != 1)
+            throw BrvUnknownError();
     }
-    return QString::fromLatin1(hash.result().toHex());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(hash.get(), digest, &length) != 1)
+        throw BrvUnknownError();
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), length).toHex());
 }
