@@ -38,3 +38,12 @@ TestHome::~TestHome()
             qunsetenv(saved.key().constData());
     }
 }
+
+QString TestHome::writeFile(const QString& name, const QByteArray& bytes) const
+{
+    const QString path = filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("TestHome: cannot write %s", qPrintable(path));
+    return path;
+}

@@ -18,6 +18,8 @@ public:
     QString path() const { return m_dir.path(); }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
     QString configHome() const { return filePath(QStringLiteral(".config")); }
+    // Writes a file under the home and returns its path; a file that cannot be written fails the test process.
+    QString writeFile(const QString& name, const QByteArray& bytes) const;
 
 private:
     QTemporaryDir m_dir;

@@ -6,7 +6,8 @@
 
 bool BrvDicomUid::isValid(const QString& uid)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    // Anchored as a whole: "$" alone would let a trailing newline through.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+(\\.[0-9]+)*")));
     return pattern.match(uid).hasMatch();
 }
 

@@ -49,11 +49,7 @@ QByteArray framed(const QList<QByteArray>& contents, const QByteArray& boundary)
 
 ScriptedReply dicomJson(int status, const QByteArray& body)
 {
-    ScriptedReply reply;
-    reply.status = status;
-    reply.headers = {{"Content-Type", "application/dicom+json"}};
-    reply.body = body;
-    return reply;
+    return ScriptedReply::typed(status, "application/dicom+json", body);
 }
 
 QByteArray reportBody(const QStringList& failedUids, const QStringList& storedUids = {})
@@ -92,14 +88,7 @@ protected:
                                                 BrvSessionManager::defaultResourceTimeout);
     }
 
-    QString writeFile(const QByteArray& bytes)
-    {
-        const QString path = home.filePath(QStringLiteral("file-%1.dcm").arg(++m_files));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
+    QString writeFile(const QByteArray& bytes) { return home.writeFile(QStringLiteral("file-%1.dcm").arg(++m_files), bytes); }
     QList<RecordedRequest> sent() const { return server.requests().mid(m_firstRequest); }
     // The file alone, or as a batch of one.
     static QJsonObject upload(const QString& file, bool batch)
@@ -344,10 +333,7 @@ TEST_F(BrvStowAPITest, SuccessRepliesOfEveryShape)
 TEST_F(BrvStowAPITest, GarbageRepliesGiveTheClientsError)
 {
     const QString file = writeFile("x");
-    ScriptedReply html;
-    html.status = 200;
-    html.headers = {{"Content-Type", "text/html"}};
-    html.body = "<html>gateway page</html>";
+    const ScriptedReply html = ScriptedReply::typed(200, "text/html", "<html>gateway page</html>");
     const struct {
         const char* name;
         ScriptedReply reply;

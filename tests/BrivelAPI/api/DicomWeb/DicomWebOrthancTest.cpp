@@ -14,7 +14,6 @@
 #include "tests/support/DicomFixture.h"
 #include "tests/support/TestHome.h"
 
-#include <QFile>
 #include <QSet>
 #include <QUuid>
 
@@ -50,14 +49,6 @@ protected:
         fixture.seriesInstanceUid = seriesUid;
         const QString path = home.filePath(QStringLiteral("instance-%1.dcm").arg(number));
         sopUids << fixture.writeTo(path);
-        return path;
-    }
-    QString writeFile(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = home.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
         return path;
     }
 
@@ -131,7 +122,7 @@ TEST_F(DicomWebOrthancTest, ASingleFileBodyThatTheServerRefusesGivesItsStatus)
 
 TEST_F(DicomWebOrthancTest, RefusedUploadsGiveTypedFailuresAndStoreNothing)
 {
-    const QString notDicom = writeFile(QStringLiteral("notes.dcm"), "these are not DICOM bytes");
+    const QString notDicom = home.writeFile(QStringLiteral("notes.dcm"), "these are not DICOM bytes");
     try {
         awaitTask(BrvStowAPI::upload(QStringList{notDicom}, deviceId));
         ADD_FAILURE() << "no error";
@@ -156,7 +147,7 @@ TEST_F(DicomWebOrthancTest, ARefusedBatchStillTellsWhichInstancesItStored)
 {
     // Orthanc refuses a batch with a part that is not DICOM with 400, yet stores and lists the others.
     const QString good = writeInstance(1);
-    const QString notDicom = writeFile(QStringLiteral("notes.dcm"), "these are not DICOM bytes");
+    const QString notDicom = home.writeFile(QStringLiteral("notes.dcm"), "these are not DICOM bytes");
     try {
         awaitTask(BrvStowAPI::upload(QStringList{good, notDicom}, deviceId));
         ADD_FAILURE() << "no error";
