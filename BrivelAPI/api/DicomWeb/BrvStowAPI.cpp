@@ -155,16 +155,9 @@ QCoro::Task<QJsonObject> BrvStowAPI::upload(QStringList files, QString deviceId,
           QStringLiteral("multipart/related; type=application/dicom; boundary=") + QString::fromLatin1(boundary)},
          {QStringLiteral("Accept"), multipartAccept}},
         std::move(deviceId), prepared.digest, std::move(progress), std::move(cancellation));
-    // Every attempt reads the files afresh; one whose length changed since hashing is not sent.
+    // Every attempt reads the files afresh (and fails when one no longer has the length it was hashed with).
     request.body = BrvDeviceBody([files, boundary, sizes = prepared.fileSizes]() -> std::unique_ptr<QIODevice> {
-        try {
-            std::unique_ptr<BrvStowMultipartBody> body = BrvStowMultipartBody::open(files, boundary);
-            if (body->fileSizes() != sizes)
-                return nullptr;
-            return body;
-        } catch (const BrvFileError&) {
-            return nullptr;
-        }
+        return BrvStowMultipartBody::open(files, boundary, sizes);
     });
     BrvHttpResponse response = co_await BrvSessionManager::shared().send(std::move(request));
 

@@ -17,15 +17,26 @@ const QByteArray partHeader = QByteArrayLiteral("Content-Type: application/dicom
 
 std::unique_ptr<BrvStowMultipartBody> BrvStowMultipartBody::open(const QStringList& files, const QByteArray& boundary)
 {
-    std::unique_ptr<BrvStowMultipartBody> body(new BrvStowMultipartBody);
+    QList<qint64> sizes;
     for (const QString& path : files) {
         const QFileInfo info(path);
         if (!info.exists())
             throw BrvFileError(path, QStringLiteral("The file does not exist."));
         if (!info.isFile() || !info.isReadable())
             throw BrvFileError(path, QStringLiteral("The file is not a readable regular file."));
+        sizes << info.size();
+    }
+    return open(files, boundary, sizes);
+}
+
+std::unique_ptr<BrvStowMultipartBody> BrvStowMultipartBody::open(const QStringList& files, const QByteArray& boundary,
+                                                                 const QList<qint64>& fileSizes)
+{
+    Q_ASSERT(files.size() == fileSizes.size());
+    std::unique_ptr<BrvStowMultipartBody> body(new BrvStowMultipartBody);
+    for (qsizetype index = 0; index < files.size(); ++index) {
         body->append({0, 0, "--" + boundary + crlf + partHeader, {}});
-        body->append({0, info.size(), {}, path});
+        body->append({0, fileSizes.at(index), {}, files.at(index)});
         body->append({0, 0, crlf, {}});
     }
     body->append({0, 0, "--" + boundary + "--" + crlf, {}});

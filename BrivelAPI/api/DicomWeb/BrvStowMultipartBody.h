@@ -21,6 +21,9 @@ public:
     // Reads the files' sizes and opens the body for reading. Throws BrvFileError for a file that is
     // missing or not a readable regular file; nothing is read from the files yet.
     static std::unique_ptr<BrvStowMultipartBody> open(const QStringList& files, const QByteArray& boundary);
+    // The same body again, of files whose sizes are known: nothing on disk is touched until it is read.
+    static std::unique_ptr<BrvStowMultipartBody> open(const QStringList& files, const QByteArray& boundary,
+                                                      const QList<qint64>& fileSizes);
     ~BrvStowMultipartBody() override;
 
     bool isSequential() const override { return false; }

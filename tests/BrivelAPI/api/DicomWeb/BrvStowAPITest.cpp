@@ -434,6 +434,25 @@ TEST_F(BrvStowAPITest, AnUnreadableFileFailsBeforeAnythingIsSent)
     EXPECT_TRUE(sent().isEmpty());
 }
 
+TEST_F(BrvStowAPITest, AFileThatChangesBeforeARetryIsNotSentUnderTheOldDigest)
+{
+    const QString changing = writeFile(QByteArray(400000, 'a'));
+    server.setHandler([&](const RecordedRequest&) {
+        home.writeFile(QStringLiteral("file-1.dcm"), "rewritten meanwhile");
+        return ScriptedReply::json(503, "{}");
+    });
+    try {
+        awaitTask(BrvStowAPI::upload(QStringList{changing}, deviceId));
+        ADD_FAILURE() << "no error";
+    } catch (const BrvHttpClientError& error) {
+        EXPECT_NE(error.kind(), Kind::unacceptableStatusCode);
+    }
+    server.setHandler({});
+    // Only the first, whole and true, request arrived.
+    ASSERT_EQ(sent().size(), 1);
+    EXPECT_EQ(sent().first().header("X-Content-SHA256"), sha256Hex(sent().first().body));
+}
+
 TEST_F(BrvStowAPITest, ProgressArrivesOnTheGuiThreadUpToTheWholeBody)
 {
     const QStringList files{writeFile(QByteArray(3 * 1024 * 1024, 'p')), writeFile(QByteArray(1024 * 1024, 'q'))};
