@@ -26,6 +26,7 @@ BUILD_PACKAGES="
     libsqlite3-dev libsqlitecpp-dev
     libarchive-dev
     libavahi-client-dev
+    libssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
 "
 TEST_PACKAGES="

@@ -89,9 +89,14 @@ std::optional<qsizetype> completeRequestLength(const QByteArray& buffer, Recorde
 
 ScriptedReply ScriptedReply::json(int status, QByteArray body)
 {
+    return typed(status, "application/json; charset=utf-8", std::move(body));
+}
+
+ScriptedReply ScriptedReply::typed(int status, const QByteArray& contentType, QByteArray body)
+{
     ScriptedReply reply;
     reply.status = status;
-    reply.headers = {{"Content-Type", "application/json; charset=utf-8"}};
+    reply.headers = {{"Content-Type", contentType}};
     reply.body = std::move(body);
     return reply;
 }

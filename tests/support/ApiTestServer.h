@@ -34,6 +34,7 @@ struct ScriptedReply {
     std::chrono::milliseconds trickleInterval{50};
 
     static ScriptedReply json(int status, QByteArray body);
+    static ScriptedReply typed(int status, const QByteArray& contentType, QByteArray body);
     static ScriptedReply redirect(int status, const QByteArray& location);
 };
 

@@ -43,7 +43,9 @@ TestHome::~TestHome()
 
 QString TestHome::writeFile(const QString& name, const QByteArray& bytes) const
 {
-    QFile file(filePath(name));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) << name.toStdString();
-    return file.fileName();
+    const QString path = filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("TestHome: cannot write %s", qPrintable(path));
+    return path;
 }

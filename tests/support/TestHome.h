@@ -18,7 +18,7 @@ public:
     QString path() const { return m_dir.path(); }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
     QString configHome() const { return filePath(QStringLiteral(".config")); }
-    // Writes a file of these bytes under the home and returns its path; fails the test when it cannot.
+    // Writes a file under the home and returns its path; a file that cannot be written fails the test process.
     QString writeFile(const QString& name, const QByteArray& bytes) const;
 
 private:

@@ -1,0 +1,228 @@
+// STOW-RS uploads to a real peer (Orthanc with its DICOMweb plugin, in a private network): files per
+// second of our batch upload against curl posting the same multipart bodies, and the peak memory of
+// our client for one batch of 200 MB against one of 20 MB. Run it through bench/stow-upload.
+#include "BrivelAPI/Common/NetworkSettings.h"
+#include "BrivelAPI/api/DicomWeb/BrvStowAPI.h"
+#include "BrivelAPI/api/DicomWeb/BrvStowInstanceOutcomes.h"
+#include "BrivelAPI/api/DicomWeb/BrvStowMultipartBody.h"
+
+#include "KorUtils/AppInfo.h"
+#include "KorUtils/Bundle/BundleInfo.h"
+
+#include "tests/support/AwaitTask.h"
+#include "tests/support/DicomFixture.h"
+#include "tests/support/OrthancPeer.h"
+#include "tests/support/SecretServiceSession.h"
+#include "tests/support/TestHome.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int speedFiles = 200;
+constexpr int speedBatch = 20;
+constexpr int speedRounds = 3;
+constexpr int fileSide = 512;   // 512 x 512 x 16 bits: about 0.5 MB a file
+const QString deviceId = QStringLiteral("bench-device");
+
+void say(const QString& line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+// Files of one new study, written to folder.
+QStringList writeFiles(const QString& folder, int count)
+{
+    QDir().mkpath(folder);
+    DicomFixture study;
+    study.rows = fileSide;
+    study.columns = fileSide;
+    QStringList paths;
+    for (int index = 0; index < count; ++index) {
+        DicomFixture fixture = study;
+        fixture.sopInstanceUid.clear();
+        const QString path = QDir(folder).filePath(QStringLiteral("%1.dcm").arg(index));
+        fixture.writeTo(path);
+        study.studyInstanceUid = fixture.studyInstanceUid;   // the rest join the first file's study
+        study.seriesInstanceUid = fixture.seriesInstanceUid;
+        paths << path;
+    }
+    return paths;
+}
+
+QList<QStringList> batches(const QStringList& files, int size)
+{
+    QList<QStringList> result;
+    for (qsizetype start = 0; start < files.size(); start += size)
+        result << files.mid(start, size);
+    return result;
+}
+
+qint64 statusKilobytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// Starts a new peak of the resident set (Linux keeps one per process).
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        say(QStringLiteral("warning: the peak resident set cannot be reset"));
+}
+
+// Our client, one batch after another; returns the seconds taken.
+double uploadOurs(const QList<QStringList>& work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (const QStringList& batch : work) {
+        const QJsonObject reply = awaitTask(BrvStowAPI::upload(batch, deviceId), std::chrono::minutes(5));
+        const BrvStowInstanceOutcomes outcomes = BrvStowInstanceOutcomes::ofSuccessReply(reply);
+        if (outcomes.storedSopInstanceUids.size() != batch.size())
+            qFatal("the peer stored %lld of %lld files", static_cast<long long>(outcomes.storedSopInstanceUids.size()),
+                   static_cast<long long>(batch.size()));
+    }
+    return clock.elapsed() / 1000.0;
+}
+
+struct CurlBatch {
+    QString body;
+    QByteArray boundary;
+    QString digest;
+};
+
+// The same multipart bodies, written once before the clock runs.
+QList<CurlBatch> curlBodies(const QList<QStringList>& work, const QString& folder)
+{
+    QList<CurlBatch> result;
+    for (const QStringList& batch : work) {
+        CurlBatch prepared{QDir(folder).filePath(QStringLiteral("body-%1.bin").arg(result.size())), BrvStowAPI::makeBoundary(), {}};
+        const std::unique_ptr<BrvStowMultipartBody> body = BrvStowMultipartBody::open(batch, prepared.boundary);
+        prepared.digest = BrvStowAPI::sha256Hex(*body);
+        body->seek(0);
+        QFile out(prepared.body);
+        if (!out.open(QIODevice::WriteOnly) || out.write(body->readAll()) != body->size())
+            qFatal("cannot write a curl body");
+        result << prepared;
+    }
+    return result;
+}
+
+double uploadCurl(const QList<CurlBatch>& work, const QUrl& url, const QString& authorizationFile)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (const CurlBatch& batch : work) {
+        QProcess curl;
+        curl.start(QStringLiteral("curl"),
+                   {QStringLiteral("-sS"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
+                    QStringLiteral("%{http_code}"), QStringLiteral("-X"), QStringLiteral("POST"),
+                    QStringLiteral("--upload-file"), batch.body,   // streamed from the file, as ours is
+                    QStringLiteral("-H"), QStringLiteral("Content-Type: multipart/related; type=application/dicom; boundary=")
+                                              + QString::fromLatin1(batch.boundary),
+                    QStringLiteral("-H"), QStringLiteral("Accept: application/dicom+json,application/json"),
+                    QStringLiteral("-H"), QLatin1Char('@') + authorizationFile,   // the secret stays out of the command line
+                    QStringLiteral("-H"), QStringLiteral("DeviceId: ") + deviceId,
+                    QStringLiteral("-H"), QStringLiteral("X-Content-SHA256: ") + batch.digest,
+                    QStringLiteral("-H"), QStringLiteral("Expect:"),   // no 100-continue round trip
+                    url.toString()});
+        if (!curl.waitForFinished(300000) || curl.readAllStandardOutput() != "200")
+            qFatal("curl failed: %s", curl.readAllStandardError().constData());
+    }
+    return clock.elapsed() / 1000.0;
+}
+
+// Peak resident set while our client uploads files as one batch, in MB.
+double peakMemoryOfOneBatch(const QStringList& files)
+{
+    resetPeakMemory();
+    const qint64 before = statusKilobytes("VmRSS:");
+    uploadOurs({files});
+    const qint64 peak = statusKilobytes("VmHWM:");
+    say(QStringLiteral("  resident before %1 MB, peak %2 MB").arg(before / 1024.0, 0, 'f', 1).arg(peak / 1024.0, 0, 'f', 1));
+    return peak / 1024.0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    TestHome home;
+    SecretServiceSession secretService(home.filePath(QStringLiteral("keyring")));
+    OrthancPeer orthanc;
+    BundleInfo::setMain(BundleInfo(QJsonObject{{QStringLiteral("CFBundleIdentifier"), AppInfo::gatewayBundleIdentifier()},
+                                               {QStringLiteral("BRIVEL_URL"), orthanc.dicomWebRoot().toString()}}));
+    NetworkSettings::setToken(QString::fromLatin1(orthanc.authorization()));
+    const QString authorizationFile = home.filePath(QStringLiteral("authorization.txt"));
+    {
+        QFile file(authorizationFile);
+        file.open(QIODevice::WriteOnly);
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write("Authorization: " + orthanc.authorization() + "\n");
+    }
+
+    // Memory: one batch of 200 MB and one of 20 MB, each of files never sent before.
+    say(QStringLiteral("writing %1 files of %2 KB").arg(440).arg(fileSide * fileSide * 2 / 1024));
+    const QStringList big = writeFiles(home.filePath(QStringLiteral("big")), 400);
+    const QStringList small = writeFiles(home.filePath(QStringLiteral("small")), 40);
+    say(QStringLiteral("one batch of 20 MB (40 files):"));
+    const double smallPeak = peakMemoryOfOneBatch(small);
+    say(QStringLiteral("one batch of 200 MB (400 files):"));
+    const double bigPeak = peakMemoryOfOneBatch(big);
+
+    // Speed: the same number of files in batches, ours and curl batch by batch in turn (each going
+    // first every other batch), so that both meet the same load on this computer and the peer; each
+    // on files the peer has not seen.
+    double oursSeconds = 0;
+    double curlSeconds = 0;
+    const QUrl studies(orthanc.dicomWebRoot().toString() + QStringLiteral("studies"));
+    for (int round = 0; round < speedRounds; ++round) {
+        const QList<QStringList> oursWork =
+            batches(writeFiles(home.filePath(QStringLiteral("ours-%1").arg(round)), speedFiles), speedBatch);
+        const QString curlFolder = home.filePath(QStringLiteral("curl-%1").arg(round));
+        const QList<CurlBatch> curlWork = curlBodies(batches(writeFiles(curlFolder, speedFiles), speedBatch), curlFolder);
+        double ours = 0;
+        double curl = 0;
+        for (qsizetype batch = 0; batch < oursWork.size(); ++batch) {
+            if (batch % 2 == 0) {
+                ours += uploadOurs({oursWork[batch]});
+                curl += uploadCurl({curlWork[batch]}, studies, authorizationFile);
+            } else {
+                curl += uploadCurl({curlWork[batch]}, studies, authorizationFile);
+                ours += uploadOurs({oursWork[batch]});
+            }
+        }
+        say(QStringLiteral("round %1: ours %2 files/s, curl %3 files/s")
+                .arg(round + 1)
+                .arg(speedFiles / ours, 0, 'f', 1)
+                .arg(speedFiles / curl, 0, 'f', 1));
+        oursSeconds += ours;
+        curlSeconds += curl;
+    }
+    const double oursRate = speedRounds * speedFiles / oursSeconds;
+    const double curlRate = speedRounds * speedFiles / curlSeconds;
+
+    say(QStringLiteral("peak_rss_20mb_batch_mb=%1").arg(smallPeak, 0, 'f', 1));
+    say(QStringLiteral("peak_rss_200mb_batch_mb=%1").arg(bigPeak, 0, 'f', 1));
+    say(QStringLiteral("ours_files_per_s=%1").arg(oursRate, 0, 'f', 1));
+    say(QStringLiteral("curl_files_per_s=%1").arg(curlRate, 0, 'f', 1));
+    say(QStringLiteral("stow_vs_curl_ratio=%1").arg(oursRate / curlRate, 0, 'f', 3));
+    return 0;
+}
