@@ -44,6 +44,9 @@ public:
     Published<GatewayAutoDeleteMode> gatewayAutoDeleteMode;
     Published<std::optional<qint64>> gatewayAutoDeleteValue;   // days or months
 
+    // The store the settings are kept in.
+    UserDefaults& defaults() const { return m_defaults; }
+
     // The stable identifier of this gateway: made once as an upper-case UUID and kept.
     QString deviceId();
 

@@ -158,12 +158,12 @@ void StoreListenerService::Runs::importReceivedFile(const QString& path, const Q
 
 StoreListenerService::StoreListenerService(DBServiceProtocol& dbService, StoreLogEmitter& logEmitter,
                                            UploadRequest onImportSucceeded, GatewayAppState* appState,
-                                           NotificationCenter& notifications, UserDefaults& defaults,
+                                           NotificationCenter& notifications, Settings& settings,
                                            DCMNetServiceDelegate* announcer, QObject* parent)
     : QObject(parent),
       m_runs(std::make_shared<Runs>(dbService, logEmitter, std::move(onImportSucceeded), appState)),
       m_notifications(notifications),
-      m_defaults(defaults),
+      m_settings(settings),
       m_announcer(announcer)
 {
     if (m_announcer) {
@@ -186,8 +186,7 @@ StoreListenerService::~StoreListenerService()
 std::optional<QString> StoreListenerService::resolveIncomingPath() const
 {
     // Folders are stored as plain paths here; there are no access bookmarks to resolve.
-    Settings settings(m_defaults);
-    const std::optional<QString> stored = settings.listenerDestinationFolder.value();
+    const std::optional<QString> stored = m_settings.listenerDestinationFolder.value();
     if (stored && !stored->trimmed().isEmpty())
         return stored;
     return std::nullopt;
@@ -195,7 +194,7 @@ std::optional<QString> StoreListenerService::resolveIncomingPath() const
 
 void StoreListenerService::startListening()
 {
-    const DCMListenerSettings settings = Settings::loadListenerSettings(m_defaults);
+    const DCMListenerSettings settings = Settings::loadListenerSettings(m_settings.defaults());
     const QString port = QString::number(settings.port);
     m_runs->listenerEvent(GatewayLogLevel::info, GatewayLogAction::listenerStartRequested, GatewayLogOutcome::started,
                           {{QStringLiteral("port"), port}});

@@ -17,7 +17,7 @@ class DCMTKStoreSCP;
 class GatewayAppState;
 class NotificationCenter;
 class StoreLogEmitter;
-class UserDefaults;
+class Settings;
 
 // Runs the DICOM storage listener from the saved listener settings, announces it on the local
 // network, and takes every received file into the local store. Lives on the GUI thread; the
@@ -37,7 +37,7 @@ public:
         QStringLiteral("Failed to start DIMSE listener on port %1. Another app may already be using this port.");
 
     StoreListenerService(DBServiceProtocol& dbService, StoreLogEmitter& logEmitter, UploadRequest onImportSucceeded,
-                         GatewayAppState* appState, NotificationCenter& notifications, UserDefaults& defaults,
+                         GatewayAppState* appState, NotificationCenter& notifications, Settings& settings,
                          DCMNetServiceDelegate* announcer, QObject* parent = nullptr);
     ~StoreListenerService() override;
 
@@ -60,7 +60,7 @@ private:
 
     std::shared_ptr<Runs> m_runs;   // shared with the listener's callbacks and the import threads
     NotificationCenter& m_notifications;
-    UserDefaults& m_defaults;
+    Settings& m_settings;
     QPointer<DCMNetServiceDelegate> m_announcer;
     std::shared_ptr<DCMTKStoreSCP> m_storeListener;
 };

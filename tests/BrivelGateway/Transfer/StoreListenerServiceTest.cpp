@@ -28,6 +28,7 @@ class StoreListenerServiceTest : public DicomDBFixture {
 protected:
     RecordingLogger logger;
     StoreLogEmitter emitter{logger};
+    Settings settings{defaults};
     DBService dbService{*db};
     QStringList uploadRequests;
     std::mutex uploadLock;
@@ -47,7 +48,6 @@ protected:
                     lastError = info;
             });
         }
-        Settings settings(defaults);
         settings.listenerDestinationFolder = incoming;
         configure(true, port);
         service = makeService(nullptr);
@@ -65,7 +65,7 @@ protected:
                 std::lock_guard lock(uploadLock);
                 uploadRequests << reason;
             },
-            nullptr, notifications, defaults, announcer);
+            nullptr, notifications, settings, announcer);
     }
     void configure(bool enabled, quint16 listenPort)
     {
