@@ -1,0 +1,12 @@
+#pragma once
+
+#include "BrivelGateway/Transfer/StoreStowUploading.h"
+
+// STOW-RS through the cloud client, with the stored token.
+class StoreStowUploader final : public StoreStowUploading {
+public:
+    QCoro::Task<BrvStowInstanceOutcomes> uploadFile(QString file, QString deviceId, BrvProgressCallback progress,
+                                                    BrvCancellationToken cancellation) override;
+    QCoro::Task<BrvStowInstanceOutcomes> uploadFiles(QStringList files, QString deviceId, BrvProgressCallback progress,
+                                                     BrvCancellationToken cancellation) override;
+};
