@@ -125,12 +125,19 @@ QJsonObject BrvErrorResponse::toJson() const
 
 BrvHttpClientError::BrvHttpClientError(Kind kind, std::optional<int> responseCode, TransportFailure transportFailure,
                                        QString underlying)
-    : BrvError(text(kind)),
+    : BrvError(description(kind, responseCode)),
       m_kind(kind),
       m_responseCode(responseCode),
       m_transportFailure(transportFailure),
       m_underlying(std::move(underlying))
 {
+}
+
+std::string BrvHttpClientError::description(Kind kind, const std::optional<int>& responseCode)
+{
+    if (kind == Kind::unacceptableStatusCode && responseCode)
+        return "Response status code was unacceptable: " + std::to_string(*responseCode) + ".";
+    return text(kind);
 }
 
 const char* BrvHttpClientError::text(Kind kind)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHashFunctions>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -175,13 +176,20 @@ public:
     const std::optional<int>& responseCode() const { return m_responseCode; }   // HTTP status, when one arrived
     TransportFailure transportFailure() const { return m_transportFailure; }
     const QString& underlying() const { return m_underlying; }   // the system's text; never holds a secret
+    // The body of a refused reply, for callers that read it (such as a STOW reply that lists the
+    // instances it stored); none when no reply arrived or nobody kept it.
+    const std::optional<QByteArray>& replyBody() const { return m_replyBody; }
+    void setReplyBody(std::optional<QByteArray> body) { m_replyBody = std::move(body); }
 
 private:
     static const char* text(Kind kind);
+    // A refused status names its code: "Response status code was unacceptable: 404."
+    static std::string description(Kind kind, const std::optional<int>& responseCode);
     Kind m_kind;
     std::optional<int> m_responseCode;
     TransportFailure m_transportFailure;
     QString m_underlying;
+    std::optional<QByteArray> m_replyBody;
 };
 
 // A credential could not be written to the system keyring; the earlier value stays.
@@ -194,5 +202,21 @@ public:
     const QString& underlying() const { return m_underlying; }
 
 private:
+    QString m_underlying;
+};
+
+// A local file to be sent could not be opened or read; nothing was sent. The path stays out of the
+// text, since a file name may name a patient.
+class BrvFileError final : public BrvError {
+public:
+    BrvFileError(QString path, QString underlying)
+        : BrvError("The file could not be read."), m_path(std::move(path)), m_underlying(std::move(underlying))
+    {
+    }
+    const QString& path() const { return m_path; }
+    const QString& underlying() const { return m_underlying; }   // the system's text
+
+private:
+    QString m_path;
     QString m_underlying;
 };

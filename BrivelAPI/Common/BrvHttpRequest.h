@@ -15,6 +15,7 @@
 #include <variant>
 
 class QHttpMultiPart;
+class QIODevice;
 
 // A body streamed from a file, opened anew for every attempt; never held whole in memory.
 struct BrvFileBody {
@@ -25,7 +26,11 @@ struct BrvFileBody {
 // A multipart form made anew for every attempt (a sent form cannot be sent again).
 using BrvMultipartBody = std::function<std::unique_ptr<QHttpMultiPart>()>;
 
-using BrvRequestBody = std::variant<std::monostate, QByteArray, BrvFileBody, BrvMultipartBody>;
+// A body read from a device made anew for every attempt, open for reading, with random access and a
+// known size so that it is streamed, never held whole in memory. None when it cannot be made.
+using BrvDeviceBody = std::function<std::unique_ptr<QIODevice>()>;
+
+using BrvRequestBody = std::variant<std::monostate, QByteArray, BrvFileBody, BrvMultipartBody, BrvDeviceBody>;
 
 // Bytes sent so far and the total (-1 while unknown); called on the GUI thread.
 using BrvProgressCallback = std::function<void(qint64 sent, qint64 total)>;

@@ -43,9 +43,11 @@ bool sameOrigin(const QUrl& left, const QUrl& right)
 }
 
 // Codes Qt gives for a reply that arrived with a status outside 200 to 299: the status tells it all.
+// (Qt gives 400 as ProtocolInvalidOperationError.)
 bool isStatusError(QNetworkReply::NetworkError code)
 {
-    return (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError
+    return code == QNetworkReply::ProtocolInvalidOperationError
+        || (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError
             && code != QNetworkReply::ContentReSendError)
         || (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError);
 }
@@ -137,7 +139,8 @@ QNetworkReply* BrvTransfer::createReply()
 {
     QNetworkRequest request(m_request.url);
     for (auto header = m_request.headers.constBegin(); header != m_request.headers.constEnd(); ++header)
-        request.setRawHeader(header.key().toUtf8(), header.value().toUtf8());
+        // A null value would drop the header; an empty one is sent as such.
+        request.setRawHeader(header.key().toUtf8(), header.value().isEmpty() ? QByteArray("") : header.value().toUtf8());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     if (m_request.url.scheme() == QLatin1String("https"))
         request.setSslConfiguration(m_session.sslConfiguration());
@@ -161,6 +164,17 @@ QNetworkReply* BrvTransfer::createReply()
         std::unique_ptr<QHttpMultiPart> form = (*multipart)();
         QNetworkReply* reply = network.sendCustomRequest(request, verb, form.get());
         form.release()->setParent(reply);
+        return reply;
+    }
+    if (const auto* makeDevice = std::get_if<BrvDeviceBody>(&m_request.body)) {
+        std::unique_ptr<QIODevice> device = (*makeDevice)();
+        if (!device || !device->isReadable()) {
+            fail(BrvHttpClientError(Kind::invalidRequest, std::nullopt, TransportFailure::none,
+                                    QStringLiteral("The request body cannot be read.")));
+            return nullptr;
+        }
+        QNetworkReply* reply = network.sendCustomRequest(request, verb, device.get());
+        device.release()->setParent(reply);
         return reply;
     }
     if (m_request.method == BrvHttpMethod::get)

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "BrivelAPI/Common/RawTextEnum.h"
+
+// The DICOM attributes the library names, each as its tag in eight upper-case hexadecimal digits,
+// group then element, exactly as DICOM JSON writes its keys.
+class BrvDicomTag : public RawTextEnum<BrvDicomTag> {
+public:
+    enum Value {
+        patientName,
+        patientSex,
+        patientID,
+        patientBirthDate,
+        numberofStudyRelatedInstances,
+        numberOfSeriesRelatedInstances,
+        studyDescription,
+        studyInstanceUID,
+        seriesInstanceUID,
+        seriesNumber,
+        requestAttributesSequence,
+        requestedProcedureCodeSequence,
+        performedProcedureStepStartDate,
+        sopInstanceUID,
+        studyDate,
+        seriesDate,
+        modality,
+        studyTime,
+        accessionNumber,
+        referringPhysicianName,
+        specificCharacterSet,
+        seriesDescription,
+    };
+
+    constexpr BrvDicomTag(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
+    constexpr Value value() const { return static_cast<Value>(index()); }
+
+    static const QStringList& rawValues();
+};

@@ -1,0 +1,214 @@
+#include "BrivelAPI/api/DicomWeb/BrvStowAPI.h"
+
+#include "BrivelAPI/Common/AsyncHandler.h"
+#include "BrivelAPI/Common/BrvErrors.h"
+#include "BrivelAPI/Common/BrvSessionManager.h"
+#include "BrivelAPI/Common/NetworkSettings.h"
+#include "BrivelAPI/Common/UrlPath.h"
+#include "BrivelAPI/api/DicomWeb/BrvStowMultipartBody.h"
+#include "BrivelAPI/api/DicomWeb/BrvStowResponse.h"
+
+#include "KorUtils/Concurrency/RunOnWorker.h"
+#include "KorUtils/KorUtilsError.h"
+#include "KorUtils/PropertyWrappers/JsonCoding.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QThreadPool>
+#include <QUuid>
+
+#include <mutex>
+
+using Kind = BrvHttpClientError::Kind;
+using TransportFailure = BrvHttpClientError::TransportFailure;
+
+namespace {
+
+constexpr qint64 hashChunkSize = 1024 * 1024;
+const QString multipartAccept = QStringLiteral("application/dicom+json,application/json");
+
+std::mutex policyMutex;
+std::optional<BrvRetryPolicy> configuredPolicy;   // guarded by policyMutex; none: the default
+
+// Hashing reads whole batches: a few threads of its own, so it never waits behind other work.
+QThreadPool& hashingPool()
+{
+    struct HashingPool : QThreadPool {
+        HashingPool() { setMaxThreadCount(2); }
+    };
+    static HashingPool pool;
+    return pool;
+}
+
+QUrl studiesUrl()
+{
+    return UrlPath::appendingPathComponents(NetworkSettings::baseUrl(), {QStringLiteral("studies")});
+}
+
+QString fileSHA256Hex(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw BrvFileError(path, file.errorString());
+    return BrvStowAPI::sha256Hex(file);
+}
+
+BrvHttpRequest stowRequest(AsyncHandler::Headers headers, QString deviceId, const QString& digest,
+                           BrvProgressCallback progress, std::optional<BrvCancellationToken> cancellation)
+{
+    BrvHttpRequest request;
+    request.method = BrvHttpMethod::post;
+    request.url = studiesUrl();
+    headers.insert(QStringLiteral("Authorization"), NetworkSettings::token().value_or(QString()));
+    headers.insert(QStringLiteral("DeviceId"), std::move(deviceId));
+    headers.insert(QStringLiteral("X-Content-SHA256"), digest);
+    request.headers = std::move(headers);
+    request.retryPolicy = BrvStowAPI::retryPolicy();
+    request.uploadProgress = std::move(progress);
+    request.cancellation = std::move(cancellation);
+    return request;
+}
+
+// A refused upload, in order: a failure report, the service's error body, else the client's error.
+[[noreturn]] void throwStowFailure(const BrvHttpResponse& response, const BrvHttpClientError& error)
+{
+    if (response.body) {
+        if (std::optional<BrvStowResponse> report = BrvStowResponse::decode(*response.body))
+            throw *report;
+        if (std::optional<BrvErrorResponse> errorBody = BrvErrorResponse::decode(*response.body))
+            throw *errorBody;
+    }
+    BrvHttpClientError failure = error;
+    failure.setReplyBody(response.body);   // what it says of each instance: BrvStowInstanceOutcomes::ofRefusedReply
+    throw failure;
+}
+
+// The reply's JSON value after a status that passed (none for an empty 204 or 205), or the failure.
+std::optional<QJsonValue> replyValue(const BrvHttpResponse& response)
+{
+    if (response.error)
+        throwStowFailure(response, *response.error);
+    const QByteArray body = response.body.value_or(QByteArray());
+    if (body.isEmpty()) {
+        if (response.statusCode == 204 || response.statusCode == 205)
+            return std::nullopt;
+        throwStowFailure(response, BrvHttpClientError(Kind::responseSerializationFailed, response.statusCode,
+                                                      TransportFailure::none, QStringLiteral("The reply body is empty.")));
+    }
+    try {
+        return JsonCoding::fromFragment(body);
+    } catch (const KorUtilsError& decodingError) {
+        throwStowFailure(response, BrvHttpClientError(Kind::responseSerializationFailed, response.statusCode,
+                                                      TransportFailure::none, QString::fromUtf8(decodingError.what())));
+    }
+}
+
+} // namespace
+
+QCoro::Task<QJsonObject> BrvStowAPI::upload(QString fileUrl, QString deviceId, BrvProgressCallback progressCompletion,
+                                            std::optional<BrvCancellationToken> cancellation)
+{
+    // Named, not a temporary of the co_await: g++ 12 destroys such a temporary twice.
+    auto hash = [fileUrl] { return fileSHA256Hex(fileUrl); };
+    const QString digest = co_await runOnWorker(hashingPool(), std::move(hash));
+
+    BrvHttpRequest request = stowRequest({{QStringLiteral("Content-Type"), QStringLiteral("application/dicom")}},
+                                         std::move(deviceId), digest, std::move(progressCompletion), std::move(cancellation));
+    request.body = BrvFileBody{fileUrl};
+    BrvHttpResponse response = co_await BrvSessionManager::shared().send(std::move(request));
+
+    // No Accept header is sent, so only the status is judged.
+    if (!response.error && response.statusCode && (*response.statusCode < 200 || *response.statusCode > 299))
+        response.error = BrvHttpClientError(Kind::unacceptableStatusCode, response.statusCode);
+    const std::optional<QJsonValue> value = replyValue(response);
+    if (!value || !value->isObject())
+        throw BrvUnknownError();
+    co_return value->toObject();
+}
+
+QCoro::Task<QJsonObject> BrvStowAPI::upload(QStringList files, QString deviceId, BrvProgressCallback progress,
+                                            std::optional<BrvCancellationToken> cancellation)
+{
+    if (files.isEmpty())
+        throw BrvHttpClientError(Kind::invalidRequest, std::nullopt, TransportFailure::none,
+                                 QStringLiteral("A batch upload needs at least one file."));
+    const QByteArray boundary = makeBoundary();
+
+    struct Prepared {
+        QString digest;
+        QList<qint64> fileSizes;
+    };
+    auto prepare = [files, boundary] {
+        const std::unique_ptr<BrvStowMultipartBody> body = BrvStowMultipartBody::open(files, boundary);
+        try {
+            return Prepared{sha256Hex(*body), body->fileSizes()};
+        } catch (const BrvFileError& error) {
+            throw BrvFileError(body->failedFile(), error.underlying());
+        }
+    };
+    const Prepared prepared = co_await runOnWorker(hashingPool(), std::move(prepare));
+
+    BrvHttpRequest request = stowRequest(
+        {{QStringLiteral("Content-Type"),
+          QStringLiteral("multipart/related; type=application/dicom; boundary=") + QString::fromLatin1(boundary)},
+         {QStringLiteral("Accept"), multipartAccept}},
+        std::move(deviceId), prepared.digest, std::move(progress), std::move(cancellation));
+    // Every attempt reads the files afresh; one whose length changed since hashing is not sent.
+    request.body = BrvDeviceBody([files, boundary, sizes = prepared.fileSizes]() -> std::unique_ptr<QIODevice> {
+        try {
+            std::unique_ptr<BrvStowMultipartBody> body = BrvStowMultipartBody::open(files, boundary);
+            if (body->fileSizes() != sizes)
+                return nullptr;
+            return body;
+        } catch (const BrvFileError&) {
+            return nullptr;
+        }
+    });
+    BrvHttpResponse response = co_await BrvSessionManager::shared().send(std::move(request));
+
+    AsyncHandler::validate(response, multipartAccept);
+    const std::optional<QJsonValue> value = replyValue(response);
+    co_return value && value->isObject() ? value->toObject() : QJsonObject();
+}
+
+BrvRetryPolicy BrvStowAPI::defaultRetryPolicy()
+{
+    BrvRetryPolicy policy;
+    policy.retryableMethods = {BrvHttpMethod::post};
+    return policy;
+}
+
+BrvRetryPolicy BrvStowAPI::retryPolicy()
+{
+    std::lock_guard lock(policyMutex);
+    return configuredPolicy.value_or(defaultRetryPolicy());
+}
+
+void BrvStowAPI::setRetryPolicy(BrvRetryPolicy policy)
+{
+    std::lock_guard lock(policyMutex);
+    configuredPolicy = std::move(policy);
+}
+
+QByteArray BrvStowAPI::makeBoundary()
+{
+    return QByteArrayLiteral("BOUND") + QUuid::createUuid().toByteArray(QUuid::Id128).toUpper();
+}
+
+QString BrvStowAPI::sha256Hex(QIODevice& device)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray chunk(hashChunkSize, Qt::Uninitialized);
+    while (true) {
+        const qint64 read = device.read(chunk.data(), chunk.size());
+        if (read < 0) {
+            // An unreadable file: its own error, whatever device reads it.
+            const auto* file = qobject_cast<QFile*>(&device);
+            throw BrvFileError(file ? file->fileName() : QString(), device.errorString());
+        }
+        if (read == 0)
+            break;
+        hash.addData(QByteArrayView(chunk.constData(), read));
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}

@@ -1,0 +1,145 @@
+#include "tests/support/OrthancPeer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkInterface>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
+
+namespace {
+
+const QString userName = QStringLiteral("brivel");
+const QByteArray startedLine = "Orthanc has started";
+constexpr qsizetype logTail = 64 * 1024;
+
+QString randomPassword()
+{
+    QByteArray bytes(24, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+    return QString::fromLatin1(bytes.toHex());
+}
+
+quint16 freeLoopbackPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        qFatal("OrthancPeer: no free loopback port: %s", qPrintable(probe.errorString()));
+    return probe.serverPort();
+}
+
+QString orthancProgram()
+{
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("Orthanc"), {QStringLiteral("/usr/sbin"),
+                                                                                     QStringLiteral("/usr/bin")});
+    if (found.isEmpty())
+        qFatal("OrthancPeer: Orthanc is not installed (scripts/install-deps.sh installs it)");
+    return found;
+}
+
+QString dicomWebPlugin()
+{
+    const QString path = QStringLiteral("/usr/share/orthanc/plugins/libOrthancDicomWeb.so");
+    if (!QFile::exists(path))
+        qFatal("OrthancPeer: the DICOMweb plugin is not installed (package orthanc-dicomweb)");
+    return path;
+}
+
+} // namespace
+
+OrthancPeer::OrthancPeer()
+{
+    if (!networkIsPrivate())
+        qFatal("OrthancPeer: Orthanc listens on every interface; run this program through PrivateNetworkRun");
+    if (!m_folder.isValid())
+        qFatal("OrthancPeer: no temporary folder");
+    m_port = freeLoopbackPort();
+    m_password = randomPassword();
+
+    const QString storage = m_folder.filePath(QStringLiteral("storage"));
+    QDir().mkpath(storage);
+    const QJsonObject configuration{
+        {QStringLiteral("Name"), QStringLiteral("BrivelTestPeer")},
+        {QStringLiteral("StorageDirectory"), storage},
+        {QStringLiteral("IndexDirectory"), storage},
+        {QStringLiteral("HttpPort"), m_port},
+        {QStringLiteral("DicomServerEnabled"), false},
+        {QStringLiteral("RemoteAccessAllowed"), false},
+        {QStringLiteral("AuthenticationEnabled"), true},
+        {QStringLiteral("RegisteredUsers"), QJsonObject{{userName, m_password}}},
+        {QStringLiteral("HttpsVerifyPeers"), true},
+        {QStringLiteral("SaveJobs"), false},
+        {QStringLiteral("Plugins"), QJsonArray{dicomWebPlugin()}},
+        {QStringLiteral("DicomWeb"), QJsonObject{{QStringLiteral("Enable"), true}, {QStringLiteral("Root"), QStringLiteral("/dicom-web/")}}},
+    };
+    const QString configurationPath = m_folder.filePath(QStringLiteral("orthanc.json"));
+    QFile file(configurationPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(configuration).toJson()) < 0)
+        qFatal("OrthancPeer: cannot write its configuration");
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);   // it holds the password
+    file.close();
+
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setWorkingDirectory(m_folder.path());
+    // Keep reading what it prints, so that a full pipe never stops it.
+    QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, m_process.get(), [this] {
+        m_log += m_process->readAllStandardOutput();
+        if (m_log.size() > logTail)
+            m_log = m_log.right(logTail);
+    });
+    m_process->start(orthancProgram(), {configurationPath});
+    waitUntilStarted();
+}
+
+OrthancPeer::~OrthancPeer()
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return;
+    m_process->terminate();   // by its process id
+    if (!m_process->waitForFinished(15000)) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
+void OrthancPeer::waitUntilStarted()
+{
+    if (!m_process->waitForStarted(10000))
+        qFatal("OrthancPeer: Orthanc did not start: %s", qPrintable(m_process->errorString()));
+    QSignalSpy output(m_process.get(), &QProcess::readyReadStandardOutput);
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_log.contains(startedLine)) {
+        if (m_process->state() == QProcess::NotRunning || waited.elapsed() > 30000)
+            qFatal("OrthancPeer: Orthanc did not come up:\n%s", m_log.constData());
+        output.wait(1000);
+    }
+}
+
+QUrl OrthancPeer::url(const QString& path) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+}
+
+QByteArray OrthancPeer::authorization() const
+{
+    return "Basic " + (userName + QLatin1Char(':') + m_password).toUtf8().toBase64();
+}
+
+bool OrthancPeer::networkIsPrivate()
+{
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        if (interface.flags().testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        if (!interface.addressEntries().isEmpty())
+            return false;
+    }
+    return true;
+}
