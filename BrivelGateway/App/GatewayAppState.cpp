@@ -172,6 +172,12 @@ void GatewayAppState::associationEnded(const QString& associationId)
     setReceivingFromAssociations();
 }
 
+void GatewayAppState::clearReceivingAssociations()
+{
+    m_activeReceiveAssociations.clear();
+    setReceivingFromAssociations();
+}
+
 void GatewayAppState::setReceivingFromAssociations()
 {
     m_isReceivingNow = !m_activeReceiveAssociations.isEmpty();

@@ -69,6 +69,8 @@ public:
     void refreshListenerState();
     void associationStarted(const QString& associationId);
     void associationEnded(const QString& associationId);
+    // The listener stopped: no association receives any more.
+    void clearReceivingAssociations();
 
     // The transfer chart.
     TransferTimeframe transferTimeframe() const { return m_transferTimeframe; }

@@ -8,6 +8,7 @@ const QList<GatewayLogAction>& GatewayLogAction::allCases()
         listenerStartFailed,
         listenerStopped,
         listenerIncomingPathResolutionFailed,
+        listenerAnnouncementFailed,
         associationStarted,
         associationCompleted,
         associationFailed,
@@ -75,6 +76,8 @@ const char* GatewayLogAction::rawText(Value value)
         return "listener_stopped";
     case listenerIncomingPathResolutionFailed:
         return "listener_incoming_path_resolution_failed";
+    case listenerAnnouncementFailed:
+        return "listener_announcement_failed";
     case associationStarted:
         return "association_started";
     case associationCompleted:

@@ -13,6 +13,7 @@ public:
         listenerStartFailed,
         listenerStopped,
         listenerIncomingPathResolutionFailed,
+        listenerAnnouncementFailed,
         associationStarted,
         associationCompleted,
         associationFailed,

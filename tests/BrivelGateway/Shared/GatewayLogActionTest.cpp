@@ -9,7 +9,7 @@ TEST(GatewayLogActionTest, RawValuesAreTheStoredTextsInOrder)
     // These texts are in every stored log file and what the log viewer filters on.
     const QStringList expected = QStringLiteral(
         "listener_start_requested listener_start_succeeded listener_start_failed listener_stopped "
-        "listener_incoming_path_resolution_failed association_started association_completed association_failed "
+        "listener_incoming_path_resolution_failed listener_announcement_failed association_started association_completed association_failed "
         "file_received_callback import_attempted import_succeeded import_failed incoming_file_deleted "
         "upload_run_requested upload_run_started upload_run_finished upload_run_requeued upload_candidate_selected "
         "upload_candidate_file_missing upload_attempt_started upload_attempt_progress upload_attempt_succeeded "
@@ -26,7 +26,7 @@ TEST(GatewayLogActionTest, RawValuesAreTheStoredTextsInOrder)
         "version_policy_check_failed version_policy_critical_update_detected "
         "version_policy_non_critical_update_detected version_policy_no_update version_policy_offline_warning_shown")
         .split(u' ');
-    ASSERT_EQ(expected.size(), 55);
+    ASSERT_EQ(expected.size(), 56);
     QStringList actual;
     QSet<GatewayLogAction> distinct;
     for (const GatewayLogAction& action : GatewayLogAction::allCases()) {
@@ -35,7 +35,7 @@ TEST(GatewayLogActionTest, RawValuesAreTheStoredTextsInOrder)
         EXPECT_EQ(GatewayLogAction::fromRawValue(action.rawValue()), action);
     }
     EXPECT_EQ(actual, expected);
-    EXPECT_EQ(distinct.size(), 55);
+    EXPECT_EQ(distinct.size(), 56);
     EXPECT_EQ(GatewayLogAction(GatewayLogAction::brivelCloudQidoFetchStarted).rawValue(),
               QStringLiteral("brivel_cloud_qido_fetch_started"));
     EXPECT_EQ(GatewayLogAction::fromRawValue(QStringLiteral("listenerStartRequested")), std::nullopt);
