@@ -27,15 +27,17 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// What a failed request still tells about its instances: only a STOW failure report does.
+// What a refused request still tells about its instances: only those its reply lists as stored were.
 std::optional<BrvStowInstanceOutcomes> outcomesOfFailure(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const BrvStowResponse& report) {
         return report.instanceOutcomes();
+    } catch (const BrvHttpClientError& refused) {
+        return BrvStowInstanceOutcomes::ofRefusedReply(refused);
     } catch (...) {
-        return std::nullopt;   // any other failure stored nothing we can tell of
+        return std::nullopt;   // any other failure stored nothing
     }
 }
 
