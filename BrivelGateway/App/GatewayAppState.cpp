@@ -213,13 +213,15 @@ QCoro::Task<> GatewayAppState::rebuildTransferSeries()
     QPointer<GatewayAppState> self(this);
     DicomDB* database = &m_database;
     QList<QList<qint64>> series;
+    // Named: g++ 12 destroys a lambda temporary with such captures twice in a co_await expression.
+    const auto read = [database, start, end, width, buckets] {
+        QList<qint64> received(buckets, 0);
+        QList<qint64> sent(buckets, 0);
+        database->transferActivity(start, end, static_cast<double>(width), buckets, received, sent);
+        return QList<QList<qint64>>{received, sent};
+    };
     try {
-        series = co_await runOnWorker(m_databasePool, [database, start, end, width, buckets] {
-            QList<qint64> received(buckets, 0);
-            QList<qint64> sent(buckets, 0);
-            database->transferActivity(start, end, static_cast<double>(width), buckets, received, sent);
-            return QList<QList<qint64>>{received, sent};
-        });
+        series = co_await runOnWorker(m_databasePool, read);
     } catch (const std::exception& error) {
         Log::error(error);
         co_return;

@@ -50,8 +50,9 @@ QCoro::Task<> StoreUploadCoordinator::startCandidate(CandidateContext context, Q
                             .details = details});
     DicomDB* database = &m_database;
     const QList<qint64> images = context.candidate.imageObjectIDs;
+    const auto mark = [database, images] { database->markImagesInProgress(images); };
     try {
-        co_await runOnWorker(m_workerPool, [database, images] { database->markImagesInProgress(images); });
+        co_await runOnWorker(m_workerPool, mark);
     } catch (const std::exception& error) {
         Log::error(error);
     }

@@ -62,8 +62,7 @@ QCoro::Task<CandidatePreparationResult> StoreUploadCoordinator::prepareCandidate
     QPointer<StoreUploadCoordinator> self(this);
     const Converter converter = m_converter;
     CandidatePreparationResult result;
-    try {
-        result = co_await runOnWorker(m_workerPool, [converter, context, config, details] {
+    const auto prepare = [converter, context, config, details] {
             const QString stored = standardized(context.candidate.fileURL);
             if (!fileExists(stored))
                 return CandidatePreparationResult::missingFile(details);
@@ -100,7 +99,9 @@ QCoro::Task<CandidatePreparationResult> StoreUploadCoordinator::prepareCandidate
                 return CandidatePreparationResult::missingFile(fallback);
             prepared.details = fallback;
             return CandidatePreparationResult::prepared(prepared);
-        });
+        };
+    try {
+        result = co_await runOnWorker(m_workerPool, prepare);
     } catch (const std::exception& error) {
         // Preparation only reads and converts; a fault there leaves the stored file to be sent as it is.
         Log::error(error);
@@ -143,11 +144,12 @@ QCoro::Task<> StoreUploadCoordinator::removeConvertedFiles(QList<PreparedCandida
     }
     if (copies.isEmpty())
         co_return;
+    const auto remove = [copies] {
+        for (const QString& copy : copies)
+            QFile::remove(copy);   // best effort: the copy sits in a private temporary folder
+    };
     try {
-        co_await runOnWorker(m_workerPool, [copies] {
-            for (const QString& copy : copies)
-                QFile::remove(copy);   // best effort: the copy sits in a private temporary folder
-        });
+        co_await runOnWorker(m_workerPool, remove);
     } catch (const std::exception& error) {
         Log::error(error);
     }

@@ -58,10 +58,9 @@ QCoro::Task<RunSummary> StoreUploadCoordinator::run(QString runId, ExecutionConf
         const qint64 limit = config.fetchLimit;
         const QSet<QString> skip = seenStoragePaths;
         QList<PendingImageUpload> fetched;
+        const auto fetch = [database, limit, skip] { return database->fetchPendingUploads(limit, skip); };
         try {
-            fetched = co_await runOnWorker(m_workerPool, [database, limit, skip] {
-                return database->fetchPendingUploads(limit, skip);
-            });
+            fetched = co_await runOnWorker(m_workerPool, fetch);
         } catch (const std::exception& error) {
             Log::error(error);   // the database reports no errors; a fault here ends the run as if nothing waited
         }
@@ -98,16 +97,17 @@ QCoro::Task<RunSummary> StoreUploadCoordinator::run(QString runId, ExecutionConf
         // One trip to the database for the whole iteration; the events follow in outcome order.
         const QList<CandidateOutcome> outcomes = execution.outcomes;
         QList<qint64> updatedCounts;
+        const auto record = [database, outcomes] {
+            QList<qint64> updated;
+            for (const CandidateOutcome& outcome : outcomes) {
+                const PendingImageUpload& candidate = outcome.context.candidate;
+                updated << database->markUploadResults(candidate.imageObjectIDs, candidate.storagePath,
+                                                       outcome.result == AttemptResult::success);
+            }
+            return updated;
+        };
         try {
-            updatedCounts = co_await runOnWorker(m_workerPool, [database, outcomes] {
-                QList<qint64> updated;
-                for (const CandidateOutcome& outcome : outcomes) {
-                    const PendingImageUpload& candidate = outcome.context.candidate;
-                    updated << database->markUploadResults(candidate.imageObjectIDs, candidate.storagePath,
-                                                           outcome.result == AttemptResult::success);
-                }
-                return updated;
-            });
+            updatedCounts = co_await runOnWorker(m_workerPool, record);
         } catch (const std::exception& error) {
             Log::error(error);
         }
@@ -246,10 +246,9 @@ StoreUploadCoordinator::reconcileIteration(QList<CandidateContext> contexts, QLi
     QPointer<StoreUploadCoordinator> self(this);
     DicomDB* database = &m_database;
     qint64 reset = 0;
+    const auto reconcile = [database, unresolvedImages] { return database->reconcileUploadCandidates(unresolvedImages); };
     try {
-        reset = co_await runOnWorker(m_workerPool, [database, unresolvedImages] {
-            return database->reconcileUploadCandidates(unresolvedImages);
-        });
+        reset = co_await runOnWorker(m_workerPool, reconcile);
     } catch (const std::exception& error) {
         Log::error(error);
     }
@@ -270,9 +269,9 @@ StoreUploadCoordinator::reconcileIteration(QList<CandidateContext> contexts, QLi
 
 QCoro::Task<std::optional<QString>> StoreUploadCoordinator::readToken()
 {
-    TokenProvider token = m_token;
+    const TokenProvider read = m_token;
     try {
-        co_return co_await runOnWorker(m_workerPool, [token] { return token(); });
+        co_return co_await runOnWorker(m_workerPool, read);
     } catch (const std::exception& error) {
         Log::error(error);
         co_return std::nullopt;

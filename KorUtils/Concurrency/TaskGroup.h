@@ -36,8 +36,10 @@ public:
     QCoro::Task<std::optional<T>> next()
     {
         std::shared_ptr<State> state = m_state;
-        if (state->finished.empty() && state->running > 0)
-            co_await Wake{state};
+        if (state->finished.empty() && state->running > 0) {
+            Wake wake{state};   // named: g++ 12 destroys such a temporary twice in a co_await expression
+            co_await wake;
+        }
         if (state->finished.empty())
             co_return std::nullopt;
         Result result = std::move(state->finished.front());

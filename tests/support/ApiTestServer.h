@@ -34,6 +34,7 @@ struct ScriptedReply {
     std::chrono::milliseconds trickleInterval{50};
 
     static ScriptedReply json(int status, QByteArray body);
+    static ScriptedReply dicomJson(int status, QByteArray body);   // application/dicom+json
     static ScriptedReply redirect(int status, const QByteArray& location);
 };
 

@@ -49,11 +49,7 @@ QByteArray framed(const QList<QByteArray>& contents, const QByteArray& boundary)
 
 ScriptedReply dicomJson(int status, const QByteArray& body)
 {
-    ScriptedReply reply;
-    reply.status = status;
-    reply.headers = {{"Content-Type", "application/dicom+json"}};
-    reply.body = body;
-    return reply;
+    return ScriptedReply::dicomJson(status, body);
 }
 
 QByteArray reportBody(const QStringList& failedUids, const QStringList& storedUids = {})
