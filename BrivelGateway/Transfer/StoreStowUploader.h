@@ -2,7 +2,8 @@
 
 #include "BrivelGateway/Transfer/StoreStowUploading.h"
 
-// STOW-RS through the cloud client, with the stored token.
+// STOW-RS through the cloud client, with the stored token; a single file goes as a multipart
+// request of one part.
 class StoreStowUploader final : public StoreStowUploading {
 public:
     QCoro::Task<BrvStowInstanceOutcomes> uploadFile(QString file, QString deviceId, BrvProgressCallback progress,

@@ -115,9 +115,11 @@ TEST_F(StoreUploadCoordinatorAttemptsTest, ASingleAttemptSendsTheFileAndFeedsThe
     const RecordedRequest request = sent().first();
     EXPECT_EQ(request.target, "/cloud/studies");
     EXPECT_EQ(request.header("DeviceId"), QByteArray("DEVICE-FOR-TESTS"));
+    EXPECT_TRUE(request.header("Content-Type")->startsWith("multipart/related; type=application/dicom"))
+        << "the form of STOW-RS every DICOMweb server takes";
     QFile file(prepared.uploadURL);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(request.body, file.readAll());
+    EXPECT_TRUE(request.body.contains(file.readAll()));
 
     const QList<GatewayLogEvent> events = logger.events();
     ASSERT_EQ(events.size(), 2);
