@@ -44,6 +44,14 @@ QByteArray toFragment(const QJsonValue& value);
 // Parses exactly one JSON value, bare scalars included; throws JsonDecodingError otherwise.
 QJsonValue fromFragment(const QByteArray& bytes);
 
+// Wire records leave an absent optional out of their JSON object instead of writing null.
+template <typename T>
+void insertIfPresent(QJsonObject& json, const QString& key, const std::optional<T>& value)
+{
+    if (value)
+        json.insert(key, encode(*value));
+}
+
 } // namespace JsonCoding
 
 template <>
@@ -87,6 +95,14 @@ struct JsonCoder<double> {
             throw JsonDecodingError(QStringLiteral("Expected to decode Double."));
         return json.toDouble();
     }
+};
+
+// A 32-bit float: any JSON number, read as the nearest float; written as the shortest decimal that
+// reads back as the same float (0.1f gives 0.1, not 0.10000000149011612).
+template <>
+struct JsonCoder<float> {
+    static QJsonValue encode(float value);
+    static float decode(const QJsonValue& json);
 };
 
 template <>

@@ -211,6 +211,8 @@ void ApiTestServer::incomingConnection(qintptr descriptor)
 
 void ApiTestServer::readRequests(QTcpSocket* socket)
 {
+    if (m_upgradeHandler && m_buffers.value(socket).isEmpty() && handOverUpgrade(socket))
+        return;
     QByteArray& buffer = m_buffers[socket];
     buffer += socket->readAll();
     RecordedRequest request;
@@ -220,6 +222,24 @@ void ApiTestServer::readRequests(QTcpSocket* socket)
         emit requestReceived();
         answer(socket, request);
     }
+}
+
+bool ApiTestServer::handOverUpgrade(QTcpSocket* socket)
+{
+    // Peeked, not read: the upgrade handler reads the request itself.
+    const QByteArray pending = socket->peek(socket->bytesAvailable());
+    if (!pending.contains("\r\n\r\n"))
+        return true;   // the head is not complete yet
+    RecordedRequest request;
+    if (!completeRequestLength(pending, request)
+        || request.header("Upgrade").value_or(QByteArray()).compare("websocket", Qt::CaseInsensitive) != 0)
+        return false;
+    m_buffers.remove(socket);
+    socket->disconnect(this);
+    m_requests.append(request);
+    emit requestReceived();
+    m_upgradeHandler(socket);
+    return true;
 }
 
 void ApiTestServer::answer(QTcpSocket* socket, const RecordedRequest& request)

@@ -68,6 +68,9 @@ public:
     void setDefaultReply(ScriptedReply reply) { m_defaultReply = std::move(reply); }
     // Answers each request by the handler instead of the script.
     void setHandler(std::function<ScriptedReply(const RecordedRequest&)> handler) { m_handler = std::move(handler); }
+    // Hands every connection whose first request asks for a WebSocket upgrade to the handler, with
+    // that request recorded but still unread on the socket; the handler owns the socket from then on.
+    void setUpgradeHandler(std::function<void(QTcpSocket*)> handler) { m_upgradeHandler = std::move(handler); }
 
     QList<RecordedRequest> requests() const { return m_requests; }
     int connectionCount() const { return m_connectionCount; }
@@ -82,6 +85,7 @@ protected:
 
 private:
     void readRequests(QTcpSocket* socket);
+    bool handOverUpgrade(QTcpSocket* socket);   // true when the socket was handed over or more is awaited
     void answer(QTcpSocket* socket, const RecordedRequest& request);
     void send(QTcpSocket* socket, const ScriptedReply& reply);
 
@@ -89,6 +93,7 @@ private:
     QQueue<ScriptedReply> m_script;
     ScriptedReply m_defaultReply = ScriptedReply::json(200, "{}");
     std::function<ScriptedReply(const RecordedRequest&)> m_handler;
+    std::function<void(QTcpSocket*)> m_upgradeHandler;
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     int m_connectionCount = 0;

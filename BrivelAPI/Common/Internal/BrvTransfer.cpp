@@ -1,12 +1,11 @@
 #include "BrivelAPI/Common/Internal/BrvTransfer.h"
 
 #include "BrivelAPI/Common/BrvSessionManager.h"
+#include "BrivelAPI/Common/NetworkReachability.h"
 
 #include <QFile>
-#include <QHostAddress>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
-#include <QNetworkInterface>
 #include <QNetworkReply>
 #include <QSslConfiguration>
 
@@ -14,26 +13,6 @@ using Kind = BrvHttpClientError::Kind;
 using TransportFailure = BrvHttpClientError::TransportFailure;
 
 namespace {
-
-bool isLoopbackHost(const QString& host)
-{
-    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
-}
-
-// The machine has an interface other than loopback that is up and has an address: without one, a
-// connection failure means that this computer is offline, not that the server is.
-bool hasNetworkConnection()
-{
-    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
-        const QNetworkInterface::InterfaceFlags flags = interface.flags();
-        if (flags.testFlag(QNetworkInterface::IsLoopBack) || !flags.testFlag(QNetworkInterface::IsUp)
-            || !flags.testFlag(QNetworkInterface::IsRunning))
-            continue;
-        if (!interface.addressEntries().isEmpty())
-            return true;
-    }
-    return false;
-}
 
 bool sameOrigin(const QUrl& left, const QUrl& right)
 {
@@ -95,7 +74,7 @@ void BrvTransfer::start()
             return fail(BrvHttpClientError(Kind::serverTrustFailed, std::nullopt, TransportFailure::none,
                                            QStringLiteral("No trust evaluator is set for host %1.").arg(url.host())));
     } else if (scheme == QLatin1String("http")) {
-        if (!isLoopbackHost(url.host()))
+        if (!NetworkReachability::isLoopbackHost(url.host()))
             return fail(BrvHttpClientError(Kind::serverTrustFailed, std::nullopt, TransportFailure::none,
                                            QStringLiteral("Plain http is allowed only to this computer.")));
     } else {
@@ -303,7 +282,8 @@ std::optional<BrvHttpClientError> BrvTransfer::failureOf(QNetworkReply& reply, s
         return BrvHttpClientError(Kind::serverTrustFailed, std::nullopt, TransportFailure::none, texts.join(QStringLiteral("; ")));
     }
 
-    const bool offline = !isLoopbackHost(m_request.url.host()) && !hasNetworkConnection();
+    const bool offline =
+        !NetworkReachability::isLoopbackHost(m_request.url.host()) && !NetworkReachability::hasNetworkConnection();
     TransportFailure failure = TransportFailure::other;
     switch (code) {
     case QNetworkReply::TimeoutError:

@@ -1,0 +1,10 @@
+#include "BrivelAPI/api/BrivelCloudTermsAPI/BrvBrivelCloudTermsAction.h"
+
+const QStringList& BrvBrivelCloudTermsAction::rawValues()
+{
+    static const QStringList texts{
+        QStringLiteral("Accept"),
+        QStringLiteral("Decline"),
+    };
+    return texts;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "BrivelAPI/Common/RawTextEnum.h"
+
+// A part of the product whose use the service grants per user; carried as its text, spaces and
+// capitals included.
+class BrvFeatureType : public RawTextEnum<BrvFeatureType> {
+public:
+    enum Value {
+        admin,
+        cases,
+        profile,
+        rolesAndPermissions,
+        users,
+        notifications,
+        reviewCases,
+        assignCases,
+        brivelCloud,
+        bugReports,
+    };
+
+    constexpr BrvFeatureType(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
+    constexpr Value value() const { return static_cast<Value>(index()); }
+
+    static const QStringList& rawValues();
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "BrivelGateway/Shared/DCMListenerSettings.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class DBServiceProtocol;
+class DCMNetServiceDelegate;
+class DCMTKStoreSCP;
+class GatewayAppState;
+class NotificationCenter;
+class StoreLogEmitter;
+class UserDefaults;
+
+// Runs the DICOM storage listener from the saved listener settings, announces it on the local
+// network, and takes every received file into the local store. Lives on the GUI thread; the
+// listener's callbacks and the imports run on worker threads.
+class StoreListenerService : public QObject {
+    Q_OBJECT
+public:
+    // The error attached to listener events; only its hash reaches the log.
+    class StoreError : public std::runtime_error {
+    public:
+        explicit StoreError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    };
+
+    using UploadRequest = std::function<void(const QString& reason)>;
+
+    inline static const QString startFailedMessage =
+        QStringLiteral("Failed to start DIMSE listener on port %1. Another app may already be using this port.");
+
+    StoreListenerService(DBServiceProtocol& dbService, StoreLogEmitter& logEmitter, UploadRequest onImportSucceeded,
+                         GatewayAppState* appState, NotificationCenter& notifications, UserDefaults& defaults,
+                         DCMNetServiceDelegate* announcer, QObject* parent = nullptr);
+    ~StoreListenerService() override;
+
+    void startListening();
+    void stopListening();
+    // Whether a listener object of a run exists (from the start until a stop or a failed start).
+    bool isListening() const { return m_storeListener != nullptr; }
+
+    // The folder received files are written to: the stored one, else the listener's default.
+    std::optional<QString> resolveIncomingPath() const;
+
+    // Waits until every received file handed over so far is imported (tests, shutdown).
+    void waitForImports();
+
+private:
+    struct Runs;
+    void publishBonjourService(const DCMListenerSettings& settings);
+    void unpublishBonjourService();
+    void handleStartFailure(qint64 port, const std::shared_ptr<DCMTKStoreSCP>& listener);
+
+    std::shared_ptr<Runs> m_runs;   // shared with the listener's callbacks and the import threads
+    NotificationCenter& m_notifications;
+    UserDefaults& m_defaults;
+    QPointer<DCMNetServiceDelegate> m_announcer;
+    std::shared_ptr<DCMTKStoreSCP> m_storeListener;
+};

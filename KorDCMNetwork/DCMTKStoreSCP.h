@@ -1,0 +1,91 @@
+#pragma once
+
+#include "DicomModel/TransferSyntax.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The DICOM storage listener: a C-STORE and C-ECHO service class provider under one AE title and
+// TCP port, built on DCMTK. The start call opens the port on the caller's thread, so a busy port
+// is reported at once, and then accepts associations on a thread of its own until stop(); every
+// association is served on its own thread, so peers that send at the same time do not wait for
+// each other. Each received file is written to the incoming folder under a name of our own (never
+// one taken from the data), private to the user, and reported once it is complete.
+//
+// Associations whose called AE title is not the listener's are refused. Secure (TLS) connections
+// are not offered: a start that asks for one fails.
+//
+// The callbacks run on the listener's threads, possibly several at once, and get plain values. They
+// must not block for long (a slow callback holds up its association) and must not destroy this object.
+class DCMTKStoreSCP {
+public:
+    // (calling AE title, association id): the association was accepted.
+    using StartedCallback = std::function<void(QString callingAETitle, QString associationId)>;
+    // (association id): the peer released the association.
+    using CompleteCallback = std::function<void(QString associationId)>;
+    // (association id, message): the association was aborted, timed out, cut by a stop, or refused
+    // before it started; the message describes why.
+    using FailedCallback = std::function<void(QString associationId, QString message)>;
+    // (calling AE title, file path, association id, file size in bytes): one file was received
+    // completely; it is called before the sender is told that the file is stored.
+    using ProgressCallback =
+        std::function<void(QString callingAETitle, QString filePath, QString associationId, double fileSizeBytes)>;
+    // Asked for every association request; false refuses it. None accepts all.
+    using ShouldAcceptAssociationCallback = std::function<bool()>;
+    // Called whenever a command arrives on an association.
+    using IncomingDataCallback = std::function<void()>;
+    // (association id): asked before every command; true aborts that association. None cancels nothing.
+    using IsCancelledCallback = std::function<bool(QString associationId)>;
+
+    // Results of the start call; anything but started means the listener does not run.
+    enum StartResult : qint32 {
+        started = 0,
+        portUnavailable = 1,             // in use by another program, or not ours to open
+        invalidArguments = 2,            // a port, AE title or security option the listener cannot use
+        incomingFolderUnavailable = 3,   // the incoming folder cannot be created or written
+        alreadyStarted = 4,              // this listener was started before
+        stopRequested = 5,               // stop() came first
+    };
+
+    DCMTKStoreSCP();
+    // Stops the listener and waits for its associations to end.
+    ~DCMTKStoreSCP();
+    DCMTKStoreSCP(const DCMTKStoreSCP&) = delete;
+    DCMTKStoreSCP& operator=(const DCMTKStoreSCP&) = delete;
+
+    // The transfer syntax offered first for stored objects (before the start call). The usual
+    // uncompressed and encapsulated syntaxes are accepted after it, except that implicit little
+    // endian as preference accepts that syntax only. Explicit little endian by default.
+    void setPreferredTransferSyntax(TransferSyntax syntax);
+
+    // Starts listening and returns a StartResult (0 when listening). The timeout (seconds) bounds
+    // how long a peer may stay silent within an association; 0 or less keeps DCMTK's 60. Without an
+    // incoming path, files go to defaultIncomingPath(). A listener starts once; a restart is a
+    // new object. Safe to call while another thread calls stop().
+    [[nodiscard]] qint32 startListening(const QString& aeTitle, qint32 port, bool secureConnection, bool doAuthenticate,
+                                        qint64 securityProfile, bool verifyPeerCert, qint32 timeout,
+                                        const std::optional<QString>& incomingPath, StartedCallback started,
+                                        CompleteCallback complete, FailedCallback failed, ProgressCallback progress,
+                                        ShouldAcceptAssociationCallback shouldAcceptAssoc,
+                                        IncomingDataCallback incomingData, IsCancelledCallback isCancelledCallback);
+
+    // Stops accepting, cuts the open associations (they report failed) and frees the port before
+    // it returns. Safe from any thread but the listener's own callbacks; a no-op when not running.
+    void stop();
+
+    bool isListening() const;
+    // Why the last start failed, for diagnostics; empty after a successful start.
+    QString lastError() const;
+    // The folder received files go to, once started.
+    QString incomingPath() const;
+
+    // "Import" in the user's Documents folder.
+    static QString defaultIncomingPath();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};

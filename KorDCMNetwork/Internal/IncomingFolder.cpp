@@ -1,0 +1,112 @@
+#include "KorDCMNetwork/Internal/IncomingFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+thread_local bool newFilesArePrivate = false;
+
+} // namespace
+
+std::optional<IncomingFolder> IncomingFolder::open(const QString& path, QString& error)
+{
+    if (path.trimmed().isEmpty()) {
+        error = QStringLiteral("No incoming folder was given.");
+        return std::nullopt;
+    }
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QFileInfo info(absolute);
+    if (!info.exists()) {
+        const QString parent = info.absolutePath();
+        if (!QDir().mkpath(parent)) {
+            error = QStringLiteral("The incoming folder %1 cannot be created.").arg(absolute);
+            return std::nullopt;
+        }
+        // Received files are patient data: a folder we make is the user's alone.
+        if (::mkdir(encoded(absolute).constData(), 0700) != 0 && errno != EEXIST) {
+            error = QStringLiteral("The incoming folder %1 cannot be created: %2").arg(absolute, systemError(errno));
+            return std::nullopt;
+        }
+    } else if (!info.isDir()) {
+        error = QStringLiteral("The incoming folder %1 is not a folder.").arg(absolute);
+        return std::nullopt;
+    }
+    if (::access(encoded(absolute).constData(), W_OK | X_OK) != 0) {
+        error = QStringLiteral("The incoming folder %1 cannot be written: %2").arg(absolute, systemError(errno));
+        return std::nullopt;
+    }
+    return IncomingFolder(absolute);
+}
+
+bool IncomingFolder::makeNewFilesPrivateOnThisThread()
+{
+    // A file made here and then reopened with truncation by its writer costs ext4 a flush on
+    // close (its guard for files replaced by truncation): several times the cost of writing it.
+    // With a umask of this thread's own, the writer creates the file private itself.
+    if (::unshare(CLONE_FS) != 0)
+        return false;
+    ::umask(0077);
+    newFilesArePrivate = true;
+    return true;
+}
+
+std::optional<IncomingFolder::Reservation> IncomingFolder::reserve(QString& error) const
+{
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    Reservation reservation{m_path + QStringLiteral("/.") + id + QStringLiteral(".dcm.part"),
+                            m_path + QLatin1Char('/') + id + QStringLiteral(".dcm")};
+    if (newFilesArePrivate)
+        return reservation;
+    const int descriptor =
+        ::open(encoded(reservation.partPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        error = QStringLiteral("A file cannot be created in the incoming folder: %1").arg(systemError(errno));
+        return std::nullopt;
+    }
+    ::close(descriptor);
+    return reservation;
+}
+
+bool IncomingFolder::commit(const Reservation& reservation, QString& error) const
+{
+    const QByteArray from = encoded(reservation.partPath);
+    const QByteArray to = encoded(reservation.finalPath);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    int code = errno;
+    if (code == EINVAL || code == ENOSYS) {
+        // A file system without no-replace renames: a hard link fails on an existing name just as well.
+        if (::link(from.constData(), to.constData()) == 0) {
+            ::unlink(from.constData());
+            return true;
+        }
+        code = errno;
+    }
+    error = QStringLiteral("A received file cannot be given its name: %1").arg(systemError(code));
+    return false;
+}
+
+void IncomingFolder::discard(const Reservation& reservation) const
+{
+    ::unlink(encoded(reservation.partPath).constData());
+}

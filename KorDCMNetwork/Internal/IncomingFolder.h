@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The folder the listener writes received files into. Every file gets a name of our own (never one
+// the sender chose) and is private to the user; it is written under a hidden part name and only
+// takes its final name once it is complete, so a reader of the folder never sees half a file.
+class IncomingFolder {
+public:
+    struct Reservation {
+        QString partPath;    // ".<id>.dcm.part": the file being written
+        QString finalPath;   // "<id>.dcm": its name once complete
+    };
+
+    // The folder at this path, created private (0700) when missing; none, with the reason in
+    // error, when it cannot be created or written.
+    static std::optional<IncomingFolder> open(const QString& path, QString& error);
+
+    const QString& path() const { return m_path; }
+
+    // Makes every file this thread creates from now on private (0600): the thread gets a umask of
+    // its own. False where the system refuses; reserve() then creates each file itself.
+    static bool makeNewFilesPrivateOnThisThread();
+
+    // A fresh part name; on a thread whose new files are not private by itself, also the empty
+    // file (0600) under it. None, with the reason, when it cannot be made.
+    std::optional<Reservation> reserve(QString& error) const;
+    // Gives the complete file its final name; never replaces an existing file.
+    [[nodiscard]] bool commit(const Reservation& reservation, QString& error) const;
+    // Removes the part file of a reservation that will not be completed.
+    void discard(const Reservation& reservation) const;
+
+private:
+    explicit IncomingFolder(QString path) : m_path(std::move(path)) {}
+
+    QString m_path;
+};

@@ -1,0 +1,225 @@
+#include "KorDCMNetwork/Internal/StoreAssociation.h"
+
+#include "KorUtils/Log.h"
+
+#include "dcmtk/dcmdata/dcuid.h"
+#include "dcmtk/dcmnet/assoc.h"
+#include "dcmtk/dcmnet/dimse.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <exception>
+
+namespace {
+
+// The caller's callbacks run on this thread inside DCMTK: nothing they throw may cross into it.
+template <typename Callback, typename... Args>
+void notify(const char* name, const Callback& callback, Args... args)
+{
+    if (!callback)
+        return;
+    try {
+        callback(std::move(args)...);
+    } catch (const std::exception& error) {
+        Log::error(QStringLiteral("The listener's %1 callback failed: %2").arg(QLatin1String(name), QString::fromUtf8(error.what())));
+    } catch (...) {
+        Log::error(QStringLiteral("The listener's %1 callback failed.").arg(QLatin1String(name)));
+    }
+}
+
+template <typename Callback, typename... Args>
+bool ask(const char* name, const Callback& callback, bool fallback, Args... args)
+{
+    if (!callback)
+        return fallback;
+    try {
+        return callback(std::move(args)...);
+    } catch (const std::exception& error) {
+        Log::error(QStringLiteral("The listener's %1 callback failed: %2").arg(QLatin1String(name), QString::fromUtf8(error.what())));
+    } catch (...) {
+        Log::error(QStringLiteral("The listener's %1 callback failed.").arg(QLatin1String(name)));
+    }
+    return fallback;
+}
+
+QString stoppedText()
+{
+    return QStringLiteral("The listener was stopped.");
+}
+
+QString aeTitleText(const char* title)
+{
+    return QString::fromLatin1(title).trimmed();
+}
+
+} // namespace
+
+StoreAssociation::StoreAssociation(std::shared_ptr<ListenerContext> context)
+    : m_context(std::move(context)), m_associationId(QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+}
+
+void StoreAssociation::serve(T_ASC_Association* association)
+{
+    m_association = association;
+    const OFCondition result = run(association);
+    if (result.bad())
+        reportFailure(QString::fromUtf8(result.text()));
+}
+
+void StoreAssociation::refuseAsBusy(T_ASC_Association* association)
+{
+    m_busy = true;
+    serve(association);
+}
+
+void StoreAssociation::notifyAssociationRequest(const T_ASC_Parameters& params, DcmSCPActionType& desiredAction)
+{
+    m_callingAETitle = aeTitleText(params.DULparams.callingAPTitle);
+    if (m_busy) {
+        m_refusal = QStringLiteral("Association refused: the listener serves too many associations at once.");
+        desiredAction = DCMSCP_ACTION_REFUSE_ASSOCIATION;
+    } else if (m_context->stopping) {
+        m_refusal = QStringLiteral("Association refused: the listener is stopping.");
+        desiredAction = DCMSCP_ACTION_REFUSE_ASSOCIATION;
+    } else if (!ask("should accept association", m_context->callbacks.shouldAcceptAssoc, true)) {
+        m_refusal = QStringLiteral("Association refused by the receiver.");
+        desiredAction = DCMSCP_ACTION_REFUSE_ASSOCIATION;
+    }
+}
+
+OFBool StoreAssociation::checkCalledAETitleAccepted(const OFString& calledAETitle)
+{
+    const QString called = aeTitleText(calledAETitle.c_str());
+    if (called == m_context->aeTitle)
+        return OFTrue;
+    m_refusal = QStringLiteral("Association refused: the called AE title \"%1\" is not this listener's \"%2\".")
+                    .arg(called, m_context->aeTitle);
+    return OFFalse;
+}
+
+OFCondition StoreAssociation::negotiateAssociation()
+{
+    // Every storage SOP class DCMTK knows: more than its configured contexts may hold, so the
+    // proposal is answered here directly, with our order of transfer syntaxes deciding.
+    const char* verification[] = {UID_VerificationSOPClass};
+    std::vector<const char*> verificationSyntaxes = m_context->verificationSyntaxUids;
+    std::vector<const char*> storageSyntaxes = m_context->storageSyntaxUids;
+    OFCondition result = ASC_acceptContextsWithPreferredTransferSyntaxes(
+        m_association->params, verification, 1, verificationSyntaxes.data(), static_cast<int>(verificationSyntaxes.size()));
+    if (result.good())
+        result = ASC_acceptContextsWithPreferredTransferSyntaxes(
+            m_association->params, dcmAllStorageSOPClassUIDs, numberOfDcmAllStorageSOPClassUIDs, storageSyntaxes.data(),
+            static_cast<int>(storageSyntaxes.size()));
+    if (result.bad())
+        m_refusal = QStringLiteral("Association refused: its presentation contexts cannot be negotiated (%1).")
+                        .arg(QString::fromUtf8(result.text()));
+    return result;
+}
+
+void StoreAssociation::notifyAssociationAcknowledge()
+{
+    m_acknowledged = true;
+    notify("started", m_context->callbacks.started, m_callingAETitle, m_associationId);
+}
+
+OFCondition StoreAssociation::handleIncomingCommand(T_DIMSE_Message* incomingMsg, const DcmPresentationContextInfo& presInfo)
+{
+    notify("incoming data", m_context->callbacks.incomingData);
+    if (m_context->stopping)
+        return endWith(stoppedText());
+    if (ask("is cancelled", m_context->callbacks.isCancelled, false, m_associationId))
+        return endWith(QStringLiteral("The association was cancelled by the receiver."));
+    if (incomingMsg->CommandField == DIMSE_C_STORE_RQ)
+        return storeIncomingFile(incomingMsg->msg.CStoreRQ, presInfo.presentationContextID);
+    // C-ECHO is answered there; any other command ends the association.
+    return DcmThreadSCP::handleIncomingCommand(incomingMsg, presInfo);
+}
+
+OFCondition StoreAssociation::storeIncomingFile(T_DIMSE_C_StoreRQ& request, T_ASC_PresentationContextID presentationId)
+{
+    QString error;
+    const std::optional<IncomingFolder::Reservation> file = m_context->folder.reserve(error);
+    if (!file) {
+        Log::error(error);
+        return refuseIncomingFile(request, presentationId);
+    }
+    const OFCondition received =
+        receiveSTORERequest(request, presentationId, OFString(QFile::encodeName(file->partPath).constData()));
+    if (received.bad()) {
+        m_context->folder.discard(*file);
+        return received;
+    }
+    if (!m_context->folder.commit(*file, error)) {
+        m_context->folder.discard(*file);
+        Log::error(error);
+        return sendSTOREResponse(presentationId, request, STATUS_STORE_Refused_OutOfResources);
+    }
+    // The file is handed over before the sender hears that it is stored.
+    const double size = static_cast<double>(QFileInfo(file->finalPath).size());
+    notify("progress", m_context->callbacks.progress, m_callingAETitle, file->finalPath, m_associationId, size);
+    return sendSTOREResponse(presentationId, request, STATUS_Success);
+}
+
+OFCondition StoreAssociation::refuseIncomingFile(T_DIMSE_C_StoreRQ& request, T_ASC_PresentationContextID presentationId)
+{
+    // Take the data set off the wire, drop it, and tell the sender it was not stored.
+    DcmDataset* dataset = nullptr;
+    const OFCondition received = receiveSTORERequest(request, presentationId, dataset);
+    delete dataset;
+    if (received.bad())
+        return received;
+    return sendSTOREResponse(presentationId, request, STATUS_STORE_Refused_OutOfResources);
+}
+
+OFCondition StoreAssociation::endWith(const QString& message)
+{
+    m_failure = message;
+    return makeOFCondition(OFM_dcmnet, 1301, OF_error, "Association ended by the receiver");
+}
+
+void StoreAssociation::notifyReleaseRequest()
+{
+    if (m_reported)
+        return;
+    m_reported = true;
+    notify("complete", m_context->callbacks.complete, m_associationId);
+}
+
+void StoreAssociation::notifyAbortRequest()
+{
+    // A stop cuts the connection, which DCMTK reads as an abort.
+    reportFailure(m_context->stopping ? stoppedText() : QStringLiteral("The peer aborted the association."));
+}
+
+void StoreAssociation::notifyDIMSEError(const OFCondition& cond)
+{
+    if (!m_failure.isEmpty())
+        reportFailure(m_failure);
+    else if (m_context->stopping)
+        reportFailure(stoppedText());
+    else
+        reportFailure(QString::fromUtf8(cond.text()));
+}
+
+void StoreAssociation::notifyAssociationTermination()
+{
+    if (m_reported)
+        return;
+    if (!m_acknowledged)
+        reportFailure(m_refusal.isEmpty()
+                          ? QStringLiteral("Association refused: no proposed presentation context was acceptable.")
+                          : m_refusal);
+    else
+        reportFailure(QStringLiteral("The association ended unexpectedly."));
+}
+
+void StoreAssociation::reportFailure(const QString& message)
+{
+    if (m_reported)
+        return;
+    m_reported = true;
+    notify("failed", m_context->callbacks.failed, m_associationId, message);
+}

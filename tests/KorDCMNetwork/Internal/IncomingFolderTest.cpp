@@ -1,0 +1,161 @@
+#include "KorDCMNetwork/Internal/IncomingFolder.h"
+
+#include "tests/support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <sys/stat.h>
+
+#include <thread>
+
+namespace {
+
+mode_t modeOf(const QString& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return status.st_mode & 07777;
+}
+
+} // namespace
+
+class IncomingFolderTest : public ::testing::Test {
+protected:
+    TestHome home;
+
+    std::optional<IncomingFolder> open(const QString& path)
+    {
+        QString error;
+        std::optional<IncomingFolder> folder = IncomingFolder::open(path, error);
+        EXPECT_TRUE(folder) << error.toStdString();
+        return folder;
+    }
+};
+
+TEST_F(IncomingFolderTest, MissingFolderIsCreatedPrivateAndAnExistingOneKeepsItsMode)
+{
+    const QString missing = home.filePath(QStringLiteral("Documents/Import"));
+    const std::optional<IncomingFolder> created = open(missing);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->path(), missing);
+    EXPECT_EQ(modeOf(missing), mode_t(0700));
+
+    const QString existing = home.filePath(QStringLiteral("Shared"));
+    ASSERT_TRUE(QDir().mkpath(existing));
+    ASSERT_EQ(::chmod(QFile::encodeName(existing).constData(), 0750), 0);
+    ASSERT_TRUE(open(existing));
+    EXPECT_EQ(modeOf(existing), mode_t(0750));
+}
+
+TEST_F(IncomingFolderTest, FolderThatCannotBeUsedIsRefusedWithItsReason)
+{
+    QFile file(home.filePath(QStringLiteral("plain-file")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const struct {
+        const char* name;
+        QString path;
+    } cases[] = {
+        {"no path", QString()},
+        {"blank path", QStringLiteral("   ")},
+        {"a file", file.fileName()},
+        {"below a file", file.fileName() + QStringLiteral("/Import")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_FALSE(IncomingFolder::open(c.path, error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+TEST_F(IncomingFolderTest, ReservedFileIsPrivateHiddenAndTakesItsFinalNameOnlyOnCommit)
+{
+    const std::optional<IncomingFolder> folder = open(home.filePath(QStringLiteral("Import")));
+    ASSERT_TRUE(folder);
+    QString error;
+    const std::optional<IncomingFolder::Reservation> file = folder->reserve(error);
+    ASSERT_TRUE(file) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(file->partPath).fileName().startsWith(QLatin1Char('.')));
+    EXPECT_EQ(QFileInfo(file->partPath).size(), 0);
+    EXPECT_EQ(modeOf(file->partPath), mode_t(0600));
+    EXPECT_FALSE(QFileInfo::exists(file->finalPath));
+    EXPECT_EQ(QFileInfo(file->finalPath).absolutePath(), folder->path());
+    EXPECT_TRUE(file->finalPath.endsWith(QStringLiteral(".dcm")));
+
+    QFile part(file->partPath);
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    part.write("data");
+    part.close();
+    ASSERT_TRUE(folder->commit(*file, error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file->partPath));
+    EXPECT_EQ(QFileInfo(file->finalPath).size(), 4);
+    EXPECT_EQ(modeOf(file->finalPath), mode_t(0600));
+}
+
+TEST_F(IncomingFolderTest, CommitNeverReplacesAFileAndDiscardRemovesThePart)
+{
+    const std::optional<IncomingFolder> folder = open(home.filePath(QStringLiteral("Import")));
+    ASSERT_TRUE(folder);
+    QString error;
+    const std::optional<IncomingFolder::Reservation> file = folder->reserve(error);
+    ASSERT_TRUE(file);
+    QFile existing(file->finalPath);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("stored before");
+    existing.close();
+
+    EXPECT_FALSE(folder->commit(*file, error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(QFileInfo(file->finalPath).size(), 13);
+    EXPECT_TRUE(QFileInfo::exists(file->partPath));
+    folder->discard(*file);
+    EXPECT_FALSE(QFileInfo::exists(file->partPath));
+}
+
+TEST_F(IncomingFolderTest, NamesAreNeverReused)
+{
+    const std::optional<IncomingFolder> folder = open(home.filePath(QStringLiteral("Import")));
+    ASSERT_TRUE(folder);
+    QSet<QString> names;
+    for (int index = 0; index < 500; ++index) {
+        QString error;
+        const std::optional<IncomingFolder::Reservation> file = folder->reserve(error);
+        ASSERT_TRUE(file) << error.toStdString();
+        names.insert(file->finalPath);
+    }
+    EXPECT_EQ(names.size(), 500);
+}
+
+TEST_F(IncomingFolderTest, ThreadWithPrivateNewFilesLeavesTheFileToItsWriterAndOthersUntouched)
+{
+    const std::optional<IncomingFolder> folder = open(home.filePath(QStringLiteral("Import")));
+    ASSERT_TRUE(folder);
+    const mode_t processMask = ::umask(0022);
+    ::umask(processMask);
+
+    std::optional<IncomingFolder::Reservation> file;
+    bool privateFiles = false;
+    std::thread writer([&] {
+        privateFiles = IncomingFolder::makeNewFilesPrivateOnThisThread();
+        QString error;
+        file = folder->reserve(error);
+        if (file) {
+            QFile part(file->partPath);   // as the DICOM writer does: a plain create
+            if (part.open(QIODevice::WriteOnly))
+                part.write("data");
+        }
+    });
+    writer.join();
+    if (!privateFiles)
+        GTEST_SKIP() << "This system does not give a thread a umask of its own.";
+    ASSERT_TRUE(file);
+    EXPECT_EQ(modeOf(file->partPath), mode_t(0600));
+    // The rest of the process keeps its own mask.
+    EXPECT_EQ(::umask(processMask), processMask);
+}
