@@ -3,6 +3,7 @@
 #include "BrivelGateway/Transfer/StoreUploadCoordinator.h"
 
 #include "BrivelAPI/Common/NetworkSettings.h"
+#include "BrivelAPI/api/BrivelCloudTermsAPI/BrvBrivelCloudTermsAPI.h"
 #include "BrivelGateway/App/GatewayAppState.h"
 #include "BrivelGateway/Shared/DicomDB.h"
 #include "BrivelGateway/Shared/GatewayLogError.h"
@@ -48,7 +49,8 @@ StoreUploadCoordinator::StoreUploadCoordinator(StoreLogEmitter& logEmitter,
       m_appState(orShared(collaborators.appState)),
       m_notifications(orShared(collaborators.notifications)),
       m_uploader(collaborators.uploader ? std::move(collaborators.uploader) : std::make_shared<StoreStowUploader>()),
-      m_termsStatus(collaborators.termsStatus ? std::move(collaborators.termsStatus) : BrivelCloudTermsStatus::fetch),
+      m_termsAPI(collaborators.termsAPI ? std::move(collaborators.termsAPI)
+                                        : [] { return std::make_unique<BrvBrivelCloudTermsAPI>(); }),
       m_token(collaborators.token ? std::move(collaborators.token) : [] { return NetworkSettings::token(); }),
       m_executionConfig(collaborators.executionConfig ? std::move(collaborators.executionConfig)
                                                       : [] { return ExecutionConfig::current(); }),

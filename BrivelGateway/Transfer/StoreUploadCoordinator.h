@@ -4,7 +4,6 @@
 #include "BrivelGateway/Shared/DicomDBRecords.h"
 #include "BrivelGateway/Shared/PendingImageUpload.h"
 #include "BrivelGateway/Transfer/BrivelCloudTermsPromptGate.h"
-#include "BrivelGateway/Transfer/BrivelCloudTermsStatus.h"
 #include "BrivelGateway/Transfer/StoreUploadAttemptResult.h"
 #include "BrivelGateway/Transfer/StoreUploadCandidateContext.h"
 #include "BrivelGateway/Transfer/StoreUploadCandidateOutcome.h"
@@ -29,6 +28,7 @@
 #include <memory>
 #include <optional>
 
+class BrvBrivelCloudTermsAPIProtocol;
 class DicomDB;
 class GatewayAppState;
 class GatewayAutoDeleteCleanupServicing;
@@ -53,8 +53,8 @@ class SpeedSampleThrottle;
 class StoreUploadCoordinator : public QObject {
     Q_OBJECT
 public:
-    // Asks the cloud for the terms status; throws on any failure.
-    using TermsStatusFetcher = std::function<QCoro::Task<BrivelCloudTermsStatus>()>;
+    // A new endpoint object for each terms check.
+    using TermsAPIFactory = std::function<std::unique_ptr<BrvBrivelCloudTermsAPIProtocol>()>;
     // The stored cloud token; called on a worker, since a first read may reach the keyring.
     using TokenProvider = std::function<std::optional<QString>()>;
     using ConfigProvider = std::function<StoreUpload::ExecutionConfig()>;
@@ -71,7 +71,7 @@ public:
         GatewayAppState* appState = nullptr;
         NotificationCenter* notifications = nullptr;
         std::shared_ptr<StoreStowUploading> uploader;
-        TermsStatusFetcher termsStatus;
+        TermsAPIFactory termsAPI;
         TokenProvider token;
         ConfigProvider executionConfig;
         DeviceIdProvider deviceId;
@@ -203,7 +203,7 @@ private:
     GatewayAppState& m_appState;
     NotificationCenter& m_notifications;
     std::shared_ptr<StoreStowUploading> m_uploader;
-    TermsStatusFetcher m_termsStatus;
+    TermsAPIFactory m_termsAPI;
     TokenProvider m_token;
     ConfigProvider m_executionConfig;
     DeviceIdProvider m_deviceId;

@@ -2,6 +2,7 @@
 #include "BrivelGateway/Transfer/StoreUploadCoordinator.h"
 
 #include "BrivelAPI/Common/BrvErrors.h"
+#include "BrivelAPI/api/BrivelCloudTermsAPI/BrvBrivelCloudTermsAPIProtocol.h"
 #include "BrivelGateway/Shared/NotificationCenter.h"
 #include "BrivelGateway/Shared/NotificationNames.h"
 #include "BrivelGateway/Transfer/StoreLogEmitter.h"
@@ -37,9 +38,10 @@ QCoro::Task<> StoreUploadCoordinator::handleTermsRequiredIfNeeded(std::exception
     if (!isTermsRequiredError(error) || !m_brivelCloudTermsPromptGate.beginCheck(termsPromptInterval))
         co_return;
     QPointer<StoreUploadCoordinator> self(this);
-    std::optional<BrivelCloudTermsStatus> status;
+    std::optional<BrvBrivelCloudTermsStatusResponse> status;
     try {
-        status = co_await m_termsStatus();
+        const std::unique_ptr<BrvBrivelCloudTermsAPIProtocol> api = m_termsAPI();
+        status = co_await api->getStatus();
     } catch (const std::exception&) {
         // Not logged: the next refused upload may ask again at once.
     }

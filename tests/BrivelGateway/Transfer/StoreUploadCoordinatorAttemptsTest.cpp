@@ -66,6 +66,8 @@ protected:
     {
         StoreUploadCoordinator::Collaborators made = StoreUploadFixture::collaborators();
         made.uploader = std::make_shared<StoreStowUploader>();
+        if (cloudTermsAPI)
+            made.termsAPI = {};   // the cloud client's own
         made.converter = [this](const QString& path, std::optional<QString>* errorText) {
             const std::optional<QString> converted = DicomConverterWrapper::convertToJPEGLossless(path, errorText);
             if (converted) {
@@ -76,6 +78,7 @@ protected:
         };
         return made;
     }
+    bool cloudTermsAPI = false;
     std::mutex copiesMutex;
     QStringList copies;   // every converted copy made
     QList<RecordedRequest> sent() const { return server.requests().mid(firstRequest); }
@@ -200,18 +203,27 @@ TEST_F(StoreUploadCoordinatorAttemptsTest, AFailedAttemptIsLoggedWithItsErrorRed
     EXPECT_EQ(termsChecks, 0) << "an error body that does not speak of the terms starts no check";
 }
 
-TEST_F(StoreUploadCoordinatorAttemptsTest, ARefusedBatchAsksForTheTermsWithTheFirstStoredFile)
+TEST_F(StoreUploadCoordinatorAttemptsTest, ARefusedBatchAsksTheCloudForItsTermsWithTheFirstStoredFile)
 {
+    cloudTermsAPI = true;
+    coordinator = makeCoordinator();
     receiveMany(2);
     const QList<PreparedCandidate> prepared = preparedFiles();
-    termsStatus = {true, QStringLiteral("2026-03")};
     QStringList posted;
     QObject context;
     for (const QString& name : {NotificationNames::openPreferences, NotificationNames::brivelCloudTermsRequired})
         notifications.addObserver(name, &context, [&posted, name](const QVariantMap&) { posted << name; });
-    server.enqueue(ScriptedReply::json(403, ""));
+    int statusRequests = 0;
+    server.setHandler([&statusRequests](const RecordedRequest& request) {
+        if (request.target.endsWith("/api/brivelCloud/terms/status")) {
+            ++statusRequests;
+            return ScriptedReply::json(200, R"({"requiresAcceptance":true,"requiredVersion":"2026-03"})");
+        }
+        return ScriptedReply::json(403, "");
+    });
+
     EXPECT_EQ(batchResults(prepared), (QList<AttemptResult>{AttemptResult::failed, AttemptResult::failed}));
-    EXPECT_EQ(termsChecks, 1);
+    EXPECT_EQ(statusRequests, 1);
     EXPECT_EQ(posted, (QStringList{NotificationNames::openPreferences, NotificationNames::brivelCloudTermsRequired}));
     const QList<GatewayLogEvent> failed = eventsOf(GatewayLogAction::uploadAttemptFailed);
     ASSERT_EQ(failed.size(), 2);
@@ -221,9 +233,9 @@ TEST_F(StoreUploadCoordinatorAttemptsTest, ARefusedBatchAsksForTheTermsWithTheFi
     EXPECT_EQ(*failed[1].details, (QMap<QString, QString>{{"follow_up", "brivel_cloud_terms_required"},
                                                           {"required_version", "2026-03"}}));
 
-    server.enqueue(ScriptedReply::json(403, ""));
     batchResults(prepared);
-    EXPECT_EQ(termsChecks, 1) << "no second prompt within 20 seconds";
+    EXPECT_EQ(statusRequests, 1) << "no second prompt within 20 seconds";
+    server.setHandler({});
 }
 
 TEST_F(StoreUploadCoordinatorAttemptsTest, AChunkWhoseFilesAreAllGoneSendsNothing)

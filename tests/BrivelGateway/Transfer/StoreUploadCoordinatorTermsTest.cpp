@@ -13,26 +13,12 @@ class StoreUploadCoordinatorTermsTest : public StoreUploadFixture {
 protected:
     QStringList posted;
     QObject context;
-    std::chrono::milliseconds statusDelay{0};
-    bool statusFails = false;
 
     void SetUp() override
     {
         StoreUploadFixture::SetUp();
         for (const QString& name : {NotificationNames::openPreferences, NotificationNames::brivelCloudTermsRequired})
             notifications.addObserver(name, &context, [this, name](const QVariantMap&) { posted << name; });
-    }
-    StoreUploadCoordinator::Collaborators collaborators() override
-    {
-        StoreUploadCoordinator::Collaborators made = StoreUploadFixture::collaborators();
-        made.termsStatus = [this]() -> QCoro::Task<BrivelCloudTermsStatus> {
-            ++termsChecks;
-            co_await QCoro::sleepFor(statusDelay);
-            if (statusFails)
-                throw BrvTimeOutError();
-            co_return termsStatus;
-        };
-        return made;
     }
     void refuse(std::exception_ptr error = std::make_exception_ptr(BrvHttpClientError(Kind::unacceptableStatusCode, 403)))
     {
@@ -80,7 +66,8 @@ TEST_F(StoreUploadCoordinatorTermsTest, RefusalsThatMayBeAboutTheTermsAreRecogni
 
 TEST_F(StoreUploadCoordinatorTermsTest, TermsToAcceptAreLoggedAndShown)
 {
-    termsStatus = {true, QStringLiteral("v7")};
+    termsStatus.requiresAcceptance = true;
+    termsStatus.requiredVersion = QStringLiteral("v7");
     refuse();
     EXPECT_EQ(termsChecks, 1);
     EXPECT_EQ(posted, (QStringList{NotificationNames::openPreferences, NotificationNames::brivelCloudTermsRequired}));
@@ -115,7 +102,8 @@ TEST_F(StoreUploadCoordinatorTermsTest, NoPromptLeavesTheNextRefusalFreeToAskAga
 
 TEST_F(StoreUploadCoordinatorTermsTest, RefusalsAtTheSameTimeMakeOneStatusRequest)
 {
-    termsStatus = {true, QStringLiteral("v7")};
+    termsStatus.requiresAcceptance = true;
+    termsStatus.requiredVersion = QStringLiteral("v7");
     statusDelay = std::chrono::milliseconds(100);
     const auto error = std::make_exception_ptr(BrvHttpClientError(Kind::unacceptableStatusCode, 403));
     auto first = coordinator->handleTermsRequiredIfNeeded(error, QStringLiteral("RUN-T"), std::nullopt);

@@ -3,6 +3,7 @@
 // An upload coordinator over a real local store of real DICOM files, with its events, clean-up
 // requests and STOW calls recorded. The STOW side is a scripted uploader unless a test gives the
 // coordinator the cloud client's own.
+#include "BrivelAPI/api/BrivelCloudTermsAPI/BrvBrivelCloudTermsAPIProtocol.h"
 #include "BrivelGateway/App/GatewayAppState.h"
 #include "BrivelGateway/Shared/DBService.h"
 #include "BrivelGateway/Shared/Settings.h"
@@ -87,6 +88,34 @@ private:
     }
 };
 
+// Answers the terms status as the test says; the uploads call nothing else of it.
+class ScriptedTermsAPI final : public BrvBrivelCloudTermsAPIProtocol {
+public:
+    using Status = std::function<QCoro::Task<BrvBrivelCloudTermsStatusResponse>()>;
+    explicit ScriptedTermsAPI(Status status) : m_status(std::move(status)) {}
+
+    QCoro::Task<BrvBrivelCloudTermsStatusResponse> getStatus() override { return m_status(); }
+    QCoro::Task<BrvBrivelCloudTermsResponse> getTerms() override { return unused<BrvBrivelCloudTermsResponse>(); }
+    QCoro::Task<BrvBrivelCloudTermsAcceptResponse> accept(BrvBrivelCloudTermsAcceptRequest) override
+    {
+        return unused<BrvBrivelCloudTermsAcceptResponse>();
+    }
+    QCoro::Task<BrvBrivelCloudTermsDeclineResponse> decline(BrvBrivelCloudTermsDeclineRequest) override
+    {
+        return unused<BrvBrivelCloudTermsDeclineResponse>();
+    }
+    QCoro::Task<> clear() override { co_return; }
+
+private:
+    template <typename T>
+    static QCoro::Task<T> unused()
+    {
+        throw BrvUnknownError();
+        co_return T{};
+    }
+    Status m_status;
+};
+
 class StoreUploadFixture : public DicomDBFixture {
 protected:
     RecordingLogger logger;
@@ -97,8 +126,10 @@ protected:
     std::shared_ptr<ScriptedUploader> uploader = std::make_shared<ScriptedUploader>();
     std::optional<QString> token = QStringLiteral("token-for-tests");
     StoreUpload::ExecutionConfig config = StoreUpload::ExecutionConfig::make(2, 2, false, false, false);
-    BrivelCloudTermsStatus termsStatus;
-    int termsChecks = 0;
+    BrvBrivelCloudTermsStatusResponse termsStatus;
+    int termsChecks = 0;                       // status requests made
+    std::chrono::milliseconds statusDelay{0};  // before the status arrives
+    bool statusFails = false;
     std::unique_ptr<StoreUploadCoordinator> coordinator;
 
     void SetUp() override { coordinator = makeCoordinator(); }
@@ -111,9 +142,14 @@ protected:
         made.appState = &appState;
         made.notifications = &notifications;
         made.uploader = uploader;
-        made.termsStatus = [this]() -> QCoro::Task<BrivelCloudTermsStatus> {
-            ++termsChecks;
-            co_return termsStatus;
+        made.termsAPI = [this] {
+            return std::make_unique<ScriptedTermsAPI>([this]() -> QCoro::Task<BrvBrivelCloudTermsStatusResponse> {
+                ++termsChecks;
+                co_await QCoro::sleepFor(statusDelay);
+                if (statusFails)
+                    throw BrvTimeOutError();
+                co_return termsStatus;
+            });
         };
         made.token = [this] { return token; };
         made.executionConfig = [this] { return config; };
