@@ -4,8 +4,8 @@ namespace StoreUpload {
 
 // What became of one candidate.
 enum class AttemptResult {
-    success,       // the cloud stored every instance of the file
-    failed,        // the request failed, or the cloud did not confirm an instance
+    success,   // the cloud stored every instance of the file
+    failed,   // the request failed, or the cloud did not confirm an instance
     missingFile,   // the stored file was gone
 };
 

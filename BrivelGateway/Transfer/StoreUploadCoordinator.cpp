@@ -54,8 +54,10 @@ StoreUploadCoordinator::StoreUploadCoordinator(StoreLogEmitter& logEmitter,
       m_token(collaborators.token ? std::move(collaborators.token) : [] { return NetworkSettings::token(); }),
       m_executionConfig(collaborators.executionConfig ? std::move(collaborators.executionConfig)
                                                       : [] { return ExecutionConfig::current(); }),
-      m_deviceId(collaborators.deviceId ? std::move(collaborators.deviceId) : [] { return Settings::shared().deviceId(); }),
-      m_converter(collaborators.converter ? std::move(collaborators.converter) : DicomConverterWrapper::convertToJPEGLossless)
+      m_deviceId(collaborators.deviceId ? std::move(collaborators.deviceId)
+                                        : [] { return Settings::shared().deviceId(); }),
+      m_converter(collaborators.converter ? std::move(collaborators.converter)
+                                          : DicomConverterWrapper::convertToJPEGLossless)
 {
     // Enough threads for the conversions of every upload that may run at once on most machines;
     // the database serialises its own calls.
@@ -78,7 +80,8 @@ void StoreUploadCoordinator::requestUpload(QString reason)
                             .details = details});
     // The GUI thread's event queue is the coordination queue: requests are decided there in order,
     // and dropped with the coordinator.
-    QMetaObject::invokeMethod(this, [this, reason] { startOrRequeue(reason); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, reason] { startOrRequeue(reason); }, Qt::QueuedConnection);
 }
 
 void StoreUploadCoordinator::startOrRequeue(const QString& reason)
@@ -108,7 +111,8 @@ void StoreUploadCoordinator::startOrRequeue(const QString& reason)
     executeRun(runId, config, m_runCancellation);
 }
 
-QCoro::Task<> StoreUploadCoordinator::executeRun(QString runId, ExecutionConfig config, BrvCancellationToken cancellation)
+QCoro::Task<> StoreUploadCoordinator::executeRun(QString runId, ExecutionConfig config,
+                                                 BrvCancellationToken cancellation)
 {
     QPointer<StoreUploadCoordinator> self(this);
     RunSummary summary;
@@ -126,18 +130,21 @@ QCoro::Task<> StoreUploadCoordinator::executeRun(QString runId, ExecutionConfig 
 
 void StoreUploadCoordinator::finishRun(QString runId, RunSummary summary)
 {
-    QMetaObject::invokeMethod(this, [this, runId, summary] {
-        m_uploadInProgress = false;
-        m_logEmitter.emitEvent({.level = GatewayLogLevel::info,
-                                .category = GatewayLogCategory::uploadQueue,
-                                .action = GatewayLogAction::uploadRunFinished,
-                                .outcome = GatewayLogOutcome::completed,
-                                .correlationId = runId,
-                                .details = summary.logDetails()});
-        emit runFinished(runId, summary);
-        if (m_uploadRequestedWhileRunning) {
-            m_uploadRequestedWhileRunning = false;
-            requestUpload(deferredReason);
-        }
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, runId, summary] {
+            m_uploadInProgress = false;
+            m_logEmitter.emitEvent({.level = GatewayLogLevel::info,
+                                    .category = GatewayLogCategory::uploadQueue,
+                                    .action = GatewayLogAction::uploadRunFinished,
+                                    .outcome = GatewayLogOutcome::completed,
+                                    .correlationId = runId,
+                                    .details = summary.logDetails()});
+            emit runFinished(runId, summary);
+            if (m_uploadRequestedWhileRunning) {
+                m_uploadRequestedWhileRunning = false;
+                requestUpload(deferredReason);
+            }
+        },
+        Qt::QueuedConnection);
 }

@@ -117,8 +117,8 @@ public:
     static QList<StoreUpload::CandidateContext> makeCandidateContexts(const QList<PendingImageUpload>& candidates,
                                                                       QHash<QString, qint64>& attemptCounts);
     // Consecutive chunks of batchSize, the last one shorter; none for no contexts or a size below 1.
-    static QList<QList<StoreUpload::CandidateContext>> chunkContexts(const QList<StoreUpload::CandidateContext>& contexts,
-                                                                     qint64 batchSize);
+    static QList<QList<StoreUpload::CandidateContext>> chunkContexts(
+        const QList<StoreUpload::CandidateContext>& contexts, qint64 batchSize);
     // Returns the images of candidates that got no outcome from in progress to waiting.
     QCoro::Task<Reconciliation> reconcileIteration(QList<StoreUpload::CandidateContext> contexts,
                                                    QList<StoreUpload::CandidateOutcome> outcomes, QString runId,
@@ -135,9 +135,11 @@ public:
                                                  StoreUpload::ExecutionConfig config,
                                                  BrvCancellationToken cancellation = {});
     // The work of one parallel_file child: none when it was cancelled before it began.
-    QCoro::Task<std::optional<StoreUpload::CandidateOutcome>>
-    processCandidate(StoreUpload::CandidateContext context, QString runId, StoreUpload::ExecutionConfig config,
-                     QMap<QString, QString> details, BrvCancellationToken cancellation = {});
+    QCoro::Task<std::optional<StoreUpload::CandidateOutcome>> processCandidate(StoreUpload::CandidateContext context,
+                                                                               QString runId,
+                                                                               StoreUpload::ExecutionConfig config,
+                                                                               QMap<QString, QString> details,
+                                                                               BrvCancellationToken cancellation = {});
     // The configuration's details with "linked_images".
     static QMap<QString, QString> candidateDetails(const PendingImageUpload& candidate,
                                                    const StoreUpload::ExecutionConfig& config);
@@ -194,6 +196,8 @@ private:
     void writeFileMissing(const StoreUpload::CandidateContext& context, const QString& runId,
                           const QMap<QString, QString>& details);
     void recordThroughput(qint64 bytes, std::chrono::steady_clock::time_point startedAt);
+    // The details with those of over added; a key in both takes over's value.
+    static QMap<QString, QString> merged(QMap<QString, QString> details, const QMap<QString, QString>& over);
     static StoreUpload::AttemptResult resultOf(const StoreUpload::PreparedCandidate& prepared,
                                                const BrvStowInstanceOutcomes& outcomes);
 
@@ -209,8 +213,8 @@ private:
     DeviceIdProvider m_deviceId;
     Converter m_converter;
 
-    bool m_uploadInProgress = false;               // touched on the GUI thread only
-    bool m_uploadRequestedWhileRunning = false;    // touched on the GUI thread only
+    bool m_uploadInProgress = false;   // touched on the GUI thread only
+    bool m_uploadRequestedWhileRunning = false;   // touched on the GUI thread only
     BrvCancellationToken m_runCancellation;
     BrivelCloudTermsPromptGate m_brivelCloudTermsPromptGate;
     QThreadPool m_workerPool;   // database calls, conversion and file work; last: drained first

@@ -16,12 +16,6 @@ using namespace StoreUpload;
 
 namespace {
 
-QMap<QString, QString> merged(QMap<QString, QString> details, const QMap<QString, QString>& over)
-{
-    details.insert(over);
-    return details;
-}
-
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -43,13 +37,14 @@ std::optional<BrvStowInstanceOutcomes> outcomesOfFailure(const std::exception_pt
 
 } // namespace
 
-AttemptResult StoreUploadCoordinator::resultOf(const PreparedCandidate& prepared, const BrvStowInstanceOutcomes& outcomes)
+AttemptResult StoreUploadCoordinator::resultOf(const PreparedCandidate& prepared,
+                                               const BrvStowInstanceOutcomes& outcomes)
 {
     // A local file may be deleted once it counts as stored, so only what the reply stored counts.
     const QSet<QString> uids = normalizedUIDs(prepared.sopInstanceUIDs);
     if (uids.isEmpty()) {
-        const bool everythingStored = outcomes.unlistedAreStored && outcomes.storedSopInstanceUids.isEmpty()
-                                      && outcomes.failedSopInstanceUids.isEmpty();
+        const bool everythingStored = outcomes.unlistedAreStored && outcomes.storedSopInstanceUids.isEmpty() &&
+                                      outcomes.failedSopInstanceUids.isEmpty();
         return everythingStored ? AttemptResult::success : AttemptResult::failed;
     }
     for (const QString& uid : uids) {
@@ -116,12 +111,13 @@ QCoro::Task<AttemptResult> StoreUploadCoordinator::uploadSingle(PreparedCandidat
     co_return reported ? resultOf(prepared, *reported) : AttemptResult::failed;
 }
 
-QCoro::Task<QList<CandidateOutcome>> StoreUploadCoordinator::uploadChunk(QList<CandidateContext> contexts, QString runId,
-                                                                        ExecutionConfig config,
-                                                                        BrvCancellationToken cancellation)
+QCoro::Task<QList<CandidateOutcome>> StoreUploadCoordinator::uploadChunk(QList<CandidateContext> contexts,
+                                                                         QString runId, ExecutionConfig config,
+                                                                         BrvCancellationToken cancellation)
 {
     QPointer<StoreUploadCoordinator> self(this);
-    const QMap<QString, QString> chunkDetails{{QStringLiteral("chunk_candidate_count"), QString::number(contexts.size())}};
+    const QMap<QString, QString> chunkDetails{
+        {QStringLiteral("chunk_candidate_count"), QString::number(contexts.size())}};
     QList<CandidateOutcome> outcomes;
     QList<PreparedCandidate> ready;
     for (const CandidateContext& context : contexts) {
@@ -130,7 +126,8 @@ QCoro::Task<QList<CandidateOutcome>> StoreUploadCoordinator::uploadChunk(QList<C
         if (!self)
             co_return outcomes;
         if (preparation.isMissingFile())
-            outcomes << CandidateOutcome{context, AttemptResult::missingFile, merged(preparation.details, chunkDetails)};
+            outcomes << CandidateOutcome{context, AttemptResult::missingFile,
+                                         merged(preparation.details, chunkDetails)};
         else
             ready << *preparation.ready;
     }
@@ -143,9 +140,9 @@ QCoro::Task<QList<CandidateOutcome>> StoreUploadCoordinator::uploadChunk(QList<C
 }
 
 QCoro::Task<QList<CandidateOutcome>> StoreUploadCoordinator::uploadBatch(QList<PreparedCandidate> prepared,
-                                                                        QString runId, ExecutionConfig config,
-                                                                        QMap<QString, QString> chunkDetails,
-                                                                        BrvCancellationToken cancellation)
+                                                                         QString runId, ExecutionConfig config,
+                                                                         QMap<QString, QString> chunkDetails,
+                                                                         BrvCancellationToken cancellation)
 {
     QList<CandidateOutcome> outcomes;
     if (prepared.isEmpty())
@@ -218,10 +215,13 @@ void StoreUploadCoordinator::handleUploadProgress(qint64 bytesSent, SpeedSampleT
         return;
     // Not waited for: a sample is only a hint for the dashboard.
     QPointer<GatewayAppState> state(&m_appState);
-    QMetaObject::invokeMethod(&m_appState, [state, bytesSent, seconds] {
-        if (state)
-            state->recordUploadThroughput(bytesSent, seconds);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_appState,
+        [state, bytesSent, seconds] {
+            if (state)
+                state->recordUploadThroughput(bytesSent, seconds);
+        },
+        Qt::QueuedConnection);
 }
 
 void StoreUploadCoordinator::recordThroughput(qint64 bytes, std::chrono::steady_clock::time_point startedAt)

@@ -58,9 +58,10 @@ QCoro::Task<> StoreUploadCoordinator::startCandidate(CandidateContext context, Q
     }
 }
 
-QCoro::Task<StoreUploadCoordinator::ModeResult>
-StoreUploadCoordinator::runSingleMode(QList<CandidateContext> contexts, QString runId, ExecutionConfig config,
-                                      BrvCancellationToken cancellation)
+QCoro::Task<StoreUploadCoordinator::ModeResult> StoreUploadCoordinator::runSingleMode(QList<CandidateContext> contexts,
+                                                                                      QString runId,
+                                                                                      ExecutionConfig config,
+                                                                                      BrvCancellationToken cancellation)
 {
     QPointer<StoreUploadCoordinator> self(this);
     ModeResult result;
@@ -90,9 +91,11 @@ StoreUploadCoordinator::runSingleMode(QList<CandidateContext> contexts, QString 
     co_return result;
 }
 
-QCoro::Task<std::optional<CandidateOutcome>>
-StoreUploadCoordinator::processCandidate(CandidateContext context, QString runId, ExecutionConfig config,
-                                         QMap<QString, QString> details, BrvCancellationToken cancellation)
+QCoro::Task<std::optional<CandidateOutcome>> StoreUploadCoordinator::processCandidate(CandidateContext context,
+                                                                                      QString runId,
+                                                                                      ExecutionConfig config,
+                                                                                      QMap<QString, QString> details,
+                                                                                      BrvCancellationToken cancellation)
 {
     QPointer<StoreUploadCoordinator> self(this);
     if (cancellation.isCancelled())
@@ -109,9 +112,8 @@ StoreUploadCoordinator::processCandidate(CandidateContext context, QString runId
     co_return CandidateOutcome{context, attempt, preparation.ready->details};
 }
 
-QCoro::Task<StoreUploadCoordinator::ModeResult>
-StoreUploadCoordinator::runParallelFileMode(QList<CandidateContext> contexts, QString runId, ExecutionConfig config,
-                                            BrvCancellationToken cancellation)
+QCoro::Task<StoreUploadCoordinator::ModeResult> StoreUploadCoordinator::runParallelFileMode(
+    QList<CandidateContext> contexts, QString runId, ExecutionConfig config, BrvCancellationToken cancellation)
 {
     QPointer<StoreUploadCoordinator> self(this);
     ModeResult result;
@@ -151,9 +153,8 @@ StoreUploadCoordinator::runParallelFileMode(QList<CandidateContext> contexts, QS
     co_return result;
 }
 
-QCoro::Task<StoreUploadCoordinator::ModeResult>
-StoreUploadCoordinator::runParallelBatchMode(QList<QList<CandidateContext>> chunks, QString runId,
-                                             ExecutionConfig config, BrvCancellationToken cancellation)
+QCoro::Task<StoreUploadCoordinator::ModeResult> StoreUploadCoordinator::runParallelBatchMode(
+    QList<QList<CandidateContext>> chunks, QString runId, ExecutionConfig config, BrvCancellationToken cancellation)
 {
     QPointer<StoreUploadCoordinator> self(this);
     ModeResult result;
@@ -198,8 +199,8 @@ StoreUploadCoordinator::runParallelBatchMode(QList<QList<CandidateContext>> chun
 }
 
 QCoro::Task<QList<CandidateOutcome>> StoreUploadCoordinator::processChunk(QList<CandidateContext> chunk, QString runId,
-                                                                         ExecutionConfig config,
-                                                                         BrvCancellationToken cancellation)
+                                                                          ExecutionConfig config,
+                                                                          BrvCancellationToken cancellation)
 {
     if (cancellation.isCancelled())
         co_return QList<CandidateOutcome>{};

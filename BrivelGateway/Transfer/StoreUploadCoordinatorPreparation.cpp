@@ -26,12 +26,6 @@ bool fileExists(const QString& path)
     return info.exists() && info.isFile();
 }
 
-QMap<QString, QString> merged(QMap<QString, QString> details, const QMap<QString, QString>& over)
-{
-    details.insert(over);
-    return details;
-}
-
 const QString uploadSourceKey = QStringLiteral("upload_source");
 const QString fallbackKey = QStringLiteral("compression_fallback");
 const QString fallbackReasonKey = QStringLiteral("compression_fallback_reason");
@@ -56,50 +50,53 @@ QStringList plainUIDs(const PendingImageUpload& candidate, const QString& stored
 } // namespace
 
 QCoro::Task<CandidatePreparationResult> StoreUploadCoordinator::prepareCandidate(CandidateContext context,
-                                                                                ExecutionConfig config, QString runId,
-                                                                                QMap<QString, QString> details)
+                                                                                 ExecutionConfig config, QString runId,
+                                                                                 QMap<QString, QString> details)
 {
     QPointer<StoreUploadCoordinator> self(this);
     const Converter converter = m_converter;
     CandidatePreparationResult result;
     const auto prepare = [converter, context, config, details] {
-            const QString stored = standardized(context.candidate.fileURL);
-            if (!fileExists(stored))
-                return CandidatePreparationResult::missingFile(details);
-            PreparedCandidate prepared{context, stored, std::nullopt, details, plainUIDs(context.candidate, stored)};
-            if (!config.compressionEnabled) {
-                prepared.details.insert({{uploadSourceKey, QStringLiteral("original")}, {fallbackKey, QStringLiteral("false")}});
+        const QString stored = standardized(context.candidate.fileURL);
+        if (!fileExists(stored))
+            return CandidatePreparationResult::missingFile(details);
+        PreparedCandidate prepared{context, stored, std::nullopt, details, plainUIDs(context.candidate, stored)};
+        if (!config.compressionEnabled) {
+            prepared.details.insert(
+                {{uploadSourceKey, QStringLiteral("original")}, {fallbackKey, QStringLiteral("false")}});
+            return CandidatePreparationResult::prepared(prepared);
+        }
+
+        std::optional<QString> errorText;
+        const std::optional<QString> returned = converter(stored, &errorText);
+        QString reason;
+        if (!returned || returned->trimmed().isEmpty()) {
+            reason = errorText ? QStringLiteral("conversion_error") : QStringLiteral("empty_conversion_result");
+        } else {
+            const QString converted = standardized(*returned);
+            if (converted == stored) {
+                prepared.details.insert(
+                    {{uploadSourceKey, QStringLiteral("original")}, {fallbackKey, QStringLiteral("false")}});
                 return CandidatePreparationResult::prepared(prepared);
             }
-
-            std::optional<QString> errorText;
-            const std::optional<QString> returned = converter(stored, &errorText);
-            QString reason;
-            if (!returned || returned->trimmed().isEmpty()) {
-                reason = errorText ? QStringLiteral("conversion_error") : QStringLiteral("empty_conversion_result");
-            } else {
-                const QString converted = standardized(*returned);
-                if (converted == stored) {
-                    prepared.details.insert({{uploadSourceKey, QStringLiteral("original")}, {fallbackKey, QStringLiteral("false")}});
-                    return CandidatePreparationResult::prepared(prepared);
-                }
-                if (fileExists(converted)) {
-                    prepared.uploadURL = converted;
-                    prepared.cleanupURL = converted;
-                    prepared.details.insert({{uploadSourceKey, QStringLiteral("converted")}, {fallbackKey, QStringLiteral("false")}});
-                    return CandidatePreparationResult::prepared(prepared);
-                }
-                reason = QStringLiteral("converted_file_missing");
+            if (fileExists(converted)) {
+                prepared.uploadURL = converted;
+                prepared.cleanupURL = converted;
+                prepared.details.insert(
+                    {{uploadSourceKey, QStringLiteral("converted")}, {fallbackKey, QStringLiteral("false")}});
+                return CandidatePreparationResult::prepared(prepared);
             }
+            reason = QStringLiteral("converted_file_missing");
+        }
 
-            const QMap<QString, QString> fallback = merged(details, {{uploadSourceKey, QStringLiteral("original")},
-                                                                     {fallbackKey, QStringLiteral("true")},
-                                                                     {fallbackReasonKey, reason}});
-            if (!fileExists(stored))
-                return CandidatePreparationResult::missingFile(fallback);
-            prepared.details = fallback;
-            return CandidatePreparationResult::prepared(prepared);
-        };
+        const QMap<QString, QString> fallback = merged(details, {{uploadSourceKey, QStringLiteral("original")},
+                                                                 {fallbackKey, QStringLiteral("true")},
+                                                                 {fallbackReasonKey, reason}});
+        if (!fileExists(stored))
+            return CandidatePreparationResult::missingFile(fallback);
+        prepared.details = fallback;
+        return CandidatePreparationResult::prepared(prepared);
+    };
     try {
         result = co_await runOnWorker(m_workerPool, prepare);
     } catch (const std::exception& error) {
@@ -139,7 +136,8 @@ QCoro::Task<> StoreUploadCoordinator::removeConvertedFiles(QList<PreparedCandida
 {
     QStringList copies;
     for (const PreparedCandidate& candidate : prepared) {
-        if (candidate.cleanupURL && standardized(*candidate.cleanupURL) != standardized(candidate.context.candidate.fileURL))
+        if (candidate.cleanupURL &&
+            standardized(*candidate.cleanupURL) != standardized(candidate.context.candidate.fileURL))
             copies << *candidate.cleanupURL;
     }
     if (copies.isEmpty())

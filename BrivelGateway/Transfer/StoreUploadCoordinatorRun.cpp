@@ -14,15 +14,12 @@
 
 using namespace StoreUpload;
 
-namespace {
-
-QMap<QString, QString> merged(QMap<QString, QString> details, const QMap<QString, QString>& over)
+QMap<QString, QString> StoreUploadCoordinator::merged(QMap<QString, QString> details,
+                                                      const QMap<QString, QString>& over)
 {
     details.insert(over);
     return details;
 }
-
-} // namespace
 
 QCoro::Task<RunSummary> StoreUploadCoordinator::run(QString runId, ExecutionConfig config,
                                                     BrvCancellationToken cancellation)
@@ -80,8 +77,8 @@ QCoro::Task<RunSummary> StoreUploadCoordinator::run(QString runId, ExecutionConf
             execution = co_await runParallelFileMode(contexts, runId, config, cancellation);
             break;
         case ExecutionMode::parallelBatch:
-            execution = co_await runParallelBatchMode(chunkContexts(contexts, config.batchSize), runId, config,
-                                                      cancellation);
+            execution =
+                co_await runParallelBatchMode(chunkContexts(contexts, config.batchSize), runId, config, cancellation);
             break;
         }
         if (!self)
@@ -140,10 +137,11 @@ QCoro::Task<RunSummary> StoreUploadCoordinator::run(QString runId, ExecutionConf
                  .correlationId = runId,
                  .filePath = candidate.fileURL,
                  .attempt = outcome.context.attempt,
-                 .details = merged(outcome.details,
-                                   {{QStringLiteral("linked_images"), QString::number(candidate.imageObjectIDs.size())},
-                                    {QStringLiteral("did_sync"), didSync ? QStringLiteral("true") : QStringLiteral("false")},
-                                    {QStringLiteral("updated_images"), QString::number(updated)}})});
+                 .details =
+                     merged(outcome.details,
+                            {{QStringLiteral("linked_images"), QString::number(candidate.imageObjectIDs.size())},
+                             {QStringLiteral("did_sync"), didSync ? QStringLiteral("true") : QStringLiteral("false")},
+                             {QStringLiteral("updated_images"), QString::number(updated)}})});
         }
         if (successes > 0)
             m_autoDeleteCleanupService.requestCleanup(QStringLiteral("upload_success"), runId);
@@ -173,15 +171,16 @@ QCoro::Task<InProgressRecovery> StoreUploadCoordinator::recoverInProgressUploads
     }
     if (!self || recovery.images < 1)
         co_return recovery;
-    m_logEmitter.emitEvent({.level = GatewayLogLevel::warning,
-                            .category = GatewayLogCategory::uploadQueue,
-                            .action = GatewayLogAction::uploadStateRecovered,
-                            .outcome = GatewayLogOutcome::completed,
-                            .correlationId = runId,
-                            .details = merged(config.logDetails(),
-                                              {{QStringLiteral("recovered_images"), QString::number(recovery.images)},
-                                               {QStringLiteral("affected_series"), QString::number(recovery.series)},
-                                               {QStringLiteral("affected_studies"), QString::number(recovery.studies)}})});
+    m_logEmitter.emitEvent(
+        {.level = GatewayLogLevel::warning,
+         .category = GatewayLogCategory::uploadQueue,
+         .action = GatewayLogAction::uploadStateRecovered,
+         .outcome = GatewayLogOutcome::completed,
+         .correlationId = runId,
+         .details =
+             merged(config.logDetails(), {{QStringLiteral("recovered_images"), QString::number(recovery.images)},
+                                          {QStringLiteral("affected_series"), QString::number(recovery.series)},
+                                          {QStringLiteral("affected_studies"), QString::number(recovery.studies)}})});
     co_await refreshDashboard();
     co_return recovery;
 }
@@ -200,7 +199,7 @@ QList<PendingImageUpload> StoreUploadCoordinator::dropSeenCandidates(const QList
 }
 
 QList<CandidateContext> StoreUploadCoordinator::makeCandidateContexts(const QList<PendingImageUpload>& candidates,
-                                                                     QHash<QString, qint64>& attemptCounts)
+                                                                      QHash<QString, qint64>& attemptCounts)
 {
     QList<CandidateContext> contexts;
     contexts.reserve(candidates.size());
@@ -213,7 +212,7 @@ QList<CandidateContext> StoreUploadCoordinator::makeCandidateContexts(const QLis
 }
 
 QList<QList<CandidateContext>> StoreUploadCoordinator::chunkContexts(const QList<CandidateContext>& contexts,
-                                                                    qint64 batchSize)
+                                                                     qint64 batchSize)
 {
     QList<QList<CandidateContext>> chunks;
     if (batchSize < 1)
@@ -223,9 +222,8 @@ QList<QList<CandidateContext>> StoreUploadCoordinator::chunkContexts(const QList
     return chunks;
 }
 
-QCoro::Task<StoreUploadCoordinator::Reconciliation>
-StoreUploadCoordinator::reconcileIteration(QList<CandidateContext> contexts, QList<CandidateOutcome> outcomes,
-                                           QString runId, ExecutionConfig config)
+QCoro::Task<StoreUploadCoordinator::Reconciliation> StoreUploadCoordinator::reconcileIteration(
+    QList<CandidateContext> contexts, QList<CandidateOutcome> outcomes, QString runId, ExecutionConfig config)
 {
     if (contexts.isEmpty())
         co_return Reconciliation{};
@@ -246,7 +244,9 @@ StoreUploadCoordinator::reconcileIteration(QList<CandidateContext> contexts, QLi
     QPointer<StoreUploadCoordinator> self(this);
     DicomDB* database = &m_database;
     qint64 reset = 0;
-    const auto reconcile = [database, unresolvedImages] { return database->reconcileUploadCandidates(unresolvedImages); };
+    const auto reconcile = [database, unresolvedImages] {
+        return database->reconcileUploadCandidates(unresolvedImages);
+    };
     try {
         reset = co_await runOnWorker(m_workerPool, reconcile);
     } catch (const std::exception& error) {
@@ -254,16 +254,17 @@ StoreUploadCoordinator::reconcileIteration(QList<CandidateContext> contexts, QLi
     }
     if (!self)
         co_return Reconciliation{unresolved, reset};
-    m_logEmitter.emitEvent({.level = GatewayLogLevel::warning,
-                            .category = GatewayLogCategory::uploadQueue,
-                            .action = GatewayLogAction::uploadIterationReconciled,
-                            .outcome = GatewayLogOutcome::completed,
-                            .correlationId = runId,
-                            .details = merged(config.logDetails(),
-                                              {{QStringLiteral("selected_candidates"), QString::number(contexts.size())},
-                                               {QStringLiteral("completed_outcomes"), QString::number(outcomes.size())},
-                                               {QStringLiteral("unresolved_candidates"), QString::number(unresolved)},
-                                               {QStringLiteral("reset_images"), QString::number(reset)}})});
+    m_logEmitter.emitEvent(
+        {.level = GatewayLogLevel::warning,
+         .category = GatewayLogCategory::uploadQueue,
+         .action = GatewayLogAction::uploadIterationReconciled,
+         .outcome = GatewayLogOutcome::completed,
+         .correlationId = runId,
+         .details =
+             merged(config.logDetails(), {{QStringLiteral("selected_candidates"), QString::number(contexts.size())},
+                                          {QStringLiteral("completed_outcomes"), QString::number(outcomes.size())},
+                                          {QStringLiteral("unresolved_candidates"), QString::number(unresolved)},
+                                          {QStringLiteral("reset_images"), QString::number(reset)}})});
     co_return Reconciliation{unresolved, reset};
 }
 

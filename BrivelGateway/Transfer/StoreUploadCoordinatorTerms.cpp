@@ -20,8 +20,8 @@ bool StoreUploadCoordinator::isTermsRequiredError(const std::exception_ptr& erro
     } catch (const BrvErrorResponse& response) {
         // A server error body is judged by its words alone, whatever its status.
         const QString message = response.message().value_or(QString()).toLower();
-        return message.contains(QLatin1String("terms")) || message.contains(QLatin1String("t&c"))
-               || message.contains(QLatin1String("accept"));
+        return message.contains(QLatin1String("terms")) || message.contains(QLatin1String("t&c")) ||
+               message.contains(QLatin1String("accept"));
     } catch (const BrvHttpClientError& clientError) {
         const std::optional<int> status = clientError.responseCode();
         return status && *status >= 400 && *status <= 499;

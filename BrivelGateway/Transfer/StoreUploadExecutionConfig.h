@@ -13,11 +13,11 @@ namespace StoreUpload {
 // How one upload run works, read afresh from the settings for every request and every run.
 struct ExecutionConfig {
     ExecutionMode mode = ExecutionMode::single;
-    bool batchEnabled = false;     // as stored, also when the mode is not parallelBatch
-    qint64 maxConcurrent = 1;      // uploads (parallelFile) or chunks (parallelBatch) at the same time
-    qint64 batchSize = 1;          // candidates per chunk in parallelBatch
+    bool batchEnabled = false;   // as stored, also when the mode is not parallelBatch
+    qint64 maxConcurrent = 1;   // uploads (parallelFile) or chunks (parallelBatch) at the same time
+    qint64 batchSize = 1;   // candidates per chunk in parallelBatch
     bool compressionEnabled = false;   // send a JPEG-LS lossless copy of each file
-    qint64 fetchLimit = 1;         // most pending files taken by one run iteration
+    qint64 fetchLimit = 1;   // most pending files taken by one run iteration
 
     // From "wadoLimit", "brivelCloudBatchUploadCount", "brivelCloudCompressToLS",
     // "brivelCloudBatchEnabled" and "BrivelRetrieveMode".

@@ -8,8 +8,8 @@ namespace StoreUpload {
 class ExecutionMode : public RawStringEnum<ExecutionMode> {
 public:
     enum Value {
-        single,          // one after another, one file per request
-        parallelFile,    // up to maxConcurrent at once, one file per request
+        single,   // one after another, one file per request
+        parallelFile,   // up to maxConcurrent at once, one file per request
         parallelBatch,   // up to maxConcurrent chunks at once, one multipart request per chunk
     };
 

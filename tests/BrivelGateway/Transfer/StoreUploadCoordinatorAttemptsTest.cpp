@@ -88,8 +88,9 @@ protected:
     {
         QList<PreparedCandidate> prepared;
         for (const CandidateContext& context : pendingContexts()) {
-            const CandidatePreparationResult result = awaitTask(coordinator->prepareCandidate(
-                context, config, QStringLiteral("RUN-A"), StoreUploadCoordinator::candidateDetails(context.candidate, config)));
+            const CandidatePreparationResult result = awaitTask(
+                coordinator->prepareCandidate(context, config, QStringLiteral("RUN-A"),
+                                              StoreUploadCoordinator::candidateDetails(context.candidate, config)));
             prepared << *result.ready;
         }
         return prepared;
@@ -98,7 +99,8 @@ protected:
     {
         QList<AttemptResult> results;
         for (const CandidateOutcome& outcome : awaitTask(coordinator->uploadBatch(
-                 prepared, QStringLiteral("RUN-A"), config, {{QStringLiteral("chunk_candidate_count"), QString::number(prepared.size())}})))
+                 prepared, QStringLiteral("RUN-A"), config,
+                 {{QStringLiteral("chunk_candidate_count"), QString::number(prepared.size())}})))
             results << outcome.result;
         return results;
     }
@@ -153,16 +155,26 @@ TEST_F(StoreUploadCoordinatorAttemptsTest, OnlyTheInstancesAReplyStoredCountAsUp
         QList<AttemptResult> results;
     } cases[] = {
         {"a success naming no instance", ScriptedReply::dicomJson(200, "{}"), {R::success, R::success, R::success}},
-        {"a success confirming two", ScriptedReply::dicomJson(200, replyBody(QStringList{a, c}, std::nullopt)), {R::success, R::failed, R::success}},
-        {"a success confirming none", ScriptedReply::dicomJson(200, replyBody(QStringList{}, std::nullopt)), {R::failed, R::failed, R::failed}},
-        {"a partial success listing one failure", ScriptedReply::dicomJson(202, replyBody(std::nullopt, QStringList{b})), {R::success, R::failed, R::success}},
-        {"a success that lists an instance both ways", ScriptedReply::dicomJson(200, replyBody(QStringList{a, b, c}, QStringList{b})),
+        {"a success confirming two",
+         ScriptedReply::dicomJson(200, replyBody(QStringList{a, c}, std::nullopt)),
          {R::success, R::failed, R::success}},
-        {"a conflict naming one failure stores nothing", ScriptedReply::dicomJson(409, replyBody(std::nullopt, QStringList{b})),
+        {"a success confirming none",
+         ScriptedReply::dicomJson(200, replyBody(QStringList{}, std::nullopt)),
          {R::failed, R::failed, R::failed}},
-        {"a conflict confirming the others", ScriptedReply::dicomJson(409, replyBody(QStringList{a, c}, QStringList{b})),
+        {"a partial success listing one failure",
+         ScriptedReply::dicomJson(202, replyBody(std::nullopt, QStringList{b})),
          {R::success, R::failed, R::success}},
-        {"a conflict confirming one without a failure list", ScriptedReply::dicomJson(409, replyBody(QStringList{c}, std::nullopt)),
+        {"a success that lists an instance both ways",
+         ScriptedReply::dicomJson(200, replyBody(QStringList{a, b, c}, QStringList{b})),
+         {R::success, R::failed, R::success}},
+        {"a conflict naming one failure stores nothing",
+         ScriptedReply::dicomJson(409, replyBody(std::nullopt, QStringList{b})),
+         {R::failed, R::failed, R::failed}},
+        {"a conflict confirming the others",
+         ScriptedReply::dicomJson(409, replyBody(QStringList{a, c}, QStringList{b})),
+         {R::success, R::failed, R::success}},
+        {"a conflict confirming one without a failure list",
+         ScriptedReply::dicomJson(409, replyBody(QStringList{c}, std::nullopt)),
          {R::failed, R::failed, R::success}},
         {"a refusal without a body", ScriptedReply::json(400, ""), {R::failed, R::failed, R::failed}},
         {"a server failure after its retries", ScriptedReply::json(500, "{}"), {R::failed, R::failed, R::failed}},
@@ -183,7 +195,8 @@ TEST_F(StoreUploadCoordinatorAttemptsTest, ASingleFileIsUploadedOnlyWhenTheReply
     const PreparedCandidate prepared = preparedFiles().first();
     server.enqueue(ScriptedReply::dicomJson(200, replyBody(QStringList{QStringLiteral("1.2.3.4.5")}, std::nullopt)));
     EXPECT_EQ(awaitTask(coordinator->uploadSingle(prepared, QStringLiteral("RUN-A"))), AttemptResult::failed);
-    server.enqueue(ScriptedReply::dicomJson(200, replyBody(QStringList{prepared.sopInstanceUIDs.first() + QStringLiteral("\n")}, std::nullopt)));
+    server.enqueue(ScriptedReply::dicomJson(
+        200, replyBody(QStringList{prepared.sopInstanceUIDs.first() + QStringLiteral("\n")}, std::nullopt)));
     EXPECT_EQ(awaitTask(coordinator->uploadSingle(prepared, QStringLiteral("RUN-A"))), AttemptResult::success)
         << "a UID padded with white space matches";
 }
@@ -230,8 +243,8 @@ TEST_F(StoreUploadCoordinatorAttemptsTest, ARefusedBatchAsksTheCloudForItsTermsW
     EXPECT_EQ(failed[0].level, GatewayLogLevel::error);
     EXPECT_EQ(failed[1].level, GatewayLogLevel::warning);
     EXPECT_EQ(failed[1].fileHash, GatewayLogger::fileHash(prepared.first().context.candidate.fileURL));
-    EXPECT_EQ(*failed[1].details, (QMap<QString, QString>{{"follow_up", "brivel_cloud_terms_required"},
-                                                          {"required_version", "2026-03"}}));
+    EXPECT_EQ(*failed[1].details,
+              (QMap<QString, QString>{{"follow_up", "brivel_cloud_terms_required"}, {"required_version", "2026-03"}}));
 
     batchResults(prepared);
     EXPECT_EQ(statusRequests, 1) << "no second prompt within 20 seconds";
@@ -244,7 +257,8 @@ TEST_F(StoreUploadCoordinatorAttemptsTest, AChunkWhoseFilesAreAllGoneSendsNothin
     const QList<CandidateContext> contexts = pendingContexts();
     for (const CandidateContext& context : contexts)
         QFile::remove(context.candidate.fileURL);
-    const QList<CandidateOutcome> outcomes = awaitTask(coordinator->uploadChunk(contexts, QStringLiteral("RUN-A"), config));
+    const QList<CandidateOutcome> outcomes =
+        awaitTask(coordinator->uploadChunk(contexts, QStringLiteral("RUN-A"), config));
     ASSERT_EQ(outcomes.size(), 2);
     for (const CandidateOutcome& outcome : outcomes) {
         EXPECT_EQ(outcome.result, AttemptResult::missingFile);
@@ -259,7 +273,8 @@ TEST_F(StoreUploadCoordinatorAttemptsTest, AChunkListsItsMissingFilesFirstAndRem
     config.compressionEnabled = true;
     const QList<CandidateContext> contexts = pendingContexts();
     QFile::remove(contexts[1].candidate.fileURL);
-    const QList<CandidateOutcome> outcomes = awaitTask(coordinator->uploadChunk(contexts, QStringLiteral("RUN-A"), config));
+    const QList<CandidateOutcome> outcomes =
+        awaitTask(coordinator->uploadChunk(contexts, QStringLiteral("RUN-A"), config));
     ASSERT_EQ(outcomes.size(), 3);
     EXPECT_EQ(outcomes[0].context, contexts[1]);
     EXPECT_EQ(outcomes[0].result, AttemptResult::missingFile);

@@ -89,8 +89,8 @@ TEST_F(StoreUploadCoordinatorModesTest, ParallelBatchModeSendsEachChunkAsOneMult
     receiveMany(5);
     const QList<CandidateContext> contexts = pendingContexts();
     uploader->delay = [](const StowCall&) { return std::chrono::milliseconds(80); };
-    const auto result = awaitTask(
-        coordinator->runParallelBatchMode(StoreUploadCoordinator::chunkContexts(contexts, config.batchSize), runId, config));
+    const auto result = awaitTask(coordinator->runParallelBatchMode(
+        StoreUploadCoordinator::chunkContexts(contexts, config.batchSize), runId, config));
     EXPECT_EQ(result.startedCandidates, 5);
     ASSERT_EQ(result.outcomes.size(), 5);
     ASSERT_EQ(uploader->calls.size(), 3);

@@ -34,8 +34,9 @@ protected:
     // A new study of count images received into the store; returns its UID and the instances' UIDs.
     QString receiveStudy(int count, QStringList& sopUids)
     {
-        const QString study = QStringLiteral("1.2.826.0.1.3680043.10.2.")
-                              + QString::number(QUuid::createUuid().toString(QUuid::Id128).left(12).toULongLong(nullptr, 16));
+        const QString study =
+            QStringLiteral("1.2.826.0.1.3680043.10.2.") +
+            QString::number(QUuid::createUuid().toString(QUuid::Id128).left(12).toULongLong(nullptr, 16));
         for (int i = 0; i < count; ++i) {
             DicomFixture fixture;
             fixture.patientId = QStringLiteral("PAT-") + study.right(8);

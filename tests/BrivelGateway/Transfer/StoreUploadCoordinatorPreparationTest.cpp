@@ -40,8 +40,8 @@ protected:
     {
         ExecutionConfig used = config;
         used.compressionEnabled = compress;
-        return awaitTask(coordinator->prepareCandidate(context, used, QStringLiteral("RUN-P"),
-                                                       StoreUploadCoordinator::candidateDetails(context.candidate, used)));
+        return awaitTask(coordinator->prepareCandidate(
+            context, used, QStringLiteral("RUN-P"), StoreUploadCoordinator::candidateDetails(context.candidate, used)));
     }
     static QMap<QString, QString> preparationKeys(const QMap<QString, QString>& details)
     {
@@ -57,7 +57,8 @@ protected:
 QString transferSyntaxOf(const QString& path)
 {
     QProcess dump;
-    dump.start(QStringLiteral("dcmdump"), {QStringLiteral("-Un"), QStringLiteral("+P"), QStringLiteral("0002,0010"), path});
+    dump.start(QStringLiteral("dcmdump"),
+               {QStringLiteral("-Un"), QStringLiteral("+P"), QStringLiteral("0002,0010"), path});
     dump.waitForFinished(30000);
     return QString::fromLatin1(dump.readAllStandardOutput());
 }
@@ -86,7 +87,8 @@ TEST_F(StoreUploadCoordinatorPreparationTest, ACompressedCopyIsSentAndRemovedAft
     // A copy of patient data is private.
     const QFileDevice::Permissions permissions = QFile::permissions(prepared.uploadURL);
     EXPECT_TRUE(permissions.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    EXPECT_FALSE(permissions & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther));
+    EXPECT_FALSE(permissions &
+                 (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther));
 
     awaitTask(coordinator->removeConvertedFile(prepared));
     EXPECT_FALSE(QFile::exists(prepared.uploadURL));
@@ -120,19 +122,44 @@ TEST_F(StoreUploadCoordinatorPreparationTest, AConversionThatGivesNothingUsableF
         std::optional<QString> errorText;
         QMap<QString, QString> keys;
     } cases[] = {
-        {"the stored file itself", stored, std::nullopt, {{"upload_source", "original"}, {"compression_fallback", "false"}}},
-        {"the stored file through a dot segment", storedFolder + QStringLiteral("/./") + QFileInfo(stored).fileName(),
-         std::nullopt, {{"upload_source", "original"}, {"compression_fallback", "false"}}},
-        {"only white space", QStringLiteral(" \n\t"), std::nullopt,
-         {{"upload_source", "original"}, {"compression_fallback", "true"}, {"compression_fallback_reason", "empty_conversion_result"}}},
-        {"white space with an error", QStringLiteral(" "), QStringLiteral("failed"),
-         {{"upload_source", "original"}, {"compression_fallback", "true"}, {"compression_fallback_reason", "conversion_error"}}},
-        {"nothing with an empty error", std::nullopt, QString(),
-         {{"upload_source", "original"}, {"compression_fallback", "true"}, {"compression_fallback_reason", "conversion_error"}}},
-        {"nothing at all", std::nullopt, std::nullopt,
-         {{"upload_source", "original"}, {"compression_fallback", "true"}, {"compression_fallback_reason", "empty_conversion_result"}}},
-        {"a path where no file is", home.filePath(QStringLiteral("nowhere.dcm")), std::nullopt,
-         {{"upload_source", "original"}, {"compression_fallback", "true"}, {"compression_fallback_reason", "converted_file_missing"}}},
+        {"the stored file itself",
+         stored,
+         std::nullopt,
+         {{"upload_source", "original"}, {"compression_fallback", "false"}}},
+        {"the stored file through a dot segment",
+         storedFolder + QStringLiteral("/./") + QFileInfo(stored).fileName(),
+         std::nullopt,
+         {{"upload_source", "original"}, {"compression_fallback", "false"}}},
+        {"only white space",
+         QStringLiteral(" \n\t"),
+         std::nullopt,
+         {{"upload_source", "original"},
+          {"compression_fallback", "true"},
+          {"compression_fallback_reason", "empty_conversion_result"}}},
+        {"white space with an error",
+         QStringLiteral(" "),
+         QStringLiteral("failed"),
+         {{"upload_source", "original"},
+          {"compression_fallback", "true"},
+          {"compression_fallback_reason", "conversion_error"}}},
+        {"nothing with an empty error",
+         std::nullopt,
+         QString(),
+         {{"upload_source", "original"},
+          {"compression_fallback", "true"},
+          {"compression_fallback_reason", "conversion_error"}}},
+        {"nothing at all",
+         std::nullopt,
+         std::nullopt,
+         {{"upload_source", "original"},
+          {"compression_fallback", "true"},
+          {"compression_fallback_reason", "empty_conversion_result"}}},
+        {"a path where no file is",
+         home.filePath(QStringLiteral("nowhere.dcm")),
+         std::nullopt,
+         {{"upload_source", "original"},
+          {"compression_fallback", "true"},
+          {"compression_fallback_reason", "converted_file_missing"}}},
     };
     converter.real = false;
     for (const auto& c : cases) {
@@ -155,7 +182,8 @@ TEST_F(StoreUploadCoordinatorPreparationTest, AFileTheConverterCannotReadIsSentA
     receive(DicomFixture::structuredReport());   // no pixels to compress
     const CandidatePreparationResult result = prepare(pendingContexts().first());
     ASSERT_FALSE(result.isMissingFile());
-    EXPECT_EQ(result.ready->details.value(QStringLiteral("compression_fallback_reason")), QStringLiteral("conversion_error"));
+    EXPECT_EQ(result.ready->details.value(QStringLiteral("compression_fallback_reason")),
+              QStringLiteral("conversion_error"));
 }
 
 TEST_F(StoreUploadCoordinatorPreparationTest, AStoredFileThatIsGoneIsReportedOnce)
@@ -184,7 +212,8 @@ TEST_F(StoreUploadCoordinatorPreparationTest, AStoredFileThatVanishesDuringAFail
     const CandidatePreparationResult result = prepare(context);
     ASSERT_TRUE(result.isMissingFile());
     EXPECT_EQ(preparationKeys(result.details),
-              (QMap<QString, QString>{{"upload_source", "original"}, {"compression_fallback", "true"},
+              (QMap<QString, QString>{{"upload_source", "original"},
+                                      {"compression_fallback", "true"},
                                       {"compression_fallback_reason", "conversion_error"}}));
     const QList<GatewayLogEvent> missing = eventsOf(GatewayLogAction::uploadCandidateFileMissing);
     ASSERT_EQ(missing.size(), 1);

@@ -27,7 +27,8 @@ QList<PendingImageUpload> pending(const QStringList& paths)
 TEST_F(StoreUploadCoordinatorRunTest, SeenPathsAreDroppedAndAttemptsCountedPerPath)
 {
     QSet<QString> seen{QStringLiteral("b")};
-    const QList<PendingImageUpload> kept = StoreUploadCoordinator::dropSeenCandidates(pending({"a", "b", "c", "a"}), seen);
+    const QList<PendingImageUpload> kept =
+        StoreUploadCoordinator::dropSeenCandidates(pending({"a", "b", "c", "a"}), seen);
     ASSERT_EQ(kept.size(), 2);
     EXPECT_EQ(kept[0].storagePath, QStringLiteral("a"));
     EXPECT_EQ(kept[1].storagePath, QStringLiteral("c"));
@@ -44,19 +45,16 @@ TEST_F(StoreUploadCoordinatorRunTest, SeenPathsAreDroppedAndAttemptsCountedPerPa
 TEST_F(StoreUploadCoordinatorRunTest, ContextsAreCutIntoConsecutiveChunks)
 {
     QHash<QString, qint64> attempts;
-    const QList<CandidateContext> five = StoreUploadCoordinator::makeCandidateContexts(pending({"1", "2", "3", "4", "5"}), attempts);
+    const QList<CandidateContext> five =
+        StoreUploadCoordinator::makeCandidateContexts(pending({"1", "2", "3", "4", "5"}), attempts);
     const struct {
         const char* name;
         QList<CandidateContext> contexts;
         qint64 batchSize;
         QList<qsizetype> sizes;
     } cases[] = {
-        {"five by two", five, 2, {2, 2, 1}},
-        {"five by five", five, 5, {5}},
-        {"five by nine", five, 9, {5}},
-        {"size zero", five, 0, {}},
-        {"negative size", five, -3, {}},
-        {"no contexts", {}, 2, {}},
+        {"five by two", five, 2, {2, 2, 1}}, {"five by five", five, 5, {5}},  {"five by nine", five, 9, {5}},
+        {"size zero", five, 0, {}},          {"negative size", five, -3, {}}, {"no contexts", {}, 2, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,8 +87,8 @@ TEST_F(StoreUploadCoordinatorRunTest, AllFilesUploadInIterationsOfTheFetchLimit)
     EXPECT_EQ(imagesIn(1), 9);
     EXPECT_EQ(uploader->calls.size(), 9);
     // Iterations of 4, 4 and 1: one clean-up request for each, with the run id.
-    EXPECT_EQ(cleanup.requests,
-              (QList<QPair<QString, QString>>(3, qMakePair(QStringLiteral("upload_success"), QStringLiteral("RUN-1")))));
+    EXPECT_EQ(cleanup.requests, (QList<QPair<QString, QString>>(
+                                    3, qMakePair(QStringLiteral("upload_success"), QStringLiteral("RUN-1")))));
     // The dashboard was refreshed from the store.
     EXPECT_EQ(appState.syncedImagesCount(), 9);
     EXPECT_EQ(appState.notSyncedImagesCount(), 0);
@@ -131,7 +129,9 @@ TEST_F(StoreUploadCoordinatorRunTest, AFileThatFailsIsNotTriedAgainInTheSameRun)
 TEST_F(StoreUploadCoordinatorRunTest, IterationsWithoutASuccessRequestNoCleanUp)
 {
     receiveMany(2);
-    uploader->reply = [](const StowCall&) -> BrvStowInstanceOutcomes { throw BrvHttpClientError(BrvHttpClientError::Kind::unacceptableStatusCode, 500); };
+    uploader->reply = [](const StowCall&) -> BrvStowInstanceOutcomes {
+        throw BrvHttpClientError(BrvHttpClientError::Kind::unacceptableStatusCode, 500);
+    };
     const RunSummary summary = run();
     EXPECT_EQ(summary.failedUploads, 2);
     EXPECT_TRUE(cleanup.requests.isEmpty());

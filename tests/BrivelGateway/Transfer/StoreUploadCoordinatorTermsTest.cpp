@@ -20,7 +20,8 @@ protected:
         for (const QString& name : {NotificationNames::openPreferences, NotificationNames::brivelCloudTermsRequired})
             notifications.addObserver(name, &context, [this, name](const QVariantMap&) { posted << name; });
     }
-    void refuse(std::exception_ptr error = std::make_exception_ptr(BrvHttpClientError(Kind::unacceptableStatusCode, 403)))
+    void refuse(std::exception_ptr error = std::make_exception_ptr(BrvHttpClientError(Kind::unacceptableStatusCode,
+                                                                                      403)))
     {
         awaitTask(coordinator->handleTermsRequiredIfNeeded(error, QStringLiteral("RUN-T"), std::nullopt));
     }
@@ -41,10 +42,14 @@ TEST_F(StoreUploadCoordinatorTermsTest, RefusalsThatMayBeAboutTheTermsAreRecogni
         std::exception_ptr error;
         bool terms;
     } cases[] = {
-        {"a message about the Terms", error(BrvErrorResponse(BrvErrorCodes::invalidVersion, QStringLiteral("Accept the new TERMS"))), true},
-        {"T&C in any case", error(BrvErrorResponse(BrvErrorCodes::invalidVersion, QStringLiteral("New t&C apply"))), true},
-        {"a word with accept in it", error(BrvErrorResponse(BrvErrorCodes::invalidVersion, QStringLiteral("Not acceptable"))), true},
-        {"another message, whatever its status", error(BrvErrorResponse(BrvErrorCodes::storageLimitExceeded, QStringLiteral("Storage full"))), false},
+        {"a message about the Terms",
+         error(BrvErrorResponse(BrvErrorCodes::invalidVersion, QStringLiteral("Accept the new TERMS"))), true},
+        {"T&C in any case", error(BrvErrorResponse(BrvErrorCodes::invalidVersion, QStringLiteral("New t&C apply"))),
+         true},
+        {"a word with accept in it",
+         error(BrvErrorResponse(BrvErrorCodes::invalidVersion, QStringLiteral("Not acceptable"))), true},
+        {"another message, whatever its status",
+         error(BrvErrorResponse(BrvErrorCodes::storageLimitExceeded, QStringLiteral("Storage full"))), false},
         {"an error body without a message", error(BrvErrorResponse(BrvErrorCodes::invalidVersion)), false},
         {"403", error(BrvHttpClientError(Kind::unacceptableStatusCode, 403)), true},
         {"451", error(BrvHttpClientError(Kind::unacceptableStatusCode, 451)), true},
@@ -52,7 +57,9 @@ TEST_F(StoreUploadCoordinatorTermsTest, RefusalsThatMayBeAboutTheTermsAreRecogni
         {"an authorisation status without a body", error(BrvHttpError(BrvHttpError::Kind::forbidden)), true},
         {"500", error(BrvHttpClientError(Kind::unacceptableStatusCode, 500)), false},
         {"a transport failure without a status",
-         error(BrvHttpClientError(Kind::sessionTaskFailed, std::nullopt, BrvHttpClientError::TransportFailure::timedOut)), false},
+         error(
+             BrvHttpClientError(Kind::sessionTaskFailed, std::nullopt, BrvHttpClientError::TransportFailure::timedOut)),
+         false},
         {"a STOW failure report", error(BrvStowResponse(BrvDcmAttribute<QList<BrvStowError>>{})), false},
         {"a time-out", error(BrvTimeOutError()), false},
         {"something else entirely", error(std::runtime_error("terms")), false},

@@ -56,7 +56,8 @@ TEST_F(StoreUploadCoordinatorTest, EveryEventOfARunCarriesItsRunIdAndRequestsCar
     receiveMany(3);
     const auto runs = runsAfter({QStringLiteral("app_launch"), QStringLiteral("auth_state_changed")}, 2);
     ASSERT_EQ(runs.size(), 2);
-    const QRegularExpression upperUuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    const QRegularExpression upperUuid(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
     EXPECT_TRUE(upperUuid.match(runs[0].first).hasMatch()) << runs[0].first.toStdString();
     EXPECT_NE(runs[0].first, runs[1].first);
 
@@ -80,12 +81,22 @@ TEST_F(StoreUploadCoordinatorTest, TheFinishedEventCarriesTheSummaryAndTheExecut
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished[0].level, GatewayLogLevel::info);
     EXPECT_EQ(finished[0].outcome, GatewayLogOutcome::completed);
-    const QMap<QString, QString> expected{
-        {"selected_candidates", "2"}, {"successful_uploads", "2"}, {"failed_uploads", "0"}, {"missing_files", "0"},
-        {"recovered_in_progress_images", "0"}, {"recovered_in_progress_series", "0"},
-        {"recovered_in_progress_studies", "0"}, {"reconciled_candidates", "0"}, {"reconciled_images", "0"},
-        {"missing_token", "false"}, {"was_cancelled", "false"}, {"execution_mode", "single"}, {"batch_enabled", "false"},
-        {"batch_size", "2"}, {"max_concurrent", "2"}, {"compression_enabled", "false"}};
+    const QMap<QString, QString> expected{{"selected_candidates", "2"},
+                                          {"successful_uploads", "2"},
+                                          {"failed_uploads", "0"},
+                                          {"missing_files", "0"},
+                                          {"recovered_in_progress_images", "0"},
+                                          {"recovered_in_progress_series", "0"},
+                                          {"recovered_in_progress_studies", "0"},
+                                          {"reconciled_candidates", "0"},
+                                          {"reconciled_images", "0"},
+                                          {"missing_token", "false"},
+                                          {"was_cancelled", "false"},
+                                          {"execution_mode", "single"},
+                                          {"batch_enabled", "false"},
+                                          {"batch_size", "2"},
+                                          {"max_concurrent", "2"},
+                                          {"compression_enabled", "false"}};
     EXPECT_EQ(*finished[0].details, expected);
 }
 

@@ -61,8 +61,11 @@ TEST(StoreUploadExecutionConfigTest, CurrentReadsTheStoredSettings)
 
 TEST(StoreUploadExecutionConfigTest, LogDetailsNameTheModeAndTheSettingsButNotTheFetchLimit)
 {
-    const QMap<QString, QString> expected{{"execution_mode", "parallel_file"}, {"batch_enabled", "false"},
-                                          {"batch_size", "5"}, {"max_concurrent", "3"}, {"compression_enabled", "true"}};
+    const QMap<QString, QString> expected{{"execution_mode", "parallel_file"},
+                                          {"batch_enabled", "false"},
+                                          {"batch_size", "5"},
+                                          {"max_concurrent", "3"},
+                                          {"compression_enabled", "true"}};
     EXPECT_EQ(ExecutionConfig::make(3, 5, true, false, true).logDetails(), expected);
     EXPECT_EQ(ExecutionMode::fromRawValue(QStringLiteral("parallel_batch")), ExecutionMode::parallelBatch);
     EXPECT_FALSE(ExecutionMode::fromRawValue(QStringLiteral("parallelBatch")).has_value());

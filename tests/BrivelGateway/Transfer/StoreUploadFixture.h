@@ -127,8 +127,8 @@ protected:
     std::optional<QString> token = QStringLiteral("token-for-tests");
     StoreUpload::ExecutionConfig config = StoreUpload::ExecutionConfig::make(2, 2, false, false, false);
     BrvBrivelCloudTermsStatusResponse termsStatus;
-    int termsChecks = 0;                       // status requests made
-    std::chrono::milliseconds statusDelay{0};  // before the status arrives
+    int termsChecks = 0;   // status requests made
+    std::chrono::milliseconds statusDelay{0};   // before the status arrives
     bool statusFails = false;
     std::unique_ptr<StoreUploadCoordinator> coordinator;
 
