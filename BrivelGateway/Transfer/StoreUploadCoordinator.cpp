@@ -123,6 +123,10 @@ QCoro::Task<> StoreUploadCoordinator::executeRun(QString runId, ExecutionConfig 
         Log::error(error);
         summary.executionDetails = config.logDetails();
         summary.wasCancelled = cancellation.isCancelled();
+    } catch (...) {
+        Log::error(QStringLiteral("An upload run ended with an exception of no known type"));
+        summary.executionDetails = config.logDetails();
+        summary.wasCancelled = cancellation.isCancelled();
     }
     if (self)
         finishRun(runId, summary);
