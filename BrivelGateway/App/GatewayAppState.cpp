@@ -41,6 +41,9 @@ GatewayAppState::GatewayAppState(DicomDB& database, NotificationCenter& notifica
     : QObject(parent), m_database(database), m_notifications(notifications), m_clock(std::move(clock))
 {
     m_databasePool.setMaxThreadCount(1);   // refreshes queue up instead of competing for the database
+    m_uploadSpeedResetTimer.setSingleShot(true);
+    m_uploadSpeedResetTimer.setInterval(std::chrono::seconds(8));
+    connect(&m_uploadSpeedResetTimer, &QTimer::timeout, this, &GatewayAppState::resetUploadSpeed);
     m_transferWindowStart = now();
     m_transferSeriesReferenceBucketStart = now();
     refreshCounts();
@@ -137,8 +140,10 @@ QCoro::Task<> GatewayAppState::refreshCounts()
         m_receivedImagesCount = m_notSyncedImagesCount + m_syncedImagesCount;
         m_failedImagesCount = counters.failed;
         emit changed();
-        if (m_notSyncedImagesCount == 0)
+        if (m_notSyncedImagesCount == 0) {
+            resetUploadSpeed();
             emit nothingPending();
+        }
     } while (m_countsAgain);
     m_countsRunning = false;
     emit countsRefreshed();
@@ -208,13 +213,15 @@ QCoro::Task<> GatewayAppState::rebuildTransferSeries()
     QPointer<GatewayAppState> self(this);
     DicomDB* database = &m_database;
     QList<QList<qint64>> series;
+    // Named: g++ 12 destroys a lambda temporary with such captures twice in a co_await expression.
+    const auto read = [database, start, end, width, buckets] {
+        QList<qint64> received(buckets, 0);
+        QList<qint64> sent(buckets, 0);
+        database->transferActivity(start, end, static_cast<double>(width), buckets, received, sent);
+        return QList<QList<qint64>>{received, sent};
+    };
     try {
-        series = co_await runOnWorker(m_databasePool, [database, start, end, width, buckets] {
-            QList<qint64> received(buckets, 0);
-            QList<qint64> sent(buckets, 0);
-            database->transferActivity(start, end, static_cast<double>(width), buckets, received, sent);
-            return QList<QList<qint64>>{received, sent};
-        });
+        series = co_await runOnWorker(m_databasePool, read);
     } catch (const std::exception& error) {
         Log::error(error);
         co_return;
@@ -309,4 +316,39 @@ QString GatewayAppState::transferRangeLabel() const
     if (units.isEmpty())
         return QStringLiteral("Last ") + QString::number(span / 3600) + QStringLiteral("h");
     return QStringLiteral("Last ") + units.mid(0, 2).join(QLatin1Char(' '));
+}
+
+void GatewayAppState::recordUploadThroughput(qint64 bytes, double seconds)
+{
+    if (bytes < 1 || !(seconds > 0))
+        return;
+    const double sample = static_cast<double>(bytes) * 8 / seconds / 1'000'000;
+    if (!std::isfinite(sample) || sample <= 0)
+        return;
+    const double current = m_uploadSpeedMbps;
+    const QDateTime at = now();
+    const bool recentlyShown = m_lastUploadSpeedUpdateAt.isValid() && m_lastUploadSpeedUpdateAt.msecsTo(at) < 1200;
+    if (current > 0 && recentlyShown) {
+        scheduleUploadSpeedReset();   // uploads go on: keep the shown value, but not the sample
+        return;
+    }
+    m_uploadSpeedMbps = current > 0 ? 0.35 * sample + 0.65 * current : sample;
+    m_lastUploadSpeedUpdateAt = at;
+    scheduleUploadSpeedReset();
+    emit changed();
+}
+
+void GatewayAppState::resetUploadSpeed()
+{
+    m_uploadSpeedResetTimer.stop();
+    m_lastUploadSpeedUpdateAt = QDateTime();
+    if (m_uploadSpeedMbps == 0)
+        return;
+    m_uploadSpeedMbps = 0;
+    emit changed();
+}
+
+void GatewayAppState::scheduleUploadSpeedReset()
+{
+    m_uploadSpeedResetTimer.start();   // a running countdown starts again
 }

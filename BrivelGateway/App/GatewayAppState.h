@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -35,6 +36,7 @@ class GatewayAppState : public QObject {
     Q_PROPERTY(int transferVisibleBucketCount READ transferVisibleBucketCount NOTIFY changed)
     Q_PROPERTY(int transferZoomRevision READ transferZoomRevision NOTIFY changed)
     Q_PROPERTY(QString transferRangeLabel READ transferRangeLabel NOTIFY changed)
+    Q_PROPERTY(double uploadSpeedMbps READ uploadSpeedMbps NOTIFY changed)
 
 public:
     using Clock = std::function<QDateTime()>;
@@ -86,6 +88,13 @@ public:
     // minutes at multiples of the width.
     static QDateTime alignedBucketStart(const QDateTime& date, qint64 bucketSeconds);
 
+    // Upload speed in megabits per second, smoothed over the throughput samples of the uploads and
+    // shown at most every 1.2 s; back to 0 after 8 s without samples, or when nothing is pending.
+    double uploadSpeedMbps() const { return m_uploadSpeedMbps; }
+    void recordUploadThroughput(qint64 bytes, double seconds);
+    void resetUploadSpeed();
+    void scheduleUploadSpeedReset();
+
 signals:
     void changed();
     // Reached by the counters when nothing waits for upload any more.
@@ -130,4 +139,8 @@ private:
     QDateTime m_transferSeriesReferenceBucketStart;
     double m_transferZoomDeltaAccumulator = 0;
     quint64 m_seriesGeneration = 0;   // a rebuild that finishes after a newer one started is dropped
+
+    double m_uploadSpeedMbps = 0;
+    QDateTime m_lastUploadSpeedUpdateAt;   // invalid: long ago, so the next sample shows at once
+    QTimer m_uploadSpeedResetTimer;
 };

@@ -129,7 +129,7 @@ std::optional<ImportedFileRecord> DicomDB::storeDicomElements(const QVariantMap&
                 UPDATE DicomImage SET createDate = ?, date = ?, frameID = ?, instanceNumber = ?, pathString = ?,
                     fileType = ?, fileExtension = ?, height = ?, width = ?, numberOfFrames = ?, numberOfSeries = ?,
                     seriesInstanceUID = ?, sopInstanceUID = ?, orientation = ?, origin = ?,
-                    sliceLocation = coalesce(?, sliceLocation), comment = ?, modality = ?
+                    sliceLocation = coalesce(?, sliceLocation), comment = ?, modality = ?, originalSopInstanceUID = ?
                 WHERE pk = ?)sql");
             SQLite::Statement resetImage(database, "UPDATE DicomImage SET syncState = 0, uploadDate = NULL WHERE pk = ?");
 
@@ -204,7 +204,8 @@ std::optional<ImportedFileRecord> DicomDB::storeDicomElements(const QVariantMap&
                         fillImage.bind(16);
                     SqlValues::bind(fillImage, 17, string(elements, QStringLiteral("ImageComments")));
                     SqlValues::bind(fillImage, 18, modality);
-                    fillImage.bind(19, static_cast<int64_t>(*imageRow));
+                    fillImage.bind(19, sopUID.toStdString());   // the key has the series index appended
+                    fillImage.bind(20, static_cast<int64_t>(*imageRow));
                     fillImage.exec();
                     fillImage.reset();
                     // A copy stored under a new place is a new file to upload.

@@ -79,6 +79,12 @@ CREATE INDEX ImageByCreateDate ON DicomImage(createDate);
 CREATE INDEX ImageByUploadDate ON DicomImage(uploadDate);
 )sql";
 
+// The SOP Instance UID as the file carries it, which the cloud's STOW replies name; sopInstanceUID is
+// the image key, which has the series index appended.
+const char* const versionTwo = R"sql(
+ALTER TABLE DicomImage ADD COLUMN originalSopInstanceUID TEXT;
+)sql";
+
 } // namespace
 
 void migrate(SQLite::Database& database)
@@ -89,6 +95,8 @@ void migrate(SQLite::Database& database)
     SQLite::Transaction transaction(database);
     if (version < 1)
         database.exec(versionOne);
+    if (version < 2)
+        database.exec(versionTwo);
     database.exec("PRAGMA user_version = " + std::to_string(currentVersion));
     transaction.commit();
 }

@@ -84,7 +84,7 @@ QList<PendingImageUpload> DicomDB::fetchPendingUploads(qint64 limit, const QSet<
                     uploads.append(PendingImageUpload{path, {}, file, {}});
                 }
             }
-            SQLite::Statement images(database, std::string("SELECT pk, sopInstanceUID FROM DicomImage WHERE pathString = ? AND ")
+            SQLite::Statement images(database, std::string("SELECT pk, originalSopInstanceUID FROM DicomImage WHERE pathString = ? AND ")
                                                    + SyncStates::pendingCondition + " ORDER BY createDate, pk");
             for (qsizetype i = 0; i < uploads.size(); ++i) {
                 images.bind(1, recordedPaths[i].toStdString());

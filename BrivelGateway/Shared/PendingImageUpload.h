@@ -9,6 +9,6 @@ struct PendingImageUpload {
     QString storagePath;            // as recorded, relative to the storage folder
     QList<qint64> imageObjectIDs;   // in the order they were stored
     QString fileURL;                // where the file lies
-    QStringList sopInstanceUIDs;    // distinct image keys, sorted
+    QStringList sopInstanceUIDs;    // the distinct SOP Instance UIDs the file carries, sorted
     bool operator==(const PendingImageUpload&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "BrivelGateway/Transfer/GatewayAutoDeleteCleanupService.h"
 
+#include "BrivelGateway/App/GatewayAppState.h"
 #include "BrivelGateway/Shared/DicomDB.h"
 #include "BrivelGateway/Shared/GatewayLogEvent.h"
 #include "BrivelGateway/Shared/GatewayLogger.h"
@@ -20,11 +21,13 @@ GatewayAutoDeleteCleanupService::GatewayAutoDeleteCleanupService(GatewayLogging&
 
 GatewayAutoDeleteCleanupService& GatewayAutoDeleteCleanupService::shared()
 {
-    // TODO(#10): refresh the dashboard counters and transfer chart once the dashboard state exists;
-    // until then the dashboard learns of deletions from the local sync-state notification.
     static GatewayAutoDeleteCleanupService service(
         GatewayLogger::shared(), [](const QDateTime& now) { return retentionCutoff(Settings::shared(), now); },
-        [](const QDateTime& cutoff) { return DicomDB::shared().pruneSyncedImages(cutoff); }, [] {},
+        [](const QDateTime& cutoff) { return DicomDB::shared().pruneSyncedImages(cutoff); },
+        [] {
+            GatewayAppState::shared().refreshCounts();
+            GatewayAppState::shared().rebuildTransferSeries();
+        },
         [] { return QDateTime::currentDateTime(); });
     return service;
 }

@@ -17,7 +17,7 @@ void StoreLogEmitter::emitEvent(const StoreLogEntry& entry)
     if (entry.associationId && !entry.associationId->trimmed().isEmpty())
         event.assocHash = GatewayLogger::sha256Hex(entry.associationId);
     event.fileHash = GatewayLogger::fileHash(entry.filePath);
-    event.fileSizeBytes = GatewayLogger::fileSizeBytes(entry.filePath);
+    event.fileSizeBytes = entry.fileSizeBytes ? entry.fileSizeBytes : GatewayLogger::fileSizeBytes(entry.filePath);
     event.attempt = entry.attempt;
     if (!entry.details.isEmpty())
         event.details = entry.details;

@@ -23,6 +23,7 @@ struct StoreLogEntry {
     std::optional<QString> correlationId = std::nullopt;
     std::optional<QString> associationId = std::nullopt;
     std::optional<QString> filePath = std::nullopt;
+    std::optional<qint64> fileSizeBytes = std::nullopt;   // when set, written instead of filePath's size
     std::optional<qint64> attempt = std::nullopt;
     QMap<QString, QString> details = {};
     std::exception_ptr error = nullptr;
@@ -33,8 +34,8 @@ class StoreLogEmitter {
 public:
     explicit StoreLogEmitter(GatewayLogging& logger) : m_logger(logger) {}
 
-    // Fills in the event id, the time, the hashes, the file's size as it is now and the redacted
-    // error, and hands the event to the logger, which returns at once.
+    // Fills in the event id, the time, the hashes, the file's size as it is now (unless the entry
+    // gives one) and the redacted error, and hands the event to the logger, which returns at once.
     void emitEvent(const StoreLogEntry& entry);
 
     GatewayLogging& logger() const { return m_logger; }

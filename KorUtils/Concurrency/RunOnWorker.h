@@ -12,7 +12,9 @@
 #include <utility>
 
 // Runs blocking work on a pool thread and awaits it; the work's own exception reaches the awaiting
-// caller unwrapped, not inside Qt's QUnhandledException.
+// caller unwrapped, not inside Qt's QUnhandledException. Name a lambda that captures more than plain
+// values before the co_await: g++ 12 destroys such a temporary twice when it is made in the
+// co_await expression itself.
 template <typename Fn>
 QCoro::Task<std::invoke_result_t<Fn>> runOnWorker(QThreadPool& pool, Fn fn)
 {

@@ -101,6 +101,13 @@ ScriptedReply ScriptedReply::typed(int status, const QByteArray& contentType, QB
     return reply;
 }
 
+ScriptedReply ScriptedReply::dicomJson(int status, QByteArray body)
+{
+    ScriptedReply reply = json(status, std::move(body));
+    reply.headers = {{"Content-Type", "application/dicom+json"}};
+    return reply;
+}
+
 ScriptedReply ScriptedReply::redirect(int status, const QByteArray& location)
 {
     ScriptedReply reply;

@@ -35,6 +35,7 @@ struct ScriptedReply {
 
     static ScriptedReply json(int status, QByteArray body);
     static ScriptedReply typed(int status, const QByteArray& contentType, QByteArray body);
+    static ScriptedReply dicomJson(int status, QByteArray body);   // application/dicom+json
     static ScriptedReply redirect(int status, const QByteArray& location);
 };
 

@@ -4,7 +4,10 @@
 #include "tests/BrivelGateway/Shared/DicomDBFixture.h"
 #include "tests/support/AwaitTask.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+
+#include <limits>
 
 namespace {
 
@@ -167,4 +170,49 @@ TEST_F(GatewayAppStateTest, TheChartIsRebuiltFromTheLocalDatabase)
     awaitTask(state->rebuildTransferSeries());
     EXPECT_EQ(state->transferReceivedSeries().last(), 2);
     EXPECT_EQ(state->transferSentSeries()[22], 1);
+}
+
+TEST_F(GatewayAppStateTest, UploadSpeedIsSmoothedAndShownAtMostEveryOnePointTwoSeconds)
+{
+    const QDateTime start = clock;
+    state->recordUploadThroughput(10'000'000, 2.0);
+    EXPECT_DOUBLE_EQ(state->uploadSpeedMbps(), 40.0) << "the first sample shows at once";
+    clock = start.addMSecs(500);
+    state->recordUploadThroughput(1'000'000, 1.0);
+    EXPECT_DOUBLE_EQ(state->uploadSpeedMbps(), 40.0) << "a sample 0.5 s later is not shown";
+    clock = start.addSecs(2);
+    state->recordUploadThroughput(2'500'000, 1.0);   // 20 Mbps
+    EXPECT_DOUBLE_EQ(state->uploadSpeedMbps(), 0.35 * 20 + 0.65 * 40);
+}
+
+TEST_F(GatewayAppStateTest, SamplesWithoutBytesOrTimeChangeNothing)
+{
+    QSignalSpy changed(state.get(), &GatewayAppState::changed);
+    for (const auto& [bytes, seconds] : {std::pair<qint64, double>{0, 1.0}, {-5, 1.0}, {1000, 0.0}, {1000, -1.0},
+                                         {1000, std::numeric_limits<double>::quiet_NaN()}})
+        state->recordUploadThroughput(bytes, seconds);
+    EXPECT_EQ(state->uploadSpeedMbps(), 0);
+    EXPECT_EQ(changed.count(), 0);
+}
+
+TEST_F(GatewayAppStateTest, UploadSpeedFallsToZeroWhenNothingIsPendingAndTheNextSampleShowsAtOnce)
+{
+    state->recordUploadThroughput(10'000'000, 2.0);
+    awaitTask(state->refreshCounts());   // an empty store: nothing pending
+    EXPECT_EQ(state->uploadSpeedMbps(), 0);
+    state->recordUploadThroughput(1'250'000, 1.0);
+    EXPECT_DOUBLE_EQ(state->uploadSpeedMbps(), 10.0) << "unsmoothed, though less than 1.2 s passed";
+}
+
+TEST_F(GatewayAppStateTest, UploadSpeedFallsToZeroEightSecondsAfterTheLastSample)
+{
+    storeFile(QStringLiteral("A"));   // something pending, so the counters leave the speed alone
+    awaitTask(state->refreshCounts());
+    state->recordUploadThroughput(10'000'000, 2.0);
+    QSignalSpy changed(state.get(), &GatewayAppState::changed);
+    QElapsedTimer waited;
+    waited.start();
+    ASSERT_TRUE(changed.wait(12000));
+    EXPECT_EQ(state->uploadSpeedMbps(), 0);
+    EXPECT_GE(waited.elapsed(), 7500);
 }

@@ -48,10 +48,37 @@ TEST_F(DicomDBUploadsTest, PendingFilesComeOldestFirstWithAllTheirFrames)
     const QList<PendingImageUpload> uploads = db->fetchPendingUploads(2);
     ASSERT_EQ(pathsOf(uploads), (QStringList{a, b}));
     EXPECT_EQ(uploads[0].imageObjectIDs.size(), 2);
-    EXPECT_EQ(uploads[0].sopInstanceUIDs, QStringList{"A0"});
+    EXPECT_EQ(uploads[0].sopInstanceUIDs, QStringList{"A"}) << "the UID as in the file, not the image key";
     EXPECT_EQ(uploads[0].fileURL, root + QLatin1Char('/') + a);
     EXPECT_EQ(pathsOf(db->fetchPendingUploads(0)), QStringList{a}) << "a limit below one counts as one";
     EXPECT_EQ(pathsOf(db->fetchPendingUploads(5, {a})), (QStringList{b, c})) << "paths handled in this run are skipped";
+}
+
+TEST_F(DicomDBUploadsTest, AFileOfSeveralSeriesOffersItsOneUidEvenWhenItEndsInDigits)
+{
+    // The image keys are "1.2.300" and "1.2.301": cutting digits off them could not tell the UID.
+    const QString stored = db->moveFilesIntoStorage({writeSource(QStringLiteral("multi.dcm"))}).value(0);
+    QVariantMap parsed = elements(stored, QStringLiteral("1.2.30"));
+    parsed.insert(QStringLiteral("numberOfSeries"), 2);
+    ASSERT_TRUE(db->storeDicomElements(parsed));
+    const QList<PendingImageUpload> uploads = db->fetchPendingUploads(5);
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads[0].imageObjectIDs.size(), 2);
+    EXPECT_EQ(uploads[0].sopInstanceUIDs, QStringList{"1.2.30"});
+}
+
+TEST_F(DicomDBUploadsTest, ADatabaseOfTheFirstVersionGainsThePlainUidColumn)
+{
+    storeFile(QStringLiteral("A"));
+    exec("ALTER TABLE DicomImage DROP COLUMN originalSopInstanceUID; PRAGMA user_version = 1");
+    db.reset();
+    db = std::make_unique<DicomDB>(home.filePath(QStringLiteral("data/BrivelGateway.sqlite")), root, defaults, notifications);
+    EXPECT_EQ(scalar("PRAGMA user_version"), 2);
+    const QList<PendingImageUpload> uploads = db->fetchPendingUploads(5);
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_TRUE(uploads[0].sopInstanceUIDs.isEmpty()) << "recorded before the column existed";
+    storeFile(QStringLiteral("B"));
+    EXPECT_EQ(db->fetchPendingUploads(5).value(1).sopInstanceUIDs, QStringList{"B"});
 }
 
 TEST_F(DicomDBUploadsTest, FilesThatFailedBeforeComeAfterTheOthers)

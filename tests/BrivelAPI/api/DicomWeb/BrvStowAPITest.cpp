@@ -49,7 +49,7 @@ QByteArray framed(const QList<QByteArray>& contents, const QByteArray& boundary)
 
 ScriptedReply dicomJson(int status, const QByteArray& body)
 {
-    return ScriptedReply::typed(status, "application/dicom+json", body);
+    return ScriptedReply::dicomJson(status, body);
 }
 
 QByteArray reportBody(const QStringList& failedUids, const QStringList& storedUids = {})
