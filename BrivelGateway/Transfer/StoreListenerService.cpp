@@ -58,6 +58,7 @@ struct StoreListenerService::Runs {
     std::mutex lock;
     std::optional<QString> currentRunId;
     std::set<QString> stopRequested;
+    bool closed = false;   // the service is gone: no import starts any more
 
     Runs(DBServiceProtocol& db, StoreLogEmitter& emitter, UploadRequest onSucceeded, GatewayAppState* state)
         : dbService(db), logEmitter(emitter), onImportSucceeded(std::move(onSucceeded)), appState(state)
@@ -90,6 +91,28 @@ struct StoreListenerService::Runs {
     {
         std::lock_guard guard(lock);
         return stopRequested.count(runId) > 0;
+    }
+    // Imports the file on the import pool, unless the service is gone: then it stays in the
+    // incoming folder for the next start.
+    void startImport(const std::weak_ptr<Runs>& weakRuns, const QString& path, const QString& associationId)
+    {
+        std::lock_guard guard(lock);
+        if (closed)
+            return;
+        importPool.start([weakRuns, path, associationId] {
+            if (const std::shared_ptr<Runs> alive = weakRuns.lock())
+                alive->importReceivedFile(path, associationId);
+        });
+    }
+    // Imports under way use the database service and the log, which the service's owner destroys
+    // after it: they finish first, and none starts afterwards.
+    void close()
+    {
+        {
+            std::lock_guard guard(lock);
+            closed = true;
+        }
+        importPool.waitForDone();
     }
 
     void listenerEvent(GatewayLogLevel level, GatewayLogAction action, GatewayLogOutcome outcome,
@@ -181,6 +204,7 @@ StoreListenerService::~StoreListenerService()
     if (m_storeListener)
         m_storeListener->stop();
     unpublishBonjourService();
+    m_runs->close();
 }
 
 std::optional<QString> StoreListenerService::resolveIncomingPath() const
@@ -249,12 +273,8 @@ void StoreListenerService::startListening()
                 onGuiThread(runs->appState, [associationId](GatewayAppState& state) { state.associationEnded(associationId); });
             },
             [weakRuns](QString, QString filePath, QString associationId, double) {
-                if (const std::shared_ptr<Runs> shared = weakRuns.lock()) {
-                    shared->importPool.start([weakRuns, filePath, associationId] {
-                        if (const std::shared_ptr<Runs> alive = weakRuns.lock())
-                            alive->importReceivedFile(filePath, associationId);
-                    });
-                }
+                if (const std::shared_ptr<Runs> shared = weakRuns.lock())
+                    shared->startImport(weakRuns, filePath, associationId);
             },
             [] { return true; }, [] {}, [](QString) { return false; });
 
@@ -279,10 +299,7 @@ void StoreListenerService::startListening()
         runs->endListenerRun(runId);
         if (result == DCMTKStoreSCP::started) {
             for (const QString& leftover : leftovers)
-                runs->importPool.start([weakRuns, leftover] {
-                    if (const std::shared_ptr<Runs> alive = weakRuns.lock())
-                        alive->importReceivedFile(leftover, QString());
-                });
+                runs->startImport(weakRuns, leftover, QString());
         }
     });
 }

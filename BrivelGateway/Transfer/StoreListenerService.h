@@ -39,6 +39,7 @@ public:
     StoreListenerService(DBServiceProtocol& dbService, StoreLogEmitter& logEmitter, UploadRequest onImportSucceeded,
                          GatewayAppState* appState, NotificationCenter& notifications, Settings& settings,
                          DCMNetServiceDelegate* announcer, QObject* parent = nullptr);
+    // Stops the listener and waits for the imports under way.
     ~StoreListenerService() override;
 
     void startListening();

@@ -15,6 +15,10 @@
 #include <QProcess>
 #include <QTcpServer>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 quint16 freePort()
@@ -23,6 +27,34 @@ quint16 freePort()
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
 }
+
+// Imports through the real service a second late, as a slow disk would, and tells when one began:
+// an import that is still under way when the test acts.
+class SlowImports final : public DBServiceProtocol {
+public:
+    explicit SlowImports(DBServiceProtocol& imports) : m_imports(imports) {}
+    ImportedFileRecord importFile(const QString& path, SourceUse use) override
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            ++m_entered;
+            m_changed.notify_all();
+            m_changed.wait_for(lock, std::chrono::seconds(1), [] { return false; });
+        }
+        return m_imports.importFile(path, use);
+    }
+    bool awaitEntered(int count)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_entered >= count; });
+    }
+
+private:
+    DBServiceProtocol& m_imports;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_entered = 0;
+};
 
 class StoreListenerServiceTest : public DicomDBFixture {
 protected:
@@ -57,10 +89,10 @@ protected:
         if (service)
             service->stopListening();
     }
-    std::unique_ptr<StoreListenerService> makeService(DCMNetServiceDelegate* announcer)
+    std::unique_ptr<StoreListenerService> makeService(DCMNetServiceDelegate* announcer, DBServiceProtocol* imports = nullptr)
     {
         return std::make_unique<StoreListenerService>(
-            dbService, emitter,
+            imports ? *imports : dbService, emitter,
             [this](const QString& reason) {
                 std::lock_guard lock(uploadLock);
                 uploadRequests << reason;
@@ -156,6 +188,22 @@ TEST_F(StoreListenerServiceTest, ReceivedFilesAreStoredRecordedAndQueuedForUploa
     EXPECT_TRUE(logger.actions().contains(QStringLiteral("association_started")));
     EXPECT_TRUE(logger.actions().contains(QStringLiteral("association_completed")));
     EXPECT_EQ(logger.actions().count(QStringLiteral("incoming_file_deleted")), 3);
+}
+
+TEST_F(StoreListenerServiceTest, DestroyingTheServiceWaitsForTheImportsUnderWay)
+{
+    SlowImports slow(dbService);
+    service = makeService(nullptr, &slow);
+    service->startListening();
+    ASSERT_TRUE(started());
+    const QString file = home.filePath(QStringLiteral("send.dcm"));
+    DicomFixture::grey16().writeTo(file);
+    ASSERT_EQ(send({file}), 0);
+    ASSERT_TRUE(slow.awaitEntered(1));
+
+    service.reset();   // its owner destroys the log and the database service right after it
+    EXPECT_EQ(db->totalCounts().images, 1);
+    EXPECT_TRUE(logger.actions().contains(QStringLiteral("incoming_file_deleted")));
 }
 
 TEST_F(StoreListenerServiceTest, LeftoversInTheIncomingFolderAreImportedOrDropped)
