@@ -3,10 +3,10 @@
 #include "BrivelGateway/Shared/DicomDB.h"
 #include "BrivelGateway/Shared/NotificationCenter.h"
 #include "BrivelGateway/Shared/NotificationNames.h"
+#include "KorUtils/Concurrency/NextEmission.h"
 #include "KorUtils/Concurrency/RunOnWorker.h"
 #include "KorUtils/Log.h"
 
-#include <QCoro/QCoroSignal>
 #include <QPointer>
 
 #include <algorithm>
@@ -108,7 +108,7 @@ QCoro::Task<> GatewayAppState::refreshCounts()
 {
     if (m_countsRunning) {
         m_countsAgain = true;   // the running refresh goes once more and sees this change too
-        co_await qCoro(this, &GatewayAppState::countsRefreshed);
+        co_await nextEmission(this, &GatewayAppState::countsRefreshed);
         co_return;
     }
     m_countsRunning = true;

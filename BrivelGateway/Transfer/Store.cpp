@@ -13,8 +13,8 @@
 #include "BrivelGateway/Transfer/StoreManualImportService.h"
 #include "BrivelGateway/Transfer/StoreUploadCoordinator.h"
 #include "KorDCMNetwork/DCMNetServiceDelegate.h"
+#include "KorUtils/Concurrency/NextEmission.h"
 
-#include <QCoro/QCoroSignal>
 #include <QPointer>
 #include <QTimer>
 
@@ -128,7 +128,7 @@ QCoro::Task<> Store::startListenerAndWait(double timeoutSeconds)
     timer.start(static_cast<int>(std::llround(std::max(timeoutSeconds, 0.0) * 1000)));
 
     QPointer<Store> self(this);
-    const auto [timedOut, failure] = co_await qCoro(&watch, &StartWatch::finished);
+    const auto [timedOut, failure] = co_await nextEmission(&watch, &StartWatch::finished);
     if (!timedOut)
         throw StoreStartupError(failure);
     if (!self || !m_listenerService->isListening())
