@@ -44,6 +44,7 @@ DicomDB::DicomDB(QString databasePath, QString storageRoot, UserDefaults& defaul
 
 DicomDB::~DicomDB()
 {
+    *m_open = false;
     m_databaseThread.runAndWait([this] { m_database.reset(); });
 }
 
@@ -158,6 +159,10 @@ void DicomDB::notifyLocalSyncStateChanged()
         return;
     NotificationCenter& notifications = m_notifications;
     QMetaObject::invokeMethod(
-        application, [&notifications] { notifications.post(NotificationNames::localSyncStateChanged); },
+        application,
+        [&notifications, open = m_open] {
+            if (*open)
+                notifications.post(NotificationNames::localSyncStateChanged);
+        },
         Qt::QueuedConnection);
 }

@@ -17,6 +17,7 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -125,4 +126,7 @@ private:
     SerialExecutor m_databaseThread{QStringLiteral("gateway.database")};
     std::unique_ptr<SQLite::Database> m_database;
     bool m_hasPerformedSyncStateBackfill = false;   // touched on the database thread only
+    // False once the database is closed: a change notification still queued then is dropped, since
+    // the notification centre it was given may be gone too.
+    std::shared_ptr<std::atomic<bool>> m_open = std::make_shared<std::atomic<bool>>(true);
 };

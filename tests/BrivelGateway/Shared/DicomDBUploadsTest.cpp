@@ -172,3 +172,11 @@ TEST_F(DicomDBUploadsTest, ChangesArePostedOnTheGuiThreadAfterTheSave)
     EXPECT_EQ(postedSoFar(), 1);
     EXPECT_EQ(postedOn, QCoreApplication::instance()->thread());
 }
+
+TEST_F(DicomDBUploadsTest, AChangeStillQueuedWhenTheDatabaseClosesIsDropped)
+{
+    storeFile(QStringLiteral("A"));
+    db->markImagesInProgress(keys("SELECT pk FROM DicomImage"));
+    db.reset();   // its owner may destroy the notification centre next
+    EXPECT_EQ(postedSoFar(), 0);
+}
