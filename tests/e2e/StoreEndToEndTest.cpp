@@ -311,41 +311,54 @@ TEST_F(StoreEndToEndTest, FilesThePeerRefusesStayFailedWhileTheOthersAreSynced)
 
 TEST_F(StoreEndToEndTest, AProcessKilledInARunLosesNothingAndSyncsEveryImageOnce)
 {
-    // Received while signed out: everything waits.
-    NetworkSettings::setToken(std::nullopt);
-    start({.parallel = true, .batchEnabled = true, .maxConcurrent = 2, .batchSize = 5, .compressToLS = false});
-    const Study study = makeStudy(studySize);
-    send(study);
-    ASSERT_TRUE(awaitRunEndingWith([&] { return imagesOf(study, SyncState::notSynced) == studySize; }));
-    gateway.reset();
-    NetworkSettings::setToken(QString::fromLatin1(CloudPeerEnvironment::orthanc().authorization()));
-
-    const QString folder = home.filePath(QStringLiteral("gateway"));
-    qint64 syncedBeforeKill = 0;
-    {
-        UploadProcess first(folder);
-        // Killed while uploading, after some results were recorded.
-        ASSERT_TRUE(first.awaitEvents([](const QStringList& lines) {
-            const qsizetype recorded = lines.indexOf(QStringLiteral("upload_result_recorded succeeded"));
-            return recorded >= 0 && lines.indexOf(QStringLiteral("upload_attempt_started started"), recorded) > recorded;
-        }));
-        ASSERT_TRUE(first.kill());
+    const struct {
+        const char* name;
+        UploadSettings uploads;
+    } cases[] = {
+        {"single, JPEG-LS", {.parallel = false, .batchEnabled = false, .maxConcurrent = 2, .batchSize = 1, .compressToLS = true}},
+        {"parallel files", {.parallel = true, .batchEnabled = false, .maxConcurrent = 2, .batchSize = 1, .compressToLS = false}},
+        {"parallel batches", {.parallel = true, .batchEnabled = true, .maxConcurrent = 2, .batchSize = 5, .compressToLS = false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = home.filePath(QStringLiteral("gateway-%1").arg(&c - cases));
         gateway = std::make_unique<EndToEndGateway>(folder, logger);
-        syncedBeforeKill = imagesOf(study, SyncState::synced);
-        EXPECT_GT(syncedBeforeKill, 0);
-        EXPECT_LT(syncedBeforeKill, studySize);
-        EXPECT_GT(imagesOf(study, SyncState::inProgress), 0);
+        port = freePort();
+        // Received while signed out: everything waits.
+        NetworkSettings::setToken(std::nullopt);
+        start(c.uploads);
+        const Study study = makeStudy(studySize);
+        send(study);
+        ASSERT_TRUE(awaitRunEndingWith([&] { return imagesOf(study, SyncState::notSynced) == studySize; }));
         gateway.reset();
+        NetworkSettings::setToken(QString::fromLatin1(CloudPeerEnvironment::orthanc().authorization()));
+
+        qint64 syncedBeforeKill = 0;
+        {
+            UploadProcess first(folder);
+            // Killed while uploading, after some results were recorded.
+            ASSERT_TRUE(first.awaitEvents([](const QStringList& lines) {
+                const qsizetype recorded = lines.indexOf(QStringLiteral("upload_result_recorded succeeded"));
+                return recorded >= 0 && lines.indexOf(QStringLiteral("upload_attempt_started started"), recorded) > recorded;
+            })) << qPrintable(first.lines().join(QLatin1Char('\n')));
+            ASSERT_TRUE(first.kill());
+            gateway = std::make_unique<EndToEndGateway>(folder, logger);
+            syncedBeforeKill = imagesOf(study, SyncState::synced);
+            EXPECT_GT(syncedBeforeKill, 0);
+            EXPECT_LT(syncedBeforeKill, studySize);
+            EXPECT_GT(imagesOf(study, SyncState::inProgress), 0);
+            gateway.reset();
+        }
+
+        UploadProcess second(folder);
+        ASSERT_EQ(second.finish(), 0) << qPrintable(second.lines().join(QLatin1Char('\n')));
+        EXPECT_EQ(second.lines().count(QStringLiteral("upload_result_recorded succeeded")), studySize - syncedBeforeKill)
+            << "images synced before the kill are not sent again";
+        EXPECT_EQ(second.lines().count(QStringLiteral("upload_result_recorded failed")), 0);
+
+        gateway = std::make_unique<EndToEndGateway>(folder, logger);
+        EXPECT_EQ(imagesOf(study), studySize);
+        EXPECT_EQ(imagesOf(study, SyncState::synced), studySize);
+        EXPECT_EQ(instancesInOrthanc(study), expectedInOrthanc(study));
     }
-
-    UploadProcess second(folder);
-    ASSERT_EQ(second.finish(), 0);
-    EXPECT_EQ(second.lines().count(QStringLiteral("upload_result_recorded succeeded")), studySize - syncedBeforeKill)
-        << "images synced before the kill are not sent again";
-    EXPECT_EQ(second.lines().count(QStringLiteral("upload_result_recorded failed")), 0);
-
-    gateway = std::make_unique<EndToEndGateway>(folder, logger);
-    EXPECT_EQ(imagesOf(study), studySize);
-    EXPECT_EQ(imagesOf(study, SyncState::synced), studySize);
-    EXPECT_EQ(instancesInOrthanc(study), expectedInOrthanc(study));
 }
