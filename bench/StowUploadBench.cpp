@@ -1,25 +1,18 @@
 // STOW-RS uploads to a real peer (Orthanc with its DICOMweb plugin, in a private network): files per
 // second of our batch upload against curl posting the same multipart bodies, and the peak memory of
 // our client for one batch of 200 MB against one of 20 MB. Run it through bench/stow-upload.
-#include "BrivelAPI/Common/NetworkSettings.h"
 #include "BrivelAPI/api/DicomWeb/BrvStowAPI.h"
 #include "BrivelAPI/api/DicomWeb/BrvStowInstanceOutcomes.h"
 #include "BrivelAPI/api/DicomWeb/BrvStowMultipartBody.h"
 
-#include "KorUtils/AppInfo.h"
-#include "KorUtils/Bundle/BundleInfo.h"
-
 #include "tests/support/AwaitTask.h"
 #include "tests/support/DicomFixture.h"
-#include "tests/support/OrthancPeer.h"
-#include "tests/support/SecretServiceSession.h"
-#include "tests/support/TestHome.h"
+#include "tests/support/OrthancCloud.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonObject>
 #include <QProcess>
 
 #include <cstdio>
@@ -164,19 +157,10 @@ double peakMemoryOfOneBatch(const QStringList& files)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
-    TestHome home;
-    SecretServiceSession secretService(home.filePath(QStringLiteral("keyring")));
-    OrthancPeer orthanc;
-    BundleInfo::setMain(BundleInfo(QJsonObject{{QStringLiteral("CFBundleIdentifier"), AppInfo::gatewayBundleIdentifier()},
-                                               {QStringLiteral("BRIVEL_URL"), orthanc.dicomWebRoot().toString()}}));
-    NetworkSettings::setToken(QString::fromLatin1(orthanc.authorization()));
-    const QString authorizationFile = home.filePath(QStringLiteral("authorization.txt"));
-    {
-        QFile file(authorizationFile);
-        file.open(QIODevice::WriteOnly);
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        file.write("Authorization: " + orthanc.authorization() + "\n");
-    }
+    OrthancCloud cloud;
+    const TestHome& home = cloud.home;
+    const OrthancPeer& orthanc = cloud.orthanc;
+    const QString& authorizationFile = cloud.authorizationHeaderFile;
 
     // Memory: one batch of 200 MB and one of 20 MB, each of files never sent before.
     say(QStringLiteral("writing %1 files of %2 KB").arg(440).arg(fileSide * fileSide * 2 / 1024));

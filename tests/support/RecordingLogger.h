@@ -36,6 +36,15 @@ public:
         std::lock_guard lock(m_mutex);
         m_events.clear();
     }
+    QList<GatewayLogEvent> eventsOf(GatewayLogAction action) const
+    {
+        QList<GatewayLogEvent> matching;
+        for (const GatewayLogEvent& event : events()) {
+            if (event.action == action)
+                matching << event;
+        }
+        return matching;
+    }
     QStringList actions() const
     {
         QStringList raw;

@@ -183,15 +183,7 @@ protected:
         QHash<QString, qint64> attempts;
         return StoreUploadCoordinator::makeCandidateContexts(db->fetchPendingUploads(limit), attempts);
     }
-    QList<GatewayLogEvent> eventsOf(GatewayLogAction action) const
-    {
-        QList<GatewayLogEvent> matching;
-        for (const GatewayLogEvent& event : logger.events()) {
-            if (event.action == action)
-                matching << event;
-        }
-        return matching;
-    }
+    QList<GatewayLogEvent> eventsOf(GatewayLogAction action) const { return logger.eventsOf(action); }
     QStringList actionsWith(const QString& correlationId) const
     {
         QStringList actions;

@@ -1,0 +1,267 @@
+// The gateway from end to end: 1,000 files of about 0.5 MB sent by storescu to our listener and
+// uploaded by STOW-RS to Orthanc (in a private network), timed from the first C-STORE to the last
+// image recorded as synced; against DCMTK's storescp receiving the same number of files and curl
+// posting them to Orthanc's STOW-RS endpoint afterwards, as two tools chained would. Run it through
+// bench/end-to-end.
+#include "BrivelGateway/Shared/GatewayLogging.h"
+#include "tests/e2e/EndToEndGateway.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/DicomFixture.h"
+#include "tests/support/OrthancCloud.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr int fileCount = 1000;
+constexpr int fileSide = 512;   // 512 x 512 x 16 bits: about 0.5 MB a file
+constexpr int batchSize = 20;   // files per STOW request, ours and curl's
+constexpr int concurrentBatches = 2;
+constexpr int rounds = 2;   // the second in the other order, so both meet the same load and peer state
+const QString deviceId = QStringLiteral("bench-device");
+
+using Clock = std::chrono::steady_clock;
+
+void say(const QString& line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        qFatal("no free loopback port");
+    return probe.serverPort();
+}
+
+// The files of one new study, each with a new SOP Instance UID.
+void writeStudy(const QString& folder)
+{
+    QDir().mkpath(folder);
+    DicomFixture fixture;
+    fixture.rows = fileSide;
+    fixture.columns = fileSide;
+    for (int index = 0; index < fileCount; ++index) {
+        fixture.sopInstanceUid.clear();
+        fixture.writeTo(QDir(folder).filePath(QStringLiteral("image%1.dcm").arg(index, 4, 10, QLatin1Char('0'))));
+    }
+}
+
+QStringList filesIn(const QString& folder)
+{
+    QStringList files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name))
+        files << QDir(folder).filePath(name);
+    return files;
+}
+
+QProcess* startStorescu(QObject* parent, const QString& folder, const QString& calledTitle, quint16 port)
+{
+    auto* sender = new QProcess(parent);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TCP_NODELAY"), QStringLiteral("1"));
+    sender->setProcessEnvironment(environment);
+    sender->setProcessChannelMode(QProcess::MergedChannels);
+    sender->start(QStringLiteral("storescu"), {QStringLiteral("-aet"), QStringLiteral("BENCH_SENDER"), QStringLiteral("-aec"), calledTitle,
+                                               QStringLiteral("-R"), QStringLiteral("+sd"), QStringLiteral("127.0.0.1"), QString::number(port), folder});
+    return sender;
+}
+
+void expectSent(QProcess& sender)
+{
+    if (sender.state() != QProcess::NotRunning && !sender.waitForFinished(240000))
+        qFatal("storescu did not finish");
+    if (sender.exitStatus() != QProcess::NormalExit || sender.exitCode() != 0)
+        qFatal("storescu failed (exit code %d): %s", sender.exitCode(), sender.readAll().constData());
+}
+
+// Counts the images recorded as synced and notes when the last one was.
+class SyncCounter final : public GatewayLogging {
+public:
+    void log(const GatewayLogEvent& event) override
+    {
+        if (event.action == GatewayLogAction::uploadAttemptStarted)
+            ++m_requests;
+        if (event.action != GatewayLogAction::uploadResultRecorded || event.outcome != GatewayLogOutcome::succeeded)
+            return;
+        const qint64 images = event.details ? event.details->value(QStringLiteral("updated_images")).toLongLong() : 0;
+        if (m_synced.fetch_add(images) + images >= fileCount)
+            m_lastSyncedAt.store(Clock::now().time_since_epoch().count());
+    }
+    bool done() const { return m_lastSyncedAt.load() != 0; }
+    Clock::time_point lastSyncedAt() const { return Clock::time_point(Clock::duration(m_lastSyncedAt.load())); }
+    qint64 requests() const { return m_requests.load(); }   // STOW requests begun
+
+private:
+    std::atomic<qint64> m_requests{0};
+    std::atomic<qint64> m_synced{0};
+    std::atomic<Clock::rep> m_lastSyncedAt{0};
+};
+
+// Ours: the listener receives, the upload engine sends in batches; seconds until the last image synced.
+double ours(const QString& sendFolder, const QString& gatewayFolder)
+{
+    SyncCounter counter;
+    EndToEndGateway gateway(gatewayFolder, counter);
+    const quint16 port = freePort();
+    gateway.configure(port, {.parallel = true, .batchEnabled = true, .maxConcurrent = concurrentBatches,
+                             .batchSize = batchSize, .compressToLS = false});
+    awaitTask(gateway.store.startListenerAndWait(0.2));
+
+    QSignalSpy finished(&gateway.store.uploadCoordinator(), &StoreUploadCoordinator::runFinished);
+    QObject owner;
+    const Clock::time_point start = Clock::now();
+    QProcess* sender = startStorescu(&owner, sendFolder, EndToEndGateway::aeTitle, port);
+    Clock::time_point sentAt = start;
+    QObject::connect(sender, &QProcess::finished, &owner, [&sentAt] { sentAt = Clock::now(); });
+    const QDeadlineTimer deadline(std::chrono::minutes(3));
+    while (!counter.done()) {
+        if (deadline.hasExpired())
+            qFatal("ours: %lld of %d images synced in time", static_cast<long long>(gateway.images(SyncState::synced)), fileCount);
+        finished.wait(1000);
+    }
+    const double seconds = std::chrono::duration<double>(counter.lastSyncedAt() - start).count();
+    expectSent(*sender);
+    say(QStringLiteral("  ours: storescu done after %1 s; %2 STOW requests")
+            .arg(std::chrono::duration<double>(sentAt - start).count(), 0, 'f', 2)
+            .arg(counter.requests()));
+    const qint64 synced = gateway.images(SyncState::synced);
+    if (synced != fileCount)
+        qFatal("ours: %lld of %d images synced", static_cast<long long>(synced), fileCount);
+    return seconds;
+}
+
+// One STOW request of curl's own making: its multipart form, sent as multipart/related, which
+// Orthanc reads part by part.
+void postWithCurl(const QStringList& files, const QUrl& url, const QString& authorizationFile)
+{
+    QStringList arguments{QStringLiteral("-sS"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
+                          QStringLiteral("%{http_code}"),
+                          QStringLiteral("-H"), QStringLiteral("Content-Type: multipart/related; type=application/dicom"),
+                          QStringLiteral("-H"), QStringLiteral("Accept: application/dicom+json"),
+                          QStringLiteral("-H"), QLatin1Char('@') + authorizationFile,   // the secret stays out of the command line
+                          QStringLiteral("-H"), QStringLiteral("Expect:")};             // no 100-continue round trip
+    for (const QString& file : files)
+        arguments << QStringLiteral("-F") << QStringLiteral("file=@%1;type=application/dicom").arg(file);
+    arguments << url.toString();
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), arguments);
+    if (!curl.waitForFinished(300000) || curl.readAllStandardOutput() != "200")
+        qFatal("curl failed: %s", curl.readAllStandardError().constData());
+}
+
+struct ToolsTime {
+    double receiving = 0;
+    double posting = 0;
+    double total() const { return receiving + posting; }
+};
+
+// The tools: storescp receives every file, then curl posts them batch after batch.
+ToolsTime tools(const QString& sendFolder, const QString& receiveFolder, const QUrl& stowUrl, const QString& authorizationFile)
+{
+    QDir().mkpath(receiveFolder);
+    const quint16 port = freePort();
+    QProcess receiver;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TCP_NODELAY"), QStringLiteral("1"));
+    receiver.setProcessEnvironment(environment);
+    receiver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    receiver.start(QStringLiteral("storescp"), {QStringLiteral("-aet"), QStringLiteral("STORESCP"), QStringLiteral("--bit-preserving"),
+                                                QStringLiteral("--output-directory"), receiveFolder, QString::number(port)});
+    const QDeadlineTimer ready(20000);
+    for (;;) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        if (probe.waitForConnected(1000))
+            break;
+        if (ready.hasExpired() || receiver.state() == QProcess::NotRunning)
+            qFatal("storescp did not start");
+    }
+
+    QObject owner;
+    const Clock::time_point start = Clock::now();
+    expectSent(*startStorescu(&owner, sendFolder, QStringLiteral("STORESCP"), port));
+    const QStringList received = filesIn(receiveFolder);
+    if (received.size() != fileCount)
+        qFatal("storescp stored %lld of %d files", static_cast<long long>(received.size()), fileCount);
+    const Clock::time_point receivedAt = Clock::now();
+    for (qsizetype first = 0; first < received.size(); first += batchSize)
+        postWithCurl(received.mid(first, batchSize), stowUrl, authorizationFile);
+    const Clock::time_point postedAt = Clock::now();
+    receiver.terminate();
+    receiver.waitForFinished(10000);
+    return {std::chrono::duration<double>(receivedAt - start).count(), std::chrono::duration<double>(postedAt - receivedAt).count()};
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("BrivelGateway"));
+    OrthancCloud cloud;
+    const TestHome& home = cloud.home;
+
+    const QUrl stowUrl(cloud.orthanc.dicomWebRoot().toString() + QStringLiteral("studies"));
+    say(QStringLiteral("%1 files of about 0.5 MB a round; STOW in batches of %2, ours %3 batches at a time; %4 rounds")
+            .arg(fileCount)
+            .arg(batchSize)
+            .arg(concurrentBatches)
+            .arg(rounds));
+    double oursSeconds = 0;
+    double toolsSeconds = 0;
+    for (int round = 0; round < rounds; ++round) {
+        // Each side sends a study of its own, so the peer stores every file it is sent.
+        const QString folder = home.filePath(QStringLiteral("round-%1").arg(round));
+        const QString oursFolder = QDir(folder).filePath(QStringLiteral("modality-ours"));
+        const QString toolsFolder = QDir(folder).filePath(QStringLiteral("modality-tools"));
+        writeStudy(oursFolder);
+        writeStudy(toolsFolder);
+        double oursRound = 0;
+        ToolsTime toolsRound;
+        const auto measureOurs = [&] { oursRound = ours(oursFolder, QDir(folder).filePath(QStringLiteral("gateway"))); };
+        const auto measureTools = [&] {
+            toolsRound = tools(toolsFolder, QDir(folder).filePath(QStringLiteral("storescp")), stowUrl, cloud.authorizationHeaderFile);
+        };
+        if (round % 2 == 0) {
+            measureOurs();
+            measureTools();
+        } else {
+            measureTools();
+            measureOurs();
+        }
+        say(QStringLiteral("round %1: ours %2 s (%3 files/s); tools %4 s (%5 files/s: storescp %6 s, then curl %7 s)")
+                .arg(round + 1)
+                .arg(oursRound, 0, 'f', 2)
+                .arg(fileCount / oursRound, 0, 'f', 1)
+                .arg(toolsRound.total(), 0, 'f', 2)
+                .arg(fileCount / toolsRound.total(), 0, 'f', 1)
+                .arg(toolsRound.receiving, 0, 'f', 2)
+                .arg(toolsRound.posting, 0, 'f', 2));
+        oursSeconds += oursRound;
+        toolsSeconds += toolsRound.total();
+        QDir(folder).removeRecursively();
+    }
+    say(QStringLiteral("ours (storescu to our listener, import, STOW uploads to the last image synced): %1 s for %2 files")
+            .arg(oursSeconds / rounds, 0, 'f', 2)
+            .arg(fileCount));
+    say(QStringLiteral("tools (storescu to storescp, then curl posting to the same STOW endpoint): %1 s for %2 files")
+            .arg(toolsSeconds / rounds, 0, 'f', 2)
+            .arg(fileCount));
+    say(QStringLiteral("e2e_vs_tools_ratio=%1").arg(oursSeconds / toolsSeconds, 0, 'f', 3));
+    return 0;
+}
