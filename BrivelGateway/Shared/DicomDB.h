@@ -18,6 +18,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -114,6 +115,10 @@ public:
 private:
     void open(const QString& databasePath);
     bool refreshSyncStates(SQLite::Database& database, const QSet<qint64>& seriesKeys, const QSet<qint64>& studyKeys);
+    using Resolver = std::function<std::optional<qint64>(SQLite::Database& database, const QString& id)>;
+    // Deletes the record each id resolves to, saves once, then removes the files nobody refers to.
+    LocalDeleteResult deleteResolved(const QStringList& ids, const Resolver& resolve, const char* pathsSql,
+                                     const char* deleteSql);
     bool refreshAllSyncStates(SQLite::Database& database);
     void backfillOnce();
     std::optional<qint64> findStudy(SQLite::Database& database, const QString& id);

@@ -41,59 +41,20 @@ const char* const pathsOfSeries = "SELECT pathString FROM DicomImage WHERE serie
 
 } // namespace
 
-LocalDeleteResult DicomDB::deleteLocalStudy(const QStringList& ids)
+LocalDeleteResult DicomDB::deleteResolved(const QStringList& ids, const Resolver& resolve, const char* pathsSql,
+                                          const char* deleteSql)
 {
-    const QStringList studies = normalised(ids);
-    if (studies.isEmpty())
-        return {};
     QSet<QString> paths;
     const qint64 deleted = perform([&](SQLite::Database& database) -> qint64 {
         try {
             SQLite::Transaction transaction(database);
-            SQLite::Statement remove(database, "DELETE FROM Study WHERE pk = ?");   // series and images go with it
+            SQLite::Statement remove(database, deleteSql);   // the children go with the record
             qint64 count = 0;
-            for (const QString& id : studies) {
-                const std::optional<qint64> study = findStudy(database, id);
-                if (!study)
-                    continue;
-                collectPaths(database, pathsOfStudy, *study, paths);
-                remove.bind(1, static_cast<int64_t>(*study));
-                remove.exec();
-                remove.reset();
-                ++count;
-            }
-            transaction.commit();
-            return count;
-        } catch (const std::exception& error) {
-            Log::error(error);
-            paths.clear();
-            return 0;
-        }
-    });
-    removeUnreferencedFiles(paths);
-    return {studies.size(), deleted, std::max<qint64>(studies.size() - deleted, 0)};
-}
-
-LocalDeleteResult DicomDB::deleteLocalSeries(const QString& studyID, const QStringList& seriesIDs)
-{
-    const QStringList series = normalised(seriesIDs);
-    const qint64 requested = series.size();
-    if (studyID.trimmed().isEmpty() || series.isEmpty())
-        return {requested, 0, requested};
-    QSet<QString> paths;
-    const qint64 deleted = perform([&](SQLite::Database& database) -> qint64 {
-        try {
-            SQLite::Transaction transaction(database);
-            const std::optional<qint64> study = findStudy(database, studyID);
-            if (!study)
-                return 0;
-            SQLite::Statement remove(database, "DELETE FROM Series WHERE pk = ?");   // its images go with it
-            qint64 count = 0;
-            for (const QString& id : series) {
-                const std::optional<qint64> found = findSeries(database, id, *study);
+            for (const QString& id : ids) {
+                const std::optional<qint64> found = resolve(database, id);
                 if (!found)
                     continue;
-                collectPaths(database, pathsOfSeries, *found, paths);
+                collectPaths(database, pathsSql, *found, paths);
                 remove.bind(1, static_cast<int64_t>(*found));
                 remove.exec();
                 remove.reset();
@@ -108,7 +69,32 @@ LocalDeleteResult DicomDB::deleteLocalSeries(const QString& studyID, const QStri
         }
     });
     removeUnreferencedFiles(paths);
-    return {requested, deleted, std::max<qint64>(requested - deleted, 0)};
+    return {ids.size(), deleted, std::max<qint64>(ids.size() - deleted, 0)};
+}
+
+LocalDeleteResult DicomDB::deleteLocalStudy(const QStringList& ids)
+{
+    const QStringList studies = normalised(ids);
+    if (studies.isEmpty())
+        return {};
+    return deleteResolved(
+        studies, [this](SQLite::Database& database, const QString& id) { return findStudy(database, id); }, pathsOfStudy,
+        "DELETE FROM Study WHERE pk = ?");
+}
+
+LocalDeleteResult DicomDB::deleteLocalSeries(const QString& studyID, const QStringList& seriesIDs)
+{
+    const QStringList series = normalised(seriesIDs);
+    const qint64 requested = series.size();
+    if (studyID.trimmed().isEmpty() || series.isEmpty())
+        return {requested, 0, requested};
+    return deleteResolved(
+        series,
+        [this, &studyID](SQLite::Database& database, const QString& id) -> std::optional<qint64> {
+            const std::optional<qint64> study = findStudy(database, studyID);
+            return study ? findSeries(database, id, *study) : std::nullopt;
+        },
+        pathsOfSeries, "DELETE FROM Series WHERE pk = ?");
 }
 
 LocalPruneResult DicomDB::pruneSyncedImages(const QDateTime& olderThan)

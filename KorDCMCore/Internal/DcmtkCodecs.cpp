@@ -5,6 +5,7 @@
 #include "dcmtk/dcmjpeg/djdecode.h"
 #include "dcmtk/dcmjpls/djdecode.h"
 #include "dcmtk/dcmjpls/djencode.h"
+#include "dcmtk/oflog/oflog.h"
 
 #include <mutex>
 
@@ -17,5 +18,7 @@ void registerDcmtkCodecs()
         DJLSDecoderRegistration::registerCodecs();
         DJDecoderRegistration::registerCodecs();
         DcmRLEDecoderRegistration::registerCodecs();
+        // The image toolkit the encoder reads pixels through notes every rescaled image on stderr.
+        OFLog::getLogger("dcmtk.dcmimgle").setLogLevel(OFLogger::WARN_LOG_LEVEL);
     });
 }

@@ -100,8 +100,11 @@ void BrvTransfer::sendAttempt()
     };
     connect(reply, &QNetworkReply::uploadProgress, this, [this, touch](qint64 sent, qint64 total) {
         touch();
+        // A cancelled request reports nothing more, even before its abort has been carried out; and
         // Qt closes with a report of 0 of 0, which tells nothing.
-        if (m_request.uploadProgress && m_abortReason == AbortReason::none && !m_completed && (sent != 0 || total != 0))
+        const bool cancelled = m_request.cancellation && m_request.cancellation->isCancelled();
+        if (m_request.uploadProgress && m_abortReason == AbortReason::none && !m_completed && !cancelled
+            && (sent != 0 || total != 0))
             m_request.uploadProgress(sent, total);
     });
     connect(reply, &QNetworkReply::downloadProgress, this, touch);
