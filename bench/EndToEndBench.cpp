@@ -3,7 +3,7 @@
 // image recorded as synced; against DCMTK's storescp receiving the same number of files and curl
 // posting them to Orthanc's STOW-RS endpoint afterwards, as two tools chained would. Run it through
 // bench/end-to-end.
-#include "BrivelGateway/Shared/GatewayLogging.h"
+#include "BrivelGateway/Log/GatewayLogging.h"
 #include "tests/e2e/EndToEndGateway.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/DicomFixture.h"

@@ -1,5 +1,5 @@
 // What a transfer-log event costs its producer, and what the writing thread spends on one.
-#include "BrivelGateway/Shared/GatewayLogger.h"
+#include "BrivelGateway/Log/GatewayLogger.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

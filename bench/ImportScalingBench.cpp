@@ -1,8 +1,8 @@
 // Whether the cost of importing a file grows with the store, and how many 0.5 MB files are
 // imported per second.
-#include "BrivelGateway/Shared/DBService.h"
-#include "BrivelGateway/Shared/DicomDB.h"
-#include "BrivelGateway/Shared/NotificationCenter.h"
+#include "BrivelGateway/LocalStore/DBService.h"
+#include "BrivelGateway/LocalStore/DicomDB.h"
+#include "BrivelGateway/Events/NotificationCenter.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
 #include "tests/support/DicomFixture.h"
 

@@ -1,6 +1,6 @@
 // How long one pending-upload fetch and one batch of recorded outcomes take with a large store.
-#include "BrivelGateway/Shared/DicomDB.h"
-#include "BrivelGateway/Shared/NotificationCenter.h"
+#include "BrivelGateway/LocalStore/DicomDB.h"
+#include "BrivelGateway/Events/NotificationCenter.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
 
 #include <QCoreApplication>

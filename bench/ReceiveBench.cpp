@@ -1,9 +1,9 @@
 // Files per second received over loopback: 1,000 files of about 0.5 MB sent by DCMTK's storescu
 // to our listener and to DCMTK's storescp, both writing to disk, with Nagle's algorithm off on
 // every side. Also the listener with a sender that keeps Nagle on, and our peak memory.
-#include "BrivelGateway/Shared/DBService.h"
-#include "BrivelGateway/Shared/DicomDB.h"
-#include "BrivelGateway/Shared/NotificationCenter.h"
+#include "BrivelGateway/LocalStore/DBService.h"
+#include "BrivelGateway/LocalStore/DicomDB.h"
+#include "BrivelGateway/Events/NotificationCenter.h"
 #include "KorDCMNetwork/DCMTKStoreSCP.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
 #include "tests/support/DicomFixture.h"

@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DBRIVEL_WARNINGS_AS_ERRORS=ON
 cmake --build build
 cd build
-exec ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:3
+exec ctest --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -1,9 +1,10 @@
 #include "BrivelGateway/App/GatewayAppState.h"
 
-#include "BrivelGateway/Shared/DicomDB.h"
-#include "BrivelGateway/Shared/NotificationCenter.h"
-#include "BrivelGateway/Shared/NotificationNames.h"
+#include "BrivelGateway/LocalStore/DicomDB.h"
+#include "BrivelGateway/Events/NotificationCenter.h"
+#include "BrivelGateway/Events/NotificationNames.h"
 #include "KorUtils/Concurrency/NextEmission.h"
+#include "KorUtils/Concurrency/OnGuiThread.h"
 #include "KorUtils/Concurrency/RunOnWorker.h"
 #include "KorUtils/Log.h"
 
@@ -29,12 +30,6 @@ struct Counters {
     qint64 failed = 0;
 };
 
-// Calls from the notification centre may come from any thread; the state is touched on its own.
-void onGuiThread(QObject* target, std::function<void()> work)
-{
-    QMetaObject::invokeMethod(target, std::move(work), Qt::AutoConnection);
-}
-
 } // namespace
 
 GatewayAppState::GatewayAppState(DicomDB& database, NotificationCenter& notifications, Clock clock, QObject* parent)
@@ -51,17 +46,12 @@ GatewayAppState::GatewayAppState(DicomDB& database, NotificationCenter& notifica
     refreshListenerState();
     QPointer<GatewayAppState> self(this);
     m_listenerObserver = m_notifications.addObserver(NotificationNames::storeListenerStateChanged, this, [self](const QVariantMap&) {
-        onGuiThread(self, [self] {
-            if (self)
-                self->refreshListenerState();
-        });
+        onGuiThread(self, [](GatewayAppState& state) { state.refreshListenerState(); });
     });
     m_localSyncStateObserver = m_notifications.addObserver(NotificationNames::localSyncStateChanged, this, [self](const QVariantMap&) {
-        onGuiThread(self, [self] {
-            if (!self)
-                return;
-            self->refreshCounts();
-            self->rebuildTransferSeries();
+        onGuiThread(self, [](GatewayAppState& state) {
+            state.refreshCounts();
+            state.rebuildTransferSeries();
         });
     });
 }

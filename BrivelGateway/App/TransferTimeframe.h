@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrivelGateway/Shared/RawStringEnum.h"
+#include "BrivelGateway/Settings/RawStringEnum.h"
 
 // The time spans the transfer chart can show, each with its bucket width and default bucket count.
 class TransferTimeframe : public RawStringEnum<TransferTimeframe> {

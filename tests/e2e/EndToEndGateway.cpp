@@ -1,7 +1,7 @@
 #include "tests/e2e/EndToEndGateway.h"
 
-#include "BrivelGateway/Shared/DCMListenerSettings.h"
-#include "BrivelGateway/Transfer/StoreListenerService.h"
+#include "BrivelGateway/Settings/DCMListenerSettings.h"
+#include "BrivelGateway/Receive/StoreListenerService.h"
 
 #include <QDateTime>
 #include <QDir>

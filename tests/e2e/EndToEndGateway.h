@@ -1,12 +1,12 @@
 #pragma once
 
 #include "BrivelGateway/App/GatewayAppState.h"
-#include "BrivelGateway/Shared/DBService.h"
-#include "BrivelGateway/Shared/DicomDB.h"
-#include "BrivelGateway/Shared/NotificationCenter.h"
-#include "BrivelGateway/Shared/Settings.h"
-#include "BrivelGateway/Transfer/GatewayAutoDeleteCleanupService.h"
-#include "BrivelGateway/Transfer/Store.h"
+#include "BrivelGateway/LocalStore/DBService.h"
+#include "BrivelGateway/LocalStore/DicomDB.h"
+#include "BrivelGateway/Events/NotificationCenter.h"
+#include "BrivelGateway/Settings/Settings.h"
+#include "BrivelGateway/Retention/GatewayAutoDeleteCleanupService.h"
+#include "BrivelGateway/App/Store.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
 
 #include <QString>

@@ -5,7 +5,7 @@
 
 #include "BrivelAPI/Common/NetworkSettings.h"
 #include "BrivelAPI/api/DicomWeb/BrvQidoAPI.h"
-#include "BrivelGateway/Transfer/StoreListenerService.h"
+#include "BrivelGateway/Receive/StoreListenerService.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/CloudPeerEnvironment.h"
 #include "tests/support/DicomFixture.h"

@@ -4,7 +4,7 @@
 // "<action> <outcome>" on a line of its own, and exits with 0 when the run has finished.
 #include "tests/e2e/EndToEndGateway.h"
 
-#include "BrivelGateway/Shared/GatewayLogging.h"
+#include "BrivelGateway/Log/GatewayLogging.h"
 #include "KorUtils/AppInfo.h"
 #include "KorUtils/Bundle/BundleInfo.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BrivelGateway/Shared/GatewayLogEvent.h"
-#include "BrivelGateway/Shared/GatewayLogging.h"
+#include "BrivelGateway/Log/GatewayLogEvent.h"
+#include "BrivelGateway/Log/GatewayLogging.h"
 
 #include <QList>
 

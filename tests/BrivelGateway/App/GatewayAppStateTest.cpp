@@ -1,7 +1,7 @@
 #include "BrivelGateway/App/GatewayAppState.h"
 
-#include "BrivelGateway/Shared/NotificationNames.h"
-#include "tests/BrivelGateway/Shared/DicomDBFixture.h"
+#include "BrivelGateway/Events/NotificationNames.h"
+#include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QElapsedTimer>

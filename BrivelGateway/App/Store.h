@@ -1,0 +1,69 @@
+#pragma once
+
+#include "BrivelGateway/GatewayError.h"
+#include "BrivelGateway/Upload/StoreUploadCoordinator.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class DBServiceProtocol;
+class DCMNetServiceDelegate;
+class GatewayAppState;
+class GatewayAutoDeleteCleanupServicing;
+class GatewayLogging;
+class NotificationCenter;
+class Settings;
+class StoreListenerService;
+class StoreLogEmitter;
+class StoreManualImportService;
+
+// The composition root of the transfer pipeline: owns the listener, the manual import and the
+// upload coordinator, wires them together, and turns sign-in changes into upload requests.
+class Store : public QObject {
+    Q_OBJECT
+public:
+    class StoreStartupError : public GatewayError {
+    public:
+        using GatewayError::GatewayError;
+    };
+
+    // What the store is built from; shared() uses the process's own.
+    struct Parts {
+        GatewayLogging& logger;
+        DBServiceProtocol& dbService;
+        GatewayAutoDeleteCleanupServicing& cleanupService;
+        GatewayAppState* appState;
+        NotificationCenter& notifications;
+        Settings& settings;
+        DCMNetServiceDelegate* announcer;
+        StoreUploadCoordinator::Collaborators uploads = {};   // empty: the process's own
+    };
+
+    explicit Store(Parts parts, QObject* parent = nullptr);
+    ~Store() override;
+
+    static Store& shared();
+
+    // Asks for an upload only once the first-time setup is complete; otherwise the request is dropped.
+    void triggerUpload(const QString& reason);
+    // Starts the listener; returns after the timeout when it came up, and throws StoreStartupError
+    // at once when the listener reports a failed start, or after the timeout when it is not running.
+    QCoro::Task<> startListenerAndWait(double timeoutSeconds);
+
+    StoreLogEmitter& logEmitter() { return *m_logEmitter; }
+    StoreListenerService& listenerService() { return *m_listenerService; }
+    StoreManualImportService& manualImportService() { return *m_manualImportService; }
+    StoreUploadCoordinator& uploadCoordinator() { return *m_uploadCoordinator; }
+
+private:
+    NotificationCenter& m_notifications;
+    Settings& m_settings;
+    std::unique_ptr<StoreLogEmitter> m_logEmitter;
+    std::unique_ptr<StoreUploadCoordinator> m_uploadCoordinator;
+    std::unique_ptr<StoreListenerService> m_listenerService;
+    std::unique_ptr<StoreManualImportService> m_manualImportService;
+    int m_authObserver = 0;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "BrivelGateway/Import/ArchiveExtractor.h"
+#include "KorUtils/Concurrency/SerialExecutor.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class DBServiceProtocol;
+class QWidget;
+class StoreLogEmitter;
+
+// Imports files, folders and zip or rar archives that the user chose or dropped, through the same
+// import as received files, one import at a time on its own queue.
+class StoreManualImportService {
+public:
+    using UploadRequest = std::function<void(const QString& reason)>;
+    using RefreshHandler = std::function<void()>;   // run on the GUI thread
+
+    inline static const QString panelTrigger = QStringLiteral("manual_upload");
+    inline static const QString dropTrigger = QStringLiteral("drag_drop");
+
+    StoreManualImportService(DBServiceProtocol& dbService, StoreLogEmitter& logEmitter, UploadRequest onImportSucceeded,
+                             RefreshHandler refreshDashboard, ArchiveExtractor::Limits archiveLimits = {});
+
+    // Asks for files and folders and imports them with the trigger "manual_upload".
+    void presentImportPanel(QWidget* parent = nullptr);
+    // Writes the start event and queues the import; returns at once. A blank trigger is "manual_upload".
+    void importItems(const QStringList& paths, const QString& trigger);
+    // The work of one import, on the calling thread.
+    void runImport(const QStringList& paths, const QString& trigger, const QString& correlationId);
+    // Appends every file under path; each real path is visited once, and links met inside a
+    // chosen folder are followed only where they stay inside it.
+    static void collectFiles(const QString& path, QStringList& into, QSet<QString>& visited);
+    // Returns once every queued import has run.
+    void waitUntilIdle();
+
+private:
+    DBServiceProtocol& m_dbService;
+    StoreLogEmitter& m_logEmitter;
+    UploadRequest m_onImportSucceeded;
+    RefreshHandler m_refreshDashboard;
+    ArchiveExtractor::Limits m_archiveLimits;
+    SerialExecutor m_manualImportQueue{QStringLiteral("gateway.manualImport.queue")};   // last: drained first
+};

@@ -1,0 +1,54 @@
+#include "BrivelGateway/LocalStore/DBService.h"
+
+#include "BrivelGateway/LocalStore/DicomDB.h"
+#include "BrivelGateway/LocalStore/GatewayImportError.h"
+#include "KorDCMCore/DicomFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <unistd.h>
+
+DBService::DBService(DicomDB& database) : m_database(database) {}
+
+ImportedFileRecord DBService::importFile(const QString& path, SourceUse use)
+{
+    using Kind = GatewayImportError::Kind;
+    if (path.isEmpty())
+        throw GatewayImportError(Kind::invalidSourceURL);
+
+    // The copy is private to the user and on the storage folder's file system, so the move is a rename.
+    const QString extension = QFileInfo(path).suffix();
+    const QString temporary = m_database.temporaryFolder() + QLatin1Char('/')
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
+    // A handed-over file is linked when it lies on the same file system: no bytes are copied.
+    const bool linked = use == SourceUse::handOver
+        && ::link(QFile::encodeName(path).constData(), QFile::encodeName(temporary).constData()) == 0;
+    QFile source(path);
+    if (!linked && !source.copy(temporary)) {
+        const QString reason = source.errorString();
+        QFile::remove(temporary);
+        throw GatewayImportError(Kind::copyToTemporaryFailed, reason);
+    }
+    QFile::setPermissions(temporary, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    std::optional<DicomFile> file = DicomFile::open(temporary);
+    if (!file) {
+        QFile::remove(temporary);
+        throw GatewayImportError(Kind::dicomParseFailed);
+    }
+    const QStringList stored = m_database.moveFilesIntoStorage({temporary});
+    if (stored.isEmpty()) {
+        QFile::remove(temporary);
+        throw GatewayImportError(Kind::moveToLocalDirectoryFailed);
+    }
+    file->setFilePath(stored.first());
+    const std::optional<ImportedFileRecord> record = m_database.storeDicomElements(file->dicomElements());
+    if (!record) {
+        // Nothing refers to the stored copy; the caller still has the source.
+        QFile::remove(stored.first());
+        throw GatewayImportError(Kind::databaseSaveRejected);
+    }
+    return *record;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "BrivelGateway/LocalStore/ImportedFileRecord.h"
+
+#include <QString>
+
+// Imports one DICOM file into the local store. Blocking; safe from several threads at once.
+class DBServiceProtocol {
+public:
+    // copy: the stored file is a copy of its own. handOver: the caller removes the source right
+    // after the import (a received file), so the stored file may share its data instead of copying.
+    enum class SourceUse { copy, handOver };
+
+    virtual ~DBServiceProtocol() = default;
+    // Throws GatewayImportError. The source file itself is never changed or removed.
+    virtual ImportedFileRecord importFile(const QString& path, SourceUse use = SourceUse::copy) = 0;
+};

@@ -1,0 +1,178 @@
+// Deleting studies and series, pruning uploaded images, and removing files nothing refers to.
+#include "BrivelGateway/LocalStore/DicomDB.h"
+
+#include "BrivelGateway/LocalStore/SqlValues.h"
+#include "KorUtils/Log.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+namespace {
+
+// Trimmed, without empty ones and repeats, in the order given.
+QStringList normalised(const QStringList& ids)
+{
+    QStringList result;
+    for (const QString& id : ids) {
+        const QString trimmed = id.trimmed();
+        if (!trimmed.isEmpty() && !result.contains(trimmed))
+            result << trimmed;
+    }
+    return result;
+}
+
+void collectPaths(SQLite::Database& database, const char* sql, qint64 key, QSet<QString>& paths)
+{
+    SQLite::Statement query(database, sql);
+    query.bind(1, static_cast<int64_t>(key));
+    while (query.executeStep()) {
+        const QString path = QString::fromStdString(query.getColumn(0).getString()).trimmed();
+        if (!path.isEmpty())
+            paths.insert(path);
+    }
+}
+
+const char* const pathsOfStudy = "SELECT i.pathString FROM DicomImage i JOIN Series s ON i.series = s.pk "
+                                 "WHERE s.study = ? AND i.pathString IS NOT NULL";
+const char* const pathsOfSeries = "SELECT pathString FROM DicomImage WHERE series = ? AND pathString IS NOT NULL";
+
+} // namespace
+
+LocalDeleteResult DicomDB::deleteResolved(const QStringList& ids, const Resolver& resolve, const char* pathsSql,
+                                          const char* deleteSql)
+{
+    QSet<QString> paths;
+    const qint64 deleted = perform([&](SQLite::Database& database) -> qint64 {
+        try {
+            SQLite::Transaction transaction(database);
+            SQLite::Statement remove(database, deleteSql);   // the children go with the record
+            qint64 count = 0;
+            for (const QString& id : ids) {
+                const std::optional<qint64> found = resolve(database, id);
+                if (!found)
+                    continue;
+                collectPaths(database, pathsSql, *found, paths);
+                remove.bind(1, static_cast<int64_t>(*found));
+                remove.exec();
+                remove.reset();
+                ++count;
+            }
+            transaction.commit();
+            return count;
+        } catch (const std::exception& error) {
+            Log::error(error);
+            paths.clear();
+            return 0;
+        }
+    });
+    removeUnreferencedFiles(paths);
+    return {ids.size(), deleted, std::max<qint64>(ids.size() - deleted, 0)};
+}
+
+LocalDeleteResult DicomDB::deleteLocalStudy(const QStringList& ids)
+{
+    const QStringList studies = normalised(ids);
+    if (studies.isEmpty())
+        return {};
+    return deleteResolved(
+        studies, [this](SQLite::Database& database, const QString& id) { return findStudy(database, id); }, pathsOfStudy,
+        "DELETE FROM Study WHERE pk = ?");
+}
+
+LocalDeleteResult DicomDB::deleteLocalSeries(const QString& studyID, const QStringList& seriesIDs)
+{
+    const QStringList series = normalised(seriesIDs);
+    const qint64 requested = series.size();
+    if (studyID.trimmed().isEmpty() || series.isEmpty())
+        return {requested, 0, requested};
+    return deleteResolved(
+        series,
+        [this, &studyID](SQLite::Database& database, const QString& id) -> std::optional<qint64> {
+            const std::optional<qint64> study = findStudy(database, studyID);
+            return study ? findSeries(database, id, *study) : std::nullopt;
+        },
+        pathsOfSeries, "DELETE FROM Series WHERE pk = ?");
+}
+
+LocalPruneResult DicomDB::pruneSyncedImages(const QDateTime& olderThan)
+{
+    LocalPruneResult result;
+    QSet<QString> paths;
+    const bool saved = perform([&](SQLite::Database& database) {
+        try {
+            SQLite::Transaction transaction(database);
+            SQLite::Statement eligible(database, "SELECT pk, pathString FROM DicomImage "
+                                                 "WHERE syncState = 1 AND uploadDate IS NOT NULL AND uploadDate < ?");
+            eligible.bind(1, SqlValues::seconds(olderThan));
+            QList<qint64> images;
+            while (eligible.executeStep()) {
+                images << eligible.getColumn(0).getInt64();
+                if (!eligible.getColumn(1).isNull()) {
+                    const QString path = QString::fromStdString(eligible.getColumn(1).getString()).trimmed();
+                    if (!path.isEmpty())
+                        paths.insert(path);
+                }
+            }
+            result.eligibleImageCount = images.size();
+            if (images.isEmpty())
+                return false;
+            SQLite::Statement remove(database, "DELETE FROM DicomImage WHERE pk = ?");
+            for (qint64 image : images) {
+                remove.bind(1, static_cast<int64_t>(image));
+                result.deletedImageCount += remove.exec();
+                remove.reset();
+            }
+            // Every empty series and study goes, not only those emptied now.
+            result.deletedSeriesCount =
+                database.exec("DELETE FROM Series WHERE NOT EXISTS (SELECT 1 FROM DicomImage WHERE series = Series.pk)");
+            result.deletedStudyCount =
+                database.exec("DELETE FROM Study WHERE NOT EXISTS (SELECT 1 FROM Series WHERE study = Study.pk)");
+            refreshAllSyncStates(database);
+            transaction.commit();
+            return true;
+        } catch (const std::exception& error) {
+            Log::error(error);
+            result.deletedImageCount = result.deletedSeriesCount = result.deletedStudyCount = 0;
+            paths.clear();
+            return false;
+        }
+    });
+    if (saved) {
+        result.deletedFileCount = removeUnreferencedFiles(paths);
+        notifyLocalSyncStateChanged();
+    }
+    result.failedImageCount = std::max<qint64>(result.eligibleImageCount - result.deletedImageCount, 0);
+    return result;
+}
+
+qint64 DicomDB::removeUnreferencedFiles(const QSet<QString>& paths)
+{
+    if (paths.isEmpty())
+        return 0;
+    const QStringList unreferenced = perform([&paths](SQLite::Database& database) {
+        QStringList kept;
+        SQLite::Statement referenced(database, "SELECT 1 FROM DicomImage WHERE pathString = ? LIMIT 1");
+        for (const QString& path : paths) {
+            try {
+                referenced.bind(1, path.toStdString());
+                if (!referenced.executeStep())
+                    kept << path;
+                referenced.reset();
+            } catch (const std::exception& error) {
+                Log::error(error);   // when in doubt, the file stays
+                referenced.reset();
+            }
+        }
+        return kept;
+    });
+    qint64 removed = 0;
+    for (const QString& path : unreferenced) {
+        const QString file = fileURL(path);   // never anything outside the storage folder
+        if (!file.isEmpty() && QFile::remove(file))
+            ++removed;
+    }
+    return removed;
+}

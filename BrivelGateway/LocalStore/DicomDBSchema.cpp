@@ -1,0 +1,104 @@
+#include "BrivelGateway/LocalStore/DicomDBSchema.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Transaction.h>
+
+namespace DicomDBSchema {
+
+namespace {
+
+// Dates are seconds since 1970 as REAL; sync states the small integers of SyncState, NULL when never set.
+const char* const versionOne = R"sql(
+CREATE TABLE Study (
+    pk INTEGER PRIMARY KEY,
+    accessionNumber TEXT,
+    acquisitionDate REAL,
+    createDate REAL,
+    hasDICOM INTEGER,
+    id TEXT,
+    institutionName TEXT,
+    modality TEXT,
+    name TEXT,
+    performingPhysician TEXT,
+    referringPhysician TEXT,
+    studyInstanceUID TEXT,
+    studyName TEXT,
+    syncState INTEGER
+);
+CREATE INDEX StudyByInstanceUID ON Study(studyInstanceUID);
+
+CREATE TABLE Series (
+    pk INTEGER PRIMARY KEY,
+    study INTEGER NOT NULL REFERENCES Study(pk) ON DELETE CASCADE,
+    createDate REAL,
+    modality TEXT,
+    name TEXT,
+    numberOfFrames INTEGER,
+    originalSeriesInstanceUID TEXT,
+    seriesDICOMUID TEXT,
+    seriesInstanceUID TEXT,
+    seriesNumber INTEGER,
+    seriesSOPClassUID TEXT,
+    syncState INTEGER,
+    windowLevel REAL,
+    windowWidth REAL
+);
+CREATE INDEX SeriesByStudyAndKey ON Series(study, seriesInstanceUID);
+
+CREATE TABLE DicomImage (
+    pk INTEGER PRIMARY KEY,
+    series INTEGER NOT NULL REFERENCES Series(pk) ON DELETE CASCADE,
+    comment TEXT,
+    createDate REAL,
+    date REAL,
+    fileExtension TEXT,
+    fileType TEXT,
+    frameID INTEGER,
+    height INTEGER,
+    instanceNumber INTEGER,
+    modality TEXT,
+    numberOfFrames INTEGER,
+    numberOfSeries INTEGER,
+    orientation BLOB,
+    origin BLOB,
+    pathString TEXT,
+    seriesInstanceUID TEXT,
+    sliceLocation REAL,
+    sopInstanceUID TEXT,
+    syncState INTEGER,
+    uploadDate REAL,
+    width INTEGER
+);
+CREATE INDEX ImageBySeriesKeyAndFrame ON DicomImage(series, sopInstanceUID, frameID);
+CREATE INDEX ImageWaitingByAge ON DicomImage(createDate, pk) WHERE syncState IS NULL OR syncState IN (0, 3);
+CREATE INDEX ImageFailedByAge ON DicomImage(createDate, pk) WHERE syncState = 2;
+CREATE INDEX ImageInProgress ON DicomImage(syncState) WHERE syncState = 3;
+CREATE INDEX ImageSyncedByUploadDate ON DicomImage(uploadDate) WHERE syncState = 1;
+CREATE INDEX ImageByPath ON DicomImage(pathString);
+CREATE INDEX ImageByCreateDate ON DicomImage(createDate);
+CREATE INDEX ImageByUploadDate ON DicomImage(uploadDate);
+)sql";
+
+// The SOP Instance UID as the file carries it, which the cloud's STOW replies name; sopInstanceUID is
+// the image key, which has the series index appended.
+const char* const versionTwo = R"sql(
+ALTER TABLE DicomImage ADD COLUMN originalSopInstanceUID TEXT;
+)sql";
+
+} // namespace
+
+void migrate(SQLite::Database& database)
+{
+    const int version = database.execAndGet("PRAGMA user_version").getInt();
+    if (version >= currentVersion)
+        return;
+    SQLite::Transaction transaction(database);
+    if (version < 1)
+        database.exec(versionOne);
+    if (version < 2)
+        database.exec(versionTwo);
+    database.exec("PRAGMA user_version = " + std::to_string(currentVersion));
+    transaction.commit();
+}
+
+} // namespace DicomDBSchema

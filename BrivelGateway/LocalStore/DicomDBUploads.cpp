@@ -1,0 +1,212 @@
+// Upload bookkeeping: which stored files wait for upload, and what became of them.
+#include "BrivelGateway/LocalStore/DicomDB.h"
+
+#include "BrivelGateway/LocalStore/SqlValues.h"
+#include "KorUtils/Log.h"
+
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <algorithm>
+
+namespace {
+
+struct Touched {
+    qint64 images = 0;
+    QSet<qint64> series;
+    QSet<qint64> studies;
+};
+
+// Sets the state (and the upload date, unless keepUploadDate) of each image that exists and,
+// with onlyInProgress, is still in progress. Collects the series and studies to refresh.
+Touched writeStates(SQLite::Database& database, const QSet<qint64>& imageIDs, SyncState state,
+                    const std::optional<QDateTime>& uploadDate, bool keepUploadDate, bool onlyInProgress)
+{
+    std::string sql = keepUploadDate ? "UPDATE DicomImage SET syncState = ?1 WHERE pk = ?3"
+                                     : "UPDATE DicomImage SET syncState = ?1, uploadDate = ?2 WHERE pk = ?3";
+    if (onlyInProgress)
+        sql += " AND syncState = 3";
+    sql += " RETURNING series";
+    SQLite::Statement update(database, sql);
+    SQLite::Statement studyOf(database, "SELECT study FROM Series WHERE pk = ?");
+    Touched touched;
+    for (qint64 id : imageIDs) {
+        update.bind(1, static_cast<int>(state));
+        if (!keepUploadDate)
+            SqlValues::bind(update, 2, uploadDate);
+        update.bind(3, static_cast<int64_t>(id));
+        if (update.executeStep()) {
+            ++touched.images;
+            touched.series.insert(update.getColumn(0).getInt64());
+        }
+        update.reset();
+    }
+    for (qint64 series : touched.series) {
+        studyOf.bind(1, static_cast<int64_t>(series));
+        if (studyOf.executeStep())
+            touched.studies.insert(studyOf.getColumn(0).getInt64());
+        studyOf.reset();
+    }
+    return touched;
+}
+
+QSet<qint64> toSet(const QList<qint64>& ids)
+{
+    return QSet<qint64>(ids.begin(), ids.end());
+}
+
+} // namespace
+
+QList<PendingImageUpload> DicomDB::fetchPendingUploads(qint64 limit, const QSet<QString>& skip)
+{
+    limit = std::max<qint64>(limit, 1);
+    return perform([&](SQLite::Database& database) {
+        QList<PendingImageUpload> uploads;
+        try {
+            QStringList recordedPaths;   // as stored, to look their images up
+            // Oldest first, walking an index, so the cost follows limit rather than the store's size.
+            // Files that only failed so far come last: a file the cloud keeps refusing cannot hold
+            // back the files behind it.
+            for (const char* waiting : {"syncState IS NULL OR syncState IN (0, 3)", "syncState = 2"}) {
+                SQLite::Statement walk(database, std::string("SELECT pathString FROM DicomImage WHERE ") + waiting
+                                                     + " ORDER BY createDate, pk");
+                while (uploads.size() < limit && walk.executeStep()) {
+                    if (walk.getColumn(0).isNull())
+                        continue;
+                    const QString recorded = QString::fromStdString(walk.getColumn(0).getString());
+                    const QString path = recorded.trimmed();
+                    if (path.isEmpty() || skip.contains(path) || recordedPaths.contains(recorded))
+                        continue;
+                    const QString file = fileURL(path);
+                    if (file.isEmpty())
+                        continue;   // never upload what lies outside the storage folder
+                    recordedPaths << recorded;
+                    uploads.append(PendingImageUpload{path, {}, file, {}});
+                }
+            }
+            SQLite::Statement images(database, std::string("SELECT pk, originalSopInstanceUID FROM DicomImage WHERE pathString = ? AND ")
+                                                   + SyncStates::pendingCondition + " ORDER BY createDate, pk");
+            for (qsizetype i = 0; i < uploads.size(); ++i) {
+                images.bind(1, recordedPaths[i].toStdString());
+                QSet<QString> uids;
+                while (images.executeStep()) {
+                    uploads[i].imageObjectIDs << images.getColumn(0).getInt64();
+                    const QString uid = SqlValues::text(images.getColumn(1)).value_or(QString()).trimmed();
+                    if (!uid.isEmpty())
+                        uids.insert(uid);
+                }
+                images.reset();
+                uploads[i].sopInstanceUIDs = QStringList(uids.begin(), uids.end());
+                uploads[i].sopInstanceUIDs.sort();
+            }
+        } catch (const std::exception& error) {
+            Log::error(error);
+            uploads.clear();
+        }
+        return uploads;
+    });
+}
+
+void DicomDB::markImagesInProgress(const QList<qint64>& imageIDs)
+{
+    if (imageIDs.isEmpty())
+        return;
+    const bool saved = perform([&](SQLite::Database& database) {
+        try {
+            SQLite::Transaction transaction(database);
+            const Touched touched = writeStates(database, toSet(imageIDs), SyncState::inProgress, std::nullopt, true, false);
+            if (touched.images == 0)
+                return false;
+            refreshSyncStates(database, touched.series, touched.studies);
+            transaction.commit();
+            return true;
+        } catch (const std::exception& error) {
+            Log::error(error);
+            return false;
+        }
+    });
+    if (saved)
+        notifyLocalSyncStateChanged();
+}
+
+qint64 DicomDB::markUploadResults(const QList<qint64>& imageIDs, const std::optional<QString>& storagePath, bool didSync)
+{
+    const QString path = storagePath.value_or(QString()).trimmed();
+    if (imageIDs.isEmpty() && path.isEmpty())
+        return 0;
+    const SyncState state = didSync ? SyncState::synced : SyncState::failed;
+    const std::optional<QDateTime> uploadDate =
+        didSync ? std::optional(QDateTime::currentDateTimeUtc()) : std::nullopt;   // a failure clears it
+    const qint64 written = perform([&](SQLite::Database& database) -> qint64 {
+        try {
+            SQLite::Transaction transaction(database);
+            QSet<qint64> targets = toSet(imageIDs);
+            if (!path.isEmpty()) {
+                SQLite::Statement samePath(database, "SELECT pk FROM DicomImage WHERE pathString = ?");
+                samePath.bind(1, path.toStdString());
+                while (samePath.executeStep())
+                    targets.insert(samePath.getColumn(0).getInt64());
+            }
+            const Touched touched = writeStates(database, targets, state, uploadDate, false, false);
+            if (touched.images == 0)
+                return 0;
+            refreshSyncStates(database, touched.series, touched.studies);
+            transaction.commit();
+            return touched.images;
+        } catch (const std::exception& error) {
+            Log::error(error);
+            return 0;   // rolled back: nothing was recorded
+        }
+    });
+    if (written > 0)
+        notifyLocalSyncStateChanged();
+    return written;
+}
+
+InProgressRecovery DicomDB::recoverInProgressImages()
+{
+    const InProgressRecovery recovery = perform([&](SQLite::Database& database) {
+        try {
+            SQLite::Transaction transaction(database);
+            QSet<qint64> inProgress;
+            SQLite::Statement find(database, "SELECT pk FROM DicomImage WHERE syncState = 3");
+            while (find.executeStep())
+                inProgress.insert(find.getColumn(0).getInt64());
+            if (inProgress.isEmpty())
+                return InProgressRecovery{};
+            const Touched touched = writeStates(database, inProgress, SyncState::notSynced, std::nullopt, false, false);
+            refreshSyncStates(database, touched.series, touched.studies);
+            transaction.commit();
+            return InProgressRecovery{touched.images, touched.series.size(), touched.studies.size(), true};
+        } catch (const std::exception& error) {
+            Log::error(error);
+            return InProgressRecovery{};
+        }
+    });
+    if (recovery.saved)
+        notifyLocalSyncStateChanged();
+    return recovery;
+}
+
+qint64 DicomDB::reconcileUploadCandidates(const QList<qint64>& imageIDs)
+{
+    if (imageIDs.isEmpty())
+        return 0;
+    const qint64 reset = perform([&](SQLite::Database& database) -> qint64 {
+        try {
+            SQLite::Transaction transaction(database);
+            const Touched touched = writeStates(database, toSet(imageIDs), SyncState::notSynced, std::nullopt, false, true);
+            if (touched.images == 0)
+                return 0;
+            refreshSyncStates(database, touched.series, touched.studies);
+            transaction.commit();
+            return touched.images;
+        } catch (const std::exception& error) {
+            Log::error(error);
+            return 0;
+        }
+    });
+    if (reset > 0)
+        notifyLocalSyncStateChanged();
+    return reset;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "BrivelGateway/Settings/RawStringEnum.h"
+
+// The area of the gateway a transfer-log event comes from. The raw value is the case name.
+class GatewayLogCategory : public RawStringEnum<GatewayLogCategory> {
+public:
+    enum Value { listener, receive, send, uploadQueue, brivelCloud, updater };
+
+    constexpr GatewayLogCategory(Value value) : RawStringEnum(value) {}   // NOLINT: implicit like a case
+    constexpr Value value() const { return static_cast<Value>(index()); }
+
+    static const QList<GatewayLogCategory>& allCases();
+    static const char* rawText(Value value);
+};

@@ -1,0 +1,92 @@
+#include "BrivelGateway/Log/GatewayLogError.h"
+
+#include "BrivelGateway/LocalStore/GatewayImportError.h"
+#include "BrivelGateway/Log/GatewayLogger.h"
+#include "DicomModel/DicomModelErrors.h"
+#include "KorUtils/KorUtilsError.h"
+#include "KorUtils/PropertyWrappers/JsonCoding.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <system_error>
+#include <typeinfo>
+
+namespace {
+
+// Domains and codes are written into stored log files, so they never change once released. A domain
+// is "<library>.<class>"; the code is the position of the error's kind in its declaration (from 0),
+// or 1 for an error class without kinds. System errors keep their category's numbers.
+struct ErrorIdentity {
+    QString domain;
+    qint64 code = 1;
+};
+
+QString demangledTypeName(const std::type_info& type)
+{
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                          &std::free);
+    return QString::fromUtf8(status == 0 && name ? name.get() : type.name());
+}
+
+ErrorIdentity identify(const std::exception& error)
+{
+    if (const auto* system = dynamic_cast<const std::system_error*>(&error))
+        return {QStringLiteral("std.") + QString::fromUtf8(system->code().category().name()), system->code().value()};
+    if (const auto* decoding = dynamic_cast<const DicomModelDecodingError*>(&error))
+        return {QStringLiteral("DicomModel.DicomModelDecodingError"), static_cast<qint64>(decoding->kind())};
+    if (dynamic_cast<const DicomModelError*>(&error))
+        return {QStringLiteral("DicomModel.DicomModelError")};
+    if (dynamic_cast<const JsonDecodingError*>(&error))
+        return {QStringLiteral("KorUtils.JsonDecodingError")};
+    if (dynamic_cast<const JsonEncodingError*>(&error))
+        return {QStringLiteral("KorUtils.JsonEncodingError")};
+    if (dynamic_cast<const KorUtilsError*>(&error))
+        return {QStringLiteral("KorUtils.KorUtilsError")};
+    if (const auto* import = dynamic_cast<const GatewayImportError*>(&error))
+        return {QStringLiteral("BrivelGateway.GatewayImportError"), static_cast<qint64>(import->kind())};
+    // Any other type: its class name, still stable and never the error's text.
+    return {demangledTypeName(typeid(error))};
+}
+
+} // namespace
+
+GatewayLogError GatewayLogError::redacting(const std::exception& error)
+{
+    const ErrorIdentity identity = identify(error);
+    return redacting(identity.domain, identity.code, QString::fromUtf8(error.what()));
+}
+
+GatewayLogError GatewayLogError::redacting(const std::exception_ptr& error)
+{
+    const QString unknownDomain = QStringLiteral("unknown");
+    if (!error)
+        return redacting(unknownDomain, 1, QString());
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+        return redacting(caught);
+    } catch (...) {
+        return redacting(unknownDomain, 1, QString());
+    }
+}
+
+GatewayLogError GatewayLogError::redacting(const QString& domain, qint64 code, const QString& description)
+{
+    const std::optional<QString> hash = GatewayLogger::sha256Hex(description);
+    return {domain, code, QStringLiteral("redacted_message_hash=") + hash.value_or(QStringLiteral("unknown"))};
+}
+
+QJsonObject GatewayLogError::toJson() const
+{
+    return {{QStringLiteral("domain"), domain}, {QStringLiteral("code"), code}, {QStringLiteral("message"), message}};
+}
+
+GatewayLogError GatewayLogError::fromJson(const QJsonObject& json)
+{
+    return {JsonCoding::decode<QString>(json.value(QStringLiteral("domain"))),
+            JsonCoding::decode<qint64>(json.value(QStringLiteral("code"))),
+            JsonCoding::decode<QString>(json.value(QStringLiteral("message")))};
+}

@@ -1,0 +1,202 @@
+#include "BrivelGateway/Log/GatewayLogEvent.h"
+
+#include "KorUtils/PropertyWrappers/JsonCoding.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QUuid>
+
+namespace {
+
+// Strings as the log has always written them: quote, backslash and "/" escaped with a backslash,
+// the short escapes for \b \f \n \r \t, other control characters as \u00xx, the rest as UTF-8.
+void appendString(QByteArray& out, const QString& text)
+{
+    static const char hexDigits[] = "0123456789abcdef";
+    out.append('"');
+    for (const char byte : text.toUtf8()) {
+        const auto unit = static_cast<unsigned char>(byte);
+        switch (unit) {
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '/':
+            out.append("\\/");
+            break;
+        case '\b':
+            out.append("\\b");
+            break;
+        case '\f':
+            out.append("\\f");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
+        default:
+            if (unit < 0x20) {
+                out.append("\\u00");
+                out.append(hexDigits[unit >> 4]);
+                out.append(hexDigits[unit & 0xF]);
+            } else {
+                out.append(byte);
+            }
+        }
+    }
+    out.append('"');
+}
+
+// Writes "key":value pairs, with the comma between them.
+class ObjectWriter {
+public:
+    explicit ObjectWriter(QByteArray& out) : m_out(out) { m_out.append('{'); }
+    ~ObjectWriter() { m_out.append('}'); }
+    ObjectWriter(const ObjectWriter&) = delete;
+    ObjectWriter& operator=(const ObjectWriter&) = delete;
+
+    QByteArray& key(const QString& name)
+    {
+        if (!m_first)
+            m_out.append(',');
+        m_first = false;
+        appendString(m_out, name);
+        m_out.append(':');
+        return m_out;
+    }
+    void string(const QString& name, const QString& value) { appendString(key(name), value); }
+    void integer(const QString& name, qint64 value) { key(name).append(QByteArray::number(value)); }
+
+private:
+    QByteArray& m_out;
+    bool m_first = true;
+};
+
+QString timestampText(const QDateTime& timestamp)
+{
+    if (!timestamp.isValid())
+        throw JsonEncodingError(QStringLiteral("Unable to encode an invalid date."));
+    const QDateTime utc = timestamp.toUTC();
+    const QDate date = utc.date();
+    const QTime time = utc.time();
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02dZ", date.year(), date.month(), date.day(), time.hour(),
+                             time.minute(), time.second());
+}
+
+QDateTime timestampFromText(const QString& text)
+{
+    static const QRegularExpression internetDateTime(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:\\d{2})$"));
+    if (!internetDateTime.match(text).hasMatch())
+        throw JsonDecodingError(QStringLiteral("Expected date string to be ISO8601-formatted."));
+    const QDateTime parsed = QDateTime::fromString(text, Qt::ISODate);
+    if (!parsed.isValid())
+        throw JsonDecodingError(QStringLiteral("Expected date string to be ISO8601-formatted."));
+    return parsed.toUTC();
+}
+
+template <typename T>
+std::optional<T> optionalValue(const QJsonObject& json, const QString& key)
+{
+    return JsonCoding::decode<std::optional<T>>(json.value(key));
+}
+
+std::optional<QMap<QString, QString>> detailsFromJson(const QJsonValue& json)
+{
+    if (json.isUndefined() || json.isNull())
+        return std::nullopt;
+    if (!json.isObject())
+        throw JsonDecodingError(QStringLiteral("Expected to decode Dictionary."));
+    QMap<QString, QString> details;
+    const QJsonObject object = json.toObject();
+    for (auto entry = object.begin(); entry != object.end(); ++entry)
+        details.insert(entry.key(), JsonCoding::decode<QString>(entry.value()));
+    return details;
+}
+
+std::optional<GatewayLogError> errorFromJson(const QJsonValue& json)
+{
+    if (json.isUndefined() || json.isNull())
+        return std::nullopt;
+    if (!json.isObject())
+        throw JsonDecodingError(QStringLiteral("Expected to decode Dictionary."));
+    return GatewayLogError::fromJson(json.toObject());
+}
+
+} // namespace
+
+QString GatewayLogEvent::newEventId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+QByteArray GatewayLogEvent::toJsonLine() const
+{
+    QByteArray out;
+    out.reserve(512);
+    {
+        // Keys in ascending order.
+        ObjectWriter object(out);
+        object.string(QStringLiteral("action"), action.rawValue());
+        if (assocHash)
+            object.string(QStringLiteral("assocHash"), *assocHash);
+        if (attempt)
+            object.integer(QStringLiteral("attempt"), *attempt);
+        object.string(QStringLiteral("category"), category.rawValue());
+        if (correlationId)
+            object.string(QStringLiteral("correlationId"), *correlationId);
+        if (details) {
+            ObjectWriter entries(object.key(QStringLiteral("details")));
+            for (auto entry = details->constBegin(); entry != details->constEnd(); ++entry)
+                entries.string(entry.key(), entry.value());
+        }
+        if (error) {
+            ObjectWriter fields(object.key(QStringLiteral("error")));
+            fields.integer(QStringLiteral("code"), error->code);
+            fields.string(QStringLiteral("domain"), error->domain);
+            fields.string(QStringLiteral("message"), error->message);
+        }
+        object.string(QStringLiteral("eventId"), eventId);
+        if (fileHash)
+            object.string(QStringLiteral("fileHash"), *fileHash);
+        if (fileSizeBytes)
+            object.integer(QStringLiteral("fileSizeBytes"), *fileSizeBytes);
+        object.string(QStringLiteral("level"), level.rawValue());
+        object.string(QStringLiteral("outcome"), outcome.rawValue());
+        object.string(QStringLiteral("timestamp"), timestampText(timestamp));
+    }
+    return out;
+}
+
+GatewayLogEvent GatewayLogEvent::fromJsonLine(const QByteArray& line)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        throw JsonDecodingError(QStringLiteral("The given data was not valid JSON."));
+    const QJsonObject json = document.object();
+
+    GatewayLogEvent event;
+    event.eventId = JsonCoding::decode<QString>(json.value(QStringLiteral("eventId")));
+    event.timestamp = timestampFromText(JsonCoding::decode<QString>(json.value(QStringLiteral("timestamp"))));
+    event.level = GatewayLogLevel::fromJson(json.value(QStringLiteral("level")));
+    event.category = GatewayLogCategory::fromJson(json.value(QStringLiteral("category")));
+    event.action = GatewayLogAction::fromJson(json.value(QStringLiteral("action")));
+    event.outcome = GatewayLogOutcome::fromJson(json.value(QStringLiteral("outcome")));
+    event.correlationId = optionalValue<QString>(json, QStringLiteral("correlationId"));
+    event.assocHash = optionalValue<QString>(json, QStringLiteral("assocHash"));
+    event.fileHash = optionalValue<QString>(json, QStringLiteral("fileHash"));
+    event.fileSizeBytes = optionalValue<qint64>(json, QStringLiteral("fileSizeBytes"));
+    event.attempt = optionalValue<qint64>(json, QStringLiteral("attempt"));
+    event.details = detailsFromJson(json.value(QStringLiteral("details")));
+    event.error = errorFromJson(json.value(QStringLiteral("error")));
+    return event;
+}

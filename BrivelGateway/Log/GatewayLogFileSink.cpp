@@ -1,0 +1,193 @@
+#include "BrivelGateway/Log/GatewayLogFileSink.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <tuple>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString logFilePrefix = QStringLiteral("gateway-transfer-");
+const QString logFileExtension = QStringLiteral(".jsonl");
+
+// Creates each missing folder of the path readable by the user only, and makes the last one so.
+void makePrivateFolder(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    qsizetype next = clean.startsWith(QLatin1Char('/')) ? 1 : 0;
+    while (next >= 0) {
+        next = clean.indexOf(QLatin1Char('/'), next + 1);
+        const QByteArray level = QFile::encodeName(next < 0 ? clean : clean.left(next));
+        if (::mkdir(level.constData(), 0700) != 0 && errno != EEXIST)
+            return;
+    }
+    ::chmod(QFile::encodeName(clean).constData(), 0700);
+}
+
+std::optional<quint64> fileSize(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return static_cast<quint64>(status.st_size);
+}
+
+bool fileExists(const QString& path)
+{
+    return ::access(QFile::encodeName(path).constData(), F_OK) == 0;
+}
+
+// Appends the whole buffer to an existing file with one open and close.
+void appendToFile(const QString& path, const QByteArray& bytes)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t result =
+            ::write(descriptor, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result <= 0)
+            break;
+        written += result;
+    }
+    ::close(descriptor);
+}
+
+} // namespace
+
+GatewayLogFileSink::GatewayLogFileSink(quint64 maxFileSizeBytes)
+    : GatewayLogFileSink(maxFileSizeBytes, defaultLogDirectory())
+{
+}
+
+GatewayLogFileSink::GatewayLogFileSink(quint64 maxFileSizeBytes, QString logDirectory, qsizetype maxFileCount,
+                                       quint64 maxTotalBytes)
+    : m_maxFileSizeBytes(maxFileSizeBytes),
+      m_logDirectory(std::move(logDirectory)),
+      m_maxFileCount(maxFileCount),
+      m_maxTotalBytes(maxTotalBytes)
+{
+    // Created once; while it is missing later, events are dropped.
+    if (!m_logDirectory.isEmpty())
+        makePrivateFolder(m_logDirectory);
+}
+
+QString GatewayLogFileSink::defaultLogDirectory()
+{
+    // The user's own data folder: never a shared temporary folder, which others could write into.
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataHome.isEmpty())
+        return {};
+    return dataHome + QStringLiteral("/BrivelGateway/Logs");
+}
+
+bool GatewayLogFileSink::isLogFileName(const QString& fileName)
+{
+    static const QRegularExpression pattern(QStringLiteral("^gateway-transfer-\\d{8}-\\d{6}-[0-9A-F]{8}\\.jsonl$"));
+    return pattern.match(fileName).hasMatch();
+}
+
+void GatewayLogFileSink::write(const GatewayLogEvent& event)
+{
+    if (m_logDirectory.isEmpty())
+        return;
+    QByteArray line;
+    try {
+        line = event.toJsonLine();
+    } catch (const std::exception&) {
+        return;   // the logger's system-log copy is the event's only trace
+    }
+    line.append('\n');
+    rotateIfNeeded(static_cast<quint64>(line.size()));
+    appendToFile(resolveActiveLogFile(), line);
+}
+
+void GatewayLogFileSink::rotateIfNeeded(quint64 incomingBytes)
+{
+    const QString active = resolveActiveLogFile();
+    const quint64 size = fileSize(active).value_or(0);
+    // A file is left before it would reach the limit: the last line that fits leaves it below it.
+    if (size + incomingBytes >= m_maxFileSizeBytes) {
+        m_activeLogFile.reset();
+        resolveActiveLogFile();
+    }
+}
+
+QString GatewayLogFileSink::resolveActiveLogFile()
+{
+    if (m_activeLogFile && fileExists(*m_activeLogFile))
+        return *m_activeLogFile;
+    m_activeLogFile.reset();
+
+    const QString path = m_logDirectory + QLatin1Char('/') + newLogFileName();
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor >= 0)
+        ::close(descriptor);
+    m_activeLogFile = path;
+    removeOldFiles();
+    return path;
+}
+
+QString GatewayLogFileSink::newLogFileName() const
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    const QString stamp = QString::asprintf("%04d%02d%02d-%02d%02d%02d", date.year(), date.month(), date.day(),
+                                            time.hour(), time.minute(), time.second());
+    const QString unique = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
+    return logFilePrefix + stamp + QLatin1Char('-') + unique + logFileExtension;
+}
+
+void GatewayLogFileSink::removeOldFiles()
+{
+    struct LogFile {
+        QString path;
+        QString stamp;   // creation time from the name
+        qint64 modifiedNanoseconds = 0;
+        quint64 size = 0;
+    };
+    QList<LogFile> files;
+    quint64 totalBytes = 0;
+    for (const QString& name : QDir(m_logDirectory).entryList(QDir::Files | QDir::Hidden)) {
+        if (!isLogFileName(name))
+            continue;
+        LogFile file{m_logDirectory + QLatin1Char('/') + name, name.mid(logFilePrefix.size(), 15)};
+        struct stat status {};
+        if (::stat(QFile::encodeName(file.path).constData(), &status) == 0) {
+            file.modifiedNanoseconds = qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+            file.size = static_cast<quint64>(status.st_size);
+        }
+        totalBytes += file.size;
+        files.append(file);
+    }
+    // Oldest first: by the creation time in the name, then by the last write.
+    std::sort(files.begin(), files.end(), [](const LogFile& left, const LogFile& right) {
+        return std::tie(left.stamp, left.modifiedNanoseconds) < std::tie(right.stamp, right.modifiedNanoseconds);
+    });
+    qsizetype remaining = files.size();
+    for (const LogFile& file : files) {
+        if (remaining <= m_maxFileCount && totalBytes <= m_maxTotalBytes)
+            break;
+        if (file.path == m_activeLogFile)
+            continue;
+        if (::unlink(QFile::encodeName(file.path).constData()) == 0) {
+            --remaining;
+            totalBytes -= qMin(file.size, totalBytes);
+        }
+    }
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "BrivelGateway/Settings/RawStringEnum.h"
+
+// How the step of a transfer-log event went.
+class GatewayLogOutcome : public RawStringEnum<GatewayLogOutcome> {
+public:
+    enum Value { started, succeeded, failed, completed, skipped, queued, inProgress };
+
+    constexpr GatewayLogOutcome(Value value) : RawStringEnum(value) {}   // NOLINT: implicit like a case
+    constexpr Value value() const { return static_cast<Value>(index()); }
+
+    static const QList<GatewayLogOutcome>& allCases();
+    static const char* rawText(Value value);
+};

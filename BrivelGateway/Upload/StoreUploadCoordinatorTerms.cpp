@@ -1,0 +1,66 @@
+// The check after a refused upload: has the account still to accept the cloud's terms?
+#include "BrivelGateway/Upload/StoreUploadCoordinator.h"
+
+#include "BrivelAPI/Common/BrvErrors.h"
+#include "BrivelAPI/api/BrivelCloudTermsAPI/BrvBrivelCloudTermsAPIProtocol.h"
+#include "BrivelGateway/Events/NotificationCenter.h"
+#include "BrivelGateway/Events/NotificationNames.h"
+#include "BrivelGateway/Log/StoreLogEmitter.h"
+
+#include <QPointer>
+
+using namespace StoreUpload;
+
+bool StoreUploadCoordinator::isTermsRequiredError(const std::exception_ptr& error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const BrvErrorResponse& response) {
+        // A server error body is judged by its words alone, whatever its status.
+        const QString message = response.message().value_or(QString()).toLower();
+        return message.contains(QLatin1String("terms")) || message.contains(QLatin1String("t&c")) ||
+               message.contains(QLatin1String("accept"));
+    } catch (const BrvHttpClientError& clientError) {
+        const std::optional<int> status = clientError.responseCode();
+        return status && *status >= 400 && *status <= 499;
+    } catch (const BrvHttpError&) {
+        return true;   // a 401 or 403 that came without a body
+    } catch (...) {
+        return false;   // anything else, a STOW failure report included, is no terms refusal
+    }
+}
+
+QCoro::Task<> StoreUploadCoordinator::handleTermsRequiredIfNeeded(std::exception_ptr error, QString runId,
+                                                                  std::optional<QString> fileURL)
+{
+    if (!isTermsRequiredError(error) || !m_brivelCloudTermsPromptGate.beginCheck(termsPromptInterval))
+        co_return;
+    QPointer<StoreUploadCoordinator> self(this);
+    std::optional<BrvBrivelCloudTermsStatusResponse> status;
+    try {
+        const std::unique_ptr<BrvBrivelCloudTermsAPIProtocol> api = m_termsAPI();
+        status = co_await api->getStatus();
+    } catch (const std::exception&) {
+        // Not logged: the next refused upload may ask again at once.
+    }
+    if (!self)
+        co_return;
+    if (!status || !status->requiresAcceptance) {
+        m_brivelCloudTermsPromptGate.finishCheck(false);
+        co_return;
+    }
+    m_logEmitter.emitEvent({.level = GatewayLogLevel::warning,
+                            .category = GatewayLogCategory::send,
+                            .action = GatewayLogAction::uploadAttemptFailed,
+                            .outcome = GatewayLogOutcome::failed,
+                            .correlationId = runId,
+                            .filePath = fileURL,
+                            .details = {{QStringLiteral("follow_up"), QStringLiteral("brivel_cloud_terms_required")},
+                                        {QStringLiteral("required_version"), status->requiredVersion}}});
+    // The coordinator lives on the GUI thread, so observers are called there.
+    m_notifications.post(NotificationNames::openPreferences);
+    m_notifications.post(NotificationNames::brivelCloudTermsRequired);
+    m_brivelCloudTermsPromptGate.finishCheck(true);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "BrivelGateway/Settings/RawStringEnum.h"
+
+namespace StoreUpload {
+
+// How the candidates of one run iteration are uploaded.
+class ExecutionMode : public RawStringEnum<ExecutionMode> {
+public:
+    enum Value {
+        single,   // one after another, one file per request
+        parallelFile,   // up to maxConcurrent at once, one file per request
+        parallelBatch,   // up to maxConcurrent chunks at once, one multipart request per chunk
+    };
+
+    constexpr ExecutionMode(Value value) : RawStringEnum(value) {}   // NOLINT: implicit like a case
+    constexpr Value value() const { return static_cast<Value>(index()); }
+
+    static const QList<ExecutionMode>& allCases();
+    static const char* rawText(Value value);
+};
+
+} // namespace StoreUpload

@@ -1,0 +1,66 @@
+#include "KorUtils/Files/PrivateFolder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr mode_t privateMode = 0700;
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+void createParents(const QString& clean)
+{
+    qsizetype next = clean.startsWith(QLatin1Char('/')) ? 0 : -1;
+    while ((next = clean.indexOf(QLatin1Char('/'), next + 1)) > 0) {
+        const QByteArray level = QFile::encodeName(clean.left(next));
+        if (::mkdir(level.constData(), privateMode) != 0 && errno != EEXIST)
+            throw PrivateFolderError(clean, systemText(errno));
+    }
+}
+
+void makePrivate(const QString& clean, const QByteArray& native)
+{
+    // The process's umask may have taken bits from a new folder; an old one may be too open.
+    if (::chmod(native.constData(), privateMode) != 0)
+        throw PrivateFolderError(clean, systemText(errno));
+}
+
+} // namespace
+
+void PrivateFolder::ensure(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    createParents(clean);
+    const QByteArray native = QFile::encodeName(clean);
+    if (::mkdir(native.constData(), privateMode) != 0) {
+        const int error = errno;
+        struct stat status {};
+        if (error != EEXIST || ::stat(native.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+            throw PrivateFolderError(clean, error == EEXIST ? QStringLiteral("a file of that name exists") : systemText(error));
+    }
+    makePrivate(clean, native);
+}
+
+void PrivateFolder::createNew(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    createParents(clean);
+    const QByteArray native = QFile::encodeName(clean);
+    if (::mkdir(native.constData(), privateMode) != 0)
+        throw PrivateFolderError(clean, systemText(errno));
+    try {
+        makePrivate(clean, native);
+    } catch (const PrivateFolderError&) {
+        ::rmdir(native.constData());
+        throw;
+    }
+}

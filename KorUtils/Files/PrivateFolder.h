@@ -1,0 +1,26 @@
+#pragma once
+
+#include "KorUtils/KorUtilsError.h"
+
+#include <QString>
+
+// A folder that only its owner may enter (0700): temporary copies of patient data, logs, the store.
+namespace PrivateFolder {
+
+// Creates each missing folder of the path with mode 0700 and makes the last one 0700 whatever the
+// umask. Throws PrivateFolderError naming the folder and the system's reason.
+void ensure(const QString& path);
+
+// Like ensure(), but the last folder must not exist yet: a folder someone else could have prepared is
+// never taken over. Throws PrivateFolderError when it exists.
+void createNew(const QString& path);
+
+} // namespace PrivateFolder
+
+class PrivateFolderError final : public KorUtilsError {
+public:
+    PrivateFolderError(const QString& path, const QString& reason)
+        : KorUtilsError(QStringLiteral("Could not create the private folder %1: %2").arg(path, reason).toStdString())
+    {
+    }
+};

@@ -1,0 +1,124 @@
+#include "BrivelGateway/App/Store.h"
+
+#include "BrivelGateway/App/GatewayAppState.h"
+#include "BrivelGateway/LocalStore/DBService.h"
+#include "BrivelGateway/Events/NotificationNames.h"
+#include "BrivelGateway/Settings/Settings.h"
+#include "BrivelGateway/Retention/GatewayAutoDeleteCleanupServicing.h"
+#include "BrivelGateway/Receive/StoreListenerService.h"
+#include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/RecordingLogger.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTcpServer>
+
+namespace {
+
+class NoCleanup final : public GatewayAutoDeleteCleanupServicing {
+public:
+    void requestCleanup(QString, std::optional<QString>) override {}
+};
+
+class StoreTest : public DicomDBFixture {
+protected:
+    RecordingLogger logger;
+    DBService dbService{*db};
+    NoCleanup cleanup;
+    Settings settings{defaults};
+    GatewayAppState appState{*db, notifications};
+    std::unique_ptr<Store> store;
+
+    void SetUp() override
+    {
+        StoreUploadCoordinator::Collaborators uploads;
+        uploads.database = db.get();
+        uploads.appState = &appState;
+        uploads.notifications = &notifications;
+        uploads.token = [] { return std::optional<QString>(); };   // signed out: a run ends at once
+        store = std::make_unique<Store>(
+            Store::Parts{logger, dbService, cleanup, &appState, notifications, settings, nullptr, uploads});
+    }
+    void listenOn(quint16 port, bool enabled = true)
+    {
+        DCMListenerSettings listener = DCMListenerSettings::defaults();
+        listener.aeTitle = QStringLiteral("GATEWAY");
+        listener.port = port;
+        listener.isEnabled = enabled;
+        listener.advertiseWithBonjour = false;
+        Settings::saveListenerSettings(listener, defaults);
+    }
+    int requests()
+    {
+        QCoreApplication::processEvents();
+        return logger.actions().count(QStringLiteral("upload_run_requested"));
+    }
+    QString failureOf(double timeout)
+    {
+        try {
+            awaitTask(store->startListenerAndWait(timeout));
+        } catch (const Store::StoreStartupError& error) {
+            return QString::fromStdString(error.what());
+        }
+        return QStringLiteral("<started>");
+    }
+};
+
+} // namespace
+
+TEST_F(StoreTest, SignInChangesAskForAnUploadOnlyOnceSetupIsDone)
+{
+    const struct {
+        const char* name;
+        bool completed;
+        qint64 version;
+        int expected;
+    } cases[] = {{"setup not done", false, 1, 0}, {"done with version 0", true, 0, 0}, {"done with version 1", true, 1, 1}};
+    int before = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.gatewaySetupCompleted = c.completed;
+        settings.gatewaySetupVersion = c.version;
+        notifications.post(NotificationNames::authStateChanged);
+        EXPECT_EQ(requests() - before, c.expected);
+        before = requests();
+    }
+    EXPECT_EQ(logger.events().last().details->value(QStringLiteral("trigger")), QStringLiteral("auth_state_changed"));
+}
+
+TEST_F(StoreTest, TheListenerReportsABusyPortAtOnce)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+    listenOn(holder.serverPort());
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(failureOf(2.0),
+              QStringLiteral("Failed to start DIMSE listener on port %1. Another app may already be using this port.")
+                  .arg(holder.serverPort()));
+    EXPECT_LT(clock.elapsed(), 1500);
+}
+
+TEST_F(StoreTest, AListenerThatComesUpIsReportedAfterTheWait)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    listenOn(port);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(failureOf(0.3), QStringLiteral("<started>"));
+    EXPECT_GE(clock.elapsed(), 250);
+    EXPECT_TRUE(store->listenerService().isListening());
+    EXPECT_TRUE(appState.isDimseListening());
+    store->listenerService().stopListening();
+}
+
+TEST_F(StoreTest, AListenerThatDoesNotComeUpTimesOut)
+{
+    listenOn(1115, false);
+    EXPECT_EQ(failureOf(0.5), QStringLiteral("DIMSE listener did not start within 0 seconds."));
+}

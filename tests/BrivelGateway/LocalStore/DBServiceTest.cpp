@@ -1,0 +1,151 @@
+#include "BrivelGateway/LocalStore/DBService.h"
+
+#include "BrivelGateway/LocalStore/GatewayImportError.h"
+#include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
+#include "tests/support/DicomFixture.h"
+
+#include <QDirIterator>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+class DBServiceTest : public DicomDBFixture {
+protected:
+    DBService service{*db};
+
+    GatewayImportError::Kind failureOf(const QString& path)
+    {
+        try {
+            service.importFile(path);
+        } catch (const GatewayImportError& error) {
+            return error.kind();
+        }
+        ADD_FAILURE() << "imported " << path.toStdString();
+        return GatewayImportError::Kind::invalidSourceURL;
+    }
+    // Stored files, temporary copies included, under the storage folder.
+    QStringList filesInStorage()
+    {
+        QStringList files;
+        QDirIterator walk(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (walk.hasNext())
+            files << walk.next();
+        return files;
+    }
+};
+
+} // namespace
+
+TEST_F(DBServiceTest, ADicomFileIsCopiedStoredAndRecorded)
+{
+    const QString source = home.filePath(QStringLiteral("in/ct.dcm"));
+    QDir().mkpath(home.filePath(QStringLiteral("in")));
+    DicomFixture fixture = DicomFixture::multiFrame(2);
+    const QString sop = fixture.writeTo(source);
+
+    const ImportedFileRecord record = service.importFile(source);
+    EXPECT_EQ(record.studyID, fixture.studyInstanceUid);
+    EXPECT_EQ(record.seriesIDs, QStringList{fixture.seriesInstanceUid + QStringLiteral("0")});
+    EXPECT_EQ(record.patientUID, QStringLiteral("PAT-0001"));
+    EXPECT_TRUE(QFile::exists(source)) << "the source is the caller's to remove";
+    EXPECT_EQ(filesInStorage(), QStringList{root + QStringLiteral("/10000/0.dcm")});
+    EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{1, 1, 2}));
+    EXPECT_EQ(column("SELECT DISTINCT sopInstanceUID FROM DicomImage"), QStringList{sop + QStringLiteral("0")});
+}
+
+TEST_F(DBServiceTest, FilesWithoutPatientIdAreStillImported)
+{
+    const QString source = home.filePath(QStringLiteral("anonymous.dcm"));
+    DicomFixture fixture = DicomFixture::missingPatientId();
+    fixture.writeTo(source);
+    EXPECT_FALSE(service.importFile(source).patientUID.isEmpty());
+}
+
+TEST_F(DBServiceTest, WhatCannotBeImportedLeavesNothingBehind)
+{
+    const struct {
+        const char* name;
+        QString path;
+        GatewayImportError::Kind kind;
+    } cases[] = {
+        {"no path", QString(), GatewayImportError::Kind::invalidSourceURL},
+        {"missing file", home.filePath(QStringLiteral("gone.dcm")), GatewayImportError::Kind::copyToTemporaryFailed},
+        {"text", home.writeFile(QStringLiteral("notes.txt"), "hello"), GatewayImportError::Kind::dicomParseFailed},
+        {"empty", home.writeFile(QStringLiteral("empty.dcm"), ""), GatewayImportError::Kind::dicomParseFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(failureOf(c.path), c.kind);
+        EXPECT_TRUE(filesInStorage().isEmpty());
+    }
+    EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{0, 0, 0}));
+    EXPECT_EQ(index(), -1) << "no storage index was used";
+    EXPECT_STREQ(GatewayImportError(GatewayImportError::Kind::dicomParseFailed).what(),
+                 "Could not parse incoming file as DICOM.");
+}
+
+TEST_F(DBServiceTest, ARecordThatCannotBeSavedFailsTheImportAndDropsTheStoredCopy)
+{
+    const QString source = home.filePath(QStringLiteral("ct.dcm"));
+    DicomFixture::grey16().writeTo(source);
+    exec("CREATE TRIGGER refuse BEFORE INSERT ON Study BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    EXPECT_EQ(failureOf(source), GatewayImportError::Kind::databaseSaveRejected);
+    EXPECT_TRUE(filesInStorage().isEmpty());
+    EXPECT_TRUE(QFile::exists(source));
+}
+
+TEST_F(DBServiceTest, ImportsFromManyThreadsGetTheirOwnFilesAndRecords)
+{
+    constexpr int threads = 8;
+    constexpr int perThread = 6;
+    QStringList sources;
+    for (int i = 0; i < threads * perThread; ++i) {
+        DicomFixture fixture = DicomFixture::grey16();
+        fixture.studyInstanceUid = QStringLiteral("1.2.826.0.1.3680043.2.1125.77");
+        fixture.seriesInstanceUid = QStringLiteral("1.2.826.0.1.3680043.2.1125.77.%1").arg(i % 2);
+        sources << home.filePath(QStringLiteral("file%1.dcm").arg(i));
+        fixture.writeTo(sources.last());
+    }
+    std::atomic<int> failures = 0;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < perThread; ++i) {
+                try {
+                    service.importFile(sources[t * perThread + i]);
+                } catch (const GatewayImportError&) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(filesInStorage().size(), threads * perThread);
+    EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{1, 2, threads * perThread}));
+    EXPECT_EQ(scalar("SELECT count(DISTINCT pathString) FROM DicomImage"), threads * perThread);
+}
+
+TEST_F(DBServiceTest, TheStoredFileNeverChangesWithItsSource)
+{
+    for (const auto use : {DBServiceProtocol::SourceUse::copy, DBServiceProtocol::SourceUse::handOver}) {
+        SCOPED_TRACE(use == DBServiceProtocol::SourceUse::copy ? "copied" : "handed over");
+        const QString source = home.filePath(QStringLiteral("source.dcm"));
+        DicomFixture::grey16().writeTo(source);
+        QFile original(source);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        original.close();
+        service.importFile(source, use);
+        const QString stored = root + QLatin1Char('/') + column("SELECT pathString FROM DicomImage ORDER BY pk DESC LIMIT 1").value(0);
+        // The caller removes (or rewrites) its source afterwards: the stored file keeps its bytes.
+        ASSERT_TRUE(QFile::remove(source));
+        home.writeFile(QStringLiteral("source.dcm"), "rewritten");
+        QFile kept(stored);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), bytes);
+    }
+}

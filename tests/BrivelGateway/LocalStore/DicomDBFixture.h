@@ -1,0 +1,94 @@
+#pragma once
+
+// A local database with its storage folder and settings in a private home, and helpers to look
+// inside it.
+#include "BrivelGateway/LocalStore/DicomDB.h"
+#include "BrivelGateway/Events/NotificationCenter.h"
+#include "KorUtils/PropertyWrappers/UserDefaults.h"
+#include "tests/support/TestHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <SQLiteCpp/Statement.h>
+
+#include <gtest/gtest.h>
+
+class DicomDBFixture : public ::testing::Test {
+protected:
+    TestHome home;
+    UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
+    NotificationCenter notifications;
+    QString root = home.filePath(QStringLiteral("Documents/Orlun Data"));
+    std::unique_ptr<DicomDB> db = std::make_unique<DicomDB>(home.filePath(QStringLiteral("data/BrivelGateway.sqlite")), root, defaults, notifications);
+
+    QString writeSource(const QString& name, const QByteArray& content = "dicom bytes")
+    {
+        const QString path = home.filePath(QStringLiteral("incoming/") + name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+
+    // The element dictionary of a parsed file stored at filePath.
+    static QVariantMap elements(const QString& filePath, const QString& sop = QStringLiteral("1.2.3.4"),
+                                const QString& study = QStringLiteral("1.2.3"), const QString& series = QStringLiteral("1.2.3.1"))
+    {
+        return {{QStringLiteral("patientUID"), QStringLiteral("PAT-1")},
+                {QStringLiteral("studyID"), study},
+                {QStringLiteral("seriesID"), series},
+                {QStringLiteral("seriesInstanceUID"), series},
+                {QStringLiteral("SOPUID"), sop},
+                {QStringLiteral("filePath"), filePath},
+                {QStringLiteral("patientName"), QStringLiteral("Doe^Jane")},
+                {QStringLiteral("modality"), QStringLiteral("CT")},
+                {QStringLiteral("imageID"), QStringLiteral("7")},
+                {QStringLiteral("numberOfFrames"), 1},
+                {QStringLiteral("hasDICOM"), true}};
+    }
+
+    qint64 scalar(const char* sql)
+    {
+        return db->perform([sql](SQLite::Database& database) { return database.execAndGet(sql).getInt64(); });
+    }
+    void exec(const std::string& sql)
+    {
+        db->perform([&sql](SQLite::Database& database) { database.exec(sql); });
+    }
+    QStringList column(const char* sql)
+    {
+        return db->perform([sql](SQLite::Database& database) {
+            QStringList values;
+            SQLite::Statement query(database, sql);
+            while (query.executeStep())
+                values << (query.getColumn(0).isNull() ? QStringLiteral("<null>") : QString::fromStdString(query.getColumn(0).getString()));
+            return values;
+        });
+    }
+    void setIndex(qint64 index) { ASSERT_TRUE(defaults.set(DicomDB::dataFileIndexKey, index)); }
+    qint64 index() { return defaults.integer(DicomDB::dataFileIndexKey).value_or(-1); }
+
+    // Stores a small file and records it; returns its path relative to the storage folder.
+    QString storeFile(const QString& sop, const QString& study = QStringLiteral("1.2.3"),
+                      const QString& series = QStringLiteral("1.2.3.1"), int frames = 1)
+    {
+        const QString stored = db->moveFilesIntoStorage({writeSource(sop + QStringLiteral(".dcm"))}).value(0);
+        QVariantMap parsed = elements(stored, sop, study, series);
+        parsed.insert(QStringLiteral("numberOfFrames"), frames);
+        EXPECT_TRUE(db->storeDicomElements(parsed));
+        return stored.mid(root.size() + 1);
+    }
+    QList<qint64> keys(const char* sql)
+    {
+        return db->perform([sql](SQLite::Database& database) {
+            QList<qint64> values;
+            SQLite::Statement query(database, sql);
+            while (query.executeStep())
+                values << query.getColumn(0).getInt64();
+            return values;
+        });
+    }
+};

@@ -1,0 +1,252 @@
+#include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+class DicomDBTest : public DicomDBFixture {};
+
+} // namespace
+
+TEST_F(DicomDBTest, FilesGoToNumberedFoldersUnderTheNextIndex)
+{
+    const struct {
+        const char* name;
+        qint64 startIndex;
+        QString source;
+        QString expected;
+    } cases[] = {
+        {"the first file", -1, QStringLiteral("a.dcm"), QStringLiteral("10000/0.dcm")},
+        {"last index of the first folder", 9999, QStringLiteral("b.dcm"), QStringLiteral("10000/9999.dcm")},
+        {"first index of the second folder", 10000, QStringLiteral("c.DCM"), QStringLiteral("20000/10000.DCM")},
+        {"no extension", 42, QStringLiteral("noext"), QStringLiteral("10000/42.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.startIndex >= 0)
+            setIndex(c.startIndex);
+        const QString source = writeSource(c.source);
+        const QStringList moved = db->moveFilesIntoStorage({source});
+        EXPECT_EQ(moved, QStringList{root + QLatin1Char('/') + c.expected});
+        EXPECT_FALSE(QFile::exists(source));
+        EXPECT_EQ(index(), (c.startIndex >= 0 ? c.startIndex : 0) + 1);
+    }
+    EXPECT_EQ(QFileInfo(root).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+}
+
+TEST_F(DicomDBTest, AStoredFileIsNeverReplaced)
+{
+    setIndex(5);
+    const QString existing = writeSource(QStringLiteral("first.dcm"), "stored before");
+    QDir().mkpath(root + QStringLiteral("/10000"));
+    ASSERT_TRUE(QFile::rename(existing, root + QStringLiteral("/10000/5.dcm")));
+
+    const QStringList moved = db->moveFilesIntoStorage({writeSource(QStringLiteral("second.dcm"), "new")});
+    EXPECT_EQ(moved, QStringList{root + QStringLiteral("/10000/6.dcm")});
+    QFile kept(root + QStringLiteral("/10000/5.dcm"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("stored before"));
+    EXPECT_EQ(index(), 7);
+}
+
+TEST_F(DicomDBTest, AFailedMoveSkipsOnlyThatFile)
+{
+    const QStringList moved = db->moveFilesIntoStorage(
+        {writeSource(QStringLiteral("a.dcm")), home.filePath(QStringLiteral("missing.dcm")), writeSource(QStringLiteral("c.dcm"))});
+    EXPECT_EQ(moved, (QStringList{root + QStringLiteral("/10000/0.dcm"), root + QStringLiteral("/10000/1.dcm")}));
+    EXPECT_EQ(index(), 2);
+}
+
+TEST_F(DicomDBTest, AFileIsRecordedAsStudySeriesAndOneImagePerFrame)
+{
+    const QString stored = root + QStringLiteral("/10000/0.dcm");
+    QVariantMap parsed = elements(stored);
+    parsed.insert(QStringLiteral("numberOfFrames"), QStringLiteral("3"));
+    const std::optional<ImportedFileRecord> record = db->storeDicomElements(parsed);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(*record, (ImportedFileRecord{QStringLiteral("PAT-1"), QStringLiteral("1.2.3"), {QStringLiteral("1.2.3.10")}}));
+    EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{1, 1, 3}));
+    EXPECT_EQ(column("SELECT frameID || ':' || instanceNumber || ':' || sopInstanceUID || ':' || pathString FROM DicomImage ORDER BY frameID"),
+              (QStringList{"0:7:1.2.3.40:10000/0.dcm", "1:8:1.2.3.40:10000/0.dcm", "2:9:1.2.3.40:10000/0.dcm"}));
+    EXPECT_EQ(column("SELECT seriesInstanceUID || ':' || originalSeriesInstanceUID || ':' || name FROM Series"),
+              QStringList{"1.2.3.10:1.2.3.1:"});
+    EXPECT_EQ(column("SELECT studyInstanceUID || ':' || name || ':' || hasDICOM || ':' || syncState FROM Study"),
+              QStringList{"1.2.3:Doe^Jane:1:0"});
+}
+
+TEST_F(DicomDBTest, SeriesCountsBelowOneMeanOneSeries)
+{
+    const struct {
+        const char* name;
+        QVariant numberOfSeries;
+        QStringList seriesKeys;
+    } cases[] = {
+        {"missing", QVariant(), {"S0"}},
+        {"zero", 0, {"S0"}},
+        {"negative", -4, {"S0"}},
+        {"not a number", QStringLiteral("two"), {"S0"}},
+        {"two", 2, {"S0", "S1"}},
+    };
+    int file = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap parsed = elements(root + QStringLiteral("/10000/%1.dcm").arg(file), QStringLiteral("SOP%1-").arg(file),
+                                      QStringLiteral("STUDY%1").arg(file), QStringLiteral("S"));
+        ++file;
+        if (c.numberOfSeries.isValid())
+            parsed.insert(QStringLiteral("numberOfSeries"), c.numberOfSeries);
+        const std::optional<ImportedFileRecord> record = db->storeDicomElements(parsed);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->seriesIDs, c.seriesKeys);
+    }
+}
+
+TEST_F(DicomDBTest, FilesWithoutAPatientKeyAreNotRecorded)
+{
+    for (const QVariant& patient : {QVariant(), QVariant(QString()), QVariant(12)}) {
+        QVariantMap parsed = elements(root + QStringLiteral("/10000/0.dcm"));
+        parsed.remove(QStringLiteral("patientUID"));
+        if (patient.isValid())
+            parsed.insert(QStringLiteral("patientUID"), patient);
+        EXPECT_FALSE(db->storeDicomElements(parsed));
+    }
+    EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{0, 0, 0}));
+}
+
+TEST_F(DicomDBTest, FilesWithoutAStudyUidEachMakeANewStudy)
+{
+    for (int i = 0; i < 2; ++i) {
+        QVariantMap parsed = elements(root + QStringLiteral("/10000/%1.dcm").arg(i), QStringLiteral("SOP%1").arg(i));
+        parsed.remove(QStringLiteral("studyID"));
+        ASSERT_TRUE(db->storeDicomElements(parsed));
+    }
+    EXPECT_EQ(db->totalCounts().studies, 2);
+}
+
+TEST_F(DicomDBTest, PathsOutsideTheStorageFolderKeepOnlyTheirName)
+{
+    const struct {
+        QString filePath;
+        QString pathString;
+    } cases[] = {
+        {root + QStringLiteral("/20000/12.dcm"), QStringLiteral("20000/12.dcm")},
+        {root + QStringLiteral("2/10000/3.dcm"), QStringLiteral("3.dcm")},
+        {QStringLiteral("/elsewhere/x/9.dcm"), QStringLiteral("9.dcm")},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(db->storeDicomElements(elements(c.filePath, QStringLiteral("SOP%1").arg(i++))));
+    }
+    EXPECT_EQ(column("SELECT pathString FROM DicomImage ORDER BY pk"),
+              (QStringList{cases[0].pathString, cases[1].pathString, cases[2].pathString}));
+}
+
+TEST_F(DicomDBTest, ReceivingAnInstanceAgainUpdatesItAndUploadsItAgain)
+{
+    const QString first = db->moveFilesIntoStorage({writeSource(QStringLiteral("a.dcm"))}).value(0);
+    ASSERT_TRUE(db->storeDicomElements(elements(first)));
+    exec("UPDATE DicomImage SET syncState = 1, uploadDate = 1000");
+
+    // The same copy again at the same place changes nothing of its upload state.
+    ASSERT_TRUE(db->storeDicomElements(elements(first)));
+    EXPECT_EQ(db->syncedImageCount(), 1);
+
+    const QString second = db->moveFilesIntoStorage({writeSource(QStringLiteral("b.dcm"))}).value(0);
+    ASSERT_TRUE(db->storeDicomElements(elements(second)));
+    EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{1, 1, 1}));
+    EXPECT_EQ(column("SELECT pathString || ':' || syncState || ':' || ifnull(uploadDate, 'none') FROM DicomImage"),
+              QStringList{"10000/1.dcm:0:none"});
+    EXPECT_FALSE(QFile::exists(first)) << "the replaced copy is no longer referred to";
+    EXPECT_TRUE(QFile::exists(second));
+}
+
+TEST_F(DicomDBTest, ASaveThatFailsRecordsNothing)
+{
+    exec("CREATE TRIGGER refuse BEFORE INSERT ON DicomImage BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    EXPECT_FALSE(db->storeDicomElements(elements(root + QStringLiteral("/10000/0.dcm"))));
+    EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{0, 0, 0}));
+}
+
+TEST_F(DicomDBTest, ParallelImportsGetTheirOwnPlacesAndConsistentRecords)
+{
+    constexpr int threads = 8;
+    constexpr int perThread = 25;
+    std::vector<std::thread> workers;
+    std::atomic<int> failures = 0;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < perThread; ++i) {
+                const QString name = QStringLiteral("t%1-%2.dcm").arg(t).arg(i);
+                const QStringList moved = db->moveFilesIntoStorage({writeSource(name)});
+                if (moved.size() != 1
+                    || !db->storeDicomElements(elements(moved.first(), name, QStringLiteral("STUDY%1").arg(t % 3))))
+                    ++failures;
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{3, 3, threads * perThread}));
+    EXPECT_EQ(scalar("SELECT count(DISTINCT pathString) FROM DicomImage"), threads * perThread);
+    EXPECT_EQ(index(), threads * perThread);
+}
+
+TEST_F(DicomDBTest, SeriesAndStudyStatesFollowTheirImages)
+{
+    ASSERT_TRUE(db->storeDicomElements(elements(root + QStringLiteral("/10000/0.dcm"), QStringLiteral("A"))));
+    ASSERT_TRUE(db->storeDicomElements(elements(root + QStringLiteral("/10000/1.dcm"), QStringLiteral("B"))));
+    exec("UPDATE DicomImage SET syncState = 1");
+    exec("INSERT INTO Series (study, syncState) SELECT pk, 1 FROM Study");   // no images, but marked synced
+    exec("INSERT INTO Series (study, syncState) SELECT pk, NULL FROM Study");   // no images, no state
+    EXPECT_TRUE(db->backfillSyncStates(true));
+    EXPECT_EQ(column("SELECT ifnull(syncState, 'nil') FROM Series ORDER BY pk"), (QStringList{"1", "0", "nil"}));
+    EXPECT_EQ(column("SELECT syncState FROM Study"), QStringList{"0"});
+    EXPECT_FALSE(db->backfillSyncStates(true)) << "nothing left to change";
+}
+
+TEST_F(DicomDBTest, PendingCountsRefreshStatesOncePerProcess)
+{
+    EXPECT_EQ(db->pendingCounts(), (DicomDB::Counts{0, 0, 0}));
+    EXPECT_EQ(db->syncedImageCount(), 0);
+    ASSERT_TRUE(db->storeDicomElements(elements(root + QStringLiteral("/10000/0.dcm"))));
+    exec("UPDATE DicomImage SET syncState = 1");
+    // Only the refresh would see that the image is synced; it ran already in this process.
+    EXPECT_EQ(db->pendingCounts(), (DicomDB::Counts{1, 1, 0}));
+
+    db = std::make_unique<DicomDB>(home.filePath(QStringLiteral("data/BrivelGateway.sqlite")), root, defaults, notifications);
+    EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{1, 1, 1}));
+    EXPECT_EQ(db->pendingCounts(), (DicomDB::Counts{0, 0, 0}));
+}
+
+TEST_F(DicomDBTest, TransferActivityCountsReceivedAndUploadedImagesPerBucket)
+{
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    const double s = 1'800'000'000.0;
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(db->storeDicomElements(elements(root + QStringLiteral("/10000/%1.dcm").arg(i), QStringLiteral("I%1").arg(i))));
+    const struct {
+        double created;
+        std::optional<double> uploaded;
+        int state;
+    } images[] = {
+        {s, s + 301, 1},              // received in bucket 0, sent in bucket 1
+        {s + 299.9, std::nullopt, 0}, // bucket 0
+        {s + 300, s + 600, 2},        // bucket 1; failed, so never sent
+        {s + 900, s + 10, 3},         // end of window: not received; in progress, so not sent
+        {s - 50, s + 5, 1},           // before the window: only sent, bucket 0
+        {s + 100, s + 950, 1},        // received bucket 0; uploaded after the window
+    };
+    int pk = 1;
+    for (const auto& image : images) {
+        exec("UPDATE DicomImage SET createDate = " + std::to_string(image.created) + ", uploadDate = "
+             + (image.uploaded ? std::to_string(*image.uploaded) : std::string("NULL")) + ", syncState = "
+             + std::to_string(image.state) + " WHERE pk = " + std::to_string(pk++));
+    }
+    QList<qint64> received(3, 0);
+    QList<qint64> sent(3, 0);
+    db->transferActivity(start, start.addSecs(900), 300, 3, received, sent);
+    EXPECT_EQ(received, (QList<qint64>{3, 1, 0}));
+    EXPECT_EQ(sent, (QList<qint64>{1, 1, 0}));
+}

@@ -1,0 +1,182 @@
+#include "BrivelGateway/Events/NotificationNames.h"
+#include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+namespace {
+
+class DicomDBUploadsTest : public DicomDBFixture {
+protected:
+    int posted = 0;
+    QObject context;
+    int observer = notifications.addObserver(NotificationNames::localSyncStateChanged, &context, [this](const QVariantMap&) { ++posted; });
+
+    // Notifications arrive later, on the GUI thread: let them.
+    int postedSoFar()
+    {
+        QCoreApplication::processEvents();
+        return posted;
+    }
+    void setCreated(const QString& path, int secondsAgo)
+    {
+        exec("UPDATE DicomImage SET createDate = " + std::to_string(1'800'000'000 - secondsAgo) + " WHERE pathString = '"
+             + path.toStdString() + "'");
+    }
+};
+
+QStringList pathsOf(const QList<PendingImageUpload>& uploads)
+{
+    QStringList paths;
+    for (const PendingImageUpload& upload : uploads)
+        paths << upload.storagePath;
+    return paths;
+}
+
+} // namespace
+
+TEST_F(DicomDBUploadsTest, PendingFilesComeOldestFirstWithAllTheirFrames)
+{
+    const QString a = storeFile(QStringLiteral("A"), QStringLiteral("S"), QStringLiteral("R"), 2);
+    const QString b = storeFile(QStringLiteral("B"));
+    const QString c = storeFile(QStringLiteral("C"));
+    setCreated(a, 40);
+    setCreated(b, 30);
+    setCreated(c, 10);
+    exec("UPDATE DicomImage SET createDate = 1799999980 WHERE pathString = '" + a.toStdString() + "' AND frameID = 1");
+
+    const QList<PendingImageUpload> uploads = db->fetchPendingUploads(2);
+    ASSERT_EQ(pathsOf(uploads), (QStringList{a, b}));
+    EXPECT_EQ(uploads[0].imageObjectIDs.size(), 2);
+    EXPECT_EQ(uploads[0].sopInstanceUIDs, QStringList{"A"}) << "the UID as in the file, not the image key";
+    EXPECT_EQ(uploads[0].fileURL, root + QLatin1Char('/') + a);
+    EXPECT_EQ(pathsOf(db->fetchPendingUploads(0)), QStringList{a}) << "a limit below one counts as one";
+    EXPECT_EQ(pathsOf(db->fetchPendingUploads(5, {a})), (QStringList{b, c})) << "paths handled in this run are skipped";
+}
+
+TEST_F(DicomDBUploadsTest, AFileOfSeveralSeriesOffersItsOneUidEvenWhenItEndsInDigits)
+{
+    // The image keys are "1.2.300" and "1.2.301": cutting digits off them could not tell the UID.
+    const QString stored = db->moveFilesIntoStorage({writeSource(QStringLiteral("multi.dcm"))}).value(0);
+    QVariantMap parsed = elements(stored, QStringLiteral("1.2.30"));
+    parsed.insert(QStringLiteral("numberOfSeries"), 2);
+    ASSERT_TRUE(db->storeDicomElements(parsed));
+    const QList<PendingImageUpload> uploads = db->fetchPendingUploads(5);
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads[0].imageObjectIDs.size(), 2);
+    EXPECT_EQ(uploads[0].sopInstanceUIDs, QStringList{"1.2.30"});
+}
+
+TEST_F(DicomDBUploadsTest, ADatabaseOfTheFirstVersionGainsThePlainUidColumn)
+{
+    storeFile(QStringLiteral("A"));
+    exec("ALTER TABLE DicomImage DROP COLUMN originalSopInstanceUID; PRAGMA user_version = 1");
+    db.reset();
+    db = std::make_unique<DicomDB>(home.filePath(QStringLiteral("data/BrivelGateway.sqlite")), root, defaults, notifications);
+    EXPECT_EQ(scalar("PRAGMA user_version"), 2);
+    const QList<PendingImageUpload> uploads = db->fetchPendingUploads(5);
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_TRUE(uploads[0].sopInstanceUIDs.isEmpty()) << "recorded before the column existed";
+    storeFile(QStringLiteral("B"));
+    EXPECT_EQ(db->fetchPendingUploads(5).value(1).sopInstanceUIDs, QStringList{"B"});
+}
+
+TEST_F(DicomDBUploadsTest, FilesThatFailedBeforeComeAfterTheOthers)
+{
+    const QString failing = storeFile(QStringLiteral("F"));
+    const QString fresh = storeFile(QStringLiteral("N"));
+    setCreated(failing, 100);
+    setCreated(fresh, 1);
+    db->markUploadResults({}, failing, false);
+    EXPECT_EQ(pathsOf(db->fetchPendingUploads(1)), QStringList{fresh});
+    EXPECT_EQ(pathsOf(db->fetchPendingUploads(2)), (QStringList{fresh, failing}));
+}
+
+TEST_F(DicomDBUploadsTest, FilesWithoutAPathOrOutsideTheStorageFolderAreNeverOffered)
+{
+    storeFile(QStringLiteral("blank"));
+    storeFile(QStringLiteral("outside"));
+    storeFile(QStringLiteral("climbing"));
+    exec("UPDATE DicomImage SET pathString = '  ' WHERE sopInstanceUID = 'blank0'");
+    exec("UPDATE DicomImage SET pathString = '/etc/passwd' WHERE sopInstanceUID = 'outside0'");
+    exec("UPDATE DicomImage SET pathString = '../../etc/passwd' WHERE sopInstanceUID = 'climbing0'");
+    EXPECT_TRUE(db->fetchPendingUploads(10).isEmpty());
+}
+
+TEST_F(DicomDBUploadsTest, OutcomesAreRecordedForEveryImageOfTheFile)
+{
+    const QString path = storeFile(QStringLiteral("M"), QStringLiteral("S"), QStringLiteral("R"), 3);
+    const QList<qint64> ids = keys("SELECT pk FROM DicomImage ORDER BY pk");
+    db->markImagesInProgress({ids[0]});
+    EXPECT_EQ(column("SELECT syncState FROM Series"), QStringList{"3"});
+
+    EXPECT_EQ(db->markUploadResults({ids[0]}, path, true), 3);
+    EXPECT_EQ(db->syncedImageCount(), 3);
+    EXPECT_EQ(column("SELECT syncState FROM Series UNION ALL SELECT syncState FROM Study"), (QStringList{"1", "1"}));
+    EXPECT_EQ(scalar("SELECT count(*) FROM DicomImage WHERE uploadDate IS NOT NULL"), 3);
+
+    // A later failure clears the upload date of an image uploaded before.
+    EXPECT_EQ(db->markUploadResults({ids[1]}, std::nullopt, false), 1);
+    EXPECT_EQ(column("SELECT syncState || ':' || ifnull(uploadDate, 'none') FROM DicomImage WHERE pk = " + QByteArray::number(ids[1])),
+              QStringList{"2:none"});
+    EXPECT_EQ(column("SELECT syncState FROM Series"), QStringList{"2"});
+    EXPECT_EQ(postedSoFar(), 3);
+}
+
+TEST_F(DicomDBUploadsTest, NothingToRecordWritesAndPostsNothing)
+{
+    storeFile(QStringLiteral("X"));
+    EXPECT_EQ(db->markUploadResults({}, QStringLiteral("  "), true), 0);
+    EXPECT_EQ(db->markUploadResults({9999}, std::nullopt, true), 0) << "an image deleted meanwhile";
+    db->markImagesInProgress({});
+    EXPECT_EQ(db->recoverInProgressImages(), InProgressRecovery{});
+    EXPECT_EQ(db->reconcileUploadCandidates({}), 0);
+    EXPECT_EQ(postedSoFar(), 0);
+}
+
+TEST_F(DicomDBUploadsTest, ARecordThatCannotBeSavedCountsAsNotRecorded)
+{
+    const QString path = storeFile(QStringLiteral("X"));
+    exec("CREATE TRIGGER refuse BEFORE UPDATE OF syncState ON Series BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    EXPECT_EQ(db->markUploadResults({}, path, true), 0);
+    EXPECT_EQ(db->syncedImageCount(), 0);
+    EXPECT_EQ(postedSoFar(), 0);
+}
+
+TEST_F(DicomDBUploadsTest, ImagesLeftInProgressWaitAgain)
+{
+    storeFile(QStringLiteral("A"), QStringLiteral("S1"));
+    storeFile(QStringLiteral("B"), QStringLiteral("S2"));
+    storeFile(QStringLiteral("C"), QStringLiteral("S2"));
+    const QList<qint64> ids = keys("SELECT pk FROM DicomImage ORDER BY pk");
+    db->markImagesInProgress(ids);
+    db->markUploadResults({ids[2]}, std::nullopt, true);
+
+    EXPECT_EQ(db->reconcileUploadCandidates({ids[1], ids[2]}), 1) << "the synced image is left alone";
+    EXPECT_EQ(column("SELECT syncState FROM DicomImage ORDER BY pk"), (QStringList{"3", "0", "1"}));
+
+    EXPECT_EQ(db->recoverInProgressImages(), (InProgressRecovery{1, 1, 1, true}));
+    EXPECT_EQ(column("SELECT syncState FROM DicomImage ORDER BY pk"), (QStringList{"0", "0", "1"}));
+    EXPECT_EQ(db->recoverInProgressImages(), InProgressRecovery{});
+}
+
+TEST_F(DicomDBUploadsTest, ChangesArePostedOnTheGuiThreadAfterTheSave)
+{
+    storeFile(QStringLiteral("A"));
+    const QList<qint64> ids = keys("SELECT pk FROM DicomImage");
+    QThread* postedOn = nullptr;
+    notifications.addObserver(NotificationNames::localSyncStateChanged, &context,
+                              [&postedOn](const QVariantMap&) { postedOn = QThread::currentThread(); });
+    std::thread worker([&] { db->markImagesInProgress(ids); });
+    worker.join();
+    EXPECT_EQ(postedSoFar(), 1);
+    EXPECT_EQ(postedOn, QCoreApplication::instance()->thread());
+}
+
+TEST_F(DicomDBUploadsTest, AChangeStillQueuedWhenTheDatabaseClosesIsDropped)
+{
+    storeFile(QStringLiteral("A"));
+    db->markImagesInProgress(keys("SELECT pk FROM DicomImage"));
+    db.reset();   // its owner may destroy the notification centre next
+    EXPECT_EQ(postedSoFar(), 0);
+}

@@ -1,0 +1,93 @@
+#include "BrivelGateway/Log/GatewayLogError.h"
+
+#include "DicomModel/DicomModelErrors.h"
+#include "KorUtils/KorUtilsError.h"
+
+#include <QCryptographicHash>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace {
+
+QString hashOf(const QByteArray& text)
+{
+    return QStringLiteral("redacted_message_hash=")
+        + QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+}
+
+class PatientError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace
+
+TEST(GatewayLogErrorTest, ErrorsBecomeDomainCodeAndTheHashOfTheirText)
+{
+    const auto noSpace = std::make_error_code(std::errc::no_space_on_device);
+    const struct {
+        const char* name;
+        std::exception_ptr error;
+        QString domain;
+        qint64 code;
+        QString message;
+    } cases[] = {
+        {"a file-system error", std::make_exception_ptr(std::filesystem::filesystem_error(
+                                    "copy", "/home/doe/Jane Roe/CT1.dcm", noSpace)),
+         QStringLiteral("std.generic"), ENOSPC, {}},
+        {"a system error", std::make_exception_ptr(std::system_error(EACCES, std::system_category(), "open")),
+         QStringLiteral("std.system"), EACCES, {}},
+        {"a JSON decoding error", std::make_exception_ptr(JsonDecodingError(QStringLiteral("Expected String."))),
+         QStringLiteral("KorUtils.JsonDecodingError"), 1, hashOf("Expected String.")},
+        {"a DICOM model error with a kind",
+         std::make_exception_ptr(DicomModelDecodingError(DicomModelDecodingError::Kind::dataCorrupted,
+                                                         QStringLiteral("bad"))),
+         QStringLiteral("DicomModel.DicomModelDecodingError"), 1, hashOf("bad")},
+        {"an error of another class", std::make_exception_ptr(PatientError("  Roe^Jane \n")),
+         QStringLiteral("(anonymous namespace)::PatientError"), 1, hashOf("Roe^Jane")},
+        {"a blank text", std::make_exception_ptr(std::runtime_error(" \n\t")), QStringLiteral("std::runtime_error"), 1,
+         QStringLiteral("redacted_message_hash=unknown")},
+        {"something that is no exception", std::make_exception_ptr(42), QStringLiteral("unknown"), 1,
+         QStringLiteral("redacted_message_hash=unknown")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GatewayLogError redacted = GatewayLogError::redacting(c.error);
+        EXPECT_EQ(redacted.domain, c.domain);
+        EXPECT_EQ(redacted.code, c.code);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(redacted.message, c.message);
+        }
+        EXPECT_TRUE(redacted.message.startsWith(QStringLiteral("redacted_message_hash=")));
+        EXPECT_FALSE(redacted.message.contains(QStringLiteral("Roe"))) << redacted.message.toStdString();
+    }
+}
+
+TEST(GatewayLogErrorTest, AFileSystemErrorIsHashedWithItsPathNeverShown)
+{
+    try {
+        std::filesystem::copy_file("/nonexistent/Roe Jane/CT1.dcm", "/nonexistent/out.dcm");
+        FAIL() << "copying a missing file succeeded";
+    } catch (const std::exception& error) {
+        const GatewayLogError redacted = GatewayLogError::redacting(error);
+        EXPECT_EQ(redacted.domain, QStringLiteral("std.generic"));
+        EXPECT_EQ(redacted.code, ENOENT);
+        EXPECT_EQ(redacted.message, hashOf(QByteArray(error.what()).trimmed()));
+    }
+}
+
+TEST(GatewayLogErrorTest, JsonFormNeedsAllThreeFields)
+{
+    const GatewayLogError error{QStringLiteral("std.generic"), 28, QStringLiteral("redacted_message_hash=unknown")};
+    EXPECT_EQ(GatewayLogError::fromJson(error.toJson()), error);
+    for (const char* key : {"domain", "code", "message"}) {
+        SCOPED_TRACE(key);
+        QJsonObject json = error.toJson();
+        json.remove(QString::fromLatin1(key));
+        EXPECT_ANY_THROW(GatewayLogError::fromJson(json));
+    }
+}

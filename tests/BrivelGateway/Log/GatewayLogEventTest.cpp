@@ -1,0 +1,183 @@
+#include "BrivelGateway/Log/GatewayLogEvent.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString eventId = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+
+GatewayLogEvent plainEvent()
+{
+    GatewayLogEvent event;
+    event.eventId = eventId;
+    event.timestamp = QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9, 450), QTimeZone::utc());
+    event.level = GatewayLogLevel::info;
+    event.category = GatewayLogCategory::receive;
+    event.action = GatewayLogAction::importSucceeded;
+    event.outcome = GatewayLogOutcome::succeeded;
+    return event;
+}
+
+GatewayLogEvent fullEvent()
+{
+    GatewayLogEvent event = plainEvent();
+    event.level = GatewayLogLevel::warning;
+    event.category = GatewayLogCategory::send;
+    event.action = GatewayLogAction::uploadAttemptFailed;
+    event.outcome = GatewayLogOutcome::inProgress;
+    event.correlationId = QStringLiteral("run/1");
+    event.assocHash = QStringLiteral("ab");
+    event.fileHash = QStringLiteral("cd");
+    event.fileSizeBytes = 524288;
+    event.attempt = 2;
+    event.details = QMap<QString, QString>{
+        {QStringLiteral("reason"), QStringLiteral("receive_import_succeeded")},
+        {QStringLiteral("Zeta"), QStringLiteral("1")},
+        {QStringLiteral("a/b"), QStringLiteral("x\"y\\z\n\t\x01\u00e9")},
+    };
+    event.error = GatewayLogError{QStringLiteral("std.generic"), 28, QStringLiteral("redacted_message_hash=unknown")};
+    return event;
+}
+
+// The same event as read back from its line: the log keeps whole seconds.
+GatewayLogEvent asStored(GatewayLogEvent event)
+{
+    event.timestamp = event.timestamp.addMSecs(-event.timestamp.time().msec());
+    return event;
+}
+
+QByteArray replaced(const QByteArray& line, const char* from, const char* to)
+{
+    QByteArray copy = line;
+    EXPECT_TRUE(copy.contains(from)) << from;
+    return copy.replace(from, to);
+}
+
+} // namespace
+
+TEST(GatewayLogEventTest, LinesAreCompactWithSortedKeysAndNoAbsentFields)
+{
+    GatewayLogEvent emptyDetails = plainEvent();
+    emptyDetails.details = QMap<QString, QString>();
+    GatewayLogEvent negativeAndLarge = plainEvent();
+    negativeAndLarge.fileSizeBytes = 9'007'199'254'740'993;   // beyond a double's exact integers
+    negativeAndLarge.attempt = -1;
+
+    const struct {
+        const char* name;
+        GatewayLogEvent event;
+        QByteArray line;
+    } cases[] = {
+        {"required fields only", plainEvent(),
+         R"({"action":"import_succeeded","category":"receive","eventId":"6F9619FF-8B86-D011-B42D-00C04FC964FF",)"
+         R"("level":"info","outcome":"succeeded","timestamp":"2024-03-05T07:08:09Z"})"},
+        {"every field, and text that needs escaping", fullEvent(),
+         R"({"action":"upload_attempt_failed","assocHash":"ab","attempt":2,"category":"send",)"
+         R"("correlationId":"run\/1","details":{"Zeta":"1","a\/b":"x\"y\\z\n\t\u0001)"
+         "\xc3\xa9"
+         R"(","reason":"receive_import_succeeded"},"error":{"code":28,"domain":"std.generic",)"
+         R"("message":"redacted_message_hash=unknown"},"eventId":"6F9619FF-8B86-D011-B42D-00C04FC964FF",)"
+         R"("fileHash":"cd","fileSizeBytes":524288,"level":"warning","outcome":"in_progress",)"
+         R"("timestamp":"2024-03-05T07:08:09Z"})"},
+        {"empty details", emptyDetails,
+         R"({"action":"import_succeeded","category":"receive","details":{},)"
+         R"("eventId":"6F9619FF-8B86-D011-B42D-00C04FC964FF","level":"info","outcome":"succeeded",)"
+         R"("timestamp":"2024-03-05T07:08:09Z"})"},
+        {"numbers at the edges", negativeAndLarge,
+         R"({"action":"import_succeeded","attempt":-1,"category":"receive",)"
+         R"("eventId":"6F9619FF-8B86-D011-B42D-00C04FC964FF","fileSizeBytes":9007199254740993,"level":"info",)"
+         R"("outcome":"succeeded","timestamp":"2024-03-05T07:08:09Z"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray line = c.event.toJsonLine();
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(GatewayLogEvent::fromJsonLine(line), asStored(c.event));
+    }
+}
+
+TEST(GatewayLogEventTest, TimesAreWrittenInUtc)
+{
+    GatewayLogEvent event = plainEvent();
+    event.timestamp = QDateTime(QDate(2024, 12, 31), QTime(23, 30, 0), QTimeZone(-3 * 3600));
+    EXPECT_TRUE(event.toJsonLine().contains(R"("timestamp":"2025-01-01T02:30:00Z")"));
+    event.timestamp = QDateTime();
+    EXPECT_ANY_THROW(event.toJsonLine());
+}
+
+TEST(GatewayLogEventTest, ReadingAcceptsNullsUnknownKeysAndOffsets)
+{
+    const QByteArray line = plainEvent().toJsonLine();
+    const GatewayLogEvent withNulls = GatewayLogEvent::fromJsonLine(
+        replaced(line, R"("eventId")", R"("attempt":null,"details":null,"error":null,"future":[1],"eventId")"));
+    EXPECT_EQ(withNulls, asStored(plainEvent()));
+
+    const GatewayLogEvent offset =
+        GatewayLogEvent::fromJsonLine(replaced(line, "07:08:09Z", "09:08:09+02:00"));
+    EXPECT_EQ(offset.timestamp, asStored(plainEvent()).timestamp);
+    EXPECT_EQ(offset.timestamp.timeSpec(), Qt::UTC);
+}
+
+TEST(GatewayLogEventTest, ReadingRejectsWhatTheLogNeverWrites)
+{
+    const QByteArray line = fullEvent().toJsonLine();
+    const struct {
+        const char* name;
+        QByteArray line;
+    } cases[] = {
+        {"fractional seconds", replaced(line, "07:08:09Z", "07:08:09.450Z")},
+        {"a time without zone", replaced(line, "07:08:09Z", "07:08:09")},
+        {"a date only", replaced(line, "2024-03-05T07:08:09Z", "2024-03-05")},
+        {"an impossible date", replaced(line, "2024-03-05T", "2024-02-30T")},
+        {"the case name of an outcome", replaced(line, "in_progress", "inProgress")},
+        {"an unknown action", replaced(line, "upload_attempt_failed", "upload_attempt_exploded")},
+        {"an unknown level", replaced(line, R"("warning")", R"("notice")")},
+        {"an unknown category", replaced(line, R"("send")", R"("mail")")},
+        {"a missing event id", replaced(line, R"("eventId")", R"("eventID")")},
+        {"a numeric event id", replaced(line, R"("6F9619FF-8B86-D011-B42D-00C04FC964FF")", "7")},
+        {"a size as text", replaced(line, "524288", R"("524288")")},
+        {"a fractional attempt", replaced(line, R"("attempt":2)", R"("attempt":2.5)")},
+        {"a detail that is not text", replaced(line, R"("Zeta":"1")", R"("Zeta":1)")},
+        {"an error without code", replaced(line, R"("code":28,)", "")},
+        {"an error that is a text",
+         replaced(line, R"({"code":28,"domain":"std.generic","message":"redacted_message_hash=unknown"})",
+                  R"("failed")")},
+        {"not an object", "[]"},
+        {"not JSON", "action=upload"},
+        {"a cut line", line.left(line.size() / 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_ANY_THROW(GatewayLogEvent::fromJsonLine(c.line));
+    }
+}
+
+TEST(GatewayLogEventTest, VocabulariesAreWrittenAsTheirRawTexts)
+{
+    const auto raws = [](const auto& cases) {
+        QStringList texts;
+        for (const auto& c : cases)
+            texts << c.rawValue();
+        return texts;
+    };
+    EXPECT_EQ(raws(GatewayLogLevel::allCases()).join(u' '), QStringLiteral("debug info warning error"));
+    EXPECT_EQ(raws(GatewayLogCategory::allCases()).join(u' '),
+              QStringLiteral("listener receive send uploadQueue brivelCloud updater"));
+    EXPECT_EQ(raws(GatewayLogOutcome::allCases()).join(u' '),
+              QStringLiteral("started succeeded failed completed skipped queued in_progress"));
+    EXPECT_EQ(GatewayLogOutcome::fromRawValue(QStringLiteral("in_progress")), GatewayLogOutcome::inProgress);
+    EXPECT_EQ(GatewayLogOutcome::fromRawValue(QStringLiteral("inProgress")), std::nullopt);
+    EXPECT_EQ(GatewayLogLevel::fromRawValue(QStringLiteral("Info")), std::nullopt);
+}
+
+TEST(GatewayLogEventTest, NewEventIdsAreUpperCaseUuids)
+{
+    const QRegularExpression uuid(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$"));
+    const QString first = GatewayLogEvent::newEventId();
+    EXPECT_TRUE(uuid.match(first).hasMatch()) << first.toStdString();
+    EXPECT_NE(GatewayLogEvent::newEventId(), first);
+}

@@ -1,0 +1,296 @@
+#include "BrivelGateway/Receive/StoreListenerService.h"
+
+#include "BrivelGateway/LocalStore/DBService.h"
+#include "BrivelGateway/Log/GatewayLogger.h"
+#include "BrivelGateway/Events/NotificationNames.h"
+#include "BrivelGateway/Settings/Settings.h"
+#include "BrivelGateway/Log/StoreLogEmitter.h"
+#include "KorDCMNetwork/DCMNetServiceDelegate.h"
+#include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
+#include "tests/support/DicomFixture.h"
+#include "tests/support/RecordingLogger.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTcpServer>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Imports through the real service a second late, as a slow disk would, and tells when one began:
+// an import that is still under way when the test acts.
+class SlowImports final : public DBServiceProtocol {
+public:
+    explicit SlowImports(DBServiceProtocol& imports) : m_imports(imports) {}
+    ImportedFileRecord importFile(const QString& path, SourceUse use) override
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            ++m_entered;
+            m_changed.notify_all();
+            m_changed.wait_for(lock, std::chrono::seconds(1), [] { return false; });
+        }
+        return m_imports.importFile(path, use);
+    }
+    bool awaitEntered(int count)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_entered >= count; });
+    }
+
+private:
+    DBServiceProtocol& m_imports;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_entered = 0;
+};
+
+class StoreListenerServiceTest : public DicomDBFixture {
+protected:
+    RecordingLogger logger;
+    StoreLogEmitter emitter{logger};
+    Settings settings{defaults};
+    DBService dbService{*db};
+    QStringList uploadRequests;
+    std::mutex uploadLock;
+    QStringList posted;
+    QVariantMap lastError;
+    QObject context;
+    QString incoming = home.filePath(QStringLiteral("Import"));
+    quint16 port = freePort();
+    std::unique_ptr<StoreListenerService> service;
+
+    void SetUp() override
+    {
+        for (const QString& name : {NotificationNames::storeListenerStateChanged, NotificationNames::storeListenerError}) {
+            notifications.addObserver(name, &context, [this, name](const QVariantMap& info) {
+                posted << name;
+                if (name == NotificationNames::storeListenerError)
+                    lastError = info;
+            });
+        }
+        settings.listenerDestinationFolder = incoming;
+        configure(true, port);
+        service = makeService(nullptr);
+    }
+    void TearDown() override
+    {
+        if (service)
+            service->stopListening();
+    }
+    std::unique_ptr<StoreListenerService> makeService(DCMNetServiceDelegate* announcer, DBServiceProtocol* imports = nullptr)
+    {
+        return std::make_unique<StoreListenerService>(
+            imports ? *imports : dbService, emitter,
+            [this](const QString& reason) {
+                std::lock_guard lock(uploadLock);
+                uploadRequests << reason;
+            },
+            nullptr, notifications, settings, announcer);
+    }
+    void configure(bool enabled, quint16 listenPort)
+    {
+        DCMListenerSettings listener = DCMListenerSettings::defaults();
+        listener.aeTitle = QStringLiteral("GATEWAY");
+        listener.port = listenPort;
+        listener.isEnabled = enabled;
+        listener.advertiseWithBonjour = false;
+        Settings::saveListenerSettings(listener, defaults);
+    }
+    // Runs the event loop until the condition holds or ten seconds pass.
+    bool eventually(const std::function<bool()>& condition)
+    {
+        QDeadlineTimer deadline(10000);
+        while (!condition() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return condition();
+    }
+    bool started() { return eventually([this] { return logger.actions().contains(QStringLiteral("listener_start_succeeded")); }); }
+    int send(const QStringList& files, const QString& calledTitle = QStringLiteral("GATEWAY"))
+    {
+        QProcess storescu;
+        storescu.start(QStringLiteral("storescu"), QStringList{QStringLiteral("-aet"), QStringLiteral("MODALITY"), QStringLiteral("-aec"),
+                                                               calledTitle, QStringLiteral("127.0.0.1"), QString::number(port)}
+                                                       + files);
+        if (!storescu.waitForFinished(60000))
+            return -1;
+        return storescu.exitCode();
+    }
+    QStringList eventsOf(const QString& file)
+    {
+        QStringList actions;
+        const std::optional<QString> hash = GatewayLogger::fileHash(file);
+        for (const GatewayLogEvent& event : logger.events()) {
+            if (event.fileHash == hash)
+                actions << event.action.rawValue() + QLatin1Char(':') + event.outcome.rawValue();
+        }
+        return actions;
+    }
+};
+
+} // namespace
+
+TEST_F(StoreListenerServiceTest, ADisabledListenerIsNotStarted)
+{
+    configure(false, port);
+    service->startListening();
+    EXPECT_FALSE(service->isListening());
+    EXPECT_TRUE(posted.isEmpty());
+    const QList<GatewayLogEvent> events = logger.events();
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[1].outcome, GatewayLogOutcome::skipped);
+    EXPECT_EQ(events[1].details->value(QStringLiteral("reason")), QStringLiteral("listener_disabled"));
+}
+
+TEST_F(StoreListenerServiceTest, ReceivedFilesAreStoredRecordedAndQueuedForUpload)
+{
+    service->startListening();
+    ASSERT_TRUE(started());
+    service->startListening();
+    EXPECT_EQ(logger.events().last().details->value(QStringLiteral("reason")), QStringLiteral("already_listening"));
+    EXPECT_EQ(posted, QStringList{NotificationNames::storeListenerStateChanged});
+
+    QStringList files;
+    for (int i = 0; i < 3; ++i) {
+        files << home.filePath(QStringLiteral("send%1.dcm").arg(i));
+        DicomFixture::grey16().writeTo(files.last());
+    }
+    ASSERT_EQ(send(files), 0);
+    ASSERT_TRUE(eventually([this] { return db->totalCounts().images == 3; }));
+    service->waitForImports();
+    EXPECT_EQ(uploadRequests, (QStringList{"receive_import_succeeded", "receive_import_succeeded", "receive_import_succeeded"}));
+    EXPECT_TRUE(QDir(incoming).entryList(QDir::Files).isEmpty()) << "incoming copies are removed once stored";
+
+    // Each file's events, in order, all with the association's hash.
+    QMap<QString, QStringList> perFile;
+    for (const GatewayLogEvent& event : logger.events()) {
+        if (!event.fileHash)
+            continue;
+        EXPECT_TRUE(event.assocHash.has_value()) << event.action.rawValue().toStdString();
+        perFile[*event.fileHash] << event.action.rawValue() + QLatin1Char(':') + event.outcome.rawValue();
+    }
+    ASSERT_EQ(perFile.size(), 3);
+    for (const QStringList& sequence : perFile) {
+        EXPECT_EQ(sequence, (QStringList{"file_received_callback:started", "import_attempted:started",
+                                         "import_succeeded:succeeded", "incoming_file_deleted:succeeded"}));
+    }
+    EXPECT_TRUE(logger.actions().contains(QStringLiteral("association_started")));
+    EXPECT_TRUE(logger.actions().contains(QStringLiteral("association_completed")));
+    EXPECT_EQ(logger.actions().count(QStringLiteral("incoming_file_deleted")), 3);
+}
+
+TEST_F(StoreListenerServiceTest, DestroyingTheServiceWaitsForTheImportsUnderWay)
+{
+    SlowImports slow(dbService);
+    service = makeService(nullptr, &slow);
+    service->startListening();
+    ASSERT_TRUE(started());
+    const QString file = home.filePath(QStringLiteral("send.dcm"));
+    DicomFixture::grey16().writeTo(file);
+    ASSERT_EQ(send({file}), 0);
+    ASSERT_TRUE(slow.awaitEntered(1));
+
+    service.reset();   // its owner destroys the log and the database service right after it
+    EXPECT_EQ(db->totalCounts().images, 1);
+    EXPECT_TRUE(logger.actions().contains(QStringLiteral("incoming_file_deleted")));
+}
+
+TEST_F(StoreListenerServiceTest, LeftoversInTheIncomingFolderAreImportedOrDropped)
+{
+    QDir().mkpath(incoming);
+    const QString leftover = incoming + QStringLiteral("/leftover.dcm");
+    DicomFixture::grey16().writeTo(leftover);
+    const QString junk = incoming + QStringLiteral("/junk.bin");
+    home.writeFile(QStringLiteral("Import/junk.bin"), "not dicom at all");
+    service->startListening();
+    ASSERT_TRUE(started());
+    ASSERT_TRUE(eventually([this] { return logger.actions().count(QStringLiteral("incoming_file_deleted")) == 2; }));
+    EXPECT_EQ(eventsOf(leftover), (QStringList{"file_received_callback:started", "import_attempted:started",
+                                               "import_succeeded:succeeded", "incoming_file_deleted:succeeded"}));
+    EXPECT_EQ(eventsOf(junk), (QStringList{"file_received_callback:started", "import_attempted:started", "import_failed:failed",
+                                           "incoming_file_deleted:succeeded"}));
+    EXPECT_FALSE(QFile::exists(junk));
+}
+
+TEST_F(StoreListenerServiceTest, AFileThatCouldNotBeStoredStaysForTheNextStart)
+{
+    exec("CREATE TRIGGER refuse BEFORE INSERT ON Study BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    service->startListening();
+    ASSERT_TRUE(started());
+    const QString file = home.filePath(QStringLiteral("send.dcm"));
+    DicomFixture::grey16().writeTo(file);
+    ASSERT_EQ(send({file}), 0);
+    ASSERT_TRUE(eventually([this] { return logger.actions().contains(QStringLiteral("import_failed")); }));
+    service->waitForImports();
+    EXPECT_EQ(QDir(incoming).entryList(QDir::Files).size(), 1);
+    EXPECT_FALSE(logger.actions().contains(QStringLiteral("incoming_file_deleted")));
+    EXPECT_TRUE(uploadRequests.isEmpty());
+
+    exec("DROP TRIGGER refuse");
+    service->stopListening();
+    logger.clear();
+    service->startListening();
+    ASSERT_TRUE(started());
+    ASSERT_TRUE(eventually([this] { return logger.actions().contains(QStringLiteral("incoming_file_deleted")); }));
+    EXPECT_EQ(db->totalCounts().images, 1);
+}
+
+TEST_F(StoreListenerServiceTest, ABusyPortIsReportedWithItsMessage)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+    port = holder.serverPort();
+    configure(true, port);
+    service->startListening();
+    ASSERT_TRUE(eventually([this] { return posted.contains(NotificationNames::storeListenerError); }));
+    EXPECT_FALSE(service->isListening());
+    EXPECT_EQ(posted, (QStringList{NotificationNames::storeListenerStateChanged, NotificationNames::storeListenerStateChanged,
+                                   NotificationNames::storeListenerError}));
+    EXPECT_EQ(lastError.value(NotificationNames::messageKey).toString(),
+              QStringLiteral("Failed to start DIMSE listener on port %1. Another app may already be using this port.").arg(port));
+    const GatewayLogEvent failed = logger.events().last();
+    EXPECT_EQ(failed.action, GatewayLogAction::listenerStartFailed);
+    EXPECT_FALSE(failed.details->value(QStringLiteral("listener_result")).isEmpty());
+    EXPECT_TRUE(failed.error.has_value());
+}
+
+TEST_F(StoreListenerServiceTest, StoppingFreesThePortAndSaysWhetherAListenerRan)
+{
+    service->stopListening();
+    EXPECT_EQ(logger.events().last().details->value(QStringLiteral("had_active_listener")), QStringLiteral("false"));
+    EXPECT_EQ(logger.events().last().outcome, GatewayLogOutcome::skipped);
+
+    service->startListening();
+    ASSERT_TRUE(started());
+    service->stopListening();
+    EXPECT_EQ(logger.events().last().outcome, GatewayLogOutcome::completed);
+    QTcpServer again;
+    EXPECT_TRUE(again.listen(QHostAddress::Any, port)) << "the port is free again";
+}
+
+TEST_F(StoreListenerServiceTest, AnAnnouncementThatCannotBeMadeIsOneWarning)
+{
+    // No Avahi daemon is reachable here (the system bus address leads nowhere, so nothing is ever
+    // announced on the machine's network): the announcement waits for one and says so once.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + home.filePath(QStringLiteral("no-system-bus")).toUtf8());
+    DCMListenerSettings listener = Settings::loadListenerSettings(defaults);
+    listener.advertiseWithBonjour = true;
+    Settings::saveListenerSettings(listener, defaults);
+    DCMNetServiceDelegate announcer;
+    service = makeService(&announcer);
+    service->startListening();
+    ASSERT_TRUE(started());
+    ASSERT_TRUE(eventually([this] { return logger.actions().contains(QStringLiteral("listener_announcement_failed")); }));
+    EXPECT_EQ(logger.actions().count(QStringLiteral("listener_announcement_failed")), 1);
+}

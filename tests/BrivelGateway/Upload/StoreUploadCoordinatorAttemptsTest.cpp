@@ -1,0 +1,292 @@
+// STOW attempts through the cloud client against a loopback HTTPS server: what is sent, and how
+// each reply decides which files count as stored.
+#include "BrivelGateway/Upload/StoreUploadCoordinator.h"
+
+#include "BrivelAPI/Common/NetworkSettings.h"
+#include "BrivelAPI/api/DicomWeb/BrvStowAPI.h"
+#include "BrivelGateway/Log/GatewayLogger.h"
+#include "BrivelGateway/Events/NotificationNames.h"
+#include "BrivelGateway/Upload/StoreStowUploader.h"
+#include "KorDCMCore/DicomConverterWrapper.h"
+#include "tests/BrivelGateway/Upload/StoreUploadFixture.h"
+#include "tests/support/CloudPeerEnvironment.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace StoreUpload;
+using namespace std::chrono_literals;
+
+namespace {
+
+const auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new CloudPeerEnvironment(CloudPeerEnvironment::Peer::testServer));
+
+QJsonObject sequence(const QStringList& uids)
+{
+    QJsonArray items;
+    for (const QString& uid : uids)
+        items.append(QJsonObject{{QStringLiteral("00081155"), QJsonObject{{"vr", "UI"}, {"Value", QJsonArray{uid}}}}});
+    return QJsonObject{{"vr", "SQ"}, {"Value", items}};
+}
+
+// A STOW reply body listing stored (0008,1199) and failed (0008,1198) instances; none leaves a
+// sequence out.
+QByteArray replyBody(const std::optional<QStringList>& stored, const std::optional<QStringList>& failed)
+{
+    QJsonObject reply;
+    if (stored)
+        reply.insert(QStringLiteral("00081199"), sequence(*stored));
+    if (failed)
+        reply.insert(QStringLiteral("00081198"), sequence(*failed));
+    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+}
+
+class StoreUploadCoordinatorAttemptsTest : public StoreUploadFixture {
+protected:
+    ApiTestServer& server = CloudPeerEnvironment::server();
+    qsizetype firstRequest = 0;
+
+    void SetUp() override
+    {
+        StoreUploadFixture::SetUp();
+        server.setHandler({});
+        firstRequest = server.requests().size();
+        NetworkSettings::setToken(QStringLiteral("token-for-tests"));
+        BrvRetryPolicy quick = BrvStowAPI::defaultRetryPolicy();
+        quick.exponentialBackoffScale = 10ms;
+        BrvStowAPI::setRetryPolicy(quick);
+    }
+    void TearDown() override
+    {
+        BrvStowAPI::setRetryPolicy(BrvStowAPI::defaultRetryPolicy());
+        StoreUploadFixture::TearDown();
+    }
+    StoreUploadCoordinator::Collaborators collaborators() override
+    {
+        StoreUploadCoordinator::Collaborators made = StoreUploadFixture::collaborators();
+        made.uploader = std::make_shared<StoreStowUploader>();
+        if (cloudTermsAPI)
+            made.termsAPI = {};   // the cloud client's own
+        made.converter = [this](const QString& path, std::optional<QString>* errorText) {
+            const std::optional<QString> converted = DicomConverterWrapper::convertToJPEGLossless(path, errorText);
+            if (converted) {
+                std::lock_guard lock(copiesMutex);
+                copies << *converted;
+            }
+            return converted;
+        };
+        return made;
+    }
+    bool cloudTermsAPI = false;
+    std::mutex copiesMutex;
+    QStringList copies;   // every converted copy made
+    QList<RecordedRequest> sent() const { return server.requests().mid(firstRequest); }
+
+    // The pending files, prepared as they are (no compression).
+    QList<PreparedCandidate> preparedFiles()
+    {
+        QList<PreparedCandidate> prepared;
+        for (const CandidateContext& context : pendingContexts()) {
+            const CandidatePreparationResult result = awaitTask(
+                coordinator->prepareCandidate(context, config, QStringLiteral("RUN-A"),
+                                              StoreUploadCoordinator::candidateDetails(context.candidate, config)));
+            prepared << *result.ready;
+        }
+        return prepared;
+    }
+    QList<AttemptResult> batchResults(const QList<PreparedCandidate>& prepared)
+    {
+        QList<AttemptResult> results;
+        for (const CandidateOutcome& outcome : awaitTask(coordinator->uploadBatch(
+                 prepared, QStringLiteral("RUN-A"), config,
+                 {{QStringLiteral("chunk_candidate_count"), QString::number(prepared.size())}})))
+            results << outcome.result;
+        return results;
+    }
+};
+
+} // namespace
+
+TEST_F(StoreUploadCoordinatorAttemptsTest, ASingleAttemptSendsTheFileAndFeedsTheUploadSpeed)
+{
+    const QString uid = receive();
+    const PreparedCandidate prepared = preparedFiles().first();
+    server.enqueue(ScriptedReply::dicomJson(200, replyBody(QStringList{uid}, std::nullopt)));
+
+    EXPECT_EQ(awaitTask(coordinator->uploadSingle(prepared, QStringLiteral("RUN-A"))), AttemptResult::success);
+
+    ASSERT_EQ(sent().size(), 1);
+    const RecordedRequest request = sent().first();
+    EXPECT_EQ(request.target, "/cloud/studies");
+    EXPECT_EQ(request.header("DeviceId"), QByteArray("DEVICE-FOR-TESTS"));
+    EXPECT_TRUE(request.header("Content-Type")->startsWith("multipart/related; type=application/dicom"))
+        << "the form of STOW-RS every DICOMweb server takes";
+    QFile file(prepared.uploadURL);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(request.body.contains(file.readAll()));
+
+    const QList<GatewayLogEvent> events = logger.events();
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[0].action, GatewayLogAction::uploadAttemptStarted);
+    EXPECT_EQ(events[1].action, GatewayLogAction::uploadAttemptSucceeded);
+    for (const GatewayLogEvent& event : events) {
+        EXPECT_EQ(event.category, GatewayLogCategory::send);
+        EXPECT_EQ(event.correlationId, QStringLiteral("RUN-A"));
+        EXPECT_EQ(event.fileHash, GatewayLogger::fileHash(prepared.context.candidate.fileURL));
+        EXPECT_EQ(event.fileSizeBytes, QFileInfo(prepared.uploadURL).size());
+        EXPECT_EQ(event.attempt, 1);
+    }
+    EXPECT_GT(appState.uploadSpeedMbps(), 0);
+}
+
+TEST_F(StoreUploadCoordinatorAttemptsTest, OnlyTheInstancesAReplyStoredCountAsUploaded)
+{
+    const QStringList uids = receiveMany(3);
+    const QList<PreparedCandidate> prepared = preparedFiles();
+    QStringList order;   // the instances in the order they are sent
+    for (const PreparedCandidate& candidate : prepared)
+        order << candidate.sopInstanceUIDs.first();
+    const QString a = order[0], b = order[1], c = order[2];
+    using R = AttemptResult;
+    const struct {
+        const char* name;
+        ScriptedReply reply;
+        QList<AttemptResult> results;
+    } cases[] = {
+        {"a success naming no instance", ScriptedReply::dicomJson(200, "{}"), {R::success, R::success, R::success}},
+        {"a success confirming two",
+         ScriptedReply::dicomJson(200, replyBody(QStringList{a, c}, std::nullopt)),
+         {R::success, R::failed, R::success}},
+        {"a success confirming none",
+         ScriptedReply::dicomJson(200, replyBody(QStringList{}, std::nullopt)),
+         {R::failed, R::failed, R::failed}},
+        {"a partial success listing one failure",
+         ScriptedReply::dicomJson(202, replyBody(std::nullopt, QStringList{b})),
+         {R::success, R::failed, R::success}},
+        {"a success that lists an instance both ways",
+         ScriptedReply::dicomJson(200, replyBody(QStringList{a, b, c}, QStringList{b})),
+         {R::success, R::failed, R::success}},
+        {"a conflict naming one failure stores nothing",
+         ScriptedReply::dicomJson(409, replyBody(std::nullopt, QStringList{b})),
+         {R::failed, R::failed, R::failed}},
+        {"a conflict confirming the others",
+         ScriptedReply::dicomJson(409, replyBody(QStringList{a, c}, QStringList{b})),
+         {R::success, R::failed, R::success}},
+        {"a conflict confirming one without a failure list",
+         ScriptedReply::dicomJson(409, replyBody(QStringList{c}, std::nullopt)),
+         {R::failed, R::failed, R::success}},
+        {"a refusal without a body", ScriptedReply::json(400, ""), {R::failed, R::failed, R::failed}},
+        {"a server failure after its retries", ScriptedReply::json(500, "{}"), {R::failed, R::failed, R::failed}},
+    };
+    server.setDefaultReply(ScriptedReply::json(500, "{}"));
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        server.enqueue(test.reply);
+        EXPECT_EQ(batchResults(prepared), test.results);
+    }
+    server.setDefaultReply(ScriptedReply::json(200, "{}"));
+    EXPECT_EQ(QSet<QString>(order.begin(), order.end()), QSet<QString>(uids.begin(), uids.end()));
+}
+
+TEST_F(StoreUploadCoordinatorAttemptsTest, ASingleFileIsUploadedOnlyWhenTheReplyStoredIt)
+{
+    receive();
+    const PreparedCandidate prepared = preparedFiles().first();
+    server.enqueue(ScriptedReply::dicomJson(200, replyBody(QStringList{QStringLiteral("1.2.3.4.5")}, std::nullopt)));
+    EXPECT_EQ(awaitTask(coordinator->uploadSingle(prepared, QStringLiteral("RUN-A"))), AttemptResult::failed);
+    server.enqueue(ScriptedReply::dicomJson(
+        200, replyBody(QStringList{prepared.sopInstanceUIDs.first() + QStringLiteral("\n")}, std::nullopt)));
+    EXPECT_EQ(awaitTask(coordinator->uploadSingle(prepared, QStringLiteral("RUN-A"))), AttemptResult::success)
+        << "a UID padded with white space matches";
+}
+
+TEST_F(StoreUploadCoordinatorAttemptsTest, AFailedAttemptIsLoggedWithItsErrorRedacted)
+{
+    receive();
+    const PreparedCandidate prepared = preparedFiles().first();
+    server.enqueue(ScriptedReply::json(400, R"({"errorCode":3502,"message":"No valid DICOM for patient Doe"})"));
+    EXPECT_EQ(awaitTask(coordinator->uploadSingle(prepared, QStringLiteral("RUN-A"))), AttemptResult::failed);
+    const QList<GatewayLogEvent> failed = eventsOf(GatewayLogAction::uploadAttemptFailed);
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed[0].level, GatewayLogLevel::error);
+    ASSERT_TRUE(failed[0].error.has_value());
+    EXPECT_TRUE(failed[0].error->message.startsWith(QStringLiteral("redacted_message_hash=")));
+    EXPECT_FALSE(failed[0].toJsonLine().contains("Doe"));
+    EXPECT_EQ(termsChecks, 0) << "an error body that does not speak of the terms starts no check";
+}
+
+TEST_F(StoreUploadCoordinatorAttemptsTest, ARefusedBatchAsksTheCloudForItsTermsWithTheFirstStoredFile)
+{
+    cloudTermsAPI = true;
+    coordinator = makeCoordinator();
+    receiveMany(2);
+    const QList<PreparedCandidate> prepared = preparedFiles();
+    QStringList posted;
+    QObject context;
+    for (const QString& name : {NotificationNames::openPreferences, NotificationNames::brivelCloudTermsRequired})
+        notifications.addObserver(name, &context, [&posted, name](const QVariantMap&) { posted << name; });
+    int statusRequests = 0;
+    server.setHandler([&statusRequests](const RecordedRequest& request) {
+        if (request.target.endsWith("/api/brivelCloud/terms/status")) {
+            ++statusRequests;
+            return ScriptedReply::json(200, R"({"requiresAcceptance":true,"requiredVersion":"2026-03"})");
+        }
+        return ScriptedReply::json(403, "");
+    });
+
+    EXPECT_EQ(batchResults(prepared), (QList<AttemptResult>{AttemptResult::failed, AttemptResult::failed}));
+    EXPECT_EQ(statusRequests, 1);
+    EXPECT_EQ(posted, (QStringList{NotificationNames::openPreferences, NotificationNames::brivelCloudTermsRequired}));
+    const QList<GatewayLogEvent> failed = eventsOf(GatewayLogAction::uploadAttemptFailed);
+    ASSERT_EQ(failed.size(), 2);
+    EXPECT_EQ(failed[0].level, GatewayLogLevel::error);
+    EXPECT_EQ(failed[1].level, GatewayLogLevel::warning);
+    EXPECT_EQ(failed[1].fileHash, GatewayLogger::fileHash(prepared.first().context.candidate.fileURL));
+    EXPECT_EQ(*failed[1].details,
+              (QMap<QString, QString>{{"follow_up", "brivel_cloud_terms_required"}, {"required_version", "2026-03"}}));
+
+    batchResults(prepared);
+    EXPECT_EQ(statusRequests, 1) << "no second prompt within 20 seconds";
+    server.setHandler({});
+}
+
+TEST_F(StoreUploadCoordinatorAttemptsTest, AChunkWhoseFilesAreAllGoneSendsNothing)
+{
+    receiveMany(2);
+    const QList<CandidateContext> contexts = pendingContexts();
+    for (const CandidateContext& context : contexts)
+        QFile::remove(context.candidate.fileURL);
+    const QList<CandidateOutcome> outcomes =
+        awaitTask(coordinator->uploadChunk(contexts, QStringLiteral("RUN-A"), config));
+    ASSERT_EQ(outcomes.size(), 2);
+    for (const CandidateOutcome& outcome : outcomes) {
+        EXPECT_EQ(outcome.result, AttemptResult::missingFile);
+        EXPECT_EQ(outcome.details.value(QStringLiteral("chunk_candidate_count")), QStringLiteral("2"));
+    }
+    EXPECT_TRUE(sent().isEmpty());
+}
+
+TEST_F(StoreUploadCoordinatorAttemptsTest, AChunkListsItsMissingFilesFirstAndRemovesItsCopies)
+{
+    receiveMany(3);
+    config.compressionEnabled = true;
+    const QList<CandidateContext> contexts = pendingContexts();
+    QFile::remove(contexts[1].candidate.fileURL);
+    const QList<CandidateOutcome> outcomes =
+        awaitTask(coordinator->uploadChunk(contexts, QStringLiteral("RUN-A"), config));
+    ASSERT_EQ(outcomes.size(), 3);
+    EXPECT_EQ(outcomes[0].context, contexts[1]);
+    EXPECT_EQ(outcomes[0].result, AttemptResult::missingFile);
+    EXPECT_EQ(outcomes[1].context, contexts[0]);
+    EXPECT_EQ(outcomes[2].context, contexts[2]);
+    EXPECT_EQ(outcomes[1].details.value(QStringLiteral("upload_source")), QStringLiteral("converted"));
+    ASSERT_EQ(sent().size(), 1);
+    EXPECT_TRUE(sent().first().header("Content-Type")->startsWith("multipart/related"));
+    const QList<GatewayLogEvent> started = eventsOf(GatewayLogAction::uploadAttemptStarted);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0].fileHash, GatewayLogger::fileHash(contexts[0].candidate.fileURL));
+    ASSERT_EQ(copies.size(), 2);
+    for (const QString& copy : copies)
+        EXPECT_FALSE(QFile::exists(copy)) << "a converted copy is removed after the upload";
+}

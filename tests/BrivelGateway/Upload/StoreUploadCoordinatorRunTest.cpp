@@ -1,0 +1,220 @@
+#include "BrivelGateway/Upload/StoreUploadCoordinator.h"
+
+#include "tests/BrivelGateway/Upload/StoreUploadFixture.h"
+
+using namespace StoreUpload;
+
+namespace {
+
+class StoreUploadCoordinatorRunTest : public StoreUploadFixture {
+protected:
+    RunSummary run(BrvCancellationToken cancellation = {})
+    {
+        return awaitTask(coordinator->run(QStringLiteral("RUN-1"), config, cancellation));
+    }
+};
+
+QList<PendingImageUpload> pending(const QStringList& paths)
+{
+    QList<PendingImageUpload> records;
+    for (const QString& path : paths)
+        records << PendingImageUpload{path, {}, QStringLiteral("/store/") + path, {}};
+    return records;
+}
+
+} // namespace
+
+TEST_F(StoreUploadCoordinatorRunTest, SeenPathsAreDroppedAndAttemptsCountedPerPath)
+{
+    QSet<QString> seen{QStringLiteral("b")};
+    const QList<PendingImageUpload> kept =
+        StoreUploadCoordinator::dropSeenCandidates(pending({"a", "b", "c", "a"}), seen);
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(kept[0].storagePath, QStringLiteral("a"));
+    EXPECT_EQ(kept[1].storagePath, QStringLiteral("c"));
+    EXPECT_EQ(seen, (QSet<QString>{"a", "b", "c"}));
+
+    QHash<QString, qint64> attempts{{QStringLiteral("c"), 2}};
+    const QList<CandidateContext> contexts = StoreUploadCoordinator::makeCandidateContexts(kept, attempts);
+    ASSERT_EQ(contexts.size(), 2);
+    EXPECT_EQ(contexts[0].attempt, 1);
+    EXPECT_EQ(contexts[1].attempt, 3);
+    EXPECT_EQ(attempts.value(QStringLiteral("a")), 1);
+}
+
+TEST_F(StoreUploadCoordinatorRunTest, ContextsAreCutIntoConsecutiveChunks)
+{
+    QHash<QString, qint64> attempts;
+    const QList<CandidateContext> five =
+        StoreUploadCoordinator::makeCandidateContexts(pending({"1", "2", "3", "4", "5"}), attempts);
+    const struct {
+        const char* name;
+        QList<CandidateContext> contexts;
+        qint64 batchSize;
+        QList<qsizetype> sizes;
+    } cases[] = {
+        {"five by two", five, 2, {2, 2, 1}}, {"five by five", five, 5, {5}},  {"five by nine", five, 9, {5}},
+        {"size zero", five, 0, {}},          {"negative size", five, -3, {}}, {"no contexts", {}, 2, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto chunks = StoreUploadCoordinator::chunkContexts(c.contexts, c.batchSize);
+        QList<qsizetype> sizes;
+        QStringList order;
+        for (const auto& chunk : chunks) {
+            sizes << chunk.size();
+            for (const CandidateContext& context : chunk)
+                order << context.candidate.storagePath;
+        }
+        EXPECT_EQ(sizes, c.sizes);
+        if (!chunks.isEmpty()) {
+            EXPECT_EQ(order, (QStringList{"1", "2", "3", "4", "5"}));
+        }
+    }
+}
+
+TEST_F(StoreUploadCoordinatorRunTest, AllFilesUploadInIterationsOfTheFetchLimit)
+{
+    config = ExecutionConfig::make(1, 1, false, false, false);   // single, fetch limit 4
+    receiveMany(9);
+    const RunSummary summary = run();
+    EXPECT_EQ(summary.selectedCandidates, 9);
+    EXPECT_EQ(summary.successfulUploads, 9);
+    EXPECT_EQ(summary.failedUploads + summary.missingFiles + summary.reconciledCandidates, 0);
+    EXPECT_FALSE(summary.missingToken);
+    EXPECT_FALSE(summary.wasCancelled);
+    EXPECT_EQ(summary.executionDetails, config.logDetails());
+    EXPECT_EQ(imagesIn(1), 9);
+    EXPECT_EQ(uploader->calls.size(), 9);
+    // Iterations of 4, 4 and 1: one clean-up request for each, with the run id.
+    EXPECT_EQ(cleanup.requests, (QList<QPair<QString, QString>>(
+                                    3, qMakePair(QStringLiteral("upload_success"), QStringLiteral("RUN-1")))));
+    // The dashboard was refreshed from the store.
+    EXPECT_EQ(appState.syncedImagesCount(), 9);
+    EXPECT_EQ(appState.notSyncedImagesCount(), 0);
+
+    const QList<GatewayLogEvent> recorded = eventsOf(GatewayLogAction::uploadResultRecorded);
+    ASSERT_EQ(recorded.size(), 9);
+    EXPECT_EQ(recorded[0].level, GatewayLogLevel::info);
+    EXPECT_EQ(recorded[0].outcome, GatewayLogOutcome::succeeded);
+    EXPECT_EQ(recorded[0].attempt, 1);
+    EXPECT_TRUE(recorded[0].fileHash.has_value());
+    EXPECT_EQ(recorded[0].details->value(QStringLiteral("did_sync")), QStringLiteral("true"));
+    EXPECT_EQ(recorded[0].details->value(QStringLiteral("linked_images")), QStringLiteral("1"));
+    EXPECT_EQ(recorded[0].details->value(QStringLiteral("updated_images")), QStringLiteral("1"));
+    EXPECT_EQ(recorded[0].details->value(QStringLiteral("upload_source")), QStringLiteral("original"));
+}
+
+TEST_F(StoreUploadCoordinatorRunTest, AFileThatFailsIsNotTriedAgainInTheSameRun)
+{
+    const QStringList uids = receiveMany(3);
+    // The cloud refuses the second instance, whatever it is sent with.
+    uploader->reply = [&uids](const StowCall&) { return BrvStowInstanceOutcomes{{}, {uids[1]}, true}; };
+    const RunSummary summary = run();
+    EXPECT_EQ(summary.successfulUploads, 2);
+    EXPECT_EQ(summary.failedUploads, 1);
+    EXPECT_EQ(uploader->calls.size(), 3) << "the failed file comes back from the store, but this run has seen it";
+    EXPECT_EQ(imagesIn(1), 2);
+    EXPECT_EQ(imagesIn(2), 1);
+    const QList<GatewayLogEvent> failed = eventsOf(GatewayLogAction::uploadResultRecorded).mid(1, 1);
+    EXPECT_EQ(failed[0].level, GatewayLogLevel::warning);
+    EXPECT_EQ(failed[0].details->value(QStringLiteral("did_sync")), QStringLiteral("false"));
+
+    // The next run tries it again.
+    uploader->reply = {};
+    EXPECT_EQ(run().successfulUploads, 1);
+    EXPECT_EQ(imagesIn(1), 3);
+}
+
+TEST_F(StoreUploadCoordinatorRunTest, IterationsWithoutASuccessRequestNoCleanUp)
+{
+    receiveMany(2);
+    uploader->reply = [](const StowCall&) -> BrvStowInstanceOutcomes {
+        throw BrvHttpClientError(BrvHttpClientError::Kind::unacceptableStatusCode, 500);
+    };
+    const RunSummary summary = run();
+    EXPECT_EQ(summary.failedUploads, 2);
+    EXPECT_TRUE(cleanup.requests.isEmpty());
+}
+
+TEST_F(StoreUploadCoordinatorRunTest, ASuccessTheStoreCouldNotRecordIsLoggedAsAFailureButCounted)
+{
+    receive();
+    // The file's records go while it is being sent (the user deleted the study).
+    uploader->onCall = [this](const StowCall&) { exec("DELETE FROM Study"); };
+    const RunSummary summary = run();
+    EXPECT_EQ(summary.successfulUploads, 1);
+    const QList<GatewayLogEvent> recorded = eventsOf(GatewayLogAction::uploadResultRecorded);
+    ASSERT_EQ(recorded.size(), 1);
+    EXPECT_EQ(recorded[0].level, GatewayLogLevel::warning);
+    EXPECT_EQ(recorded[0].outcome, GatewayLogOutcome::failed);
+    EXPECT_EQ(recorded[0].details->value(QStringLiteral("updated_images")), QStringLiteral("0"));
+}
+
+TEST_F(StoreUploadCoordinatorRunTest, CandidatesLeftWithoutAnOutcomeAreResetBeforeResultsAreRecorded)
+{
+    config = ExecutionConfig::make(3, 1, false, false, true);   // parallel_file, three at once
+    receiveMany(3);
+    BrvCancellationToken cancellation;
+    // The first request to end stops the run; the other two are still under way.
+    uploader->delay = [this](const StowCall& call) {
+        return call.files.first() == uploader->calls.first().files.first() ? std::chrono::milliseconds(10)
+                                                                           : std::chrono::milliseconds(300);
+    };
+    uploader->reply = [cancellation](const StowCall&) {
+        cancellation.cancel();
+        return BrvStowInstanceOutcomes{{}, {}, true};
+    };
+    const RunSummary summary = run(cancellation);
+    EXPECT_TRUE(summary.wasCancelled);
+    EXPECT_EQ(summary.selectedCandidates, 3);
+    EXPECT_EQ(summary.successfulUploads, 1);
+    EXPECT_EQ(summary.reconciledCandidates, 2);
+    EXPECT_EQ(summary.reconciledImages, 2);
+    EXPECT_EQ(imagesIn(1), 1);
+    EXPECT_EQ(imagesIn(0), 2) << "not left in progress";
+    EXPECT_EQ(imagesIn(3), 0);
+
+    const QStringList actions = actionsWith(QStringLiteral("RUN-1"));
+    const qsizetype reconciled = actions.indexOf(QStringLiteral("upload_iteration_reconciled"));
+    ASSERT_GE(reconciled, 0);
+    EXPECT_LT(reconciled, actions.indexOf(QStringLiteral("upload_result_recorded")));
+    const GatewayLogEvent event = eventsOf(GatewayLogAction::uploadIterationReconciled).first();
+    EXPECT_EQ(event.level, GatewayLogLevel::warning);
+    EXPECT_EQ(event.details->value(QStringLiteral("selected_candidates")), QStringLiteral("3"));
+    EXPECT_EQ(event.details->value(QStringLiteral("completed_outcomes")), QStringLiteral("1"));
+    EXPECT_EQ(event.details->value(QStringLiteral("unresolved_candidates")), QStringLiteral("2"));
+    EXPECT_EQ(event.details->value(QStringLiteral("reset_images")), QStringLiteral("2"));
+}
+
+TEST_F(StoreUploadCoordinatorRunTest, AnEmptyStoreEndsTheRunAfterOneFetch)
+{
+    const RunSummary summary = run();
+    EXPECT_EQ(summary, (RunSummary{.executionDetails = config.logDetails()}));
+    EXPECT_TRUE(logger.events().isEmpty());
+}
+
+TEST_F(StoreUploadCoordinatorRunTest, AMissingFileIsRecordedAsFailedAndReported)
+{
+    receiveMany(2);
+    QFile::remove(db->fetchPendingUploads(1).first().fileURL);
+    const RunSummary summary = run();
+    EXPECT_EQ(summary.missingFiles, 1);
+    EXPECT_EQ(summary.successfulUploads, 1);
+    EXPECT_EQ(imagesIn(2), 1);
+    const QList<GatewayLogEvent> missing = eventsOf(GatewayLogAction::uploadCandidateFileMissing);
+    ASSERT_EQ(missing.size(), 1);
+    EXPECT_EQ(missing[0].level, GatewayLogLevel::warning);
+    EXPECT_FALSE(missing[0].fileSizeBytes.has_value());
+}
+
+TEST_F(StoreUploadCoordinatorRunTest, ATokenRemovedDuringARunEndsItAtTheNextIteration)
+{
+    config = ExecutionConfig::make(1, 1, false, false, false);   // fetch limit 4
+    receiveMany(6);
+    uploader->onCall = [this](const StowCall&) { token.reset(); };
+    const RunSummary summary = run();
+    EXPECT_TRUE(summary.missingToken);
+    EXPECT_EQ(summary.successfulUploads, 4) << "the iteration under way finishes";
+    EXPECT_EQ(imagesIn(0), 2);
+}
