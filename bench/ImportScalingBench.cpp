@@ -2,6 +2,7 @@
 // imported per second.
 #include "BrivelGateway/LocalStore/DBService.h"
 #include "BrivelGateway/LocalStore/DicomDB.h"
+#include "BrivelGateway/LocalStore/LocalStorageArea.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
 #include "tests/support/DicomFixture.h"
@@ -20,12 +21,14 @@ namespace {
 struct Store {
     explicit Store(const QString& folder)
         : defaults(folder + QStringLiteral("/defaults.json")),
-          db(folder + QStringLiteral("/BrivelGateway.sqlite"), folder + QStringLiteral("/Orlun Data"), defaults, notifications),
+          storage(folder + QStringLiteral("/Orlun Data"), defaults),
+          db(folder + QStringLiteral("/BrivelGateway.sqlite"), storage, notifications),
           service(db)
     {
     }
     UserDefaults defaults;
     NotificationCenter notifications;
+    LocalStorageArea storage;
     DicomDB db;
     DBService service;
 };

@@ -1,5 +1,6 @@
 // How long one pending-upload fetch and one batch of recorded outcomes take with a large store.
 #include "BrivelGateway/LocalStore/DicomDB.h"
+#include "BrivelGateway/LocalStore/LocalStorageArea.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
 
@@ -33,8 +34,8 @@ int main(int argc, char* argv[])
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
     NotificationCenter notifications;
-    DicomDB db(dir.filePath(QStringLiteral("BrivelGateway.sqlite")), dir.filePath(QStringLiteral("Orlun Data")), defaults,
-               notifications);
+    LocalStorageArea storage(dir.filePath(QStringLiteral("Orlun Data")), defaults);
+    DicomDB db(dir.filePath(QStringLiteral("BrivelGateway.sqlite")), storage, notifications);
 
     // 100 studies of 10 series of 100 single-frame images, all waiting.
     db.perform([](SQLite::Database& database) {

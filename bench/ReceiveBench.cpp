@@ -3,6 +3,7 @@
 // every side. Also the listener with a sender that keeps Nagle on, and our peak memory.
 #include "BrivelGateway/LocalStore/DBService.h"
 #include "BrivelGateway/LocalStore/DicomDB.h"
+#include "BrivelGateway/LocalStore/LocalStorageArea.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "KorDCMNetwork/DCMTKStoreSCP.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
@@ -169,8 +170,8 @@ int main(int argc, char* argv[])
     // listener service does, and its incoming copy is removed afterwards.
     UserDefaults defaults(work.filePath(QStringLiteral("defaults.json")));
     NotificationCenter notifications;
-    DicomDB store(work.filePath(QStringLiteral("BrivelGateway.sqlite")), work.filePath(QStringLiteral("Orlun Data")), defaults,
-                  notifications);
+    LocalStorageArea storage(work.filePath(QStringLiteral("Orlun Data")), defaults);
+    DicomDB store(work.filePath(QStringLiteral("BrivelGateway.sqlite")), storage, notifications);
     DBService dbService(store);
     const ReceiveStep receiveStep = [&dbService](const QString& path) {
         dbService.importFile(path, DBServiceProtocol::SourceUse::handOver);

@@ -1,8 +1,11 @@
 #include "BrivelGateway/LocalStore/DBService.h"
 
 #include "BrivelGateway/LocalStore/DicomDB.h"
+#include "BrivelGateway/LocalStore/DicomElementValues.h"
 #include "BrivelGateway/LocalStore/GatewayImportError.h"
+#include "BrivelGateway/LocalStore/LocalStorageArea.h"
 #include "KorDCMCore/DicomFile.h"
+#include "KorUtils/Files/PrivateFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +13,21 @@
 
 #include <unistd.h>
 
-DBService::DBService(DicomDB& database) : m_database(database) {}
+namespace {
+
+// The private folder for the temporary copy, or the import's own failure.
+QString temporaryFolderOf(const LocalStorageArea& storage)
+{
+    try {
+        return storage.temporaryFolder();
+    } catch (const PrivateFolderError& error) {
+        throw GatewayImportError(GatewayImportError::Kind::copyToTemporaryFailed, QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+DBService::DBService(DicomDB& database) : m_database(database), m_storage(database.storageArea()) {}
 
 ImportedFileRecord DBService::importFile(const QString& path, SourceUse use)
 {
@@ -20,7 +37,7 @@ ImportedFileRecord DBService::importFile(const QString& path, SourceUse use)
 
     // The copy is private to the user and on the storage folder's file system, so the move is a rename.
     const QString extension = QFileInfo(path).suffix();
-    const QString temporary = m_database.temporaryFolder() + QLatin1Char('/')
+    const QString temporary = temporaryFolderOf(m_storage) + QLatin1Char('/')
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
     // A handed-over file is linked when it lies on the same file system: no bytes are copied.
     const bool linked = use == SourceUse::handOver
@@ -38,17 +55,23 @@ ImportedFileRecord DBService::importFile(const QString& path, SourceUse use)
         QFile::remove(temporary);
         throw GatewayImportError(Kind::dicomParseFailed);
     }
-    const QStringList stored = m_database.moveFilesIntoStorage({temporary});
+    const QStringList stored = m_storage.moveFilesIntoStorage({temporary});
     if (stored.isEmpty()) {
         QFile::remove(temporary);
         throw GatewayImportError(Kind::moveToLocalDirectoryFailed);
     }
     file->setFilePath(stored.first());
-    const std::optional<ImportedFileRecord> record = m_database.storeDicomElements(file->dicomElements());
+    std::optional<ImportedFileRecord> record;
+    QString reason;
+    try {
+        record = m_database.storeDicomElements(DicomElementValues::parsedDicomFile(file->dicomElements()));
+    } catch (const GatewayDatabaseError& error) {
+        reason = error.underlying();
+    }
     if (!record) {
         // Nothing refers to the stored copy; the caller still has the source.
         QFile::remove(stored.first());
-        throw GatewayImportError(Kind::databaseSaveRejected);
+        throw GatewayImportError(Kind::databaseSaveRejected, reason);
     }
     return *record;
 }

@@ -3,8 +3,9 @@
 #include "BrivelGateway/LocalStore/DBServiceProtocol.h"
 
 class DicomDB;
+class LocalStorageArea;
 
-// Imports through a private temporary copy: parse, move into the storage folder, record.
+// Imports through a private temporary copy: parse, move into the database's storage area, record.
 class DBService final : public DBServiceProtocol {
 public:
     explicit DBService(DicomDB& database);   // DicomDB::shared() in the application
@@ -12,4 +13,5 @@ public:
 
 private:
     DicomDB& m_database;
+    LocalStorageArea& m_storage;
 };

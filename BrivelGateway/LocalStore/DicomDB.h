@@ -1,19 +1,21 @@
 #pragma once
 
 #include "BrivelGateway/LocalStore/DicomDBRecords.h"
+#include "BrivelGateway/LocalStore/GatewayDatabaseError.h"
 #include "BrivelGateway/LocalStore/ImportedFileRecord.h"
 #include "BrivelGateway/LocalStore/LocalSeriesSnapshot.h"
 #include "BrivelGateway/LocalStore/LocalStudySnapshot.h"
+#include "BrivelGateway/LocalStore/ParsedDicomFile.h"
 #include "BrivelGateway/LocalStore/PendingImageUpload.h"
 #include "BrivelGateway/LocalStore/SyncState.h"
 #include "KorUtils/Concurrency/SerialExecutor.h"
+#include "KorUtils/Database/SqliteTransaction.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 
 #include <SQLiteCpp/Database.h>
 
@@ -22,12 +24,14 @@
 #include <memory>
 #include <optional>
 
+class LocalStorageArea;
 class NotificationCenter;
-class UserDefaults;
 
-// The local database of studies, series and images, and the storage folder of their files.
-// All database work runs on one database thread; callers wait for it, so the GUI thread calls in
-// only through a worker. Failed reads count as empty and failed writes are rolled back.
+// The local database of studies, series and images. The files themselves lie in a LocalStorageArea,
+// given at construction; the database removes those its deletions leave unreferenced, after the
+// change is saved. All database work runs on one database thread; callers wait for it, so the GUI
+// thread calls in only through a worker. A read or write that fails throws GatewayDatabaseError; a
+// failed write is rolled back whole.
 class DicomDB {
 public:
     struct Counts {
@@ -37,33 +41,20 @@ public:
         bool operator==(const Counts&) const = default;
     };
 
-    inline static const QString dataFileIndexKey = QStringLiteral("BrivelGateway.DataFileIndex");
-
-    DicomDB(QString databasePath, QString storageRoot, UserDefaults& defaults, NotificationCenter& notifications);
+    // Opens (or creates) the database; throws GatewayDatabaseError when it cannot be opened or upgraded.
+    DicomDB(QString databasePath, LocalStorageArea& storage, NotificationCenter& notifications);
     ~DicomDB();
     DicomDB(const DicomDB&) = delete;
     DicomDB& operator=(const DicomDB&) = delete;
 
-    static DicomDB& shared();
+    static DicomDB& shared();   // with LocalStorageArea::shared()
     // "BrivelGateway/BrivelGateway.sqlite" in the user's data folder.
     static QString defaultDatabasePath();
-    // "Orlun Data" in the user's Documents folder.
-    static QString defaultStorageRoot();
 
-    // The storage folder, created (private to the user) when it is missing.
-    QString storageRootURL() const;
-    // Where a stored file's relative path lies; empty for a path that would leave the storage folder.
-    QString absoluteStoragePath(const QString& relativePath) const;
-    // A private folder for temporary copies on the storage folder's file system.
-    QString temporaryFolder() const;
+    LocalStorageArea& storageArea() const { return m_storage; }
 
-    // Moves each file into the next numbered place of the storage folder and returns the places of
-    // those it moved, in order. A file already at a place is never replaced: the index moves on.
-    QStringList moveFilesIntoStorage(const QStringList& sources);
-
-    // Records one parsed file as study, series and images. None when there is no usable patient
-    // key or the records could not be saved.
-    std::optional<ImportedFileRecord> storeDicomElements(const QVariantMap& elements);
+    // Records one parsed file as study, series and images. None when there is no usable patient key.
+    std::optional<ImportedFileRecord> storeDicomElements(const ParsedDicomFile& file);
 
     Counts pendingCounts();   // refreshes all series and study states once per process first
     Counts totalCounts();
@@ -82,7 +73,7 @@ public:
     QList<PendingImageUpload> fetchPendingUploads(qint64 limit, const QSet<QString>& skip = {});
     void markImagesInProgress(const QList<qint64>& imageIDs);
     // Synced with the upload time, or failed without one, for the images and every image of the
-    // path; returns how many were written (0 when the change could not be saved).
+    // path; returns how many were written (0 when none of them exists).
     qint64 markUploadResults(const QList<qint64>& imageIDs, const std::optional<QString>& storagePath, bool didSync);
     // Images left in progress by an earlier run wait again.
     InProgressRecovery recoverInProgressImages();
@@ -102,10 +93,8 @@ public:
     LocalPruneResult pruneSyncedImages(const QDateTime& olderThan);
     // Removes those stored files no image refers to; returns how many were removed. Folders stay.
     qint64 removeUnreferencedFiles(const QSet<QString>& paths);
-    // Where a recorded path lies: inside the storage folder, or empty.
-    QString fileURL(const QString& storagePath) const;
 
-    // Runs fn with the connection on the database thread and waits for it.
+    // Runs fn with the connection on the database thread and waits for it; SQLite's exceptions pass as they are.
     template <typename Fn>
     auto perform(Fn fn)
     {
@@ -113,21 +102,52 @@ public:
     }
 
 private:
+    // Runs fn on the database thread; a failure becomes GatewayDatabaseError (readFailed).
+    template <typename Fn>
+    auto read(Fn fn)
+    {
+        return perform([&fn](SQLite::Database& database) {
+            return reported(GatewayDatabaseError::Kind::readFailed, [&] { return fn(database); });
+        });
+    }
+    // Runs fn in one transaction on the database thread, committed when it returns; a failure rolls
+    // it back and becomes GatewayDatabaseError (saveFailed).
+    template <typename Fn>
+    auto write(Fn fn)
+    {
+        return perform([&fn](SQLite::Database& database) {
+            return reported(GatewayDatabaseError::Kind::saveFailed,
+                            [&] { return SqliteTransaction::run(database, [&] { return fn(database); }); });
+        });
+    }
+    // The one place where SQLite's (or the system's) failures become ours.
+    template <typename Fn>
+    static auto reported(GatewayDatabaseError::Kind kind, Fn&& fn)
+    {
+        try {
+            return fn();
+        } catch (const GatewayError&) {
+            throw;
+        } catch (const std::exception& error) {
+            throw GatewayDatabaseError(kind, QString::fromUtf8(error.what()));
+        }
+    }
+
     void open(const QString& databasePath);
     bool refreshSyncStates(SQLite::Database& database, const QSet<qint64>& seriesKeys, const QSet<qint64>& studyKeys);
     using Resolver = std::function<std::optional<qint64>(SQLite::Database& database, const QString& id)>;
     // Deletes the record each id resolves to, saves once, then removes the files nobody refers to.
     LocalDeleteResult deleteResolved(const QStringList& ids, const Resolver& resolve, const char* pathsSql,
                                      const char* deleteSql);
+    // After a saved change: a file whose references cannot be checked stays; returns how many went.
+    qint64 removeFilesLeftBehind(const QSet<QString>& paths);
     bool refreshAllSyncStates(SQLite::Database& database);
     void backfillOnce();
     std::optional<qint64> findStudy(SQLite::Database& database, const QString& id);
     std::optional<qint64> findSeries(SQLite::Database& database, const QString& id, qint64 study);
 
-    QString m_storageRoot;
-    UserDefaults& m_defaults;
+    LocalStorageArea& m_storage;
     NotificationCenter& m_notifications;
-    SerialExecutor m_importQueue{QStringLiteral("gateway.importdb.queue")};
     SerialExecutor m_databaseThread{QStringLiteral("gateway.database")};
     std::unique_ptr<SQLite::Database> m_database;
     bool m_hasPerformedSyncStateBackfill = false;   // touched on the database thread only

@@ -2,10 +2,8 @@
 #include "BrivelGateway/LocalStore/DicomDB.h"
 
 #include "BrivelGateway/LocalStore/SqlValues.h"
-#include "KorUtils/Log.h"
 
 #include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 
 #include <cmath>
 
@@ -13,11 +11,7 @@ namespace {
 
 qint64 count(SQLite::Database& database, const std::string& sql)
 {
-    try {
-        return database.execAndGet(sql).getInt64();
-    } catch (const std::exception&) {
-        return 0;   // a count that cannot be taken counts as none
-    }
+    return database.execAndGet(sql).getInt64();
 }
 
 std::string countWhere(const char* table, const char* condition)
@@ -90,24 +84,17 @@ bool DicomDB::refreshAllSyncStates(SQLite::Database& database)
 
 bool DicomDB::backfillSyncStates(bool save)
 {
-    return perform([this, save](SQLite::Database& database) {
-        try {
-            SQLite::Transaction transaction(database);
-            const bool changed = refreshAllSyncStates(database);
-            if (changed && save)
-                transaction.commit();
-            return changed;
-        } catch (const std::exception& error) {
-            Log::error(error);
-            return false;
-        }
+    if (save)
+        return write([this](SQLite::Database& database) { return refreshAllSyncStates(database); });
+    return read([this](SQLite::Database& database) {
+        return SqliteTransaction::dryRun(database, [&] { return refreshAllSyncStates(database); });
     });
 }
 
 DicomDB::Counts DicomDB::pendingCounts()
 {
     backfillOnce();
-    return perform([](SQLite::Database& database) {
+    return read([](SQLite::Database& database) {
         return Counts{count(database, countWhere("Study", SyncStates::pendingCondition)),
                       count(database, countWhere("Series", SyncStates::pendingCondition)),
                       count(database, countWhere("DicomImage", SyncStates::pendingCondition))};
@@ -116,7 +103,7 @@ DicomDB::Counts DicomDB::pendingCounts()
 
 DicomDB::Counts DicomDB::totalCounts()
 {
-    return perform([](SQLite::Database& database) {
+    return read([](SQLite::Database& database) {
         return Counts{count(database, "SELECT count(*) FROM Study"), count(database, "SELECT count(*) FROM Series"),
                       count(database, "SELECT count(*) FROM DicomImage")};
     });
@@ -124,12 +111,12 @@ DicomDB::Counts DicomDB::totalCounts()
 
 qint64 DicomDB::syncedImageCount()
 {
-    return perform([](SQLite::Database& database) { return count(database, countWhere("DicomImage", "syncState = 1")); });
+    return read([](SQLite::Database& database) { return count(database, countWhere("DicomImage", "syncState = 1")); });
 }
 
 qint64 DicomDB::failedImageCount()
 {
-    return perform([](SQLite::Database& database) { return count(database, countWhere("DicomImage", "syncState = 2")); });
+    return read([](SQLite::Database& database) { return count(database, countWhere("DicomImage", "syncState = 2")); });
 }
 
 void DicomDB::transferActivity(const QDateTime& start, const QDateTime& end, double bucketSeconds, int bucketCount,
@@ -137,27 +124,23 @@ void DicomDB::transferActivity(const QDateTime& start, const QDateTime& end, dou
 {
     if (bucketSeconds <= 0 || bucketCount <= 0)
         return;
-    perform([&](SQLite::Database& database) {
-        try {
-            SQLite::Statement rows(database, R"sql(
-                SELECT createDate, uploadDate, syncState FROM DicomImage
-                WHERE (createDate >= ?1 AND createDate < ?2) OR (uploadDate >= ?1 AND uploadDate < ?2))sql");
-            const double from = SqlValues::seconds(start);
-            rows.bind(1, from);
-            rows.bind(2, SqlValues::seconds(end));
-            const auto add = [&](QList<qint64>& buckets, double when) {
-                const double index = std::floor((when - from) / bucketSeconds);
-                if (index >= 0 && index < bucketCount && index < buckets.size())
-                    ++buckets[static_cast<qsizetype>(index)];
-            };
-            while (rows.executeStep()) {
-                if (!rows.getColumn(0).isNull())
-                    add(received, rows.getColumn(0).getDouble());
-                if (SqlValues::integer(rows.getColumn(2)) == qint64(SyncState::synced) && !rows.getColumn(1).isNull())
-                    add(sent, rows.getColumn(1).getDouble());
-            }
-        } catch (const std::exception& error) {
-            Log::error(error);   // the chart stays at zero
+    read([&](SQLite::Database& database) {
+        SQLite::Statement rows(database, R"sql(
+            SELECT createDate, uploadDate, syncState FROM DicomImage
+            WHERE (createDate >= ?1 AND createDate < ?2) OR (uploadDate >= ?1 AND uploadDate < ?2))sql");
+        const double from = SqlValues::seconds(start);
+        rows.bind(1, from);
+        rows.bind(2, SqlValues::seconds(end));
+        const auto add = [&](QList<qint64>& buckets, double when) {
+            const double index = std::floor((when - from) / bucketSeconds);
+            if (index >= 0 && index < bucketCount && index < buckets.size())
+                ++buckets[static_cast<qsizetype>(index)];
+        };
+        while (rows.executeStep()) {
+            if (!rows.getColumn(0).isNull())
+                add(received, rows.getColumn(0).getDouble());
+            if (SqlValues::integer(rows.getColumn(2)) == qint64(SyncState::synced) && !rows.getColumn(1).isNull())
+                add(sent, rows.getColumn(1).getDouble());
         }
     });
 }

@@ -1,14 +1,11 @@
 // Deleting studies and series, pruning uploaded images, and removing files nothing refers to.
 #include "BrivelGateway/LocalStore/DicomDB.h"
 
+#include "BrivelGateway/LocalStore/LocalStorageArea.h"
 #include "BrivelGateway/LocalStore/SqlValues.h"
 #include "KorUtils/Log.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 
 namespace {
 
@@ -45,30 +42,22 @@ LocalDeleteResult DicomDB::deleteResolved(const QStringList& ids, const Resolver
                                           const char* deleteSql)
 {
     QSet<QString> paths;
-    const qint64 deleted = perform([&](SQLite::Database& database) -> qint64 {
-        try {
-            SQLite::Transaction transaction(database);
-            SQLite::Statement remove(database, deleteSql);   // the children go with the record
-            qint64 count = 0;
-            for (const QString& id : ids) {
-                const std::optional<qint64> found = resolve(database, id);
-                if (!found)
-                    continue;
-                collectPaths(database, pathsSql, *found, paths);
-                remove.bind(1, static_cast<int64_t>(*found));
-                remove.exec();
-                remove.reset();
-                ++count;
-            }
-            transaction.commit();
-            return count;
-        } catch (const std::exception& error) {
-            Log::error(error);
-            paths.clear();
-            return 0;
+    const qint64 deleted = write([&](SQLite::Database& database) -> qint64 {
+        SQLite::Statement remove(database, deleteSql);   // the children go with the record
+        qint64 count = 0;
+        for (const QString& id : ids) {
+            const std::optional<qint64> found = resolve(database, id);
+            if (!found)
+                continue;
+            collectPaths(database, pathsSql, *found, paths);
+            remove.bind(1, static_cast<int64_t>(*found));
+            remove.exec();
+            remove.reset();
+            ++count;
         }
+        return count;
     });
-    removeUnreferencedFiles(paths);
+    removeFilesLeftBehind(paths);
     return {ids.size(), deleted, std::max<qint64>(ids.size() - deleted, 0)};
 }
 
@@ -101,47 +90,37 @@ LocalPruneResult DicomDB::pruneSyncedImages(const QDateTime& olderThan)
 {
     LocalPruneResult result;
     QSet<QString> paths;
-    const bool saved = perform([&](SQLite::Database& database) {
-        try {
-            SQLite::Transaction transaction(database);
-            SQLite::Statement eligible(database, "SELECT pk, pathString FROM DicomImage "
-                                                 "WHERE syncState = 1 AND uploadDate IS NOT NULL AND uploadDate < ?");
-            eligible.bind(1, SqlValues::seconds(olderThan));
-            QList<qint64> images;
-            while (eligible.executeStep()) {
-                images << eligible.getColumn(0).getInt64();
-                if (!eligible.getColumn(1).isNull()) {
-                    const QString path = QString::fromStdString(eligible.getColumn(1).getString()).trimmed();
-                    if (!path.isEmpty())
-                        paths.insert(path);
-                }
+    write([&](SQLite::Database& database) {
+        SQLite::Statement eligible(database, "SELECT pk, pathString FROM DicomImage "
+                                             "WHERE syncState = 1 AND uploadDate IS NOT NULL AND uploadDate < ?");
+        eligible.bind(1, SqlValues::seconds(olderThan));
+        QList<qint64> images;
+        while (eligible.executeStep()) {
+            images << eligible.getColumn(0).getInt64();
+            if (!eligible.getColumn(1).isNull()) {
+                const QString path = QString::fromStdString(eligible.getColumn(1).getString()).trimmed();
+                if (!path.isEmpty())
+                    paths.insert(path);
             }
-            result.eligibleImageCount = images.size();
-            if (images.isEmpty())
-                return false;
-            SQLite::Statement remove(database, "DELETE FROM DicomImage WHERE pk = ?");
-            for (qint64 image : images) {
-                remove.bind(1, static_cast<int64_t>(image));
-                result.deletedImageCount += remove.exec();
-                remove.reset();
-            }
-            // Every empty series and study goes, not only those emptied now.
-            result.deletedSeriesCount =
-                database.exec("DELETE FROM Series WHERE NOT EXISTS (SELECT 1 FROM DicomImage WHERE series = Series.pk)");
-            result.deletedStudyCount =
-                database.exec("DELETE FROM Study WHERE NOT EXISTS (SELECT 1 FROM Series WHERE study = Study.pk)");
-            refreshAllSyncStates(database);
-            transaction.commit();
-            return true;
-        } catch (const std::exception& error) {
-            Log::error(error);
-            result.deletedImageCount = result.deletedSeriesCount = result.deletedStudyCount = 0;
-            paths.clear();
-            return false;
         }
+        result.eligibleImageCount = images.size();
+        if (images.isEmpty())
+            return;
+        SQLite::Statement remove(database, "DELETE FROM DicomImage WHERE pk = ?");
+        for (qint64 image : images) {
+            remove.bind(1, static_cast<int64_t>(image));
+            result.deletedImageCount += remove.exec();
+            remove.reset();
+        }
+        // Every empty series and study goes, not only those emptied now.
+        result.deletedSeriesCount =
+            database.exec("DELETE FROM Series WHERE NOT EXISTS (SELECT 1 FROM DicomImage WHERE series = Series.pk)");
+        result.deletedStudyCount =
+            database.exec("DELETE FROM Study WHERE NOT EXISTS (SELECT 1 FROM Series WHERE study = Study.pk)");
+        refreshAllSyncStates(database);
     });
-    if (saved) {
-        result.deletedFileCount = removeUnreferencedFiles(paths);
+    if (result.eligibleImageCount > 0) {
+        result.deletedFileCount = removeFilesLeftBehind(paths);
         notifyLocalSyncStateChanged();
     }
     result.failedImageCount = std::max<qint64>(result.eligibleImageCount - result.deletedImageCount, 0);
@@ -152,27 +131,27 @@ qint64 DicomDB::removeUnreferencedFiles(const QSet<QString>& paths)
 {
     if (paths.isEmpty())
         return 0;
-    const QStringList unreferenced = perform([&paths](SQLite::Database& database) {
-        QStringList kept;
+    const QStringList unreferenced = read([&paths](SQLite::Database& database) {
+        QStringList found;
         SQLite::Statement referenced(database, "SELECT 1 FROM DicomImage WHERE pathString = ? LIMIT 1");
         for (const QString& path : paths) {
-            try {
-                referenced.bind(1, path.toStdString());
-                if (!referenced.executeStep())
-                    kept << path;
-                referenced.reset();
-            } catch (const std::exception& error) {
-                Log::error(error);   // when in doubt, the file stays
-                referenced.reset();
-            }
+            referenced.bind(1, path.toStdString());
+            if (!referenced.executeStep())
+                found << path;
+            referenced.reset();
         }
-        return kept;
+        return found;
     });
-    qint64 removed = 0;
-    for (const QString& path : unreferenced) {
-        const QString file = fileURL(path);   // never anything outside the storage folder
-        if (!file.isEmpty() && QFile::remove(file))
-            ++removed;
+    return m_storage.removeStoredFiles(unreferenced);
+}
+
+qint64 DicomDB::removeFilesLeftBehind(const QSet<QString>& paths)
+{
+    try {
+        return removeUnreferencedFiles(paths);
+    } catch (const GatewayDatabaseError& error) {
+        // The change is saved already; a file nobody may refer to stays rather than failing it.
+        Log::error(error);
+        return 0;
     }
-    return removed;
 }

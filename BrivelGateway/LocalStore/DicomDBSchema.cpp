@@ -1,7 +1,8 @@
 #include "BrivelGateway/LocalStore/DicomDBSchema.h"
 
+#include "KorUtils/Database/SqliteTransaction.h"
+
 #include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Transaction.h>
 
 namespace DicomDBSchema {
 
@@ -92,13 +93,13 @@ void migrate(SQLite::Database& database)
     const int version = database.execAndGet("PRAGMA user_version").getInt();
     if (version >= currentVersion)
         return;
-    SQLite::Transaction transaction(database);
-    if (version < 1)
-        database.exec(versionOne);
-    if (version < 2)
-        database.exec(versionTwo);
-    database.exec("PRAGMA user_version = " + std::to_string(currentVersion));
-    transaction.commit();
+    SqliteTransaction::run(database, [&] {
+        if (version < 1)
+            database.exec(versionOne);
+        if (version < 2)
+            database.exec(versionTwo);
+        database.exec("PRAGMA user_version = " + std::to_string(currentVersion));
+    });
 }
 
 } // namespace DicomDBSchema

@@ -3,7 +3,6 @@
 
 #include "BrivelGateway/LocalStore/LocalObjectID.h"
 #include "BrivelGateway/LocalStore/SqlValues.h"
-#include "KorUtils/Log.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -88,34 +87,29 @@ std::optional<qint64> DicomDB::findSeries(SQLite::Database& database, const QStr
 QList<LocalStudySnapshot> DicomDB::fetchLocalStudySnapshots()
 {
     backfillOnce();
-    return perform([](SQLite::Database& database) {
+    return read([](SQLite::Database& database) {
         QList<LocalStudySnapshot> snapshots;
-        try {
-            SQLite::Statement rows(database, R"sql(
-                SELECT st.pk, st.studyInstanceUID, st.name, st.id, st.modality, st.studyName, st.accessionNumber,
-                       st.acquisitionDate, count(i.pk), total(i.syncState = 1), total(i.syncState = 3),
-                       total(i.syncState = 2)
-                FROM Study st LEFT JOIN Series s ON s.study = st.pk LEFT JOIN DicomImage i ON i.series = s.pk
-                GROUP BY st.pk ORDER BY st.acquisitionDate DESC, st.createDate DESC, st.pk DESC)sql");
-            while (rows.executeStep()) {
-                LocalStudySnapshot snapshot;
-                snapshot.studyInstanceUID = trimmedText(rows.getColumn(1));
-                snapshot.id = snapshot.studyInstanceUID.isEmpty()
-                    ? LocalObjectID::make(LocalObjectID::studyTable, rows.getColumn(0).getInt64())
-                    : snapshot.studyInstanceUID;
-                snapshot.patientName = trimmedText(rows.getColumn(2));
-                snapshot.patientID = trimmedText(rows.getColumn(3));
-                snapshot.modality = trimmedText(rows.getColumn(4));
-                snapshot.studyDescription = trimmedText(rows.getColumn(5));
-                snapshot.accessionNumber = trimmedText(rows.getColumn(6));
-                snapshot.acquisitionDate = SqlValues::date(rows.getColumn(7));
-                snapshot.imageCount = rows.getColumn(8).getInt64();
-                snapshot.syncState = aggregateAt(rows, 8);
-                snapshots << snapshot;
-            }
-        } catch (const std::exception& error) {
-            Log::error(error);
-            snapshots.clear();
+        SQLite::Statement rows(database, R"sql(
+            SELECT st.pk, st.studyInstanceUID, st.name, st.id, st.modality, st.studyName, st.accessionNumber,
+                   st.acquisitionDate, count(i.pk), total(i.syncState = 1), total(i.syncState = 3),
+                   total(i.syncState = 2)
+            FROM Study st LEFT JOIN Series s ON s.study = st.pk LEFT JOIN DicomImage i ON i.series = s.pk
+            GROUP BY st.pk ORDER BY st.acquisitionDate DESC, st.createDate DESC, st.pk DESC)sql");
+        while (rows.executeStep()) {
+            LocalStudySnapshot snapshot;
+            snapshot.studyInstanceUID = trimmedText(rows.getColumn(1));
+            snapshot.id = snapshot.studyInstanceUID.isEmpty()
+                ? LocalObjectID::make(LocalObjectID::studyTable, rows.getColumn(0).getInt64())
+                : snapshot.studyInstanceUID;
+            snapshot.patientName = trimmedText(rows.getColumn(2));
+            snapshot.patientID = trimmedText(rows.getColumn(3));
+            snapshot.modality = trimmedText(rows.getColumn(4));
+            snapshot.studyDescription = trimmedText(rows.getColumn(5));
+            snapshot.accessionNumber = trimmedText(rows.getColumn(6));
+            snapshot.acquisitionDate = SqlValues::date(rows.getColumn(7));
+            snapshot.imageCount = rows.getColumn(8).getInt64();
+            snapshot.syncState = aggregateAt(rows, 8);
+            snapshots << snapshot;
         }
         return snapshots;
     });
@@ -124,39 +118,34 @@ QList<LocalStudySnapshot> DicomDB::fetchLocalStudySnapshots()
 QList<LocalSeriesSnapshot> DicomDB::fetchLocalSeriesSnapshots(const QString& studyID)
 {
     backfillOnce();
-    return perform([&](SQLite::Database& database) {
+    return read([&](SQLite::Database& database) {
         struct Row {
             LocalSeriesSnapshot snapshot;
             std::optional<double> created;
         };
         QList<Row> rows;
-        try {
-            const std::optional<qint64> study = findStudy(database, studyID);
-            if (!study)
-                return QList<LocalSeriesSnapshot>();
-            SQLite::Statement query(database, R"sql(
-                SELECT s.pk, s.seriesInstanceUID, s.seriesNumber, s.name, s.modality, s.createDate, count(i.pk),
-                       total(i.syncState = 1), total(i.syncState = 3), total(i.syncState = 2)
-                FROM Series s LEFT JOIN DicomImage i ON i.series = s.pk WHERE s.study = ? GROUP BY s.pk)sql");
-            query.bind(1, static_cast<int64_t>(*study));
-            while (query.executeStep()) {
-                Row row;
-                row.snapshot.seriesInstanceUID = trimmedText(query.getColumn(1));
-                row.snapshot.id = row.snapshot.seriesInstanceUID.isEmpty()
-                    ? LocalObjectID::make(LocalObjectID::seriesTable, query.getColumn(0).getInt64())
-                    : row.snapshot.seriesInstanceUID;
-                row.snapshot.seriesNumber = query.getColumn(2).isNull() ? 0 : query.getColumn(2).getInt64();
-                row.snapshot.seriesDescription = trimmedText(query.getColumn(3));
-                row.snapshot.modality = trimmedText(query.getColumn(4));
-                if (!query.getColumn(5).isNull())
-                    row.created = query.getColumn(5).getDouble();
-                row.snapshot.imageCount = query.getColumn(6).getInt64();
-                row.snapshot.syncState = aggregateAt(query, 6);
-                rows << row;
-            }
-        } catch (const std::exception& error) {
-            Log::error(error);
+        const std::optional<qint64> study = findStudy(database, studyID);
+        if (!study)
             return QList<LocalSeriesSnapshot>();
+        SQLite::Statement query(database, R"sql(
+            SELECT s.pk, s.seriesInstanceUID, s.seriesNumber, s.name, s.modality, s.createDate, count(i.pk),
+                   total(i.syncState = 1), total(i.syncState = 3), total(i.syncState = 2)
+            FROM Series s LEFT JOIN DicomImage i ON i.series = s.pk WHERE s.study = ? GROUP BY s.pk)sql");
+        query.bind(1, static_cast<int64_t>(*study));
+        while (query.executeStep()) {
+            Row row;
+            row.snapshot.seriesInstanceUID = trimmedText(query.getColumn(1));
+            row.snapshot.id = row.snapshot.seriesInstanceUID.isEmpty()
+                ? LocalObjectID::make(LocalObjectID::seriesTable, query.getColumn(0).getInt64())
+                : row.snapshot.seriesInstanceUID;
+            row.snapshot.seriesNumber = query.getColumn(2).isNull() ? 0 : query.getColumn(2).getInt64();
+            row.snapshot.seriesDescription = trimmedText(query.getColumn(3));
+            row.snapshot.modality = trimmedText(query.getColumn(4));
+            if (!query.getColumn(5).isNull())
+                row.created = query.getColumn(5).getDouble();
+            row.snapshot.imageCount = query.getColumn(6).getInt64();
+            row.snapshot.syncState = aggregateAt(query, 6);
+            rows << row;
         }
         // By number; equal numbers newest first, a missing creation time counting as the oldest.
         std::stable_sort(rows.begin(), rows.end(), [](const Row& left, const Row& right) {

@@ -1,11 +1,10 @@
 // Upload bookkeeping: which stored files wait for upload, and what became of them.
 #include "BrivelGateway/LocalStore/DicomDB.h"
 
+#include "BrivelGateway/LocalStore/LocalStorageArea.h"
 #include "BrivelGateway/LocalStore/SqlValues.h"
-#include "KorUtils/Log.h"
 
 #include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 
 #include <algorithm>
 
@@ -60,48 +59,43 @@ QSet<qint64> toSet(const QList<qint64>& ids)
 QList<PendingImageUpload> DicomDB::fetchPendingUploads(qint64 limit, const QSet<QString>& skip)
 {
     limit = std::max<qint64>(limit, 1);
-    return perform([&](SQLite::Database& database) {
+    return read([&](SQLite::Database& database) {
         QList<PendingImageUpload> uploads;
-        try {
-            QStringList recordedPaths;   // as stored, to look their images up
-            // Oldest first, walking an index, so the cost follows limit rather than the store's size.
-            // Files that only failed so far come last: a file the cloud keeps refusing cannot hold
-            // back the files behind it.
-            for (const char* waiting : {"syncState IS NULL OR syncState IN (0, 3)", "syncState = 2"}) {
-                SQLite::Statement walk(database, std::string("SELECT pathString FROM DicomImage WHERE ") + waiting
-                                                     + " ORDER BY createDate, pk");
-                while (uploads.size() < limit && walk.executeStep()) {
-                    if (walk.getColumn(0).isNull())
-                        continue;
-                    const QString recorded = QString::fromStdString(walk.getColumn(0).getString());
-                    const QString path = recorded.trimmed();
-                    if (path.isEmpty() || skip.contains(path) || recordedPaths.contains(recorded))
-                        continue;
-                    const QString file = fileURL(path);
-                    if (file.isEmpty())
-                        continue;   // never upload what lies outside the storage folder
-                    recordedPaths << recorded;
-                    uploads.append(PendingImageUpload{path, {}, file, {}});
-                }
+        QStringList recordedPaths;   // as stored, to look their images up
+        // Oldest first, walking an index, so the cost follows limit rather than the store's size.
+        // Files that only failed so far come last: a file the cloud keeps refusing cannot hold
+        // back the files behind it.
+        for (const char* waiting : {"syncState IS NULL OR syncState IN (0, 3)", "syncState = 2"}) {
+            SQLite::Statement walk(database, std::string("SELECT pathString FROM DicomImage WHERE ") + waiting
+                                                 + " ORDER BY createDate, pk");
+            while (uploads.size() < limit && walk.executeStep()) {
+                if (walk.getColumn(0).isNull())
+                    continue;
+                const QString recorded = QString::fromStdString(walk.getColumn(0).getString());
+                const QString path = recorded.trimmed();
+                if (path.isEmpty() || skip.contains(path) || recordedPaths.contains(recorded))
+                    continue;
+                const QString file = m_storage.fileURL(path);
+                if (file.isEmpty())
+                    continue;   // never upload what lies outside the storage folder
+                recordedPaths << recorded;
+                uploads.append(PendingImageUpload{path, {}, file, {}});
             }
-            SQLite::Statement images(database, std::string("SELECT pk, originalSopInstanceUID FROM DicomImage WHERE pathString = ? AND ")
-                                                   + SyncStates::pendingCondition + " ORDER BY createDate, pk");
-            for (qsizetype i = 0; i < uploads.size(); ++i) {
-                images.bind(1, recordedPaths[i].toStdString());
-                QSet<QString> uids;
-                while (images.executeStep()) {
-                    uploads[i].imageObjectIDs << images.getColumn(0).getInt64();
-                    const QString uid = SqlValues::text(images.getColumn(1)).value_or(QString()).trimmed();
-                    if (!uid.isEmpty())
-                        uids.insert(uid);
-                }
-                images.reset();
-                uploads[i].sopInstanceUIDs = QStringList(uids.begin(), uids.end());
-                uploads[i].sopInstanceUIDs.sort();
+        }
+        SQLite::Statement images(database, std::string("SELECT pk, originalSopInstanceUID FROM DicomImage WHERE pathString = ? AND ")
+                                               + SyncStates::pendingCondition + " ORDER BY createDate, pk");
+        for (qsizetype i = 0; i < uploads.size(); ++i) {
+            images.bind(1, recordedPaths[i].toStdString());
+            QSet<QString> uids;
+            while (images.executeStep()) {
+                uploads[i].imageObjectIDs << images.getColumn(0).getInt64();
+                const QString uid = SqlValues::text(images.getColumn(1)).value_or(QString()).trimmed();
+                if (!uid.isEmpty())
+                    uids.insert(uid);
             }
-        } catch (const std::exception& error) {
-            Log::error(error);
-            uploads.clear();
+            images.reset();
+            uploads[i].sopInstanceUIDs = QStringList(uids.begin(), uids.end());
+            uploads[i].sopInstanceUIDs.sort();
         }
         return uploads;
     });
@@ -111,21 +105,12 @@ void DicomDB::markImagesInProgress(const QList<qint64>& imageIDs)
 {
     if (imageIDs.isEmpty())
         return;
-    const bool saved = perform([&](SQLite::Database& database) {
-        try {
-            SQLite::Transaction transaction(database);
-            const Touched touched = writeStates(database, toSet(imageIDs), SyncState::inProgress, std::nullopt, true, false);
-            if (touched.images == 0)
-                return false;
-            refreshSyncStates(database, touched.series, touched.studies);
-            transaction.commit();
-            return true;
-        } catch (const std::exception& error) {
-            Log::error(error);
-            return false;
-        }
+    const qint64 written = write([&](SQLite::Database& database) {
+        const Touched touched = writeStates(database, toSet(imageIDs), SyncState::inProgress, std::nullopt, true, false);
+        refreshSyncStates(database, touched.series, touched.studies);
+        return touched.images;
     });
-    if (saved)
+    if (written > 0)
         notifyLocalSyncStateChanged();
 }
 
@@ -137,26 +122,17 @@ qint64 DicomDB::markUploadResults(const QList<qint64>& imageIDs, const std::opti
     const SyncState state = didSync ? SyncState::synced : SyncState::failed;
     const std::optional<QDateTime> uploadDate =
         didSync ? std::optional(QDateTime::currentDateTimeUtc()) : std::nullopt;   // a failure clears it
-    const qint64 written = perform([&](SQLite::Database& database) -> qint64 {
-        try {
-            SQLite::Transaction transaction(database);
-            QSet<qint64> targets = toSet(imageIDs);
-            if (!path.isEmpty()) {
-                SQLite::Statement samePath(database, "SELECT pk FROM DicomImage WHERE pathString = ?");
-                samePath.bind(1, path.toStdString());
-                while (samePath.executeStep())
-                    targets.insert(samePath.getColumn(0).getInt64());
-            }
-            const Touched touched = writeStates(database, targets, state, uploadDate, false, false);
-            if (touched.images == 0)
-                return 0;
-            refreshSyncStates(database, touched.series, touched.studies);
-            transaction.commit();
-            return touched.images;
-        } catch (const std::exception& error) {
-            Log::error(error);
-            return 0;   // rolled back: nothing was recorded
+    const qint64 written = write([&](SQLite::Database& database) {
+        QSet<qint64> targets = toSet(imageIDs);
+        if (!path.isEmpty()) {
+            SQLite::Statement samePath(database, "SELECT pk FROM DicomImage WHERE pathString = ?");
+            samePath.bind(1, path.toStdString());
+            while (samePath.executeStep())
+                targets.insert(samePath.getColumn(0).getInt64());
         }
+        const Touched touched = writeStates(database, targets, state, uploadDate, false, false);
+        refreshSyncStates(database, touched.series, touched.studies);
+        return touched.images;
     });
     if (written > 0)
         notifyLocalSyncStateChanged();
@@ -165,23 +141,16 @@ qint64 DicomDB::markUploadResults(const QList<qint64>& imageIDs, const std::opti
 
 InProgressRecovery DicomDB::recoverInProgressImages()
 {
-    const InProgressRecovery recovery = perform([&](SQLite::Database& database) {
-        try {
-            SQLite::Transaction transaction(database);
-            QSet<qint64> inProgress;
-            SQLite::Statement find(database, "SELECT pk FROM DicomImage WHERE syncState = 3");
-            while (find.executeStep())
-                inProgress.insert(find.getColumn(0).getInt64());
-            if (inProgress.isEmpty())
-                return InProgressRecovery{};
-            const Touched touched = writeStates(database, inProgress, SyncState::notSynced, std::nullopt, false, false);
-            refreshSyncStates(database, touched.series, touched.studies);
-            transaction.commit();
-            return InProgressRecovery{touched.images, touched.series.size(), touched.studies.size(), true};
-        } catch (const std::exception& error) {
-            Log::error(error);
+    const InProgressRecovery recovery = write([&](SQLite::Database& database) {
+        QSet<qint64> inProgress;
+        SQLite::Statement find(database, "SELECT pk FROM DicomImage WHERE syncState = 3");
+        while (find.executeStep())
+            inProgress.insert(find.getColumn(0).getInt64());
+        if (inProgress.isEmpty())
             return InProgressRecovery{};
-        }
+        const Touched touched = writeStates(database, inProgress, SyncState::notSynced, std::nullopt, false, false);
+        refreshSyncStates(database, touched.series, touched.studies);
+        return InProgressRecovery{touched.images, touched.series.size(), touched.studies.size(), true};
     });
     if (recovery.saved)
         notifyLocalSyncStateChanged();
@@ -192,19 +161,10 @@ qint64 DicomDB::reconcileUploadCandidates(const QList<qint64>& imageIDs)
 {
     if (imageIDs.isEmpty())
         return 0;
-    const qint64 reset = perform([&](SQLite::Database& database) -> qint64 {
-        try {
-            SQLite::Transaction transaction(database);
-            const Touched touched = writeStates(database, toSet(imageIDs), SyncState::notSynced, std::nullopt, false, true);
-            if (touched.images == 0)
-                return 0;
-            refreshSyncStates(database, touched.series, touched.studies);
-            transaction.commit();
-            return touched.images;
-        } catch (const std::exception& error) {
-            Log::error(error);
-            return 0;
-        }
+    const qint64 reset = write([&](SQLite::Database& database) {
+        const Touched touched = writeStates(database, toSet(imageIDs), SyncState::notSynced, std::nullopt, false, true);
+        refreshSyncStates(database, touched.series, touched.studies);
+        return touched.images;
     });
     if (reset > 0)
         notifyLocalSyncStateChanged();

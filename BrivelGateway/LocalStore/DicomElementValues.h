@@ -1,19 +1,14 @@
 #pragma once
 
-#include <QDateTime>
+#include "BrivelGateway/LocalStore/ParsedDicomFile.h"
+
 #include <QVariantMap>
 
-#include <optional>
-
-// Typed reads of a parsed DICOM element dictionary, where a value of the wrong kind counts as missing.
+// Reads the element dictionary of a parsed file (DicomFile::dicomElements()) into its typed record.
 namespace DicomElementValues {
 
-std::optional<QString> string(const QVariantMap& elements, const QString& key);
-// Integers, numbers, and decimal texts ("+12", "-3") that fit 64 bits; anything else gives the fallback.
-qint64 integer(const QVariantMap& elements, const QString& key, qint64 fallback);
-std::optional<double> number(const QVariantMap& elements, const QString& key);
-std::optional<QDateTime> date(const QVariantMap& elements, const QString& key);
-std::optional<bool> boolean(const QVariantMap& elements, const QString& key);
-std::optional<QList<float>> floats(const QVariantMap& elements, const QString& key);
+// A value of the wrong kind counts as missing. Integers may also come as numbers or as decimal texts
+// ("+12", "-3") that fit 64 bits; anything else keeps the field's default.
+ParsedDicomFile parsedDicomFile(const QVariantMap& elements);
 
 } // namespace DicomElementValues

@@ -2,9 +2,11 @@
 
 #include "BrivelGateway/App/GatewayAppState.h"
 #include "BrivelGateway/LocalStore/DicomDB.h"
+#include "BrivelGateway/LocalStore/GatewayDatabaseError.h"
 #include "BrivelGateway/Log/GatewayLogEvent.h"
 #include "BrivelGateway/Log/GatewayLogger.h"
 #include "BrivelGateway/Settings/Settings.h"
+#include "KorUtils/Log.h"
 
 #include <QCoreApplication>
 
@@ -80,7 +82,14 @@ std::optional<LocalPruneResult> GatewayAutoDeleteCleanupService::runCleanup(cons
         finish();
         return std::nullopt;
     }
-    const LocalPruneResult result = m_pruner(*cutoff);
+    LocalPruneResult result;
+    try {
+        result = m_pruner(*cutoff);
+    } catch (const GatewayDatabaseError& error) {
+        Log::error(error);   // nothing was deleted; the next clean-up tries again
+        finish();
+        return std::nullopt;
+    }
 
     GatewayLogEvent event;
     event.eventId = GatewayLogEvent::newEventId();

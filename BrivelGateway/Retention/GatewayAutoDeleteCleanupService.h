@@ -33,7 +33,8 @@ public:
 
     void requestCleanup(QString reason, std::optional<QString> correlationId = std::nullopt) override;
 
-    // Runs on the calling thread; none when another clean-up is running or nothing is to be deleted.
+    // Runs on the calling thread; none when another clean-up is running, nothing is to be deleted or
+    // the database could not be pruned.
     std::optional<LocalPruneResult> runCleanup(const QString& trigger, const std::optional<QString>& correlationId,
                                                std::optional<QDateTime> now = std::nullopt);
 

@@ -11,8 +11,8 @@
 EndToEndGateway::EndToEndGateway(const QString& folderPath, GatewayLogging& logger)
     : folder(folderPath),
       defaults(QDir(folder).filePath(QStringLiteral("defaults.json"))),
-      database(QDir(folder).filePath(QStringLiteral("data/BrivelGateway.sqlite")),
-               QDir(folder).filePath(QStringLiteral("Documents/Orlun Data")), defaults, notifications),
+      storage(QDir(folder).filePath(QStringLiteral("Documents/Orlun Data")), defaults),
+      database(QDir(folder).filePath(QStringLiteral("data/BrivelGateway.sqlite")), storage, notifications),
       cleanup(
           logger, [this](const QDateTime& now) { return GatewayAutoDeleteCleanupService::retentionCutoff(settings, now); },
           [this](const QDateTime& cutoff) { return database.pruneSyncedImages(cutoff); },

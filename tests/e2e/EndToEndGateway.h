@@ -3,6 +3,7 @@
 #include "BrivelGateway/App/GatewayAppState.h"
 #include "BrivelGateway/LocalStore/DBService.h"
 #include "BrivelGateway/LocalStore/DicomDB.h"
+#include "BrivelGateway/LocalStore/LocalStorageArea.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Settings/Settings.h"
 #include "BrivelGateway/Retention/GatewayAutoDeleteCleanupService.h"
@@ -48,6 +49,7 @@ public:
     const QString folder;
     UserDefaults defaults;
     NotificationCenter notifications;
+    LocalStorageArea storage;
     DicomDB database;
     Settings settings{defaults};
     DBService dbService{database};

@@ -96,6 +96,24 @@ TEST_F(DBServiceTest, ARecordThatCannotBeSavedFailsTheImportAndDropsTheStoredCop
     EXPECT_TRUE(QFile::exists(source));
 }
 
+TEST_F(DBServiceTest, AStorageFolderThatCannotBeMadeFailsTheCopy)
+{
+    const QString blocked = home.writeFile(QStringLiteral("blocked"), "a file where a folder should be");
+    LocalStorageArea area(blocked + QStringLiteral("/Orlun Data"), defaults);
+    DicomDB database(home.filePath(QStringLiteral("data/other.sqlite")), area, notifications);
+    DBService blockedService(database);
+    const QString source = home.filePath(QStringLiteral("ct.dcm"));
+    DicomFixture::grey16().writeTo(source);
+    try {
+        blockedService.importFile(source);
+        ADD_FAILURE() << "imported";
+    } catch (const GatewayImportError& error) {
+        EXPECT_EQ(error.kind(), GatewayImportError::Kind::copyToTemporaryFailed);
+        EXPECT_FALSE(error.underlying().isEmpty());
+    }
+    EXPECT_TRUE(QFile::exists(source));
+}
+
 TEST_F(DBServiceTest, ImportsFromManyThreadsGetTheirOwnFilesAndRecords)
 {
     constexpr int threads = 8;

@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 
+#include <functional>
+
 namespace {
 
 class DicomDBDeletionTest : public DicomDBFixture {
@@ -47,13 +49,26 @@ TEST_F(DicomDBDeletionTest, DeletingSeriesKeepsTheStudy)
     EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{1, 0, 0}));
 }
 
-TEST_F(DicomDBDeletionTest, ADeleteThatCannotBeSavedRemovesNothing)
+TEST_F(DicomDBDeletionTest, ADeleteThatCannotBeSavedThrowsAndRemovesNothing)
 {
-    const QString a = storeFile(QStringLiteral("A"), QStringLiteral("STUDY-A"));
-    exec("CREATE TRIGGER refuse BEFORE DELETE ON Study BEGIN SELECT RAISE(ABORT, 'read only'); END");
-    EXPECT_EQ(db->deleteLocalStudy({QStringLiteral("STUDY-A")}), (LocalDeleteResult{1, 0, 1}));
-    EXPECT_TRUE(exists(a));
-    EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{1, 1, 1}));
+    const QString a = storeFile(QStringLiteral("A"), QStringLiteral("STUDY-A"), QStringLiteral("R"));
+    exec("UPDATE DicomImage SET syncState = 1, uploadDate = 1000");
+    exec("CREATE TRIGGER refuseStudy BEFORE DELETE ON Study BEGIN SELECT RAISE(ABORT, 'read only'); END");
+    exec("CREATE TRIGGER refuseSeries BEFORE DELETE ON Series BEGIN SELECT RAISE(ABORT, 'read only'); END");
+    const struct {
+        const char* name;
+        std::function<void()> remove;
+    } cases[] = {
+        {"study", [this] { db->deleteLocalStudy({QStringLiteral("STUDY-A")}); }},
+        {"series", [this] { db->deleteLocalSeries(QStringLiteral("STUDY-A"), {QStringLiteral("R0")}); }},
+        {"prune", [this] { db->pruneSyncedImages(QDateTime::fromSecsSinceEpoch(2000)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(c.remove(), GatewayDatabaseError);
+        EXPECT_TRUE(exists(a));
+        EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{1, 1, 1}));
+    }
 }
 
 TEST_F(DicomDBDeletionTest, PruningRemovesImagesUploadedBeforeTheCutoffAndWhatIsLeftEmpty)

@@ -3,6 +3,7 @@
 // A local database with its storage folder and settings in a private home, and helpers to look
 // inside it.
 #include "BrivelGateway/LocalStore/DicomDB.h"
+#include "BrivelGateway/LocalStore/LocalStorageArea.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
 #include "tests/support/TestHome.h"
@@ -21,7 +22,14 @@ protected:
     UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
     NotificationCenter notifications;
     QString root = home.filePath(QStringLiteral("Documents/Orlun Data"));
-    std::unique_ptr<DicomDB> db = std::make_unique<DicomDB>(home.filePath(QStringLiteral("data/BrivelGateway.sqlite")), root, defaults, notifications);
+    LocalStorageArea storage{root, defaults};
+    std::unique_ptr<DicomDB> db = openDatabase();
+
+    // The database of the fixture's file, opened (again).
+    std::unique_ptr<DicomDB> openDatabase()
+    {
+        return std::make_unique<DicomDB>(home.filePath(QStringLiteral("data/BrivelGateway.sqlite")), storage, notifications);
+    }
 
     QString writeSource(const QString& name, const QByteArray& content = "dicom bytes")
     {
@@ -33,21 +41,22 @@ protected:
         return path;
     }
 
-    // The element dictionary of a parsed file stored at filePath.
-    static QVariantMap elements(const QString& filePath, const QString& sop = QStringLiteral("1.2.3.4"),
-                                const QString& study = QStringLiteral("1.2.3"), const QString& series = QStringLiteral("1.2.3.1"))
+    // A parsed file stored at filePath.
+    static ParsedDicomFile parsed(const QString& filePath, const QString& sop = QStringLiteral("1.2.3.4"),
+                                  const QString& study = QStringLiteral("1.2.3"), const QString& series = QStringLiteral("1.2.3.1"))
     {
-        return {{QStringLiteral("patientUID"), QStringLiteral("PAT-1")},
-                {QStringLiteral("studyID"), study},
-                {QStringLiteral("seriesID"), series},
-                {QStringLiteral("seriesInstanceUID"), series},
-                {QStringLiteral("SOPUID"), sop},
-                {QStringLiteral("filePath"), filePath},
-                {QStringLiteral("patientName"), QStringLiteral("Doe^Jane")},
-                {QStringLiteral("modality"), QStringLiteral("CT")},
-                {QStringLiteral("imageID"), QStringLiteral("7")},
-                {QStringLiteral("numberOfFrames"), 1},
-                {QStringLiteral("hasDICOM"), true}};
+        ParsedDicomFile file;
+        file.patientUID = QStringLiteral("PAT-1");
+        file.studyID = study;
+        file.seriesID = series;
+        file.seriesInstanceUID = series;
+        file.sopUID = sop;
+        file.filePath = filePath;
+        file.patientName = QStringLiteral("Doe^Jane");
+        file.modality = QStringLiteral("CT");
+        file.imageID = 7;
+        file.hasDICOM = true;
+        return file;
     }
 
     qint64 scalar(const char* sql)
@@ -68,17 +77,17 @@ protected:
             return values;
         });
     }
-    void setIndex(qint64 index) { ASSERT_TRUE(defaults.set(DicomDB::dataFileIndexKey, index)); }
-    qint64 index() { return defaults.integer(DicomDB::dataFileIndexKey).value_or(-1); }
+    void setIndex(qint64 index) { ASSERT_TRUE(defaults.set(LocalStorageArea::dataFileIndexKey, index)); }
+    qint64 index() { return defaults.integer(LocalStorageArea::dataFileIndexKey).value_or(-1); }
 
     // Stores a small file and records it; returns its path relative to the storage folder.
     QString storeFile(const QString& sop, const QString& study = QStringLiteral("1.2.3"),
                       const QString& series = QStringLiteral("1.2.3.1"), int frames = 1)
     {
-        const QString stored = db->moveFilesIntoStorage({writeSource(sop + QStringLiteral(".dcm"))}).value(0);
-        QVariantMap parsed = elements(stored, sop, study, series);
-        parsed.insert(QStringLiteral("numberOfFrames"), frames);
-        EXPECT_TRUE(db->storeDicomElements(parsed));
+        const QString stored = storage.moveFilesIntoStorage({writeSource(sop + QStringLiteral(".dcm"))}).value(0);
+        ParsedDicomFile file = parsed(stored, sop, study, series);
+        file.numberOfFrames = frames;
+        EXPECT_TRUE(db->storeDicomElements(file));
         return stored.mid(root.size() + 1);
     }
     QList<qint64> keys(const char* sql)

@@ -1,5 +1,7 @@
 #include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
 
+#include <functional>
+
 #include <thread>
 #include <vector>
 
@@ -9,61 +11,12 @@ class DicomDBTest : public DicomDBFixture {};
 
 } // namespace
 
-TEST_F(DicomDBTest, FilesGoToNumberedFoldersUnderTheNextIndex)
-{
-    const struct {
-        const char* name;
-        qint64 startIndex;
-        QString source;
-        QString expected;
-    } cases[] = {
-        {"the first file", -1, QStringLiteral("a.dcm"), QStringLiteral("10000/0.dcm")},
-        {"last index of the first folder", 9999, QStringLiteral("b.dcm"), QStringLiteral("10000/9999.dcm")},
-        {"first index of the second folder", 10000, QStringLiteral("c.DCM"), QStringLiteral("20000/10000.DCM")},
-        {"no extension", 42, QStringLiteral("noext"), QStringLiteral("10000/42.")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.startIndex >= 0)
-            setIndex(c.startIndex);
-        const QString source = writeSource(c.source);
-        const QStringList moved = db->moveFilesIntoStorage({source});
-        EXPECT_EQ(moved, QStringList{root + QLatin1Char('/') + c.expected});
-        EXPECT_FALSE(QFile::exists(source));
-        EXPECT_EQ(index(), (c.startIndex >= 0 ? c.startIndex : 0) + 1);
-    }
-    EXPECT_EQ(QFileInfo(root).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
-}
-
-TEST_F(DicomDBTest, AStoredFileIsNeverReplaced)
-{
-    setIndex(5);
-    const QString existing = writeSource(QStringLiteral("first.dcm"), "stored before");
-    QDir().mkpath(root + QStringLiteral("/10000"));
-    ASSERT_TRUE(QFile::rename(existing, root + QStringLiteral("/10000/5.dcm")));
-
-    const QStringList moved = db->moveFilesIntoStorage({writeSource(QStringLiteral("second.dcm"), "new")});
-    EXPECT_EQ(moved, QStringList{root + QStringLiteral("/10000/6.dcm")});
-    QFile kept(root + QStringLiteral("/10000/5.dcm"));
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), QByteArray("stored before"));
-    EXPECT_EQ(index(), 7);
-}
-
-TEST_F(DicomDBTest, AFailedMoveSkipsOnlyThatFile)
-{
-    const QStringList moved = db->moveFilesIntoStorage(
-        {writeSource(QStringLiteral("a.dcm")), home.filePath(QStringLiteral("missing.dcm")), writeSource(QStringLiteral("c.dcm"))});
-    EXPECT_EQ(moved, (QStringList{root + QStringLiteral("/10000/0.dcm"), root + QStringLiteral("/10000/1.dcm")}));
-    EXPECT_EQ(index(), 2);
-}
-
 TEST_F(DicomDBTest, AFileIsRecordedAsStudySeriesAndOneImagePerFrame)
 {
     const QString stored = root + QStringLiteral("/10000/0.dcm");
-    QVariantMap parsed = elements(stored);
-    parsed.insert(QStringLiteral("numberOfFrames"), QStringLiteral("3"));
-    const std::optional<ImportedFileRecord> record = db->storeDicomElements(parsed);
+    ParsedDicomFile file = parsed(stored);
+    file.numberOfFrames = 3;
+    const std::optional<ImportedFileRecord> record = db->storeDicomElements(file);
     ASSERT_TRUE(record);
     EXPECT_EQ(*record, (ImportedFileRecord{QStringLiteral("PAT-1"), QStringLiteral("1.2.3"), {QStringLiteral("1.2.3.10")}}));
     EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{1, 1, 3}));
@@ -79,24 +32,22 @@ TEST_F(DicomDBTest, SeriesCountsBelowOneMeanOneSeries)
 {
     const struct {
         const char* name;
-        QVariant numberOfSeries;
+        qint64 numberOfSeries;
         QStringList seriesKeys;
     } cases[] = {
-        {"missing", QVariant(), {"S0"}},
         {"zero", 0, {"S0"}},
         {"negative", -4, {"S0"}},
-        {"not a number", QStringLiteral("two"), {"S0"}},
+        {"one", 1, {"S0"}},
         {"two", 2, {"S0", "S1"}},
     };
     int file = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QVariantMap parsed = elements(root + QStringLiteral("/10000/%1.dcm").arg(file), QStringLiteral("SOP%1-").arg(file),
-                                      QStringLiteral("STUDY%1").arg(file), QStringLiteral("S"));
+        ParsedDicomFile parsedFile = parsed(root + QStringLiteral("/10000/%1.dcm").arg(file), QStringLiteral("SOP%1-").arg(file),
+                                            QStringLiteral("STUDY%1").arg(file), QStringLiteral("S"));
         ++file;
-        if (c.numberOfSeries.isValid())
-            parsed.insert(QStringLiteral("numberOfSeries"), c.numberOfSeries);
-        const std::optional<ImportedFileRecord> record = db->storeDicomElements(parsed);
+        parsedFile.numberOfSeries = c.numberOfSeries;
+        const std::optional<ImportedFileRecord> record = db->storeDicomElements(parsedFile);
         ASSERT_TRUE(record);
         EXPECT_EQ(record->seriesIDs, c.seriesKeys);
     }
@@ -104,22 +55,18 @@ TEST_F(DicomDBTest, SeriesCountsBelowOneMeanOneSeries)
 
 TEST_F(DicomDBTest, FilesWithoutAPatientKeyAreNotRecorded)
 {
-    for (const QVariant& patient : {QVariant(), QVariant(QString()), QVariant(12)}) {
-        QVariantMap parsed = elements(root + QStringLiteral("/10000/0.dcm"));
-        parsed.remove(QStringLiteral("patientUID"));
-        if (patient.isValid())
-            parsed.insert(QStringLiteral("patientUID"), patient);
-        EXPECT_FALSE(db->storeDicomElements(parsed));
-    }
+    ParsedDicomFile file = parsed(root + QStringLiteral("/10000/0.dcm"));
+    file.patientUID.clear();
+    EXPECT_FALSE(db->storeDicomElements(file));
     EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{0, 0, 0}));
 }
 
 TEST_F(DicomDBTest, FilesWithoutAStudyUidEachMakeANewStudy)
 {
     for (int i = 0; i < 2; ++i) {
-        QVariantMap parsed = elements(root + QStringLiteral("/10000/%1.dcm").arg(i), QStringLiteral("SOP%1").arg(i));
-        parsed.remove(QStringLiteral("studyID"));
-        ASSERT_TRUE(db->storeDicomElements(parsed));
+        ParsedDicomFile file = parsed(root + QStringLiteral("/10000/%1.dcm").arg(i), QStringLiteral("SOP%1").arg(i));
+        file.studyID.reset();
+        ASSERT_TRUE(db->storeDicomElements(file));
     }
     EXPECT_EQ(db->totalCounts().studies, 2);
 }
@@ -136,7 +83,7 @@ TEST_F(DicomDBTest, PathsOutsideTheStorageFolderKeepOnlyTheirName)
     };
     int i = 0;
     for (const auto& c : cases) {
-        ASSERT_TRUE(db->storeDicomElements(elements(c.filePath, QStringLiteral("SOP%1").arg(i++))));
+        ASSERT_TRUE(db->storeDicomElements(parsed(c.filePath, QStringLiteral("SOP%1").arg(i++))));
     }
     EXPECT_EQ(column("SELECT pathString FROM DicomImage ORDER BY pk"),
               (QStringList{cases[0].pathString, cases[1].pathString, cases[2].pathString}));
@@ -144,16 +91,16 @@ TEST_F(DicomDBTest, PathsOutsideTheStorageFolderKeepOnlyTheirName)
 
 TEST_F(DicomDBTest, ReceivingAnInstanceAgainUpdatesItAndUploadsItAgain)
 {
-    const QString first = db->moveFilesIntoStorage({writeSource(QStringLiteral("a.dcm"))}).value(0);
-    ASSERT_TRUE(db->storeDicomElements(elements(first)));
+    const QString first = storage.moveFilesIntoStorage({writeSource(QStringLiteral("a.dcm"))}).value(0);
+    ASSERT_TRUE(db->storeDicomElements(parsed(first)));
     exec("UPDATE DicomImage SET syncState = 1, uploadDate = 1000");
 
     // The same copy again at the same place changes nothing of its upload state.
-    ASSERT_TRUE(db->storeDicomElements(elements(first)));
+    ASSERT_TRUE(db->storeDicomElements(parsed(first)));
     EXPECT_EQ(db->syncedImageCount(), 1);
 
-    const QString second = db->moveFilesIntoStorage({writeSource(QStringLiteral("b.dcm"))}).value(0);
-    ASSERT_TRUE(db->storeDicomElements(elements(second)));
+    const QString second = storage.moveFilesIntoStorage({writeSource(QStringLiteral("b.dcm"))}).value(0);
+    ASSERT_TRUE(db->storeDicomElements(parsed(second)));
     EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{1, 1, 1}));
     EXPECT_EQ(column("SELECT pathString || ':' || syncState || ':' || ifnull(uploadDate, 'none') FROM DicomImage"),
               QStringList{"10000/1.dcm:0:none"});
@@ -161,11 +108,72 @@ TEST_F(DicomDBTest, ReceivingAnInstanceAgainUpdatesItAndUploadsItAgain)
     EXPECT_TRUE(QFile::exists(second));
 }
 
-TEST_F(DicomDBTest, ASaveThatFailsRecordsNothing)
+TEST_F(DicomDBTest, ASaveThatFailsThrowsAndRecordsNothing)
 {
     exec("CREATE TRIGGER refuse BEFORE INSERT ON DicomImage BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    EXPECT_FALSE(db->storeDicomElements(elements(root + QStringLiteral("/10000/0.dcm"))));
+    try {
+        db->storeDicomElements(parsed(root + QStringLiteral("/10000/0.dcm")));
+        ADD_FAILURE() << "recorded";
+    } catch (const GatewayDatabaseError& error) {
+        EXPECT_EQ(error.kind(), GatewayDatabaseError::Kind::saveFailed);
+        EXPECT_TRUE(error.underlying().contains(QStringLiteral("disk full"))) << error.underlying().toStdString();
+        EXPECT_STREQ(error.what(), "The change could not be saved to the local database.");
+    }
     EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{0, 0, 0}));
+}
+
+TEST_F(DicomDBTest, ReadsThatFailThrowInsteadOfCountingNothing)
+{
+    storeFile(QStringLiteral("A"));
+    db->pendingCounts();   // its one refresh of the states, a write, is done
+    exec("DROP TABLE DicomImage");   // every read below needs it
+    const struct {
+        const char* name;
+        std::function<void()> read;
+    } cases[] = {
+        {"totals", [this] { db->totalCounts(); }},
+        {"synced", [this] { db->syncedImageCount(); }},
+        {"failed", [this] { db->failedImageCount(); }},
+        {"pending", [this] { db->pendingCounts(); }},
+        {"chart", [this] {
+             QList<qint64> received(1, 0);
+             QList<qint64> sent(1, 0);
+             db->transferActivity(QDateTime::fromSecsSinceEpoch(0), QDateTime::currentDateTimeUtc(), 60, 1, received, sent);
+         }},
+        {"studies", [this] { db->fetchLocalStudySnapshots(); }},
+        {"series", [this] { db->fetchLocalSeriesSnapshots(QStringLiteral("1.2.3")); }},
+        {"pending uploads", [this] { db->fetchPendingUploads(5); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.read();
+            ADD_FAILURE() << "read";
+        } catch (const GatewayDatabaseError& error) {
+            EXPECT_EQ(error.kind(), GatewayDatabaseError::Kind::readFailed);
+        }
+    }
+}
+
+TEST_F(DicomDBTest, ADatabaseThatCannotBeOpenedThrows)
+{
+    const QString blocked = home.writeFile(QStringLiteral("blocked"), "a file, not a folder");
+    const struct {
+        const char* name;
+        QString path;
+    } cases[] = {
+        {"folder cannot be made", blocked + QStringLiteral("/BrivelGateway.sqlite")},
+        {"not a database", home.writeFile(QStringLiteral("data/garbage.sqlite"), QByteArray(8192, 'x'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            DicomDB database(c.path, storage, notifications);
+            ADD_FAILURE() << "opened";
+        } catch (const GatewayDatabaseError& error) {
+            EXPECT_EQ(error.kind(), GatewayDatabaseError::Kind::openFailed);
+        }
+    }
 }
 
 TEST_F(DicomDBTest, ParallelImportsGetTheirOwnPlacesAndConsistentRecords)
@@ -178,9 +186,9 @@ TEST_F(DicomDBTest, ParallelImportsGetTheirOwnPlacesAndConsistentRecords)
         workers.emplace_back([&, t] {
             for (int i = 0; i < perThread; ++i) {
                 const QString name = QStringLiteral("t%1-%2.dcm").arg(t).arg(i);
-                const QStringList moved = db->moveFilesIntoStorage({writeSource(name)});
+                const QStringList moved = storage.moveFilesIntoStorage({writeSource(name)});
                 if (moved.size() != 1
-                    || !db->storeDicomElements(elements(moved.first(), name, QStringLiteral("STUDY%1").arg(t % 3))))
+                    || !db->storeDicomElements(parsed(moved.first(), name, QStringLiteral("STUDY%1").arg(t % 3))))
                     ++failures;
             }
         });
@@ -195,11 +203,14 @@ TEST_F(DicomDBTest, ParallelImportsGetTheirOwnPlacesAndConsistentRecords)
 
 TEST_F(DicomDBTest, SeriesAndStudyStatesFollowTheirImages)
 {
-    ASSERT_TRUE(db->storeDicomElements(elements(root + QStringLiteral("/10000/0.dcm"), QStringLiteral("A"))));
-    ASSERT_TRUE(db->storeDicomElements(elements(root + QStringLiteral("/10000/1.dcm"), QStringLiteral("B"))));
+    ASSERT_TRUE(db->storeDicomElements(parsed(root + QStringLiteral("/10000/0.dcm"), QStringLiteral("A"))));
+    ASSERT_TRUE(db->storeDicomElements(parsed(root + QStringLiteral("/10000/1.dcm"), QStringLiteral("B"))));
     exec("UPDATE DicomImage SET syncState = 1");
     exec("INSERT INTO Series (study, syncState) SELECT pk, 1 FROM Study");   // no images, but marked synced
     exec("INSERT INTO Series (study, syncState) SELECT pk, NULL FROM Study");   // no images, no state
+    EXPECT_TRUE(db->backfillSyncStates(false));
+    EXPECT_EQ(column("SELECT ifnull(syncState, 'nil') FROM Series ORDER BY pk"), (QStringList{"0", "1", "nil"}))
+        << "a dry run saves nothing";
     EXPECT_TRUE(db->backfillSyncStates(true));
     EXPECT_EQ(column("SELECT ifnull(syncState, 'nil') FROM Series ORDER BY pk"), (QStringList{"1", "0", "nil"}));
     EXPECT_EQ(column("SELECT syncState FROM Study"), QStringList{"0"});
@@ -210,12 +221,12 @@ TEST_F(DicomDBTest, PendingCountsRefreshStatesOncePerProcess)
 {
     EXPECT_EQ(db->pendingCounts(), (DicomDB::Counts{0, 0, 0}));
     EXPECT_EQ(db->syncedImageCount(), 0);
-    ASSERT_TRUE(db->storeDicomElements(elements(root + QStringLiteral("/10000/0.dcm"))));
+    ASSERT_TRUE(db->storeDicomElements(parsed(root + QStringLiteral("/10000/0.dcm"))));
     exec("UPDATE DicomImage SET syncState = 1");
     // Only the refresh would see that the image is synced; it ran already in this process.
     EXPECT_EQ(db->pendingCounts(), (DicomDB::Counts{1, 1, 0}));
 
-    db = std::make_unique<DicomDB>(home.filePath(QStringLiteral("data/BrivelGateway.sqlite")), root, defaults, notifications);
+    db = openDatabase();
     EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{1, 1, 1}));
     EXPECT_EQ(db->pendingCounts(), (DicomDB::Counts{0, 0, 0}));
 }
@@ -225,7 +236,7 @@ TEST_F(DicomDBTest, TransferActivityCountsReceivedAndUploadedImagesPerBucket)
     const QDateTime start = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     const double s = 1'800'000'000.0;
     for (int i = 0; i < 6; ++i)
-        ASSERT_TRUE(db->storeDicomElements(elements(root + QStringLiteral("/10000/%1.dcm").arg(i), QStringLiteral("I%1").arg(i))));
+        ASSERT_TRUE(db->storeDicomElements(parsed(root + QStringLiteral("/10000/%1.dcm").arg(i), QStringLiteral("I%1").arg(i))));
     const struct {
         double created;
         std::optional<double> uploaded;

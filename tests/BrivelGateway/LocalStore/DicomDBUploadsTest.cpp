@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+#include <functional>
+
 namespace {
 
 class DicomDBUploadsTest : public DicomDBFixture {
@@ -57,10 +59,10 @@ TEST_F(DicomDBUploadsTest, PendingFilesComeOldestFirstWithAllTheirFrames)
 TEST_F(DicomDBUploadsTest, AFileOfSeveralSeriesOffersItsOneUidEvenWhenItEndsInDigits)
 {
     // The image keys are "1.2.300" and "1.2.301": cutting digits off them could not tell the UID.
-    const QString stored = db->moveFilesIntoStorage({writeSource(QStringLiteral("multi.dcm"))}).value(0);
-    QVariantMap parsed = elements(stored, QStringLiteral("1.2.30"));
-    parsed.insert(QStringLiteral("numberOfSeries"), 2);
-    ASSERT_TRUE(db->storeDicomElements(parsed));
+    const QString stored = storage.moveFilesIntoStorage({writeSource(QStringLiteral("multi.dcm"))}).value(0);
+    ParsedDicomFile file = parsed(stored, QStringLiteral("1.2.30"));
+    file.numberOfSeries = 2;
+    ASSERT_TRUE(db->storeDicomElements(file));
     const QList<PendingImageUpload> uploads = db->fetchPendingUploads(5);
     ASSERT_EQ(uploads.size(), 1);
     EXPECT_EQ(uploads[0].imageObjectIDs.size(), 2);
@@ -72,7 +74,7 @@ TEST_F(DicomDBUploadsTest, ADatabaseOfTheFirstVersionGainsThePlainUidColumn)
     storeFile(QStringLiteral("A"));
     exec("ALTER TABLE DicomImage DROP COLUMN originalSopInstanceUID; PRAGMA user_version = 1");
     db.reset();
-    db = std::make_unique<DicomDB>(home.filePath(QStringLiteral("data/BrivelGateway.sqlite")), root, defaults, notifications);
+    db = openDatabase();
     EXPECT_EQ(scalar("PRAGMA user_version"), 2);
     const QList<PendingImageUpload> uploads = db->fetchPendingUploads(5);
     ASSERT_EQ(uploads.size(), 1);
@@ -134,13 +136,34 @@ TEST_F(DicomDBUploadsTest, NothingToRecordWritesAndPostsNothing)
     EXPECT_EQ(postedSoFar(), 0);
 }
 
-TEST_F(DicomDBUploadsTest, ARecordThatCannotBeSavedCountsAsNotRecorded)
+TEST_F(DicomDBUploadsTest, ARecordThatCannotBeSavedThrowsAndChangesNothing)
 {
     const QString path = storeFile(QStringLiteral("X"));
-    exec("CREATE TRIGGER refuse BEFORE UPDATE OF syncState ON Series BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    EXPECT_EQ(db->markUploadResults({}, path, true), 0);
+    const QList<qint64> ids = keys("SELECT pk FROM DicomImage");
+    db->markImagesInProgress(ids);
+    EXPECT_EQ(postedSoFar(), 1);
+    exec("CREATE TRIGGER refuse BEFORE UPDATE OF syncState ON DicomImage BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    const struct {
+        const char* name;
+        std::function<void()> write;
+    } cases[] = {
+        {"upload result", [&] { db->markUploadResults({}, path, true); }},
+        {"in progress", [&] { db->markImagesInProgress(ids); }},
+        {"recovery", [&] { db->recoverInProgressImages(); }},
+        {"reconciliation", [&] { db->reconcileUploadCandidates(ids); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.write();
+            ADD_FAILURE() << "saved";
+        } catch (const GatewayDatabaseError& error) {
+            EXPECT_EQ(error.kind(), GatewayDatabaseError::Kind::saveFailed);
+        }
+    }
     EXPECT_EQ(db->syncedImageCount(), 0);
-    EXPECT_EQ(postedSoFar(), 0);
+    EXPECT_EQ(column("SELECT syncState FROM Series"), QStringList{"3"});
+    EXPECT_EQ(postedSoFar(), 1);
 }
 
 TEST_F(DicomDBUploadsTest, ImagesLeftInProgressWaitAgain)

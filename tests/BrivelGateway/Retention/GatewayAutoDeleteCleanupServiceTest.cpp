@@ -1,5 +1,6 @@
 #include "BrivelGateway/Retention/GatewayAutoDeleteCleanupService.h"
 
+#include "BrivelGateway/LocalStore/GatewayDatabaseError.h"
 #include "BrivelGateway/Settings/Settings.h"
 #include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
 #include "tests/support/RecordingLogger.h"
@@ -165,4 +166,23 @@ TEST_F(GatewayAutoDeleteCleanupServiceTest, RealPruningDeletesWhatWasUploadedBef
     EXPECT_EQ(real.runCleanup(QStringLiteral("periodic_1h"), std::nullopt), (LocalPruneResult{1, 1, 1, 1, 1, 0}));
     EXPECT_FALSE(QFile::exists(root + QLatin1Char('/') + old));
     EXPECT_TRUE(QFile::exists(root + QLatin1Char('/') + recent));
+}
+
+TEST_F(GatewayAutoDeleteCleanupServiceTest, AFailedPruneEndsTheCleanUpWithoutBlockingTheNext)
+{
+    keep(GatewayAutoDeleteMode::days, 1);
+    bool fail = true;
+    GatewayAutoDeleteCleanupService failing(
+        logger, [this](const QDateTime& now) { return GatewayAutoDeleteCleanupService::retentionCutoff(settings, now); },
+        [&fail](const QDateTime&) {
+            if (fail)
+                throw GatewayDatabaseError(GatewayDatabaseError::Kind::saveFailed, QStringLiteral("disk full"));
+            return LocalPruneResult{1, 1, 0, 0, 1, 0};
+        },
+        [this] { ++refreshes; }, [] { return local(2026, 3, 31); });
+    EXPECT_FALSE(failing.runCleanup(QStringLiteral("app_launch"), std::nullopt));
+    EXPECT_TRUE(logger.events().isEmpty()) << "nothing was deleted";
+    fail = false;
+    EXPECT_TRUE(failing.runCleanup(QStringLiteral("periodic_1h"), std::nullopt)) << "not left marked as running";
+    EXPECT_EQ(logger.events().size(), 1);
 }

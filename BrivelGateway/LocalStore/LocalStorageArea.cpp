@@ -1,0 +1,132 @@
+#include "BrivelGateway/LocalStore/LocalStorageArea.h"
+
+#include "KorUtils/Files/PrivateFolder.h"
+#include "KorUtils/Log.h"
+#include "KorUtils/PropertyWrappers/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Files of index 0 to 9999 go to folder 10000, 10000 to 19999 to folder 20000, and so on.
+QString relativeStoragePath(qint64 index, const QString& extension)
+{
+    return QString::number((index / 10000 + 1) * 10000) + QLatin1Char('/') + QString::number(index) + QLatin1Char('.')
+        + extension;
+}
+
+} // namespace
+
+LocalStorageArea::LocalStorageArea(QString storageRoot, UserDefaults& defaults)
+    : m_root(QDir::cleanPath(std::move(storageRoot))), m_defaults(defaults)
+{
+}
+
+LocalStorageArea& LocalStorageArea::shared()
+{
+    static LocalStorageArea storage(defaultStorageRoot(), UserDefaults::standard());
+    return storage;
+}
+
+QString LocalStorageArea::defaultStorageRoot()
+{
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        documents = QDir::tempPath();
+    return documents + QStringLiteral("/Orlun Data");
+}
+
+QString LocalStorageArea::storageRootURL() const
+{
+    PrivateFolder::ensure(m_root);
+    return m_root;
+}
+
+QString LocalStorageArea::absoluteStoragePath(const QString& relativePath) const
+{
+    const QString absolute = QDir::cleanPath(m_root + QLatin1Char('/') + relativePath);
+    if (relativePath.isEmpty() || !absolute.startsWith(m_root + QLatin1Char('/')))
+        return {};
+    return absolute;
+}
+
+QString LocalStorageArea::temporaryFolder() const
+{
+    const QString folder = storageRootURL() + QStringLiteral("/.incoming");
+    PrivateFolder::ensure(folder);
+    return folder;
+}
+
+QStringList LocalStorageArea::moveFilesIntoStorage(const QStringList& sources)
+{
+    std::lock_guard lock(m_moveLock);
+    QStringList moved;
+    for (const QString& source : sources) {
+        const QString extension = QFileInfo(source).suffix();
+        qint64 index = m_defaults.integer(dataFileIndexKey).value_or(0);
+        // A place already taken (say by a file stored before a crash) is skipped, never replaced.
+        while (QFileInfo::exists(m_root + QLatin1Char('/') + relativeStoragePath(index, extension)))
+            ++index;
+        const QString target = m_root + QLatin1Char('/') + relativeStoragePath(index, extension);
+        try {
+            storageRootURL();
+            PrivateFolder::ensure(QFileInfo(target).absolutePath());
+        } catch (const PrivateFolderError& error) {
+            Log::error(error);   // this file stays where it is; the caller sees it was not moved
+            continue;
+        }
+        if (!QFile::rename(source, target))
+            continue;
+        QFile::setPermissions(target, privateFile);
+        moved << target;
+        // Need not reach the disk at once: a place found taken is skipped anyway.
+        if (!m_defaults.set(dataFileIndexKey, index + 1, UserDefaults::Write::atomic))
+            Log::error(QStringLiteral("Could not store the next storage file index"));
+    }
+    return moved;
+}
+
+QString LocalStorageArea::recordedPath(const QString& filePath) const
+{
+    // Inside the storage folder only with the separator: "…/Orlun Data2/x" is not inside "…/Orlun Data".
+    if (filePath.startsWith(m_root + QLatin1Char('/'))) {
+        QString relative = filePath.mid(m_root.size());
+        while (relative.startsWith(QLatin1Char('/')))
+            relative.remove(0, 1);
+        while (relative.endsWith(QLatin1Char('/')))
+            relative.chop(1);
+        return relative;
+    }
+    return QFileInfo(filePath).fileName();
+}
+
+QString LocalStorageArea::fileURL(const QString& storagePath) const
+{
+    const QString trimmed = storagePath.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    if (!trimmed.startsWith(QLatin1Char('/')))
+        return absoluteStoragePath(trimmed);
+    // A recorded absolute path counts only when it really lies inside the storage folder.
+    const QString canonical = QFileInfo(trimmed).canonicalFilePath();
+    const QString root = QFileInfo(m_root).canonicalFilePath();
+    if (canonical.isEmpty() || root.isEmpty() || !canonical.startsWith(root + QLatin1Char('/')))
+        return {};
+    return canonical;
+}
+
+qint64 LocalStorageArea::removeStoredFiles(const QStringList& storagePaths) const
+{
+    qint64 removed = 0;
+    for (const QString& path : storagePaths) {
+        const QString file = fileURL(path);
+        if (!file.isEmpty() && QFile::remove(file))
+            ++removed;
+    }
+    return removed;
+}

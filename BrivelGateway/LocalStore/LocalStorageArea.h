@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <mutex>
+
+class UserDefaults;
+
+// The storage folder of the local store: where imported files are kept under numbered places, and
+// the private folder for their temporary copies. Knows files only; which of them a record refers to
+// is the database's business. Safe from several threads at once.
+class LocalStorageArea {
+public:
+    inline static const QString dataFileIndexKey = QStringLiteral("BrivelGateway.DataFileIndex");
+
+    LocalStorageArea(QString storageRoot, UserDefaults& defaults);
+    LocalStorageArea(const LocalStorageArea&) = delete;
+    LocalStorageArea& operator=(const LocalStorageArea&) = delete;
+
+    static LocalStorageArea& shared();
+    // "Orlun Data" in the user's Documents folder.
+    static QString defaultStorageRoot();
+
+    // The storage folder, created (private to the user) when it is missing. Throws PrivateFolderError.
+    QString storageRootURL() const;
+    // Where a stored file's relative path lies; empty for a path that would leave the storage folder.
+    QString absoluteStoragePath(const QString& relativePath) const;
+    // A private folder for temporary copies on the storage folder's file system. Throws PrivateFolderError.
+    QString temporaryFolder() const;
+
+    // Moves each file into the next numbered place of the storage folder and returns the places of
+    // those it moved, in order. A file already at a place is never replaced: the index moves on.
+    QStringList moveFilesIntoStorage(const QStringList& sources);
+
+    // The path a record keeps for a stored file: relative to the storage folder, or only the file's
+    // name when it lies outside.
+    QString recordedPath(const QString& filePath) const;
+    // Where a recorded path lies: inside the storage folder, or empty.
+    QString fileURL(const QString& storagePath) const;
+    // Removes the files of these recorded paths; returns how many were removed. Nothing outside the
+    // storage folder is ever removed, and folders stay.
+    qint64 removeStoredFiles(const QStringList& storagePaths) const;
+
+private:
+    QString m_root;
+    UserDefaults& m_defaults;
+    std::mutex m_moveLock;   // one move at a time, so no two files get the same place
+};

@@ -1,0 +1,114 @@
+#include "KorUtils/Files/PrivateFolder.h"
+#include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
+
+namespace {
+
+class LocalStorageAreaTest : public DicomDBFixture {
+protected:
+    static QFileDevice::Permissions others() { return QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther; }
+};
+
+} // namespace
+
+TEST_F(LocalStorageAreaTest, FilesGoToNumberedFoldersUnderTheNextIndex)
+{
+    const struct {
+        const char* name;
+        qint64 startIndex;
+        QString source;
+        QString expected;
+    } cases[] = {
+        {"the first file", -1, QStringLiteral("a.dcm"), QStringLiteral("10000/0.dcm")},
+        {"last index of the first folder", 9999, QStringLiteral("b.dcm"), QStringLiteral("10000/9999.dcm")},
+        {"first index of the second folder", 10000, QStringLiteral("c.DCM"), QStringLiteral("20000/10000.DCM")},
+        {"no extension", 42, QStringLiteral("noext"), QStringLiteral("10000/42.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.startIndex >= 0)
+            setIndex(c.startIndex);
+        const QString source = writeSource(c.source);
+        const QStringList moved = storage.moveFilesIntoStorage({source});
+        EXPECT_EQ(moved, QStringList{root + QLatin1Char('/') + c.expected});
+        EXPECT_FALSE(QFile::exists(source));
+        EXPECT_EQ(index(), (c.startIndex >= 0 ? c.startIndex : 0) + 1);
+    }
+    EXPECT_EQ(QFileInfo(root).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+}
+
+TEST_F(LocalStorageAreaTest, AStoredFileIsNeverReplaced)
+{
+    setIndex(5);
+    const QString existing = writeSource(QStringLiteral("first.dcm"), "stored before");
+    QDir().mkpath(root + QStringLiteral("/10000"));
+    ASSERT_TRUE(QFile::rename(existing, root + QStringLiteral("/10000/5.dcm")));
+
+    const QStringList moved = storage.moveFilesIntoStorage({writeSource(QStringLiteral("second.dcm"), "new")});
+    EXPECT_EQ(moved, QStringList{root + QStringLiteral("/10000/6.dcm")});
+    QFile kept(root + QStringLiteral("/10000/5.dcm"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("stored before"));
+    EXPECT_EQ(index(), 7);
+}
+
+TEST_F(LocalStorageAreaTest, AFailedMoveSkipsOnlyThatFile)
+{
+    const QStringList moved = storage.moveFilesIntoStorage(
+        {writeSource(QStringLiteral("a.dcm")), home.filePath(QStringLiteral("missing.dcm")), writeSource(QStringLiteral("c.dcm"))});
+    EXPECT_EQ(moved, (QStringList{root + QStringLiteral("/10000/0.dcm"), root + QStringLiteral("/10000/1.dcm")}));
+    EXPECT_EQ(index(), 2);
+}
+
+TEST_F(LocalStorageAreaTest, TheStorageAndTemporaryFoldersArePrivateEvenWhenTheyExistedBefore)
+{
+    ASSERT_TRUE(QDir().mkpath(root));
+    ASSERT_TRUE(QFile::setPermissions(root, QFileInfo(root).permissions() | others()));
+    EXPECT_EQ(storage.storageRootURL(), root);
+    const QString temporary = storage.temporaryFolder();
+    EXPECT_EQ(temporary, root + QStringLiteral("/.incoming"));
+    for (const QString& folder : {root, temporary}) {
+        SCOPED_TRACE(folder.toStdString());
+        EXPECT_EQ(QFileInfo(folder).permissions() & others(), QFileDevice::Permissions());
+    }
+}
+
+TEST_F(LocalStorageAreaTest, AStorageFolderThatCannotBeMadeFailsLoudlyAndMovesNothing)
+{
+    const QString blocked = home.writeFile(QStringLiteral("blocked"), "a file where a folder should be");
+    LocalStorageArea area(blocked + QStringLiteral("/Orlun Data"), defaults);
+    EXPECT_THROW(area.storageRootURL(), PrivateFolderError);
+    EXPECT_THROW(area.temporaryFolder(), PrivateFolderError);
+    const QString source = writeSource(QStringLiteral("a.dcm"));
+    EXPECT_TRUE(area.moveFilesIntoStorage({source}).isEmpty());
+    EXPECT_TRUE(QFile::exists(source));
+    EXPECT_EQ(index(), -1);
+}
+
+TEST_F(LocalStorageAreaTest, ARecordedPathCountsOnlyInsideTheStorageFolder)
+{
+    const QString stored = storage.moveFilesIntoStorage({writeSource(QStringLiteral("a.dcm"))}).value(0);
+    const QString outside = writeSource(QStringLiteral("outside.dcm"));
+    ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("/10000/link.dcm")));
+    QDir().mkpath(root + QStringLiteral("2"));
+    const QString sibling = home.writeFile(QStringLiteral("Documents/Orlun Data2/x.dcm"), "x");
+    const struct {
+        const char* name;
+        QString recorded;
+        QString expected;
+    } cases[] = {
+        {"relative", QStringLiteral(" 10000/0.dcm "), stored},
+        {"absolute inside", stored, stored},
+        {"absolute outside", outside, QString()},
+        {"climbing out", QStringLiteral("../../incoming/outside.dcm"), QString()},
+        {"a sibling folder that starts alike", sibling, QString()},
+        {"a link inside that leads out", root + QStringLiteral("/10000/link.dcm"), QString()},
+        {"blank", QStringLiteral("  "), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(storage.fileURL(c.recorded), c.expected);
+    }
+    EXPECT_EQ(storage.removeStoredFiles({outside, QStringLiteral("../../incoming/outside.dcm"), QStringLiteral("10000/0.dcm")}), 1);
+    EXPECT_TRUE(QFile::exists(outside));
+    EXPECT_FALSE(QFile::exists(stored));
+}
