@@ -1,12 +1,22 @@
 #include "BrivelAPI/Common/BrvFeaturePermissionType.h"
 
-const QStringList& BrvFeaturePermissionType::rawValues()
+const QList<BrvFeaturePermissionType>& BrvFeaturePermissionType::allCases()
 {
-    static const QStringList texts{
-        QStringLiteral("Update"),
-        QStringLiteral("Read"),
-        QStringLiteral("Create"),
-        QStringLiteral("Delete"),
-    };
-    return texts;
+    static const QList<BrvFeaturePermissionType> all{update, read, create, deletePermission};
+    return all;
+}
+
+const char* BrvFeaturePermissionType::rawText(Value value)
+{
+    switch (value) {
+    case update:
+        return "Update";
+    case read:
+        return "Read";
+    case create:
+        return "Create";
+    case deletePermission:
+        return "Delete";
+    }
+    return "";
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrivelAPI/Common/RawTextEnum.h"
+#include "KorUtils/RawTextEnum.h"
 
 // What a feature permission allows.
 class BrvFeaturePermissionType : public RawTextEnum<BrvFeaturePermissionType> {
@@ -10,5 +10,6 @@ public:
     constexpr BrvFeaturePermissionType(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(index()); }
 
-    static const QStringList& rawValues();
+    static const QList<BrvFeaturePermissionType>& allCases();
+    static const char* rawText(Value value);
 };

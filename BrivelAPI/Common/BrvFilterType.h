@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrivelAPI/Common/RawTextEnum.h"
+#include "KorUtils/RawTextEnum.h"
 
 // How a list filter compares an entity's field with its value.
 class BrvFilterType : public RawTextEnum<BrvFilterType> {
@@ -10,5 +10,6 @@ public:
     constexpr BrvFilterType(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(index()); }
 
-    static const QStringList& rawValues();
+    static const QList<BrvFilterType>& allCases();
+    static const char* rawText(Value value);
 };

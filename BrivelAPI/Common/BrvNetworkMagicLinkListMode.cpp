@@ -1,11 +1,20 @@
 #include "BrivelAPI/Common/BrvNetworkMagicLinkListMode.h"
 
-const QStringList& BrvNetworkMagicLinkListMode::rawValues()
+const QList<BrvNetworkMagicLinkListMode>& BrvNetworkMagicLinkListMode::allCases()
 {
-    static const QStringList texts{
-        QStringLiteral("Sent"),
-        QStringLiteral("Received"),
-        QStringLiteral("Both"),
-    };
-    return texts;
+    static const QList<BrvNetworkMagicLinkListMode> all{sent, received, both};
+    return all;
+}
+
+const char* BrvNetworkMagicLinkListMode::rawText(Value value)
+{
+    switch (value) {
+    case sent:
+        return "Sent";
+    case received:
+        return "Received";
+    case both:
+        return "Both";
+    }
+    return "";
 }

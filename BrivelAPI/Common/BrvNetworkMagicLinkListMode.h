@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrivelAPI/Common/RawTextEnum.h"
+#include "KorUtils/RawTextEnum.h"
 
 // Which shared studies a list holds: sent, received or both.
 class BrvNetworkMagicLinkListMode : public RawTextEnum<BrvNetworkMagicLinkListMode> {
@@ -10,5 +10,6 @@ public:
     constexpr BrvNetworkMagicLinkListMode(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(index()); }
 
-    static const QStringList& rawValues();
+    static const QList<BrvNetworkMagicLinkListMode>& allCases();
+    static const char* rawText(Value value);
 };

@@ -1,10 +1,18 @@
 #include "BrivelAPI/Common/BrvOrderByType.h"
 
-const QStringList& BrvOrderByType::rawValues()
+const QList<BrvOrderByType>& BrvOrderByType::allCases()
 {
-    static const QStringList texts{
-        QStringLiteral("ASC"),
-        QStringLiteral("DESC"),
-    };
-    return texts;
+    static const QList<BrvOrderByType> all{ascending, descending};
+    return all;
+}
+
+const char* BrvOrderByType::rawText(Value value)
+{
+    switch (value) {
+    case ascending:
+        return "ASC";
+    case descending:
+        return "DESC";
+    }
+    return "";
 }

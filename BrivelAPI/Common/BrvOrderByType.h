@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrivelAPI/Common/RawTextEnum.h"
+#include "KorUtils/RawTextEnum.h"
 
 // The direction of a list's sort order.
 class BrvOrderByType : public RawTextEnum<BrvOrderByType> {
@@ -10,5 +10,6 @@ public:
     constexpr BrvOrderByType(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(index()); }
 
-    static const QStringList& rawValues();
+    static const QList<BrvOrderByType>& allCases();
+    static const char* rawText(Value value);
 };

@@ -1,12 +1,22 @@
 #include "BrivelAPI/Common/UserNotificationType.h"
 
-const QStringList& UserNotificationType::rawValues()
+const QList<UserNotificationType>& UserNotificationType::allCases()
 {
-    static const QStringList texts{
-        QStringLiteral("BrivelLinkNew"),
-        QStringLiteral("BrivelLinkDeleted"),
-        QStringLiteral("LowStorage"),
-        QStringLiteral("ChatMessageNew"),
-    };
-    return texts;
+    static const QList<UserNotificationType> all{brivelLinkNew, brivelLinkDeleted, lowStorage, chatMessageNew};
+    return all;
+}
+
+const char* UserNotificationType::rawText(Value value)
+{
+    switch (value) {
+    case brivelLinkNew:
+        return "BrivelLinkNew";
+    case brivelLinkDeleted:
+        return "BrivelLinkDeleted";
+    case lowStorage:
+        return "LowStorage";
+    case chatMessageNew:
+        return "ChatMessageNew";
+    }
+    return "";
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrivelAPI/Common/RawTextEnum.h"
+#include "KorUtils/RawTextEnum.h"
 
 // The kind of a user notification.
 class UserNotificationType : public RawTextEnum<UserNotificationType> {
@@ -10,5 +10,6 @@ public:
     constexpr UserNotificationType(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(index()); }
 
-    static const QStringList& rawValues();
+    static const QList<UserNotificationType>& allCases();
+    static const char* rawText(Value value);
 };

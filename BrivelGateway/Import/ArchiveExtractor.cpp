@@ -1,6 +1,7 @@
 #include "BrivelGateway/Import/ArchiveExtractor.h"
 
 #include "BrivelGateway/Import/ArchiveExtractionError.h"
+#include "KorUtils/Files/PrivateFolder.h"
 
 #include <QByteArrayList>
 #include <QDir>
@@ -175,16 +176,13 @@ struct DiscardOnFailure {
     }
 };
 
-void makePrivateFolder(const QString& path)
+// A new folder of our own: one that exists already (someone else's in a shared /tmp) is an error, not reused.
+void createPrivateFolder(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), privateFolderMode) != 0)
-        throw ArchiveExtractionError(Kind::temporaryFolderFailed, systemText(errno));
-    // The process's umask may have taken bits from the new folder.
-    if (::chmod(native.constData(), privateFolderMode) != 0) {
-        const int error = errno;
-        ::rmdir(native.constData());
-        throw ArchiveExtractionError(Kind::temporaryFolderFailed, systemText(error));
+    try {
+        PrivateFolder::createNew(path);
+    } catch (const PrivateFolderError& error) {
+        throw ArchiveExtractionError(Kind::temporaryFolderFailed, QString::fromStdString(error.what()));
     }
 }
 
@@ -217,13 +215,16 @@ ArchiveExtraction ArchiveExtractor::extractArchive(const QString& archivePath)
     if (!QFileInfo(archivePath).isFile())
         throw ArchiveExtractionError(Kind::unreadableArchive, QStringLiteral("not a regular file"));
 
-    extraction.temporaryFolder = QDir::tempPath() + QLatin1String("/BrivelGatewayManualImport-")
+    // Qt gives an empty path when TMPDIR names no folder; that must not become the root folder.
+    const QString temporaryParent = QDir::tempPath();
+    if (temporaryParent.isEmpty())
+        throw ArchiveExtractionError(Kind::temporaryFolderFailed, QStringLiteral("no temporary folder"));
+    extraction.temporaryFolder = temporaryParent + QLatin1String("/BrivelGatewayManualImport-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     extraction.extractedFolder = extraction.temporaryFolder + QLatin1String("/extracted");
-    // A new folder of our own: one that exists already (someone else's in a shared /tmp) is an error, not reused.
-    makePrivateFolder(extraction.temporaryFolder);
+    createPrivateFolder(extraction.temporaryFolder);
     DiscardOnFailure discard{extraction.temporaryFolder};
-    makePrivateFolder(extraction.extractedFolder);
+    createPrivateFolder(extraction.extractedFolder);
     const FileDescriptor root(
         ::open(QFile::encodeName(extraction.extractedFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!root.isValid())

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BrivelGateway/Settings/RawStringEnum.h"
+#include "KorUtils/RawTextEnum.h"
 
 // What happened in a transfer-log event. The raw value is the case name in snake case
 // ("listenerStartRequested" is "listener_start_requested").
-class GatewayLogAction : public RawStringEnum<GatewayLogAction> {
+class GatewayLogAction : public RawTextEnum<GatewayLogAction> {
 public:
     enum Value {
         // Listener and received files
@@ -70,7 +70,7 @@ public:
         versionPolicyOfflineWarningShown,
     };
 
-    constexpr GatewayLogAction(Value value) : RawStringEnum(value) {}   // NOLINT: implicit like a case
+    constexpr GatewayLogAction(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(index()); }
 
     static const QList<GatewayLogAction>& allCases();

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "BrivelGateway/Settings/RawStringEnum.h"
+#include "KorUtils/RawTextEnum.h"
 
 // The area of the gateway a transfer-log event comes from. The raw value is the case name.
-class GatewayLogCategory : public RawStringEnum<GatewayLogCategory> {
+class GatewayLogCategory : public RawTextEnum<GatewayLogCategory> {
 public:
     enum Value { listener, receive, send, uploadQueue, brivelCloud, updater };
 
-    constexpr GatewayLogCategory(Value value) : RawStringEnum(value) {}   // NOLINT: implicit like a case
+    constexpr GatewayLogCategory(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(index()); }
 
     static const QList<GatewayLogCategory>& allCases();

@@ -1,5 +1,7 @@
 #include "BrivelGateway/Log/GatewayLogFileSink.h"
 
+#include "KorUtils/Files/PrivateFolder.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -20,20 +22,6 @@ namespace {
 
 const QString logFilePrefix = QStringLiteral("gateway-transfer-");
 const QString logFileExtension = QStringLiteral(".jsonl");
-
-// Creates each missing folder of the path readable by the user only, and makes the last one so.
-void makePrivateFolder(const QString& path)
-{
-    const QString clean = QDir::cleanPath(path);
-    qsizetype next = clean.startsWith(QLatin1Char('/')) ? 1 : 0;
-    while (next >= 0) {
-        next = clean.indexOf(QLatin1Char('/'), next + 1);
-        const QByteArray level = QFile::encodeName(next < 0 ? clean : clean.left(next));
-        if (::mkdir(level.constData(), 0700) != 0 && errno != EEXIST)
-            return;
-    }
-    ::chmod(QFile::encodeName(clean).constData(), 0700);
-}
 
 std::optional<quint64> fileSize(const QString& path)
 {
@@ -82,8 +70,14 @@ GatewayLogFileSink::GatewayLogFileSink(quint64 maxFileSizeBytes, QString logDire
       m_maxTotalBytes(maxTotalBytes)
 {
     // Created once; while it is missing later, events are dropped.
-    if (!m_logDirectory.isEmpty())
-        makePrivateFolder(m_logDirectory);
+    if (m_logDirectory.isEmpty())
+        return;
+    try {
+        PrivateFolder::ensure(m_logDirectory);
+    } catch (const PrivateFolderError&) {
+        // The log must not stop its producers: without the folder the events are dropped, and the
+        // logger's system-log copy is their only trace.
+    }
 }
 
 QString GatewayLogFileSink::defaultLogDirectory()

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include <pthread.h>
 #include <sys/stat.h>
 #include <syslog.h>
 
@@ -36,57 +35,24 @@ GatewayLogger& GatewayLogger::shared()
 }
 
 GatewayLogger::GatewayLogger(std::unique_ptr<GatewayLogFileSink> fileSink, SystemLogWriter systemLog)
-    : m_fileSink(std::move(fileSink)), m_systemLog(std::move(systemLog)), m_writer([this] { writeQueuedEvents(); })
+    : m_fileSink(std::move(fileSink)), m_systemLog(std::move(systemLog)), m_writer(QStringLiteral("gateway.logging"))
 {
 }
 
-GatewayLogger::~GatewayLogger()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_one();
-    m_writer.join();
-}
+// The writer's destructor writes what is still queued before the sink and the system-log writer go.
+GatewayLogger::~GatewayLogger() = default;
 
 void GatewayLogger::log(const GatewayLogEvent& event)
 {
-    bool wasEmpty = false;
-    {
-        std::lock_guard lock(m_mutex);
-        wasEmpty = m_queue.empty();
-        m_queue.push_back(event);
-    }
-    // The writer sleeps only on an empty queue; otherwise it finds the event when it looks again.
-    if (wasEmpty)
-        m_wake.notify_one();
+    m_writer.post([this, event] { write(event); });
 }
 
-void GatewayLogger::writeQueuedEvents()
-{
-    pthread_setname_np(pthread_self(), "gateway.logging");
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-        if (m_queue.empty())
-            return;   // stopping, and everything is written
-        std::deque<GatewayLogEvent> batch;
-        batch.swap(m_queue);
-        lock.unlock();
-        for (const GatewayLogEvent& event : batch) {
-            mirrorToSystemLog(event);
-            if (m_fileSink)
-                m_fileSink->write(event);
-        }
-        lock.lock();
-    }
-}
-
-void GatewayLogger::mirrorToSystemLog(const GatewayLogEvent& event)
+void GatewayLogger::write(const GatewayLogEvent& event)
 {
     if (m_systemLog)
         m_systemLog(systemLogPriority(event.level), systemLogEntry(event));
+    if (m_fileSink)
+        m_fileSink->write(event);
 }
 
 std::optional<QString> GatewayLogger::sha256Hex(const std::optional<QString>& text)

@@ -2,17 +2,14 @@
 
 #include "BrivelGateway/Log/GatewayLogFileSink.h"
 #include "BrivelGateway/Log/GatewayLogging.h"
+#include "KorUtils/Concurrency/SerialExecutor.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 // The one writer of the transfer log. log() returns at once; on its own thread, in the order of the
 // calls, each event goes first to the system log and then to the log files. Also home of the
@@ -50,14 +47,9 @@ public:
     static void writeToSyslog(int priority, const QByteArray& entry);
 
 private:
-    void mirrorToSystemLog(const GatewayLogEvent& event);
-    void writeQueuedEvents();
+    void write(const GatewayLogEvent& event);
 
     std::unique_ptr<GatewayLogFileSink> m_fileSink;
     SystemLogWriter m_systemLog;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<GatewayLogEvent> m_queue;
-    bool m_stopping = false;
-    std::thread m_writer;   // last: it starts once everything it uses exists
+    SerialExecutor m_writer;   // last: it starts once everything it uses exists, and ends first
 };

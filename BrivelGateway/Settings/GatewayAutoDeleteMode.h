@@ -1,13 +1,13 @@
 #pragma once
 
-#include "BrivelGateway/Settings/RawStringEnum.h"
+#include "KorUtils/RawTextEnum.h"
 
 // How long synced local files are kept: for ever, or a number of days or months.
-class GatewayAutoDeleteMode : public RawStringEnum<GatewayAutoDeleteMode> {
+class GatewayAutoDeleteMode : public RawTextEnum<GatewayAutoDeleteMode> {
 public:
     enum Value { never, days, months };
 
-    constexpr GatewayAutoDeleteMode(Value value) : RawStringEnum(value) {}   // NOLINT: implicit like a case
+    constexpr GatewayAutoDeleteMode(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(index()); }
 
     static const QList<GatewayAutoDeleteMode>& allCases();

@@ -1,62 +1,10 @@
 #pragma once
 
-#include "KorUtils/KorUtilsError.h"
+// TODO(15): include KorUtils/RawTextEnum.h directly and derive from RawTextEnum
+#include "KorUtils/RawTextEnum.h"
 
-#include <QHash>
-#include <QHashFunctions>
-#include <QJsonValue>
-#include <QList>
-#include <QString>
-
-#include <optional>
-
-// The shared form of the gateway's enumerations with a text raw value: a closed set of cases whose
-// stored and JSON form is the raw text. Derived declares `enum Value`, lists its cases in allCases()
-// and gives each case its text in rawText(Value); a text that names no case converts to none.
 template <typename Derived>
-class RawStringEnum {
-public:
-    QString rawValue() const
-    {
-        return QString::fromLatin1(Derived::rawText(static_cast<typename Derived::Value>(m_index)));
-    }
-
-    static std::optional<Derived> fromRawValue(const QString& raw)
-    {
-        static const QHash<QString, Derived> byRawValue = [] {
-            QHash<QString, Derived> cases;
-            for (const Derived& candidate : Derived::allCases())
-                cases.insert(candidate.rawValue(), candidate);
-            return cases;
-        }();
-        const auto found = byRawValue.constFind(raw);
-        if (found == byRawValue.constEnd())
-            return std::nullopt;
-        return *found;
-    }
-
-    QJsonValue toJson() const { return rawValue(); }
-
-    // Throws JsonDecodingError for anything but a text that names a case.
-    static Derived fromJson(const QJsonValue& json)
-    {
-        if (!json.isString())
-            throw JsonDecodingError(QStringLiteral("Expected to decode String."));
-        if (std::optional<Derived> found = fromRawValue(json.toString()))
-            return *found;
-        throw JsonDecodingError(QStringLiteral("Cannot initialize from an invalid String value."));
-    }
-
-    friend constexpr bool operator==(const Derived& left, const Derived& right)
-    {
-        return left.m_index == right.m_index;
-    }
-    friend size_t qHash(const Derived& value, size_t seed = 0) { return qHash(value.m_index, seed); }
-
+class RawStringEnum : public RawTextEnum<Derived> {
 protected:
-    constexpr explicit RawStringEnum(int index) : m_index(index) {}
-    constexpr int index() const { return m_index; }
-
-private:
-    int m_index;
+    using RawTextEnum<Derived>::RawTextEnum;
 };

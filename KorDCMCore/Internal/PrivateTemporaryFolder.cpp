@@ -1,9 +1,11 @@
 #include "KorDCMCore/Internal/PrivateTemporaryFolder.h"
 
 #include "KorDCMCore/KorDCMErrors.h"
+#include "KorUtils/Files/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QUuid>
 
 #include <cerrno>
 #include <cstdlib>
@@ -45,10 +47,14 @@ void PrivateTemporaryFolder::makeFolder()
     const QString parent = QDir::tempPath();
     if (parent.isEmpty())
         throw DicomConversionError(DicomConversionError::Kind::cannotWrite, QStringLiteral("no temporary folder"));
-    QByteArray pattern = QFile::encodeName(parent + QStringLiteral("/KorDCMCore-XXXXXX"));
-    if (::mkdtemp(pattern.data()) == nullptr)   // mode 0700
-        throw DicomConversionError(DicomConversionError::Kind::cannotWrite, systemError());
-    m_path = QFile::decodeName(pattern);
+    // A name nobody can guess, made new: a folder someone else prepared is never taken over.
+    const QString path = parent + QStringLiteral("/KorDCMCore-") + QUuid::createUuid().toString(QUuid::Id128);
+    try {
+        PrivateFolder::createNew(path);
+    } catch (const PrivateFolderError& error) {
+        throw DicomConversionError(DicomConversionError::Kind::cannotWrite, QString::fromStdString(error.what()));
+    }
+    m_path = path;
 }
 
 QString PrivateTemporaryFolder::createFile(const QString& prefix, const QString& suffix)

@@ -1,5 +1,7 @@
 #include "KorDCMNetwork/Internal/IncomingFolder.h"
 
+#include "KorUtils/Files/PrivateFolder.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>
@@ -37,14 +39,13 @@ std::optional<IncomingFolder> IncomingFolder::open(const QString& path, QString&
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QFileInfo info(absolute);
     if (!info.exists()) {
-        const QString parent = info.absolutePath();
-        if (!QDir().mkpath(parent)) {
-            error = QStringLiteral("The incoming folder %1 cannot be created.").arg(absolute);
-            return std::nullopt;
-        }
-        // Received files are patient data: a folder we make is the user's alone.
-        if (::mkdir(encoded(absolute).constData(), 0700) != 0 && errno != EEXIST) {
-            error = QStringLiteral("The incoming folder %1 cannot be created: %2").arg(absolute, systemError(errno));
+        // Received files are patient data: a folder we make is the user's alone. One that exists keeps
+        // the mode its owner gave it.
+        try {
+            PrivateFolder::ensure(absolute);
+        } catch (const PrivateFolderError& failure) {
+            error = QStringLiteral("The incoming folder %1 cannot be created: %2")
+                        .arg(absolute, QString::fromStdString(failure.what()));
             return std::nullopt;
         }
     } else if (!info.isDir()) {

@@ -1,8 +1,9 @@
 #include "tests/support/ApiTestServer.h"
 
+#include "tests/support/Eventually.h"
+
 #include <QHostAddress>
 #include <QPointer>
-#include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
@@ -173,14 +174,7 @@ void ApiTestServer::enqueue(ScriptedReply reply)
 
 bool ApiTestServer::waitForRequests(int count, std::chrono::milliseconds timeout)
 {
-    QSignalSpy spy(this, &ApiTestServer::requestReceived);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (m_requests.size() < count) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !spy.wait(static_cast<int>(left.count())))
-            return m_requests.size() >= count;
-    }
-    return true;
+    return eventually([&] { return m_requests.size() >= count; }, timeout);
 }
 
 void ApiTestServer::incomingConnection(qintptr descriptor)

@@ -1,7 +1,8 @@
 #include "tests/support/OrthancPeer.h"
 
+#include "tests/support/Eventually.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -9,7 +10,6 @@
 #include <QJsonObject>
 #include <QNetworkInterface>
 #include <QRandomGenerator>
-#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
 
@@ -113,14 +113,10 @@ void OrthancPeer::waitUntilStarted()
 {
     if (!m_process->waitForStarted(10000))
         qFatal("OrthancPeer: Orthanc did not start: %s", qPrintable(m_process->errorString()));
-    QSignalSpy output(m_process.get(), &QProcess::readyReadStandardOutput);
-    QElapsedTimer waited;
-    waited.start();
-    while (!m_log.contains(startedLine)) {
-        if (m_process->state() == QProcess::NotRunning || waited.elapsed() > 30000)
-            qFatal("OrthancPeer: Orthanc did not come up:\n%s", m_log.constData());
-        output.wait(1000);
-    }
+    eventually([this] { return m_log.contains(startedLine) || m_process->state() == QProcess::NotRunning; },
+               std::chrono::seconds(30));
+    if (!m_log.contains(startedLine))
+        qFatal("OrthancPeer: Orthanc did not come up:\n%s", m_log.constData());
 }
 
 QUrl OrthancPeer::url(const QString& path) const

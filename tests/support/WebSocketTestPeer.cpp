@@ -1,7 +1,8 @@
 #include "tests/support/WebSocketTestPeer.h"
 
+#include "tests/support/Eventually.h"
+
 #include <QCryptographicHash>
-#include <QSignalSpy>
 #include <QtEndian>
 
 #include <chrono>
@@ -70,16 +71,7 @@ void WebSocketTestPeer::drop(qsizetype index)
 
 bool WebSocketTestPeer::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
-    QSignalSpy spy(this, &WebSocketTestPeer::changed);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        spy.wait(static_cast<int>(std::min<qint64>(left.count(), 100)));
-    }
-    return true;
+    return eventually(condition, timeout);
 }
 
 QByteArray WebSocketTestPeer::acceptKey(const QByteArray& key)

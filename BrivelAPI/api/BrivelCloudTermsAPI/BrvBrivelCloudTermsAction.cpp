@@ -1,10 +1,18 @@
 #include "BrivelAPI/api/BrivelCloudTermsAPI/BrvBrivelCloudTermsAction.h"
 
-const QStringList& BrvBrivelCloudTermsAction::rawValues()
+const QList<BrvBrivelCloudTermsAction>& BrvBrivelCloudTermsAction::allCases()
 {
-    static const QStringList texts{
-        QStringLiteral("Accept"),
-        QStringLiteral("Decline"),
-    };
-    return texts;
+    static const QList<BrvBrivelCloudTermsAction> all{accept, decline};
+    return all;
+}
+
+const char* BrvBrivelCloudTermsAction::rawText(Value value)
+{
+    switch (value) {
+    case accept:
+        return "Accept";
+    case decline:
+        return "Decline";
+    }
+    return "";
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrivelAPI/Common/RawTextEnum.h"
+#include "KorUtils/RawTextEnum.h"
 
 // What the user did with a terms version; carried as its exact text.
 class BrvBrivelCloudTermsAction : public RawTextEnum<BrvBrivelCloudTermsAction> {
@@ -10,5 +10,6 @@ public:
     constexpr BrvBrivelCloudTermsAction(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(index()); }
 
-    static const QStringList& rawValues();
+    static const QList<BrvBrivelCloudTermsAction>& allCases();
+    static const char* rawText(Value value);
 };

@@ -1,30 +1,64 @@
 #include "BrivelAPI/api/DicomWeb/BrvDicomTag.h"
 
-const QStringList& BrvDicomTag::rawValues()
+const QList<BrvDicomTag>& BrvDicomTag::allCases()
 {
-    static const QStringList texts{
-        QStringLiteral("00100010"),   // patientName
-        QStringLiteral("00100040"),   // patientSex
-        QStringLiteral("00100020"),   // patientID
-        QStringLiteral("00100030"),   // patientBirthDate
-        QStringLiteral("00201208"),   // numberofStudyRelatedInstances
-        QStringLiteral("00201209"),   // numberOfSeriesRelatedInstances
-        QStringLiteral("00081030"),   // studyDescription
-        QStringLiteral("0020000D"),   // studyInstanceUID
-        QStringLiteral("0020000E"),   // seriesInstanceUID
-        QStringLiteral("00200011"),   // seriesNumber
-        QStringLiteral("00400275"),   // requestAttributesSequence
-        QStringLiteral("00321064"),   // requestedProcedureCodeSequence
-        QStringLiteral("00400244"),   // performedProcedureStepStartDate
-        QStringLiteral("00080018"),   // sopInstanceUID
-        QStringLiteral("00080020"),   // studyDate
-        QStringLiteral("00080021"),   // seriesDate
-        QStringLiteral("00080060"),   // modality
-        QStringLiteral("00080030"),   // studyTime
-        QStringLiteral("00080050"),   // accessionNumber
-        QStringLiteral("00080090"),   // referringPhysicianName
-        QStringLiteral("00080005"),   // specificCharacterSet
-        QStringLiteral("0008103E"),   // seriesDescription
+    static const QList<BrvDicomTag> all{
+        patientName, patientSex, patientID, patientBirthDate, numberofStudyRelatedInstances,
+        numberOfSeriesRelatedInstances, studyDescription, studyInstanceUID, seriesInstanceUID, seriesNumber,
+        requestAttributesSequence, requestedProcedureCodeSequence, performedProcedureStepStartDate, sopInstanceUID,
+        studyDate, seriesDate, modality, studyTime, accessionNumber, referringPhysicianName, specificCharacterSet,
+        seriesDescription
     };
-    return texts;
+    return all;
+}
+
+const char* BrvDicomTag::rawText(Value value)
+{
+    switch (value) {
+    case patientName:
+        return "00100010";
+    case patientSex:
+        return "00100040";
+    case patientID:
+        return "00100020";
+    case patientBirthDate:
+        return "00100030";
+    case numberofStudyRelatedInstances:
+        return "00201208";
+    case numberOfSeriesRelatedInstances:
+        return "00201209";
+    case studyDescription:
+        return "00081030";
+    case studyInstanceUID:
+        return "0020000D";
+    case seriesInstanceUID:
+        return "0020000E";
+    case seriesNumber:
+        return "00200011";
+    case requestAttributesSequence:
+        return "00400275";
+    case requestedProcedureCodeSequence:
+        return "00321064";
+    case performedProcedureStepStartDate:
+        return "00400244";
+    case sopInstanceUID:
+        return "00080018";
+    case studyDate:
+        return "00080020";
+    case seriesDate:
+        return "00080021";
+    case modality:
+        return "00080060";
+    case studyTime:
+        return "00080030";
+    case accessionNumber:
+        return "00080050";
+    case referringPhysicianName:
+        return "00080090";
+    case specificCharacterSet:
+        return "00080005";
+    case seriesDescription:
+        return "0008103E";
+    }
+    return "";
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrivelAPI/Common/RawTextEnum.h"
+#include "KorUtils/RawTextEnum.h"
 
 // The DICOM attributes the library names, each as its tag in eight upper-case hexadecimal digits,
 // group then element, exactly as DICOM JSON writes its keys.
@@ -34,5 +34,6 @@ public:
     constexpr BrvDicomTag(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(index()); }
 
-    static const QStringList& rawValues();
+    static const QList<BrvDicomTag>& allCases();
+    static const char* rawText(Value value);
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrivelAPI/Common/RawTextEnum.h"
+#include "KorUtils/RawTextEnum.h"
 
 // Media types, each as its text.
 class BrvMimeType : public RawTextEnum<BrvMimeType> {
@@ -10,5 +10,6 @@ public:
     constexpr BrvMimeType(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(index()); }
 
-    static const QStringList& rawValues();
+    static const QList<BrvMimeType>& allCases();
+    static const char* rawText(Value value);
 };

@@ -1,18 +1,37 @@
 #include "BrivelAPI/api/UserAPI/BrvFeatureType.h"
 
-const QStringList& BrvFeatureType::rawValues()
+const QList<BrvFeatureType>& BrvFeatureType::allCases()
 {
-    static const QStringList texts{
-        QStringLiteral("Admin"),
-        QStringLiteral("Cases"),
-        QStringLiteral("My Profile"),
-        QStringLiteral("Roles and Permissions"),
-        QStringLiteral("Users"),
-        QStringLiteral("Notifications"),
-        QStringLiteral("Review Cases"),
-        QStringLiteral("Assign Cases"),
-        QStringLiteral("BrivelCloud"),
-        QStringLiteral("Bug Reports"),
+    static const QList<BrvFeatureType> all{
+        admin, cases, profile, rolesAndPermissions, users, notifications, reviewCases, assignCases, brivelCloud,
+        bugReports
     };
-    return texts;
+    return all;
+}
+
+const char* BrvFeatureType::rawText(Value value)
+{
+    switch (value) {
+    case admin:
+        return "Admin";
+    case cases:
+        return "Cases";
+    case profile:
+        return "My Profile";
+    case rolesAndPermissions:
+        return "Roles and Permissions";
+    case users:
+        return "Users";
+    case notifications:
+        return "Notifications";
+    case reviewCases:
+        return "Review Cases";
+    case assignCases:
+        return "Assign Cases";
+    case brivelCloud:
+        return "BrivelCloud";
+    case bugReports:
+        return "Bug Reports";
+    }
+    return "";
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrivelAPI/Common/RawTextEnum.h"
+#include "KorUtils/RawTextEnum.h"
 
 // A part of the product whose use the service grants per user; carried as its text, spaces and
 // capitals included.
@@ -22,5 +22,6 @@ public:
     constexpr BrvFeatureType(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(index()); }
 
-    static const QStringList& rawValues();
+    static const QList<BrvFeatureType>& allCases();
+    static const char* rawText(Value value);
 };

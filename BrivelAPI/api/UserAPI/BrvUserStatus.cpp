@@ -1,11 +1,20 @@
 #include "BrivelAPI/api/UserAPI/BrvUserStatus.h"
 
-const QStringList& BrvUserStatus::rawValues()
+const QList<BrvUserStatus>& BrvUserStatus::allCases()
 {
-    static const QStringList texts{
-        QStringLiteral("Active"),
-        QStringLiteral("Blocked"),
-        QStringLiteral("Deleted"),
-    };
-    return texts;
+    static const QList<BrvUserStatus> all{active, blocked, deleted};
+    return all;
+}
+
+const char* BrvUserStatus::rawText(Value value)
+{
+    switch (value) {
+    case active:
+        return "Active";
+    case blocked:
+        return "Blocked";
+    case deleted:
+        return "Deleted";
+    }
+    return "";
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrivelAPI/Common/RawTextEnum.h"
+#include "KorUtils/RawTextEnum.h"
 
 // The state of an account; carried as its text.
 class BrvUserStatus : public RawTextEnum<BrvUserStatus> {
@@ -10,5 +10,6 @@ public:
     constexpr BrvUserStatus(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(index()); }
 
-    static const QStringList& rawValues();
+    static const QList<BrvUserStatus>& allCases();
+    static const char* rawText(Value value);
 };

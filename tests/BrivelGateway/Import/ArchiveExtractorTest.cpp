@@ -577,6 +577,32 @@ TEST_F(ArchiveExtractorTest, AWriteThatFailsLikeOnAFullDiskFailsTheArchive)
     EXPECT_TRUE(importFolders().isEmpty());
 }
 
+TEST_F(ArchiveExtractorTest, ATemporaryFolderThatCannotBeMadeFailsTheArchiveWithItsOwnError)
+{
+    const QString archive = writeInput(QStringLiteral("small.zip"), zip({{"a.txt", "a"}}));
+    const struct {
+        const char* name;
+        QString temporaryFolder;   // as TMPDIR names it
+    } cases[] = {
+        {"a plain file", home.writeFile(QStringLiteral("tmp-file"), "not a folder")},
+        {"no folder at all", home.filePath(QStringLiteral("missing"))},
+    };
+    const std::optional<QByteArray> saved =
+        qEnvironmentVariableIsSet("TMPDIR") ? std::optional<QByteArray>(qgetenv("TMPDIR")) : std::nullopt;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("TMPDIR", QFile::encodeName(c.temporaryFolder));
+        ArchiveExtractor extractor;
+        const std::optional<Kind> failure = failureOf(extractor, archive);
+        EXPECT_EQ(failure, Kind::temporaryFolderFailed);
+    }
+    if (saved)
+        qputenv("TMPDIR", *saved);
+    else
+        qunsetenv("TMPDIR");
+    EXPECT_TRUE(importFolders().isEmpty());
+}
+
 TEST_F(ArchiveExtractorTest, RarArchivesOfBothVersionsUnpack)
 {
     const QByteArray image = dicom();

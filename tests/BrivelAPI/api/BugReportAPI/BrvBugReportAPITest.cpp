@@ -6,6 +6,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/CallOutcome.h"
 #include "tests/support/CloudTestEnvironment.h"
+#include "tests/support/ExpectThrows.h"
 #include "tests/support/MultipartFormParser.h"
 #include "tests/support/TestHome.h"
 
@@ -191,11 +192,8 @@ TEST_F(BrvBugReportAPITest, ACancelledUploadEndsWithTheClientsCancellation)
     BrvCancellationToken cancellation;
     QObject::connect(&server(), &ApiTestServer::requestReceived, &server(), [cancellation] { cancellation.cancel(); },
                      Qt::SingleShotConnection);
-    try {
-        awaitTask(BrvBugReportAPI().send(report(), {}, cancellation), 30s);
-        ADD_FAILURE() << "a cancelled upload succeeded";
-    } catch (const BrvHttpClientError& error) {
-        EXPECT_EQ(error.kind(), BrvHttpClientError::Kind::explicitlyCancelled);
+    if (const auto error = expectThrows<BrvHttpClientError>(BrvBugReportAPI().send(report(), {}, cancellation), 30s)) {
+        EXPECT_EQ(error->kind(), BrvHttpClientError::Kind::explicitlyCancelled);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "tests/support/AwaitTask.h"
 #include "tests/support/CloudPeerEnvironment.h"
+#include "tests/support/ExpectThrows.h"
 
 #include <gtest/gtest.h>
 
@@ -74,13 +75,12 @@ TEST_F(BrvDeleteAPITest, FailuresAreTheClientsErrorWithTheStatus)
         SCOPED_TRACE(c.name);
         const qsizetype before = sent().size();
         server.enqueue(c.reply);
-        try {
-            awaitTask(BrvDeleteAPI::deleteStudy(QStringLiteral("1.2.3"), deviceId));
-            ADD_FAILURE() << "no error";
-        } catch (const BrvHttpClientError& error) {
-            EXPECT_EQ(error.kind(), Kind::unacceptableStatusCode);
-            EXPECT_EQ(error.responseCode(), c.status);
-            EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("Response status code was unacceptable: %1.").arg(c.status));
+        const auto error = expectThrows<BrvHttpClientError>(
+            BrvDeleteAPI::deleteStudy(QStringLiteral("1.2.3"), deviceId));
+        if (error) {
+            EXPECT_EQ(error->kind(), Kind::unacceptableStatusCode);
+            EXPECT_EQ(error->responseCode(), c.status);
+            EXPECT_EQ(QString::fromUtf8(error->what()), QStringLiteral("Response status code was unacceptable: %1.").arg(c.status));
         }
         EXPECT_EQ(sent().size(), before + 1);
     }
@@ -88,11 +88,10 @@ TEST_F(BrvDeleteAPITest, FailuresAreTheClientsErrorWithTheStatus)
 
     // A success whose body is not what was asked for fails validation, as any reply the client cannot take.
     server.enqueue(ScriptedReply::typed(200, "text/html", "<html>done</html>"));
-    try {
-        awaitTask(BrvDeleteAPI::deleteSeries(QStringLiteral("1.2.3"), QStringLiteral("1.2.3.4"), deviceId));
-        ADD_FAILURE() << "no error";
-    } catch (const BrvHttpClientError& error) {
-        EXPECT_EQ(error.kind(), Kind::unacceptableContentType);
+    const auto error = expectThrows<BrvHttpClientError>(
+        BrvDeleteAPI::deleteSeries(QStringLiteral("1.2.3"), QStringLiteral("1.2.3.4"), deviceId));
+    if (error) {
+        EXPECT_EQ(error->kind(), Kind::unacceptableContentType);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/CapturedOutput.h"
 #include "tests/support/CloudPeerEnvironment.h"
+#include "tests/support/ExpectThrows.h"
 
 #include <gtest/gtest.h>
 
@@ -230,11 +231,8 @@ TEST_F(BrvQidoAPITest, UidsThatAreNotDigitsAndDotsNeverReachAPath)
                  [uid] { return count(BrvQidoAPI::getInstances(QString::fromLatin1(uid))); },
                  [uid] { return count(BrvQidoAPI::getInstances(QStringLiteral("1.2"), QString::fromLatin1(uid))); },
              }) {
-            try {
-                awaitTask(run());
-                ADD_FAILURE() << "no error";
-            } catch (const BrvHttpClientError& error) {
-                EXPECT_EQ(error.kind(), Kind::invalidRequest);
+            if (const auto error = expectThrows<BrvHttpClientError>(run())) {
+                EXPECT_EQ(error->kind(), Kind::invalidRequest);
             }
         }
         EXPECT_THROW(awaitTask(BrvQidoAPI::studyExists(QString::fromLatin1(uid))), BrvHttpClientError);

@@ -7,6 +7,7 @@
 
 #include "tests/support/AwaitTask.h"
 #include "tests/support/CloudPeerEnvironment.h"
+#include "tests/support/ExpectThrows.h"
 #include "tests/support/TestHome.h"
 
 #include <QCryptographicHash>
@@ -414,22 +415,18 @@ TEST_F(BrvStowAPITest, AnUnreadableFileFailsBeforeAnythingIsSent)
     const bool permissionsApply = !QFile(unreadable).open(QIODevice::ReadOnly);   // not when running as root
 
     EXPECT_THROW(awaitTask(BrvStowAPI::upload(missing, deviceId)), BrvFileError);
-    try {
-        awaitTask(BrvStowAPI::upload(QStringList{writeFile("fine"), missing}, deviceId));
-        ADD_FAILURE() << "no error";
-    } catch (const BrvFileError& error) {
-        EXPECT_EQ(error.path(), missing);
-        EXPECT_FALSE(QString::fromUtf8(error.what()).contains(QStringLiteral("gone")));   // the text names no file
+    const auto error = expectThrows<BrvFileError>(
+        BrvStowAPI::upload(QStringList{writeFile("fine"), missing}, deviceId));
+    if (error) {
+        EXPECT_EQ(error->path(), missing);
+        EXPECT_FALSE(QString::fromUtf8(error->what()).contains(QStringLiteral("gone")));   // the text names no file
     }
     if (permissionsApply) {
         EXPECT_THROW(awaitTask(BrvStowAPI::upload(unreadable, deviceId)), BrvFileError);
         EXPECT_THROW(awaitTask(BrvStowAPI::upload(QStringList{unreadable}, deviceId)), BrvFileError);
     }
-    try {
-        awaitTask(BrvStowAPI::upload(QStringList{}, deviceId));
-        ADD_FAILURE() << "no error";
-    } catch (const BrvHttpClientError& error) {
-        EXPECT_EQ(error.kind(), Kind::invalidRequest);
+    if (const auto error = expectThrows<BrvHttpClientError>(BrvStowAPI::upload(QStringList{}, deviceId))) {
+        EXPECT_EQ(error->kind(), Kind::invalidRequest);
     }
     EXPECT_TRUE(sent().isEmpty());
 }
@@ -441,11 +438,8 @@ TEST_F(BrvStowAPITest, AFileThatChangesBeforeARetryIsNotSentUnderTheOldDigest)
         home.writeFile(QStringLiteral("file-1.dcm"), "rewritten meanwhile");
         return ScriptedReply::json(503, "{}");
     });
-    try {
-        awaitTask(BrvStowAPI::upload(QStringList{changing}, deviceId));
-        ADD_FAILURE() << "no error";
-    } catch (const BrvHttpClientError& error) {
-        EXPECT_NE(error.kind(), Kind::unacceptableStatusCode);
+    if (const auto error = expectThrows<BrvHttpClientError>(BrvStowAPI::upload(QStringList{changing}, deviceId))) {
+        EXPECT_NE(error->kind(), Kind::unacceptableStatusCode);
     }
     server.setHandler({});
     // Only the first, whole and true, request arrived.
@@ -485,11 +479,10 @@ TEST_F(BrvStowAPITest, CancellingStopsTheRequestInFlight)
     BrvCancellationToken cancellation;
     QObject context;
     QObject::connect(&server, &ApiTestServer::requestReceived, &context, [&] { cancellation.cancel(); });
-    try {
-        awaitTask(BrvStowAPI::upload(QStringList{writeFile("x")}, deviceId, {}, cancellation));
-        ADD_FAILURE() << "no error";
-    } catch (const BrvHttpClientError& error) {
-        EXPECT_EQ(error.kind(), Kind::explicitlyCancelled);
+    const auto error = expectThrows<BrvHttpClientError>(
+        BrvStowAPI::upload(QStringList{writeFile("x")}, deviceId, {}, cancellation));
+    if (error) {
+        EXPECT_EQ(error->kind(), Kind::explicitlyCancelled);
     }
     EXPECT_EQ(sent().size(), 1);
 }

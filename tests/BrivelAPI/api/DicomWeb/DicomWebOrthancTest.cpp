@@ -12,6 +12,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/CloudPeerEnvironment.h"
 #include "tests/support/DicomFixture.h"
+#include "tests/support/ExpectThrows.h"
 #include "tests/support/TestHome.h"
 
 #include <QSet>
@@ -110,12 +111,9 @@ TEST_F(DicomWebOrthancTest, ASingleFileBodyThatTheServerRefusesGivesItsStatus)
 {
     // Orthanc takes STOW only as multipart/related: the plain application/dicom body is refused with
     // 415, which reaches the caller as the client's error with that status.
-    try {
-        awaitTask(BrvStowAPI::upload(writeInstance(1), deviceId));
-        ADD_FAILURE() << "no error";
-    } catch (const BrvHttpClientError& error) {
-        EXPECT_EQ(error.kind(), Kind::unacceptableStatusCode);
-        EXPECT_EQ(error.responseCode(), 415);
+    if (const auto error = expectThrows<BrvHttpClientError>(BrvStowAPI::upload(writeInstance(1), deviceId))) {
+        EXPECT_EQ(error->kind(), Kind::unacceptableStatusCode);
+        EXPECT_EQ(error->responseCode(), 415);
     }
     EXPECT_TRUE(awaitTask(BrvQidoAPI::getInstances(studyUid)).isEmpty());
 }
@@ -123,19 +121,15 @@ TEST_F(DicomWebOrthancTest, ASingleFileBodyThatTheServerRefusesGivesItsStatus)
 TEST_F(DicomWebOrthancTest, RefusedUploadsGiveTypedFailuresAndStoreNothing)
 {
     const QString notDicom = home.writeFile(QStringLiteral("notes.dcm"), "these are not DICOM bytes");
-    try {
-        awaitTask(BrvStowAPI::upload(QStringList{notDicom}, deviceId));
-        ADD_FAILURE() << "no error";
-    } catch (const BrvHttpClientError& error) {
-        EXPECT_EQ(error.responseCode(), 400);
+    if (const auto error = expectThrows<BrvHttpClientError>(BrvStowAPI::upload(QStringList{notDicom}, deviceId))) {
+        EXPECT_EQ(error->responseCode(), 400);
     }
 
     NetworkSettings::setToken(QStringLiteral("Basic d3Jvbmc6d3Jvbmc="));
-    try {
-        awaitTask(BrvStowAPI::upload(QStringList{writeInstance(1)}, deviceId));
-        ADD_FAILURE() << "no error";
-    } catch (const BrvHttpClientError& error) {
-        EXPECT_EQ(error.responseCode(), 401);
+    const auto error = expectThrows<BrvHttpClientError>(
+        BrvStowAPI::upload(QStringList{writeInstance(1)}, deviceId));
+    if (error) {
+        EXPECT_EQ(error->responseCode(), 401);
     }
     EXPECT_EQ(NetworkSettings::token(), QStringLiteral("Basic d3Jvbmc6d3Jvbmc="));
 
@@ -148,12 +142,11 @@ TEST_F(DicomWebOrthancTest, ARefusedBatchStillTellsWhichInstancesItStored)
     // Orthanc refuses a batch with a part that is not DICOM with 400, yet stores and lists the others.
     const QString good = writeInstance(1);
     const QString notDicom = home.writeFile(QStringLiteral("notes.dcm"), "these are not DICOM bytes");
-    try {
-        awaitTask(BrvStowAPI::upload(QStringList{good, notDicom}, deviceId));
-        ADD_FAILURE() << "no error";
-    } catch (const BrvHttpClientError& error) {
-        EXPECT_EQ(error.responseCode(), 400);
-        const BrvStowInstanceOutcomes outcomes = BrvStowInstanceOutcomes::ofRefusedReply(error);
+    const auto error = expectThrows<BrvHttpClientError>(
+        BrvStowAPI::upload(QStringList{good, notDicom}, deviceId));
+    if (error) {
+        EXPECT_EQ(error->responseCode(), 400);
+        const BrvStowInstanceOutcomes outcomes = BrvStowInstanceOutcomes::ofRefusedReply(*error);
         EXPECT_EQ(outcomes.outcome(sopUids.first()), Outcome::stored);
         EXPECT_EQ(outcomes.outcome(QStringLiteral("1.2.3")), Outcome::notStored);
     }

@@ -6,6 +6,7 @@
 
 #include "tests/support/AwaitTask.h"
 #include "tests/support/CloudTestEnvironment.h"
+#include "tests/support/ExpectThrows.h"
 
 #include <QJsonDocument>
 
@@ -175,11 +176,8 @@ TEST_F(BrvUserAPITest, TokenExpirationNeedsNeitherUserIdNorToken)
 
     NetworkSettings::setToken(QStringLiteral("expired"));
     replies.insert("/cloud/api/User/TokenExpiration", ScriptedReply::json(400, R"({"errorCode":402})"));
-    try {
-        awaitTask(BrvUserAPI::tokenExpiration());
-        ADD_FAILURE() << "an expired token was accepted";
-    } catch (const BrvErrorResponse& error) {
-        EXPECT_EQ(error.errorCode(), BrvErrorCodes::tokenHasExpired);
+    if (const auto error = expectThrows<BrvErrorResponse>(BrvUserAPI::tokenExpiration())) {
+        EXPECT_EQ(error->errorCode(), BrvErrorCodes::tokenHasExpired);
     }
 }
 

@@ -2,37 +2,39 @@
 
 #include "KorUtils/KorUtilsError.h"
 
+#include <QHash>
 #include <QHashFunctions>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
-// The shared form of BrivelAPI's text enumerations: a closed set of cases, each stored and sent as
-// its raw text. Derived declares `enum Value` with its cases numbered from 0 in declaration order
-// and rawValues() with their texts in that same order.
+// The shared form of the enumerations whose raw value is a text: a closed set of cases, each stored
+// and sent as its raw text. Derived declares `enum Value`, lists its cases in allCases() and gives
+// each case its text in rawText(Value), a switch without default so that a case with no text is a
+// warning.
 template <typename Derived>
 class RawTextEnum {
 public:
-    QString rawValue() const { return Derived::rawValues().at(m_index); }
+    QString rawValue() const
+    {
+        return QString::fromLatin1(Derived::rawText(static_cast<typename Derived::Value>(m_index)));
+    }
 
     // The case whose raw text is exactly this one (case-sensitive); none for any other text.
     static std::optional<Derived> fromRawValue(const QString& raw)
     {
-        const qsizetype index = Derived::rawValues().indexOf(raw);
-        if (index < 0)
+        static const QHash<QString, Derived> byRawValue = [] {
+            QHash<QString, Derived> cases;
+            for (const Derived& candidate : Derived::allCases())
+                cases.insert(candidate.rawValue(), candidate);
+            return cases;
+        }();
+        const auto found = byRawValue.constFind(raw);
+        if (found == byRawValue.constEnd())
             return std::nullopt;
-        return Derived(static_cast<typename Derived::Value>(index));
-    }
-
-    static QList<Derived> allCases()
-    {
-        QList<Derived> cases;
-        for (qsizetype index = 0; index < Derived::rawValues().size(); ++index)
-            cases.append(Derived(static_cast<typename Derived::Value>(index)));
-        return cases;
+        return *found;
     }
 
     QJsonValue toJson() const { return rawValue(); }
@@ -47,7 +49,10 @@ public:
         throw JsonDecodingError(QStringLiteral("Cannot initialize from invalid String value %1").arg(json.toString()));
     }
 
-    friend bool operator==(const Derived& left, const Derived& right) { return left.m_index == right.m_index; }
+    friend constexpr bool operator==(const Derived& left, const Derived& right)
+    {
+        return left.m_index == right.m_index;
+    }
     friend size_t qHash(const Derived& value, size_t seed = 0) { return qHash(value.rawValue(), seed); }
 
 protected:

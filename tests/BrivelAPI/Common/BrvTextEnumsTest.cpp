@@ -28,7 +28,7 @@ void expectRawTexts(const QStringList& texts)
 
 } // namespace
 
-TEST(RawTextEnumTest, EachEnumerationKeepsItsRawTextsInOrder)
+TEST(BrvTextEnumsTest, EachEnumerationKeepsItsRawTextsInOrder)
 {
     expectRawTexts<BrvFilterType>({QStringLiteral("Contains"), QStringLiteral("LessThanOrEqual"), QStringLiteral("Equal"),
                                    QStringLiteral("GreaterThan"), QStringLiteral("GreaterThanOrEqual"),
@@ -41,7 +41,7 @@ TEST(RawTextEnumTest, EachEnumerationKeepsItsRawTextsInOrder)
                                               QStringLiteral("Delete")});
 }
 
-TEST(RawTextEnumTest, CasesAreNamedAsTheServiceSpellsThem)
+TEST(BrvTextEnumsTest, CasesAreNamedAsTheServiceSpellsThem)
 {
     EXPECT_EQ(BrvFilterType(BrvFilterType::lessThanOrEqul).rawValue(), QStringLiteral("LessThanOrEqual"));
     EXPECT_EQ(UserNotificationType::fromRawValue(QStringLiteral("lowStorage")), std::nullopt);
