@@ -219,6 +219,8 @@ TEST_F(StoreListenerServiceTest, DestroyingTheServiceWaitsForTheImportsUnderWay)
     service.reset();   // its owner destroys the log and the database service right after it
     EXPECT_EQ(db->totalCounts().images, 1);
     EXPECT_TRUE(logger.actions().contains(QStringLiteral("incoming_file_deleted")));
+    QTcpServer again;
+    EXPECT_TRUE(again.listen(QHostAddress::LocalHost, port)) << "the listener was stopped too";
 }
 
 TEST_F(StoreListenerServiceTest, LeftoversInTheIncomingFolderAreImportedOrDropped)
