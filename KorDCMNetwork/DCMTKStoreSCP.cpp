@@ -12,12 +12,15 @@
 #include "dcmtk/dcmnet/assoc.h"
 #include "dcmtk/dcmnet/diutil.h"
 #include "dcmtk/dcmnet/dul.h"
+#include "dcmtk/dcmnet/dulstruc.h"
 #include "dcmtk/dcmnet/scpcfg.h"
 
 #include <QStandardPaths>
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <list>
 #include <mutex>
 #include <netinet/in.h>
@@ -37,6 +40,8 @@ constexpr std::size_t maxAssociations = 32;
 constexpr Uint32 maxReceivePduLength = ASC_MAXIMUMPDUSIZE;
 // How long an association request may take to arrive when no timeout is set.
 constexpr Uint32 defaultRequestTimeoutSeconds = 30;
+// Connections the system queues for the accept loop, as DCMTK's own listener does.
+constexpr int listenBacklog = 50;
 constexpr int aeTitleMaxLength = 16;
 
 std::vector<const char*> transferSyntaxUids(const QList<TransferSyntax>& syntaxes)
@@ -59,17 +64,50 @@ bool isValidAETitle(const QString& title)
 }
 
 // A connection to our own port: the accept loop wakes up now instead of at its next poll.
-void wakeAcceptLoop(qint32 port)
+void wakeAcceptLoop(in_addr address, quint16 port)
 {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket < 0)
         return;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    (void)::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    target.sin_addr = address.s_addr == htonl(INADDR_ANY) ? in_addr{htonl(INADDR_LOOPBACK)} : address;
+    (void)::connect(socket, reinterpret_cast<const sockaddr*>(&target), sizeof(target));
     ::close(socket);
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A listening TCP socket on the address and port, and the port it got; -1 with the reason when
+// there is none. DCMTK's own network set-up binds every interface, and never says which port the
+// system picked for port 0.
+int openListeningSocket(in_addr address, quint16 port, quint16& boundPort, QString& error)
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) {
+        error = QStringLiteral("Port %1 cannot be opened: %2").arg(port).arg(systemError());
+        return -1;
+    }
+    const int reuse = 1;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    local.sin_addr = address;
+    socklen_t length = sizeof(local);
+    if (::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse)) != 0
+        || ::bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0
+        || ::listen(socket, listenBacklog) != 0
+        || ::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+        error = QStringLiteral("Port %1 cannot be opened: %2").arg(port).arg(systemError());
+        ::close(socket);
+        return -1;
+    }
+    boundPort = ntohs(local.sin_port);
+    return socket;
 }
 
 void dropAssociation(T_ASC_Association*& association)
@@ -95,7 +133,8 @@ struct DCMTKStoreSCP::Impl {
     bool stopCalled = false;
     QString lastError;
     QString incomingPath;
-    qint32 port = 0;
+    in_addr bindAddress{htonl(INADDR_ANY)};
+    std::atomic<quint16> boundPort = 0;
     std::atomic<bool> listening = false;
 
     // Owned by the accept thread while it runs.
@@ -113,18 +152,17 @@ struct DCMTKStoreSCP::Impl {
         return result;
     }
 
-    void configure(const QString& aeTitle, qint32 listenPort, qint32 timeout);
-    [[nodiscard]] bool openListenPort(qint32 timeout, QString& error);
+    void configure(const QString& aeTitle, qint32 timeout);
+    [[nodiscard]] bool openListenPort(quint16 port, qint32 timeout, QString& error);
     void acceptAssociations();
     void serveOnWorker(T_ASC_Association* association);
     void reapFinishedWorkers();
 };
 
-void DCMTKStoreSCP::Impl::configure(const QString& aeTitle, qint32 listenPort, qint32 timeout)
+void DCMTKStoreSCP::Impl::configure(const QString& aeTitle, qint32 timeout)
 {
     DcmSCPConfig& settings = *config;
     settings.setAETitle(aeTitle.toLatin1().constData());
-    settings.setPort(static_cast<Uint16>(listenPort));
     settings.setMaxReceivePDULength(maxReceivePduLength);
     settings.setHostLookupEnabled(OFFalse);
     settings.setConnectionBlockingMode(DUL_NOBLOCK);
@@ -135,26 +173,41 @@ void DCMTKStoreSCP::Impl::configure(const QString& aeTitle, qint32 listenPort, q
     settings.setDIMSEBlockingMode(DIMSE_BLOCKING);
 }
 
-bool DCMTKStoreSCP::Impl::openListenPort(qint32 timeout, QString& error)
+bool DCMTKStoreSCP::Impl::openListenPort(quint16 port, qint32 timeout, QString& error)
 {
     // Peers are known by address; a reverse lookup per association only adds delay.
     dcmDisableGethostbyaddr.set(OFTrue);
     // DCMTK's own lines for every association and file would flood the console; its warnings stay.
     DCM_dcmnetLogger.setLogLevel(OFLogger::WARN_LOG_LEVEL);
-    const OFCondition opened = ASC_initializeNetwork(NET_ACCEPTOR, port, static_cast<int>(config->getACSETimeout()), &network);
-    if (opened.bad()) {
+    quint16 opened = 0;
+    const int socket = openListeningSocket(bindAddress, port, opened, error);
+    if (socket < 0)
+        return false;
+    // A network without a socket of its own, which then accepts on ours and closes it when dropped.
+    const OFCondition initialized =
+        ASC_initializeNetwork(NET_REQUESTOR, 0, static_cast<int>(config->getACSETimeout()), &network);
+    if (initialized.bad()) {
+        ::close(socket);
         network = nullptr;
-        error = QStringLiteral("Port %1 cannot be opened: %2").arg(port).arg(QString::fromUtf8(opened.text()));
+        error = QStringLiteral("Port %1 cannot be set up: %2").arg(opened).arg(QString::fromUtf8(initialized.text()));
         return false;
     }
+    auto* key = static_cast<PRIVATE_NETWORKKEY*>(network->network);
+    key->applicationFunction |= DICOM_APPLICATION_ACCEPTOR;
+    key->networkSpecific.TCP.port = opened;
+    key->networkSpecific.TCP.listenSocket = socket;
+    network->role = NET_ACCEPTOR;
+    network->acceptorPort = opened;
+
     connections = std::make_shared<ListenerConnections>(timeout);
     const OFCondition layered = ASC_setTransportLayer(network, connections.get(), 0);
     if (layered.bad()) {
         ASC_dropNetwork(&network);
         network = nullptr;
-        error = QStringLiteral("Port %1 cannot be set up: %2").arg(port).arg(QString::fromUtf8(layered.text()));
+        error = QStringLiteral("Port %1 cannot be set up: %2").arg(opened).arg(QString::fromUtf8(layered.text()));
         return false;
     }
+    boundPort = opened;
     return true;
 }
 
@@ -231,13 +284,7 @@ void DCMTKStoreSCP::setPreferredTransferSyntax(TransferSyntax syntax)
     m_impl->preferredSyntax = syntax;
 }
 
-qint32 DCMTKStoreSCP::startListening(const QString& aeTitle, qint32 port, bool secureConnection,
-                                     [[maybe_unused]] bool doAuthenticate, [[maybe_unused]] qint64 securityProfile,
-                                     [[maybe_unused]] bool verifyPeerCert, qint32 timeout,
-                                     const std::optional<QString>& incomingPath, StartedCallback started,
-                                     CompleteCallback complete, FailedCallback failed, ProgressCallback progress,
-                                     ShouldAcceptAssociationCallback shouldAcceptAssoc,
-                                     IncomingDataCallback incomingData, IsCancelledCallback isCancelledCallback)
+qint32 DCMTKStoreSCP::startListening(const Options& options, Callbacks callbacks)
 {
     Impl& impl = *m_impl;
     const std::lock_guard lock(impl.mutex);
@@ -247,36 +294,36 @@ qint32 DCMTKStoreSCP::startListening(const QString& aeTitle, qint32 port, bool s
         return impl.fail(alreadyStarted, QStringLiteral("The listener was started before."));
     impl.startCalled = true;
 
-    if (secureConnection)
+    if (options.secureConnection)
         return impl.fail(invalidArguments, QStringLiteral("Secure (TLS) connections are not offered by the listener."));
-    if (port < 1 || port > 65535)
-        return impl.fail(invalidArguments, QStringLiteral("Port %1 is not a TCP port.").arg(port));
-    const QString ownTitle = aeTitle.trimmed();
+    if (options.port < 0 || options.port > 65535)
+        return impl.fail(invalidArguments, QStringLiteral("Port %1 is not a TCP port.").arg(options.port));
+    if (!options.bindAddress.isEmpty()
+        && ::inet_pton(AF_INET, options.bindAddress.toLatin1().constData(), &impl.bindAddress) != 1)
+        return impl.fail(invalidArguments, QStringLiteral("\"%1\" is not an IPv4 address.").arg(options.bindAddress));
+    const QString ownTitle = options.aeTitle.trimmed();
     if (!isValidAETitle(ownTitle))
-        return impl.fail(invalidArguments, QStringLiteral("\"%1\" is not a valid AE title.").arg(aeTitle));
+        return impl.fail(invalidArguments, QStringLiteral("\"%1\" is not a valid AE title.").arg(options.aeTitle));
 
     QString error;
-    std::optional<IncomingFolder> folder = IncomingFolder::open(incomingPath.value_or(defaultIncomingPath()), error);
+    std::optional<IncomingFolder> folder = IncomingFolder::open(options.incomingPath.value_or(defaultIncomingPath()), error);
     if (!folder)
         return impl.fail(incomingFolderUnavailable, error);
-    impl.port = port;
-    impl.configure(ownTitle, port, timeout);
+    impl.configure(ownTitle, options.timeout);
     // On the caller's thread: a port in use is known when this call returns.
-    if (!impl.openListenPort(timeout, error))
+    if (!impl.openListenPort(static_cast<quint16>(options.port), options.timeout, error))
         return impl.fail(portUnavailable, error);
 
     impl.incomingPath = folder->path();
     impl.context = std::make_shared<ListenerContext>(
         ownTitle, transferSyntaxUids(incomingTransferSyntaxes(impl.preferredSyntax)),
-        transferSyntaxUids(verificationTransferSyntaxes()),
-        ListenerContext::Callbacks{std::move(started), std::move(complete), std::move(failed), std::move(progress),
-                                   std::move(shouldAcceptAssoc), std::move(incomingData), std::move(isCancelledCallback)},
-        std::move(*folder));
+        transferSyntaxUids(verificationTransferSyntaxes()), std::move(callbacks), std::move(*folder));
     try {
         impl.acceptThread = std::thread([&impl] { impl.acceptAssociations(); });
     } catch (const std::system_error& threadError) {
         ASC_dropNetwork(&impl.network);
         impl.network = nullptr;
+        impl.boundPort = 0;
         return impl.fail(portUnavailable, QStringLiteral("No thread for the listener: %1").arg(QString::fromUtf8(threadError.what())));
     }
     impl.lastError.clear();
@@ -294,13 +341,18 @@ void DCMTKStoreSCP::stop()
     impl.listening = false;
     impl.context->stopping = true;
     impl.connections->closeAll();
-    wakeAcceptLoop(impl.port);
+    wakeAcceptLoop(impl.bindAddress, impl.boundPort);
     impl.acceptThread.join();
 }
 
 bool DCMTKStoreSCP::isListening() const
 {
     return m_impl->listening;
+}
+
+quint16 DCMTKStoreSCP::boundPort() const
+{
+    return m_impl->boundPort;
 }
 
 QString DCMTKStoreSCP::lastError() const

@@ -40,6 +40,27 @@ public:
     // (association id): asked before every command; true aborts that association. None cancels nothing.
     using IsCancelledCallback = std::function<bool(QString associationId)>;
 
+    // What a start listens with.
+    struct Options {
+        QString aeTitle;
+        qint32 port = 0;                        // 0: a free port the system picks, see boundPort()
+        QString bindAddress;                    // an IPv4 address to listen on; empty: every interface
+        qint32 timeout = 0;                     // seconds a peer may stay silent; 0 or less keeps DCMTK's 60
+        std::optional<QString> incomingPath;    // none: defaultIncomingPath()
+        bool secureConnection = false;          // TLS is not offered: asking for it fails the start
+    };
+
+    // What the listener reports; an empty one is not called (see the callback types above).
+    struct Callbacks {
+        StartedCallback started;
+        CompleteCallback complete;
+        FailedCallback failed;
+        ProgressCallback progress;
+        ShouldAcceptAssociationCallback shouldAcceptAssociation;
+        IncomingDataCallback incomingData;
+        IsCancelledCallback isCancelled;
+    };
+
     // Results of the start call; anything but started means the listener does not run.
     enum StartResult : qint32 {
         started = 0,
@@ -61,22 +82,19 @@ public:
     // endian as preference accepts that syntax only. Explicit little endian by default.
     void setPreferredTransferSyntax(TransferSyntax syntax);
 
-    // Starts listening and returns a StartResult (0 when listening). The timeout (seconds) bounds
-    // how long a peer may stay silent within an association; 0 or less keeps DCMTK's 60. Without an
-    // incoming path, files go to defaultIncomingPath(). A listener starts once; a restart is a
-    // new object. Safe to call while another thread calls stop().
-    [[nodiscard]] qint32 startListening(const QString& aeTitle, qint32 port, bool secureConnection, bool doAuthenticate,
-                                        qint64 securityProfile, bool verifyPeerCert, qint32 timeout,
-                                        const std::optional<QString>& incomingPath, StartedCallback started,
-                                        CompleteCallback complete, FailedCallback failed, ProgressCallback progress,
-                                        ShouldAcceptAssociationCallback shouldAcceptAssoc,
-                                        IncomingDataCallback incomingData, IsCancelledCallback isCancelledCallback);
+    // Starts listening and returns a StartResult (0 when listening). The port is opened on the
+    // caller's thread, so a port in use fails here; associations are then accepted on a thread of
+    // the listener's own. A listener starts once; a restart is a new object. Safe to call while
+    // another thread calls stop().
+    [[nodiscard]] qint32 startListening(const Options& options, Callbacks callbacks);
 
     // Stops accepting, cuts the open associations (they report failed) and frees the port before
     // it returns. Safe from any thread but the listener's own callbacks; a no-op when not running.
     void stop();
 
     bool isListening() const;
+    // The TCP port listened on after a successful start (the system's pick for port 0); 0 before.
+    quint16 boundPort() const;
     // Why the last start failed, for diagnostics; empty after a successful start.
     QString lastError() const;
     // The folder received files go to, once started.

@@ -4,10 +4,12 @@
 // posting them to Orthanc's STOW-RS endpoint afterwards, as two tools chained would. Run it through
 // bench/end-to-end.
 #include "BrivelGateway/Log/GatewayLogging.h"
+#include "BrivelGateway/Receive/StoreListenerService.h"
 #include "tests/e2e/EndToEndGateway.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/DicomFixture.h"
 #include "tests/support/OrthancCloud.h"
+#include "bench/InetdStorescp.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -16,8 +18,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <atomic>
 #include <chrono>
@@ -38,14 +38,6 @@ void say(const QString& line)
 {
     std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        qFatal("no free loopback port");
-    return probe.serverPort();
 }
 
 // The files of one new study, each with a new SOP Instance UID.
@@ -117,10 +109,11 @@ double ours(const QString& sendFolder, const QString& gatewayFolder)
 {
     SyncCounter counter;
     EndToEndGateway gateway(gatewayFolder, counter);
-    const quint16 port = freePort();
-    gateway.configure(port, {.parallel = true, .batchEnabled = true, .maxConcurrent = concurrentBatches,
-                             .batchSize = batchSize, .compressToLS = false});
+    gateway.configure(0, {.parallel = true, .batchEnabled = true, .maxConcurrent = concurrentBatches,
+                          .batchSize = batchSize, .compressToLS = false});
+    gateway.store.listenerService().setBindAddress(QStringLiteral("127.0.0.1"));
     awaitTask(gateway.store.startListenerAndWait(0.2));
+    const quint16 port = gateway.store.listenerService().boundPort();
 
     QSignalSpy finished(&gateway.store.uploadCoordinator(), &StoreUploadCoordinator::runFinished);
     QObject owner;
@@ -174,27 +167,18 @@ struct ToolsTime {
 ToolsTime tools(const QString& sendFolder, const QString& receiveFolder, const QUrl& stowUrl, const QString& authorizationFile)
 {
     QDir().mkpath(receiveFolder);
-    const quint16 port = freePort();
-    QProcess receiver;
+    InetdStorescp receiver;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TCP_NODELAY"), QStringLiteral("1"));
-    receiver.setProcessEnvironment(environment);
-    receiver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    receiver.start(QStringLiteral("storescp"), {QStringLiteral("-aet"), QStringLiteral("STORESCP"), QStringLiteral("--bit-preserving"),
-                                                QStringLiteral("--output-directory"), receiveFolder, QString::number(port)});
-    const QDeadlineTimer ready(20000);
-    for (;;) {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, port);
-        if (probe.waitForConnected(1000))
-            break;
-        if (ready.hasExpired() || receiver.state() == QProcess::NotRunning)
-            qFatal("storescp did not start");
-    }
 
+    // storescp starts once the sender has connected, so its start-up counts in the receiving time.
     QObject owner;
     const Clock::time_point start = Clock::now();
-    expectSent(*startStorescu(&owner, sendFolder, QStringLiteral("STORESCP"), port));
+    QProcess* sender = startStorescu(&owner, sendFolder, QStringLiteral("STORESCP"), receiver.port());
+    receiver.serve({QStringLiteral("-aet"), QStringLiteral("STORESCP"), QStringLiteral("--bit-preserving"),
+                    QStringLiteral("--output-directory"), receiveFolder},
+                   environment);
+    expectSent(*sender);
     const QStringList received = filesIn(receiveFolder);
     if (received.size() != fileCount)
         qFatal("storescp stored %lld of %d files", static_cast<long long>(received.size()), fileCount);
@@ -202,8 +186,6 @@ ToolsTime tools(const QString& sendFolder, const QString& receiveFolder, const Q
     for (qsizetype first = 0; first < received.size(); first += batchSize)
         postWithCurl(received.mid(first, batchSize), stowUrl, authorizationFile);
     const Clock::time_point postedAt = Clock::now();
-    receiver.terminate();
-    receiver.waitForFinished(10000);
     return {std::chrono::duration<double>(receivedAt - start).count(), std::chrono::duration<double>(postedAt - receivedAt).count()};
 }
 

@@ -7,17 +7,15 @@
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "KorDCMNetwork/DCMTKStoreSCP.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
+#include "bench/InetdStorescp.h"
 #include "tests/support/DicomFixture.h"
 #include "tests/support/PrivateNetworkNamespace.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -40,18 +38,9 @@ const QString benchTitle = QStringLiteral("BRIVEL_BENCH");
 // the gateway's import does. The gateway's import goes here; by default the file simply stays.
 using ReceiveStep = std::function<void(const QString& path)>;
 
-qint32 freePort()
-{
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        qFatal("No free loopback port");
-    return server.serverPort();
-}
-
 // storescu with Nagle's algorithm on or off (DCMTK's tools read TCP_NODELAY).
-bool send(const QString& folder, const QString& calledTitle, qint32 port, bool noDelay)
+void startSender(QProcess& sender, const QString& folder, const QString& calledTitle, qint32 port, bool noDelay)
 {
-    QProcess sender;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TCP_NODELAY"), noDelay ? QStringLiteral("1") : QStringLiteral("0"));
     sender.setProcessEnvironment(environment);
@@ -59,6 +48,10 @@ bool send(const QString& folder, const QString& calledTitle, qint32 port, bool n
     sender.start(QStringLiteral("storescu"), {QStringLiteral("-aet"), QStringLiteral("BENCH_SENDER"), QStringLiteral("-aec"),
                                               calledTitle, QStringLiteral("-R"), QStringLiteral("+sd"),
                                               QStringLiteral("127.0.0.1"), QString::number(port), folder});
+}
+
+bool sent(QProcess& sender)
+{
     if (!sender.waitForFinished(240000) || sender.exitCode() != 0) {
         std::fprintf(stderr, "storescu failed: %s\n", sender.readAll().constData());
         return false;
@@ -74,8 +67,8 @@ double oursFilesPerSecond(const QString& sendFolder, const QString& incoming, bo
     int done = 0;
     QThreadPool steps;
     DCMTKStoreSCP listener;
-    const qint32 port = freePort();
-    const auto progress = [&](QString, QString path, QString, double) {
+    DCMTKStoreSCP::Callbacks callbacks;
+    callbacks.progress = [&](QString, QString path, QString, double) {
         steps.start([&, path] {
             if (receiveStep)
                 receiveStep(path);
@@ -86,14 +79,20 @@ double oursFilesPerSecond(const QString& sendFolder, const QString& incoming, bo
             changed.notify_all();
         });
     };
-    const qint32 result = listener.startListening(benchTitle, port, false, false, 1, false, 30, incoming, {}, {},
-                                                  {}, progress, {}, {}, {});
-    if (result != DCMTKStoreSCP::started)
+    DCMTKStoreSCP::Options options;
+    options.aeTitle = benchTitle;
+    options.bindAddress = QStringLiteral("127.0.0.1");
+    options.timeout = 30;
+    options.incomingPath = incoming;
+    if (listener.startListening(options, std::move(callbacks)) != DCMTKStoreSCP::started)
         qFatal("The listener did not start: %s", qPrintable(listener.lastError()));
+    const qint32 port = listener.boundPort();
 
     QElapsedTimer clock;
     clock.start();
-    if (!send(sendFolder, benchTitle, port, senderNoDelay))
+    QProcess sender;
+    startSender(sender, sendFolder, benchTitle, port, senderNoDelay);
+    if (!sent(sender))
         return 0;
     std::unique_lock lock(mutex);
     if (!changed.wait_for(lock, std::chrono::minutes(2), [&] { return done == fileCount; }))
@@ -101,37 +100,24 @@ double oursFilesPerSecond(const QString& sendFolder, const QString& incoming, bo
     return fileCount / (clock.nsecsElapsed() / 1e9);
 }
 
+// storescp starts once the sender has connected, so its start-up counts in its time.
 double storescpFilesPerSecond(const QString& sendFolder, const QString& output)
 {
     QDir().mkpath(output);
-    const qint32 port = freePort();
-    QProcess receiver;
+    InetdStorescp receiver;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TCP_NODELAY"), QStringLiteral("1"));
-    receiver.setProcessEnvironment(environment);
-    receiver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    receiver.start(QStringLiteral("storescp"), {QStringLiteral("-aet"), QStringLiteral("STORESCP"),
-                                                QStringLiteral("--max-pdu"), QStringLiteral("131072"),
-                                                QStringLiteral("--bit-preserving"), QStringLiteral("--output-directory"),
-                                                output, QString::number(port)});
-    // Ready once it accepts connections.
-    const QDeadlineTimer deadline(20000);
-    for (;;) {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
-        if (probe.waitForConnected(1000))
-            break;
-        if (deadline.hasExpired() || receiver.state() == QProcess::NotRunning)
-            qFatal("storescp did not start");
-    }
     QElapsedTimer clock;
     clock.start();
-    const bool sent = send(sendFolder, QStringLiteral("STORESCP"), port, true);
+    QProcess sender;
+    startSender(sender, sendFolder, QStringLiteral("STORESCP"), receiver.port(), true);
+    receiver.serve({QStringLiteral("-aet"), QStringLiteral("STORESCP"), QStringLiteral("--max-pdu"), QStringLiteral("131072"),
+                    QStringLiteral("--bit-preserving"), QStringLiteral("--output-directory"), output},
+                   environment);
+    const bool done = sent(sender);
     const double seconds = clock.nsecsElapsed() / 1e9;
-    receiver.terminate();
-    receiver.waitForFinished(10000);
     const qsizetype stored = QDir(output).entryList(QDir::Files).size();
-    if (!sent || stored != fileCount)
+    if (!done || stored != fileCount)
         qFatal("storescp stored %lld of %d files", static_cast<long long>(stored), fileCount);
     return fileCount / seconds;
 }

@@ -13,10 +13,8 @@
 #include "BrivelGateway/Import/StoreManualImportService.h"
 #include "BrivelGateway/Upload/StoreUploadCoordinator.h"
 #include "KorDCMNetwork/DCMNetServiceDelegate.h"
-#include "KorUtils/Concurrency/NextEmission.h"
 
 #include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -24,35 +22,6 @@
 namespace {
 
 const QString genericStartFailure = QStringLiteral("Failed to start DIMSE listener.");
-
-// The first of a failed-start notification and the end of the wait.
-class StartWatch : public QObject {
-    Q_OBJECT
-public:
-    explicit StartWatch(NotificationCenter& notifications) : m_notifications(notifications)
-    {
-        QPointer<StartWatch> self(this);
-        m_observer = m_notifications.addObserver(NotificationNames::storeListenerError, this, [self](const QVariantMap& info) {
-            const QVariant message = info.value(NotificationNames::messageKey);
-            const QString text = message.typeId() == QMetaType::QString ? message.toString() : genericStartFailure;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, text] {
-                    if (self)
-                        emit self->finished(false, text);
-                },
-                Qt::QueuedConnection);
-        });
-    }
-    ~StartWatch() override { m_notifications.removeObserver(m_observer); }
-
-signals:
-    void finished(bool timedOut, QString failure);
-
-private:
-    NotificationCenter& m_notifications;
-    int m_observer = 0;
-};
 
 } // namespace
 
@@ -75,7 +44,7 @@ Store::Store(Parts parts, QObject* parent)
             Qt::QueuedConnection);
     };
     QPointer<GatewayAppState> appState(parts.appState);
-    m_listenerService = std::make_unique<StoreListenerService>(parts.dbService, *m_logEmitter, requestUpload, parts.appState,
+    m_listenerService = std::make_unique<StoreListenerService>(parts.dbService, *m_logEmitter, requestUpload,
                                                                m_notifications, m_settings, parts.announcer);
     m_manualImportService = std::make_unique<StoreManualImportService>(parts.dbService, *m_logEmitter, requestUpload, [appState] {
         if (!appState)
@@ -119,21 +88,19 @@ void Store::triggerUpload(const QString& reason)
 
 QCoro::Task<> Store::startListenerAndWait(double timeoutSeconds)
 {
-    StartWatch watch(m_notifications);
+    // The listener opens its port on this thread: a failed start has posted its error by the time
+    // startListening() returns.
+    std::optional<QString> failure;
+    const int observer = m_notifications.addObserver(NotificationNames::storeListenerError, this, [&failure](const QVariantMap& info) {
+        const QVariant message = info.value(NotificationNames::messageKey);
+        failure = message.typeId() == QMetaType::QString ? message.toString() : genericStartFailure;
+    });
     m_listenerService->startListening();
-    const double shown = std::max(timeoutSeconds, 0.1);
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &watch, [&watch] { emit watch.finished(true, QString()); });
-    timer.start(static_cast<int>(std::llround(std::max(timeoutSeconds, 0.0) * 1000)));
-
-    QPointer<Store> self(this);
-    const auto [timedOut, failure] = co_await nextEmission(&watch, &StartWatch::finished);
-    if (!timedOut)
-        throw StoreStartupError(failure);
-    if (!self || !m_listenerService->isListening())
+    m_notifications.removeObserver(observer);
+    if (failure)
+        throw StoreStartupError(*failure);
+    if (!m_listenerService->isListening())
         throw StoreStartupError(QStringLiteral("DIMSE listener did not start within %1 seconds.")
-                                    .arg(static_cast<qint64>(std::trunc(shown))));
+                                    .arg(static_cast<qint64>(std::trunc(std::max(timeoutSeconds, 0.1)))));
+    co_return;
 }
-
-#include "Store.moc"

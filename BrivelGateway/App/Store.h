@@ -49,8 +49,9 @@ public:
 
     // Asks for an upload only once the first-time setup is complete; otherwise the request is dropped.
     void triggerUpload(const QString& reason);
-    // Starts the listener; returns after the timeout when it came up, and throws StoreStartupError
-    // at once when the listener reports a failed start, or after the timeout when it is not running.
+    // Starts the listener and returns once it runs; throws StoreStartupError at once when the start
+    // failed (with the listener's message) or the listener is not running (it is switched off). The
+    // timeout only appears in the latter's message: the start is over when the listener returns.
     QCoro::Task<> startListenerAndWait(double timeoutSeconds);
 
     StoreLogEmitter& logEmitter() { return *m_logEmitter; }

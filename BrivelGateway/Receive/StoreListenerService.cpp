@@ -1,6 +1,5 @@
 #include "BrivelGateway/Receive/StoreListenerService.h"
 
-#include "BrivelGateway/App/GatewayAppState.h"
 #include "BrivelGateway/LocalStore/DBServiceProtocol.h"
 #include "BrivelGateway/LocalStore/GatewayImportError.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
@@ -11,16 +10,13 @@
 #include "KorDCMNetwork/DCMNetServiceDelegate.h"
 #include "KorDCMNetwork/DCMTKStoreSCP.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
-#include <QUuid>
 
 #include <algorithm>
 #include <mutex>
-#include <set>
 
 namespace {
 
@@ -37,46 +33,17 @@ struct StoreListenerService::Runs {
     DBServiceProtocol& dbService;
     StoreLogEmitter& logEmitter;
     UploadRequest onImportSucceeded;
-    QPointer<GatewayAppState> appState;
+    QPointer<StoreListenerService> service;   // what the signals are emitted from, on the GUI thread
     QThreadPool importPool;
 
     std::mutex lock;
-    std::optional<QString> currentRunId;
-    std::set<QString> stopRequested;
     bool closed = false;   // the service is gone: no import starts any more
 
-    Runs(DBServiceProtocol& db, StoreLogEmitter& emitter, UploadRequest onSucceeded, GatewayAppState* state)
-        : dbService(db), logEmitter(emitter), onImportSucceeded(std::move(onSucceeded)), appState(state)
+    Runs(DBServiceProtocol& db, StoreLogEmitter& emitter, UploadRequest onSucceeded, StoreListenerService* owner)
+        : dbService(db), logEmitter(emitter), onImportSucceeded(std::move(onSucceeded)), service(owner)
     {
     }
 
-    QString beginListenerRun()
-    {
-        std::lock_guard guard(lock);
-        const QString runId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        currentRunId = runId;
-        stopRequested.erase(runId);
-        return runId;
-    }
-    std::optional<QString> markCurrentRunStopRequested()
-    {
-        std::lock_guard guard(lock);
-        if (currentRunId)
-            stopRequested.insert(*currentRunId);
-        return currentRunId;
-    }
-    void endListenerRun(const QString& runId)
-    {
-        std::lock_guard guard(lock);
-        stopRequested.erase(runId);
-        if (currentRunId == runId)
-            currentRunId.reset();
-    }
-    bool isStopRequested(const QString& runId)
-    {
-        std::lock_guard guard(lock);
-        return stopRequested.count(runId) > 0;
-    }
     // Imports the file on the import pool, unless the service is gone: then it stays in the
     // incoming folder for the next start.
     void startImport(const std::weak_ptr<Runs>& weakRuns, const QString& path, const QString& associationId)
@@ -129,7 +96,7 @@ void StoreListenerService::Runs::importReceivedFile(const QString& path, const Q
 {
     const QString file = QFileInfo(path).absoluteFilePath();
     receiveEvent(GatewayLogLevel::info, GatewayLogAction::fileReceivedCallback, GatewayLogOutcome::started, associationId, file);
-    onGuiThread(appState, [](GatewayAppState& state) { state.recordReceivedItem(); });
+    onGuiThread(service, [](StoreListenerService& owner) { emit owner.fileReceived(); });
     receiveEvent(GatewayLogLevel::info, GatewayLogAction::importAttempted, GatewayLogOutcome::started, associationId, file);
     bool imported = false;
     bool notDicom = false;
@@ -146,7 +113,7 @@ void StoreListenerService::Runs::importReceivedFile(const QString& path, const Q
     }
     if (imported) {
         receiveEvent(GatewayLogLevel::info, GatewayLogAction::importSucceeded, GatewayLogOutcome::succeeded, associationId, file);
-        onGuiThread(appState, [](GatewayAppState& state) { state.refreshCounts(); });
+        onGuiThread(service, [](StoreListenerService& owner) { emit owner.recordsChanged(); });
         if (onImportSucceeded)
             onImportSucceeded(QStringLiteral("receive_import_succeeded"));
     } else if (!notDicom) {
@@ -165,11 +132,10 @@ void StoreListenerService::Runs::importReceivedFile(const QString& path, const Q
 }
 
 StoreListenerService::StoreListenerService(DBServiceProtocol& dbService, StoreLogEmitter& logEmitter,
-                                           UploadRequest onImportSucceeded, GatewayAppState* appState,
-                                           NotificationCenter& notifications, Settings& settings,
-                                           DCMNetServiceDelegate* announcer, QObject* parent)
+                                           UploadRequest onImportSucceeded, NotificationCenter& notifications,
+                                           Settings& settings, DCMNetServiceDelegate* announcer, QObject* parent)
     : QObject(parent),
-      m_runs(std::make_shared<Runs>(dbService, logEmitter, std::move(onImportSucceeded), appState)),
+      m_runs(std::make_shared<Runs>(dbService, logEmitter, std::move(onImportSucceeded), this)),
       m_notifications(notifications),
       m_settings(settings),
       m_announcer(announcer)
@@ -186,8 +152,8 @@ StoreListenerService::StoreListenerService(DBServiceProtocol& dbService, StoreLo
 
 StoreListenerService::~StoreListenerService()
 {
-    if (m_storeListener)
-        m_storeListener->stop();
+    // Destroying the listener waits for its associations, so no received file is handed over after it.
+    m_storeListener.reset();
     unpublishBonjourService();
     m_runs->close();
 }
@@ -220,81 +186,69 @@ void StoreListenerService::startListening()
         return;
     }
     const std::optional<QString> incomingPath = resolveIncomingPath();
-    auto listener = std::make_shared<DCMTKStoreSCP>();
-    listener->setPreferredTransferSyntax(settings.syntax.transferSyntax());
-    const QString runId = m_runs->beginListenerRun();
-    m_storeListener = listener;
-    publishBonjourService(settings);
+    m_storeListener = std::make_unique<DCMTKStoreSCP>();
+    m_storeListener->setPreferredTransferSyntax(settings.syntax.transferSyntax());
     m_notifications.post(NotificationNames::storeListenerStateChanged);
 
-    QPointer<StoreListenerService> self(this);
-    std::shared_ptr<Runs> runs = m_runs;
-    QThreadPool::globalInstance()->start([self, runs, listener, settings, incomingPath, runId] {
-        // Files a failed import left in the incoming folder; listed before new ones can arrive.
-        QStringList leftovers;
-        const QString folder = incomingPath.value_or(DCMTKStoreSCP::defaultIncomingPath());
-        for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Time | QDir::Reversed))
-            leftovers << entry.absoluteFilePath();
+    // Files a failed import left in the incoming folder; listed before new ones can arrive.
+    QStringList leftovers;
+    const QString folder = incomingPath.value_or(DCMTKStoreSCP::defaultIncomingPath());
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Time | QDir::Reversed))
+        leftovers << entry.absoluteFilePath();
 
-        std::weak_ptr<Runs> weakRuns = runs;
-        const qint32 result = listener->startListening(
-            settings.aeTitle, toInt32(settings.port), false, false, 1, false, toInt32(settings.timeout), incomingPath,
-            [runs, runId](QString, QString associationId) {
-                if (!runs->isStopRequested(runId))
-                    runs->receiveEvent(GatewayLogLevel::info, GatewayLogAction::associationStarted, GatewayLogOutcome::started,
-                                       associationId, std::nullopt);
-                onGuiThread(runs->appState, [associationId](GatewayAppState& state) { state.associationStarted(associationId); });
-            },
-            [runs, runId](QString associationId) {
-                if (!runs->isStopRequested(runId))
-                    runs->receiveEvent(GatewayLogLevel::info, GatewayLogAction::associationCompleted,
-                                       GatewayLogOutcome::completed, associationId, std::nullopt);
-                onGuiThread(runs->appState, [associationId](GatewayAppState& state) { state.associationEnded(associationId); });
-            },
-            [runs, runId](QString associationId, QString message) {
-                if (!runs->isStopRequested(runId))
-                    runs->receiveEvent(GatewayLogLevel::error, GatewayLogAction::associationFailed, GatewayLogOutcome::failed,
-                                       associationId, std::nullopt, std::make_exception_ptr(StoreError(message)));
-                onGuiThread(runs->appState, [associationId](GatewayAppState& state) { state.associationEnded(associationId); });
-            },
-            [weakRuns](QString, QString filePath, QString associationId, double) {
-                if (const std::shared_ptr<Runs> shared = weakRuns.lock())
-                    shared->startImport(weakRuns, filePath, associationId);
-            },
-            [] { return true; }, [] {}, [](QString) { return false; });
+    const std::shared_ptr<Runs> runs = m_runs;
+    const std::weak_ptr<Runs> weakRuns = runs;
+    DCMTKStoreSCP::Callbacks callbacks;
+    callbacks.started = [runs](QString, QString associationId) {
+        runs->receiveEvent(GatewayLogLevel::info, GatewayLogAction::associationStarted, GatewayLogOutcome::started,
+                           associationId, std::nullopt);
+        onGuiThread(runs->service, [associationId](StoreListenerService& owner) { emit owner.associationStarted(associationId); });
+    };
+    callbacks.complete = [runs](QString associationId) {
+        runs->receiveEvent(GatewayLogLevel::info, GatewayLogAction::associationCompleted, GatewayLogOutcome::completed,
+                           associationId, std::nullopt);
+        onGuiThread(runs->service, [associationId](StoreListenerService& owner) { emit owner.associationEnded(associationId); });
+    };
+    callbacks.failed = [runs](QString associationId, QString message) {
+        runs->receiveEvent(GatewayLogLevel::error, GatewayLogAction::associationFailed, GatewayLogOutcome::failed,
+                           associationId, std::nullopt, std::make_exception_ptr(StoreError(message)));
+        onGuiThread(runs->service, [associationId](StoreListenerService& owner) { emit owner.associationEnded(associationId); });
+    };
+    callbacks.progress = [weakRuns](QString, QString filePath, QString associationId, double) {
+        if (const std::shared_ptr<Runs> shared = weakRuns.lock())
+            shared->startImport(weakRuns, filePath, associationId);
+    };
+    DCMTKStoreSCP::Options options;
+    options.aeTitle = settings.aeTitle;
+    options.port = toInt32(settings.port);
+    options.bindAddress = m_bindAddress;
+    options.timeout = toInt32(settings.timeout);
+    options.incomingPath = incomingPath;
+    const qint32 result = m_storeListener->startListening(options, std::move(callbacks));
 
-        const bool stopRequested = runs->isStopRequested(runId);
-        if (result == DCMTKStoreSCP::started && !stopRequested) {
-            runs->listenerEvent(GatewayLogLevel::info, GatewayLogAction::listenerStartSucceeded, GatewayLogOutcome::succeeded,
-                                {{QStringLiteral("port"), QString::number(settings.port)}});
-        } else if (result != DCMTKStoreSCP::started && !stopRequested) {
-            runs->listenerEvent(GatewayLogLevel::error, GatewayLogAction::listenerStartFailed, GatewayLogOutcome::failed,
-                                {{QStringLiteral("port"), QString::number(settings.port)},
-                                 {QStringLiteral("listener_result"), QString::number(result)}},
-                                std::make_exception_ptr(StoreError(QStringLiteral("startListeningAETitle returned non-zero result"))));
-            const qint64 port = settings.port;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, port, listener] {
-                    if (self)
-                        self->handleStartFailure(port, listener);
-                },
-                Qt::QueuedConnection);
-        }
-        runs->endListenerRun(runId);
-        if (result == DCMTKStoreSCP::started) {
-            for (const QString& leftover : leftovers)
-                runs->startImport(weakRuns, leftover, QString());
-        }
-    });
+    if (result != DCMTKStoreSCP::started) {
+        m_runs->listenerEvent(GatewayLogLevel::error, GatewayLogAction::listenerStartFailed, GatewayLogOutcome::failed,
+                              {{QStringLiteral("port"), port}, {QStringLiteral("listener_result"), QString::number(result)}},
+                              std::make_exception_ptr(StoreError(QStringLiteral("startListeningAETitle returned non-zero result"))));
+        handleStartFailure(settings.port);
+        return;
+    }
+    m_runs->listenerEvent(GatewayLogLevel::info, GatewayLogAction::listenerStartSucceeded, GatewayLogOutcome::succeeded,
+                          {{QStringLiteral("port"), port}});
+    publishBonjourService(settings, m_storeListener->boundPort());
+    for (const QString& leftover : leftovers)
+        m_runs->startImport(weakRuns, leftover, QString());
 }
 
-void StoreListenerService::handleStartFailure(qint64 port, const std::shared_ptr<DCMTKStoreSCP>& listener)
+quint16 StoreListenerService::boundPort() const
 {
-    if (m_storeListener == listener) {
-        unpublishBonjourService();
-        m_storeListener.reset();
-    }
+    return m_storeListener ? m_storeListener->boundPort() : 0;
+}
+
+void StoreListenerService::handleStartFailure(qint64 port)
+{
+    m_storeListener.reset();
+    unpublishBonjourService();
     m_notifications.post(NotificationNames::storeListenerStateChanged);
     m_notifications.post(NotificationNames::storeListenerError,
                          {{NotificationNames::messageKey, startFailedMessage.arg(port)}});
@@ -303,26 +257,22 @@ void StoreListenerService::handleStartFailure(qint64 port, const std::shared_ptr
 void StoreListenerService::stopListening()
 {
     const bool hadActiveListener = m_storeListener != nullptr;
-    if (hadActiveListener) {
-        m_runs->markCurrentRunStopRequested();
-        m_storeListener->stop();
-    }
-    m_storeListener.reset();
+    m_storeListener.reset();   // stops it and waits for its associations
     unpublishBonjourService();
     m_notifications.post(NotificationNames::storeListenerStateChanged);
     m_runs->listenerEvent(GatewayLogLevel::info, GatewayLogAction::listenerStopped,
                           hadActiveListener ? GatewayLogOutcome::completed : GatewayLogOutcome::skipped,
                           {{QStringLiteral("had_active_listener"), hadActiveListener ? QStringLiteral("true") : QStringLiteral("false")}});
-    onGuiThread(m_runs->appState, [](GatewayAppState& state) { state.clearReceivingAssociations(); });
+    emit allAssociationsEnded();
 }
 
-void StoreListenerService::publishBonjourService(const DCMListenerSettings& settings)
+void StoreListenerService::publishBonjourService(const DCMListenerSettings& settings, quint16 port)
 {
     unpublishBonjourService();
     if (!settings.advertiseWithBonjour.value_or(true) || !m_announcer)
         return;
     if (std::optional<DCMNetService> service =
-            DCMNetService::dicomListener(settings.aeTitle, toInt32(settings.port), settings.syntax.title()))
+            DCMNetService::dicomListener(settings.aeTitle, port, settings.syntax.title()))
         m_announcer->setPublisher(std::move(service));
 }
 

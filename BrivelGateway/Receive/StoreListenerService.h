@@ -14,14 +14,14 @@
 class DBServiceProtocol;
 class DCMNetServiceDelegate;
 class DCMTKStoreSCP;
-class GatewayAppState;
 class NotificationCenter;
 class StoreLogEmitter;
 class Settings;
 
 // Runs the DICOM storage listener from the saved listener settings, announces it on the local
 // network, and takes every received file into the local store. Lives on the GUI thread; the
-// listener's callbacks and the imports run on worker threads.
+// listener's callbacks and the imports run on worker threads, and what they report reaches the
+// signals on the GUI thread.
 class StoreListenerService : public QObject {
     Q_OBJECT
 public:
@@ -37,15 +37,21 @@ public:
         QStringLiteral("Failed to start DIMSE listener on port %1. Another app may already be using this port.");
 
     StoreListenerService(DBServiceProtocol& dbService, StoreLogEmitter& logEmitter, UploadRequest onImportSucceeded,
-                         GatewayAppState* appState, NotificationCenter& notifications, Settings& settings,
-                         DCMNetServiceDelegate* announcer, QObject* parent = nullptr);
-    // Stops the listener and waits for the imports under way.
+                         NotificationCenter& notifications, Settings& settings, DCMNetServiceDelegate* announcer,
+                         QObject* parent = nullptr);
+    // Stops the listener, then waits for the imports under way: none runs once this returns.
     ~StoreListenerService() override;
 
+    // Starts the listener from the saved settings. The port is opened here, so when this returns
+    // the listener runs, or its failure has been reported (storeListenerError).
     void startListening();
     void stopListening();
     // Whether a listener object of a run exists (from the start until a stop or a failed start).
     bool isListening() const { return m_storeListener != nullptr; }
+    // The TCP port the running listener got (the system's pick when the settings say 0); 0 when none runs.
+    quint16 boundPort() const;
+    // The IPv4 address later starts listen on; empty, as by default, listens on every interface.
+    void setBindAddress(const QString& address) { m_bindAddress = address; }
 
     // The folder received files are written to: the stored one, else the listener's default.
     std::optional<QString> resolveIncomingPath() const;
@@ -66,13 +72,14 @@ signals:
 
 private:
     struct Runs;
-    void publishBonjourService(const DCMListenerSettings& settings);
+    void publishBonjourService(const DCMListenerSettings& settings, quint16 port);
     void unpublishBonjourService();
-    void handleStartFailure(qint64 port, const std::shared_ptr<DCMTKStoreSCP>& listener);
+    void handleStartFailure(qint64 port);
 
     std::shared_ptr<Runs> m_runs;   // shared with the listener's callbacks and the import threads
     NotificationCenter& m_notifications;
     Settings& m_settings;
     QPointer<DCMNetServiceDelegate> m_announcer;
-    std::shared_ptr<DCMTKStoreSCP> m_storeListener;
+    QString m_bindAddress;
+    std::unique_ptr<DCMTKStoreSCP> m_storeListener;
 };

@@ -11,18 +11,8 @@
 // What every association of one listener run shares: its own AE title, the transfer syntaxes it
 // accepts, the caller's callbacks, the incoming folder and whether the listener is stopping.
 struct ListenerContext {
-    struct Callbacks {
-        DCMTKStoreSCP::StartedCallback started;
-        DCMTKStoreSCP::CompleteCallback complete;
-        DCMTKStoreSCP::FailedCallback failed;
-        DCMTKStoreSCP::ProgressCallback progress;
-        DCMTKStoreSCP::ShouldAcceptAssociationCallback shouldAcceptAssoc;
-        DCMTKStoreSCP::IncomingDataCallback incomingData;
-        DCMTKStoreSCP::IsCancelledCallback isCancelled;
-    };
-
     ListenerContext(QString aeTitle, std::vector<const char*> storageSyntaxUids,
-                    std::vector<const char*> verificationSyntaxUids, Callbacks callbacks, IncomingFolder folder)
+                    std::vector<const char*> verificationSyntaxUids, DCMTKStoreSCP::Callbacks callbacks, IncomingFolder folder)
         : aeTitle(std::move(aeTitle)),
           storageSyntaxUids(std::move(storageSyntaxUids)),
           verificationSyntaxUids(std::move(verificationSyntaxUids)),
@@ -35,7 +25,7 @@ struct ListenerContext {
     // Transfer syntax UIDs, most wanted first (DCMTK's static strings).
     const std::vector<const char*> storageSyntaxUids;
     const std::vector<const char*> verificationSyntaxUids;
-    const Callbacks callbacks;
+    const DCMTKStoreSCP::Callbacks callbacks;
     const IncomingFolder folder;
     std::atomic<bool> stopping = false;
 };

@@ -84,7 +84,7 @@ void StoreAssociation::notifyAssociationRequest(const T_ASC_Parameters& params, 
     } else if (m_context->stopping) {
         m_refusal = QStringLiteral("Association refused: the listener is stopping.");
         desiredAction = DCMSCP_ACTION_REFUSE_ASSOCIATION;
-    } else if (!ask("should accept association", m_context->callbacks.shouldAcceptAssoc, true)) {
+    } else if (!ask("should accept association", m_context->callbacks.shouldAcceptAssociation, true)) {
         m_refusal = QStringLiteral("Association refused by the receiver.");
         desiredAction = DCMSCP_ACTION_REFUSE_ASSOCIATION;
     }

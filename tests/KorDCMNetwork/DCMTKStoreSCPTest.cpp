@@ -139,13 +139,6 @@ ToolRun runTool(const QString& program, const QStringList& arguments, int timeou
             QString::fromLocal8Bit(process.readAll())};
 }
 
-qint32 freePort()
-{
-    QTcpServer server;
-    EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    return server.serverPort();
-}
-
 mode_t modeOf(const QString& path)
 {
     struct stat status {};
@@ -170,10 +163,11 @@ ReceivedFile readReceived(const QString& path)
     return {QString::fromLatin1(uid.c_str()), DcmXfer(syntaxUid.c_str()).getXfer()};
 }
 
-// Server ends of the listener's connections in this process: sockets bound to its port and connected.
-QList<int> acceptedSockets(qint32 port)
+// Sockets of this process bound to the port: the server ends of the listener's connections
+// (connected), or its listening socket (not connected), with their local addresses.
+QList<QPair<int, in_addr>> socketsOn(qint32 port, bool connected)
 {
-    QList<int> sockets;
+    QList<QPair<int, in_addr>> sockets;
     const QDir descriptors(QStringLiteral("/proc/self/fd"));
     for (const QString& name : descriptors.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
         const int descriptor = name.toInt();
@@ -183,8 +177,9 @@ QList<int> acceptedSockets(qint32 port)
         if (::getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_family != AF_INET)
             continue;
         length = sizeof(peer);
-        if (ntohs(local.sin_port) == port && ::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) == 0)
-            sockets << descriptor;
+        const bool hasPeer = ::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
+        if (ntohs(local.sin_port) == port && hasPeer == connected)
+            sockets.append({descriptor, local.sin_addr});
     }
     return sockets;
 }
@@ -220,6 +215,8 @@ private:
 
 struct Options {
     QString aeTitle = ownTitle;
+    qint32 port = 0;
+    QString bindAddress = QStringLiteral("127.0.0.1");
     qint32 timeout = 30;
     std::optional<QString> incoming;
     DCMTKStoreSCP::ShouldAcceptAssociationCallback shouldAccept;
@@ -241,20 +238,33 @@ protected:
     void SetUp() override
     {
         QString whyNot;
+        // Ports are freed and taken again here, and one listener binds every interface: in a network
+        // namespace of the test's own, no other program takes a freed port meanwhile or reaches in.
         if (!PrivateNetworkNamespace::enter(&whyNot))
-            GTEST_SKIP() << "The listener binds every interface, so it is tested only in a network namespace of the "
-                            "test's own, which cannot be made here: "
-                         << whyNot.toStdString();
+            GTEST_SKIP() << "No network namespace of the test's own can be made here: " << whyNot.toStdString();
         incoming = home.filePath(QStringLiteral("Documents/Import"));
-        port = freePort();
     }
 
+    // Starts the listener; once it runs, port is the one it got.
     qint32 start(DCMTKStoreSCP& listener, const Options& options = Options())
     {
-        return listener.startListening(options.aeTitle, port, options.secure, false, 1, false, options.timeout,
-                                       options.incoming ? options.incoming : std::optional<QString>(incoming),
-                                       reports.started(), reports.complete(), reports.failed(), reports.progress(),
-                                       options.shouldAccept, reports.incomingData(), options.isCancelled);
+        DCMTKStoreSCP::Options listening;
+        listening.aeTitle = options.aeTitle;
+        listening.port = options.port;
+        listening.bindAddress = options.bindAddress;
+        listening.timeout = options.timeout;
+        listening.incomingPath = options.incoming ? options.incoming : std::optional<QString>(incoming);
+        listening.secureConnection = options.secure;
+        const qint32 result = listener.startListening(listening, {.started = reports.started(),
+                                                                  .complete = reports.complete(),
+                                                                  .failed = reports.failed(),
+                                                                  .progress = reports.progress(),
+                                                                  .shouldAcceptAssociation = options.shouldAccept,
+                                                                  .incomingData = reports.incomingData(),
+                                                                  .isCancelled = options.isCancelled});
+        if (result == DCMTKStoreSCP::started)
+            port = listener.boundPort();
+        return result;
     }
 
     // Files made at test time, in a folder of their own; returns the folder.
@@ -293,8 +303,10 @@ protected:
 TEST_F(DCMTKStoreSCPTest, EchoIsAnsweredOnOneReportedAssociation)
 {
     DCMTKStoreSCP listener;
+    EXPECT_EQ(listener.boundPort(), 0);
     ASSERT_EQ(start(listener), DCMTKStoreSCP::started) << listener.lastError().toStdString();
     EXPECT_TRUE(listener.isListening());
+    EXPECT_NE(listener.boundPort(), 0) << "port 0 gets a free port from the system";
 
     const ToolRun echo = runTool(QStringLiteral("echoscu"),
                                  {QStringLiteral("-aet"), QStringLiteral("ECHOER"), QStringLiteral("-aec"), ownTitle,
@@ -397,12 +409,35 @@ TEST_F(DCMTKStoreSCPTest, AcceptedConnectionsHaveNaglesAlgorithmOff)
     HeldAssociation holder(port);
     ASSERT_TRUE(holder.opened());
 
-    const QList<int> sockets = acceptedSockets(port);
+    const QList<QPair<int, in_addr>> sockets = socketsOn(port, true);
     ASSERT_EQ(sockets.size(), 1);
     int noDelay = 0;
     socklen_t length = sizeof(noDelay);
-    ASSERT_EQ(::getsockopt(sockets.first(), IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+    ASSERT_EQ(::getsockopt(sockets.first().first, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
     EXPECT_NE(noDelay, 0);
+}
+
+TEST_F(DCMTKStoreSCPTest, ListensOnTheGivenAddressOrOnEveryInterface)
+{
+    const struct {
+        const char* name;
+        QString address;
+        in_addr_t expected;
+    } cases[] = {
+        {"every interface by default", QString(), INADDR_ANY},
+        {"loopback only", QStringLiteral("127.0.0.1"), INADDR_LOOPBACK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DCMTKStoreSCP listener;
+        ASSERT_EQ(start(listener, with([&](Options& o) { o.bindAddress = c.address; })), DCMTKStoreSCP::started)
+            << listener.lastError().toStdString();
+        const QList<QPair<int, in_addr>> listening = socketsOn(port, false);
+        ASSERT_EQ(listening.size(), 1);
+        EXPECT_EQ(ntohl(listening.first().second.s_addr), c.expected);
+        HeldAssociation holder(port);
+        EXPECT_TRUE(holder.opened());
+    }
 }
 
 TEST_F(DCMTKStoreSCPTest, AssociationCallingAnotherTitleIsRefused)
@@ -470,9 +505,10 @@ TEST_F(DCMTKStoreSCPTest, BusyPortFailsTheStartAtOnce)
     {
         SCOPED_TRACE("held by a socket of this process");
         QTcpServer holder;
-        ASSERT_TRUE(holder.listen(QHostAddress::Any, static_cast<quint16>(port)));
+        ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+        port = holder.serverPort();
         DCMTKStoreSCP listener;
-        EXPECT_EQ(start(listener), DCMTKStoreSCP::portUnavailable);
+        EXPECT_EQ(start(listener, with([&](Options& o) { o.port = port; })), DCMTKStoreSCP::portUnavailable);
         EXPECT_TRUE(listener.lastError().contains(QStringLiteral("Address already in use"))) << listener.lastError().toStdString();
         EXPECT_FALSE(listener.isListening());
     }
@@ -483,21 +519,26 @@ TEST_F(DCMTKStoreSCPTest, BusyPortFailsTheStartAtOnce)
                      {QStringLiteral("-c"),
                       QStringLiteral("import socket, sys\n"
                                      "s = socket.socket()\n"
-                                     "s.bind(('', %1))\n"
+                                     "s.bind(('127.0.0.1', 0))\n"
                                      "s.listen()\n"
-                                     "print('ready', flush=True)\n"
-                                     "sys.stdin.read()\n").arg(port)});
+                                     "print(s.getsockname()[1], flush=True)\n"
+                                     "sys.stdin.read()\n")});
         ASSERT_TRUE(holder.waitForReadyRead(30000));
-        ASSERT_EQ(holder.readAllStandardOutput().trimmed(), QByteArray("ready"));
+        bool isPort = false;
+        port = holder.readAllStandardOutput().trimmed().toInt(&isPort);
+        ASSERT_TRUE(isPort);
         DCMTKStoreSCP listener;
-        EXPECT_EQ(start(listener), DCMTKStoreSCP::portUnavailable);
+        EXPECT_EQ(start(listener, with([&](Options& o) { o.port = port; })), DCMTKStoreSCP::portUnavailable);
         EXPECT_TRUE(listener.lastError().contains(QStringLiteral("Address already in use"))) << listener.lastError().toStdString();
         holder.closeWriteChannel();
         EXPECT_TRUE(holder.waitForFinished(30000));
     }
     // Freed, the port works.
+    const qint32 freed = port;
     DCMTKStoreSCP listener;
-    EXPECT_EQ(start(listener), DCMTKStoreSCP::started) << listener.lastError().toStdString();
+    EXPECT_EQ(start(listener, with([&](Options& o) { o.port = freed; })), DCMTKStoreSCP::started)
+        << listener.lastError().toStdString();
+    EXPECT_EQ(listener.boundPort(), freed);
 }
 
 TEST_F(DCMTKStoreSCPTest, StopCutsOpenAssociationsAndFreesThePortBeforeItReturns)
@@ -511,7 +552,7 @@ TEST_F(DCMTKStoreSCPTest, StopCutsOpenAssociationsAndFreesThePortBeforeItReturns
     listener.stop();
     EXPECT_FALSE(listener.isListening());
     QTcpServer successor;
-    EXPECT_TRUE(successor.listen(QHostAddress::Any, static_cast<quint16>(port))) << successor.errorString().toStdString();
+    EXPECT_TRUE(successor.listen(QHostAddress::LocalHost, static_cast<quint16>(port))) << successor.errorString().toStdString();
     successor.close();
     ASSERT_TRUE(reports.waitUntil([](const Reports::Seen& seen) { return seen.failures.size() == 1; }));
     const Reports::Seen seen = reports.now();
@@ -520,8 +561,11 @@ TEST_F(DCMTKStoreSCPTest, StopCutsOpenAssociationsAndFreesThePortBeforeItReturns
     EXPECT_FALSE(holder.echo());
 
     // A restart is a new listener on the same port.
+    const qint32 samePort = port;
     DCMTKStoreSCP restarted;
-    ASSERT_EQ(start(restarted), DCMTKStoreSCP::started) << restarted.lastError().toStdString();
+    ASSERT_EQ(start(restarted, with([&](Options& o) { o.port = samePort; })), DCMTKStoreSCP::started)
+        << restarted.lastError().toStdString();
+    EXPECT_EQ(restarted.boundPort(), samePort);
     const ToolRun sent = storescu(makeFiles(3));
     EXPECT_EQ(sent.exitCode, 0) << sent.output.toStdString();
     EXPECT_EQ(receivedNames().size(), 3);
@@ -535,29 +579,28 @@ TEST_F(DCMTKStoreSCPTest, StartThatCannotRunIsRefusedWithItsReason)
     const struct {
         const char* name;
         Options options;
-        qint32 port;
         DCMTKStoreSCP::StartResult expected;
     } cases[] = {
-        {"TLS asked for", with([](Options& o) { o.secure = true; }), port, DCMTKStoreSCP::invalidArguments},
-        {"port 0", Options(), 0, DCMTKStoreSCP::invalidArguments},
-        {"port above 65535", Options(), 70000, DCMTKStoreSCP::invalidArguments},
-        {"blank title", with([](Options& o) { o.aeTitle = QStringLiteral("   "); }), port, DCMTKStoreSCP::invalidArguments},
-        {"title over 16 characters", with([](Options& o) { o.aeTitle = QStringLiteral("ABCDEFGHIJKLMNOPQ"); }), port,
+        {"TLS asked for", with([](Options& o) { o.secure = true; }), DCMTKStoreSCP::invalidArguments},
+        {"negative port", with([](Options& o) { o.port = -1; }), DCMTKStoreSCP::invalidArguments},
+        {"port above 65535", with([](Options& o) { o.port = 70000; }), DCMTKStoreSCP::invalidArguments},
+        {"address that is not IPv4", with([](Options& o) { o.bindAddress = QStringLiteral("localhost"); }),
          DCMTKStoreSCP::invalidArguments},
-        {"title with a backslash", with([](Options& o) { o.aeTitle = QStringLiteral("BRIVEL\\GW"); }), port,
+        {"blank title", with([](Options& o) { o.aeTitle = QStringLiteral("   "); }), DCMTKStoreSCP::invalidArguments},
+        {"title over 16 characters", with([](Options& o) { o.aeTitle = QStringLiteral("ABCDEFGHIJKLMNOPQ"); }),
          DCMTKStoreSCP::invalidArguments},
-        {"incoming folder is a file", with([&](Options& o) { o.incoming = plainFile.fileName(); }), port,
+        {"title with a backslash", with([](Options& o) { o.aeTitle = QStringLiteral("BRIVEL\\GW"); }),
+         DCMTKStoreSCP::invalidArguments},
+        {"incoming folder is a file", with([&](Options& o) { o.incoming = plainFile.fileName(); }),
          DCMTKStoreSCP::incomingFolderUnavailable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DCMTKStoreSCP listener;
-        const qint32 savedPort = port;
-        port = c.port;
         EXPECT_EQ(start(listener, c.options), c.expected);
-        port = savedPort;
         EXPECT_FALSE(listener.lastError().isEmpty());
         EXPECT_FALSE(listener.isListening());
+        EXPECT_EQ(listener.boundPort(), 0);
     }
 
     DCMTKStoreSCP twice;
@@ -573,10 +616,17 @@ TEST_F(DCMTKStoreSCPTest, StartThatCannotRunIsRefusedWithItsReason)
 TEST_F(DCMTKStoreSCPTest, WithoutIncomingPathFilesGoToImportInDocuments)
 {
     DCMTKStoreSCP listener;
-    ASSERT_EQ(listener.startListening(ownTitle, port, false, false, 1, false, 30, std::nullopt, reports.started(),
-                                      reports.complete(), reports.failed(), reports.progress(), {}, {}, {}),
-              DCMTKStoreSCP::started)
+    DCMTKStoreSCP::Options options;
+    options.aeTitle = ownTitle;
+    options.bindAddress = QStringLiteral("127.0.0.1");
+    DCMTKStoreSCP::Callbacks callbacks;
+    callbacks.started = reports.started();
+    callbacks.complete = reports.complete();
+    callbacks.failed = reports.failed();
+    callbacks.progress = reports.progress();
+    ASSERT_EQ(listener.startListening(options, std::move(callbacks)), DCMTKStoreSCP::started)
         << listener.lastError().toStdString();
+    port = listener.boundPort();
     EXPECT_EQ(listener.incomingPath(), home.filePath(QStringLiteral("Documents/Import")));
     EXPECT_EQ(DCMTKStoreSCP::defaultIncomingPath(), home.filePath(QStringLiteral("Documents/Import")));
     const ToolRun sent = storescu(makeFiles(1));

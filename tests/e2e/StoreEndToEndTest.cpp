@@ -22,7 +22,6 @@
 #include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
-#include <QTcpServer>
 
 #include <algorithm>
 #include <functional>
@@ -37,14 +36,6 @@ using UploadSettings = EndToEndGateway::UploadSettings;
 constexpr int studySize = 50;
 const QString jpegLsLossless = QStringLiteral("1.2.840.10008.1.2.4.80");
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        qFatal("no free loopback port");
-    return probe.serverPort();
-}
-
 // The files of one study as a modality sends them.
 struct Study {
     QString uid;
@@ -58,18 +49,20 @@ class StoreEndToEndTest : public ::testing::Test {
 protected:
     TestHome home;
     RecordingLogger logger;
-    quint16 port = freePort();
+    quint16 port = 0;   // the listener's, once it runs
     std::unique_ptr<EndToEndGateway> gateway = std::make_unique<EndToEndGateway>(home.filePath(QStringLiteral("gateway")), logger);
     QNetworkAccessManager network;
     int studies = 0;
 
     void SetUp() override { NetworkSettings::setToken(QString::fromLatin1(CloudPeerEnvironment::orthanc().authorization())); }
 
-    // Configures the gateway and starts its listener.
+    // Configures the gateway and starts its listener on loopback, on a port the system picks.
     void start(const UploadSettings& uploads)
     {
-        gateway->configure(port, uploads);
+        gateway->configure(0, uploads);
+        gateway->store.listenerService().setBindAddress(QStringLiteral("127.0.0.1"));
         awaitTask(gateway->store.startListenerAndWait(0.2));
+        port = gateway->store.listenerService().boundPort();
     }
 
     // Writes count images of a new study; the first refused ones lose their Series Instance UID.
@@ -323,7 +316,6 @@ TEST_F(StoreEndToEndTest, AProcessKilledInARunLosesNothingAndSyncsEveryImageOnce
         SCOPED_TRACE(c.name);
         const QString folder = home.filePath(QStringLiteral("gateway-%1").arg(&c - cases));
         gateway = std::make_unique<EndToEndGateway>(folder, logger);
-        port = freePort();
         // Received while signed out: everything waits.
         NetworkSettings::setToken(std::nullopt);
         start(c.uploads);

@@ -40,6 +40,7 @@ protected:
         uploads.token = [] { return std::optional<QString>(); };   // signed out: a run ends at once
         store = std::make_unique<Store>(
             Store::Parts{logger, dbService, cleanup, &appState, notifications, settings, nullptr, uploads});
+        store->listenerService().setBindAddress(QStringLiteral("127.0.0.1"));
     }
     void listenOn(quint16 port, bool enabled = true)
     {
@@ -91,7 +92,7 @@ TEST_F(StoreTest, SignInChangesAskForAnUploadOnlyOnceSetupIsDone)
 TEST_F(StoreTest, TheListenerReportsABusyPortAtOnce)
 {
     QTcpServer holder;
-    ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
     listenOn(holder.serverPort());
     QElapsedTimer clock;
     clock.start();
@@ -101,18 +102,15 @@ TEST_F(StoreTest, TheListenerReportsABusyPortAtOnce)
     EXPECT_LT(clock.elapsed(), 1500);
 }
 
-TEST_F(StoreTest, AListenerThatComesUpIsReportedAfterTheWait)
+TEST_F(StoreTest, AListenerThatComesUpIsReportedAtOnce)
 {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
-    listenOn(port);
+    listenOn(0);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(failureOf(0.3), QStringLiteral("<started>"));
-    EXPECT_GE(clock.elapsed(), 250);
+    EXPECT_EQ(failureOf(2.0), QStringLiteral("<started>"));
+    EXPECT_LT(clock.elapsed(), 1500);
     EXPECT_TRUE(store->listenerService().isListening());
+    EXPECT_NE(store->listenerService().boundPort(), 0);
     EXPECT_TRUE(appState.isDimseListening());
     store->listenerService().stopListening();
 }

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTcpServer>
 
 #include <chrono>
@@ -20,13 +21,6 @@
 #include <mutex>
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // Imports through the real service a second late, as a slow disk would, and tells when one began:
 // an import that is still under way when the test acts.
@@ -68,7 +62,7 @@ protected:
     QVariantMap lastError;
     QObject context;
     QString incoming = home.filePath(QStringLiteral("Import"));
-    quint16 port = freePort();
+    quint16 port = 0;   // the system picks the listener's; known once it runs
     std::unique_ptr<StoreListenerService> service;
 
     void SetUp() override
@@ -91,13 +85,15 @@ protected:
     }
     std::unique_ptr<StoreListenerService> makeService(DCMNetServiceDelegate* announcer, DBServiceProtocol* imports = nullptr)
     {
-        return std::make_unique<StoreListenerService>(
+        auto made = std::make_unique<StoreListenerService>(
             imports ? *imports : dbService, emitter,
             [this](const QString& reason) {
                 std::lock_guard lock(uploadLock);
                 uploadRequests << reason;
             },
-            nullptr, notifications, settings, announcer);
+            notifications, settings, announcer);
+        made->setBindAddress(QStringLiteral("127.0.0.1"));
+        return made;
     }
     void configure(bool enabled, quint16 listenPort)
     {
@@ -116,7 +112,12 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return condition();
     }
-    bool started() { return eventually([this] { return logger.actions().contains(QStringLiteral("listener_start_succeeded")); }); }
+    // Whether the last start succeeded; a start is over once startListening() has returned.
+    bool started()
+    {
+        port = service->boundPort();
+        return service->isListening() && logger.actions().contains(QStringLiteral("listener_start_succeeded"));
+    }
     int send(const QStringList& files, const QString& calledTitle = QStringLiteral("GATEWAY"))
     {
         QProcess storescu;
@@ -155,6 +156,11 @@ TEST_F(StoreListenerServiceTest, ADisabledListenerIsNotStarted)
 
 TEST_F(StoreListenerServiceTest, ReceivedFilesAreStoredRecordedAndQueuedForUpload)
 {
+    QSignalSpy associationsStarted(service.get(), &StoreListenerService::associationStarted);
+    QSignalSpy associationsEnded(service.get(), &StoreListenerService::associationEnded);
+    QSignalSpy filesReceived(service.get(), &StoreListenerService::fileReceived);
+    QSignalSpy recordsChanged(service.get(), &StoreListenerService::recordsChanged);
+    QSignalSpy allEnded(service.get(), &StoreListenerService::allAssociationsEnded);
     service->startListening();
     ASSERT_TRUE(started());
     service->startListening();
@@ -188,6 +194,15 @@ TEST_F(StoreListenerServiceTest, ReceivedFilesAreStoredRecordedAndQueuedForUploa
     EXPECT_TRUE(logger.actions().contains(QStringLiteral("association_started")));
     EXPECT_TRUE(logger.actions().contains(QStringLiteral("association_completed")));
     EXPECT_EQ(logger.actions().count(QStringLiteral("incoming_file_deleted")), 3);
+
+    // What the dashboard follows, on this thread: one association, three files, three changes to the store.
+    ASSERT_TRUE(eventually([&] { return associationsEnded.size() == 1 && recordsChanged.size() == 3; }));
+    ASSERT_EQ(associationsStarted.size(), 1);
+    EXPECT_EQ(associationsEnded.first().first(), associationsStarted.first().first());
+    EXPECT_EQ(filesReceived.size(), 3);
+    EXPECT_TRUE(allEnded.isEmpty());
+    service->stopListening();
+    EXPECT_EQ(allEnded.size(), 1);
 }
 
 TEST_F(StoreListenerServiceTest, DestroyingTheServiceWaitsForTheImportsUnderWay)
@@ -204,6 +219,8 @@ TEST_F(StoreListenerServiceTest, DestroyingTheServiceWaitsForTheImportsUnderWay)
     service.reset();   // its owner destroys the log and the database service right after it
     EXPECT_EQ(db->totalCounts().images, 1);
     EXPECT_TRUE(logger.actions().contains(QStringLiteral("incoming_file_deleted")));
+    QTcpServer again;
+    EXPECT_TRUE(again.listen(QHostAddress::LocalHost, port)) << "the listener was stopped too";
 }
 
 TEST_F(StoreListenerServiceTest, LeftoversInTheIncomingFolderAreImportedOrDropped)
@@ -249,12 +266,13 @@ TEST_F(StoreListenerServiceTest, AFileThatCouldNotBeStoredStaysForTheNextStart)
 TEST_F(StoreListenerServiceTest, ABusyPortIsReportedWithItsMessage)
 {
     QTcpServer holder;
-    ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
     port = holder.serverPort();
     configure(true, port);
     service->startListening();
-    ASSERT_TRUE(eventually([this] { return posted.contains(NotificationNames::storeListenerError); }));
+    // Reported before the start returns.
     EXPECT_FALSE(service->isListening());
+    EXPECT_EQ(service->boundPort(), 0);
     EXPECT_EQ(posted, (QStringList{NotificationNames::storeListenerStateChanged, NotificationNames::storeListenerStateChanged,
                                    NotificationNames::storeListenerError}));
     EXPECT_EQ(lastError.value(NotificationNames::messageKey).toString(),
@@ -276,7 +294,7 @@ TEST_F(StoreListenerServiceTest, StoppingFreesThePortAndSaysWhetherAListenerRan)
     service->stopListening();
     EXPECT_EQ(logger.events().last().outcome, GatewayLogOutcome::completed);
     QTcpServer again;
-    EXPECT_TRUE(again.listen(QHostAddress::Any, port)) << "the port is free again";
+    EXPECT_TRUE(again.listen(QHostAddress::LocalHost, port)) << "the port is free again";
 }
 
 TEST_F(StoreListenerServiceTest, AnAnnouncementThatCannotBeMadeIsOneWarning)
