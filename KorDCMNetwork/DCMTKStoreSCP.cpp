@@ -1,5 +1,6 @@
 #include "KorDCMNetwork/DCMTKStoreSCP.h"
 
+#include "KorDCMCore/DicomToolkitLog.h"
 #include "KorDCMCore/Internal/DcmtkTransferSyntax.h"
 #include "KorDCMNetwork/Internal/IncomingFolder.h"
 #include "KorDCMNetwork/Internal/IncomingTransferSyntaxes.h"
@@ -139,8 +140,9 @@ bool DCMTKStoreSCP::Impl::openListenPort(qint32 timeout, QString& error)
 {
     // Peers are known by address; a reverse lookup per association only adds delay.
     dcmDisableGethostbyaddr.set(OFTrue);
-    // DCMTK's own lines for every association and file would flood the console; its warnings stay.
-    DCM_dcmnetLogger.setLogLevel(OFLogger::WARN_LOG_LEVEL);
+    // DCMTK's own lines for every association and file would flood the console; its warnings stay,
+    // within limits.
+    DicomToolkitLog::setUp();
     const OFCondition opened = ASC_initializeNetwork(NET_ACCEPTOR, port, static_cast<int>(config->getACSETimeout()), &network);
     if (opened.bad()) {
         network = nullptr;
