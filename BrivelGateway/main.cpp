@@ -1,4 +1,5 @@
 #include "BrivelGateway/App/SingleInstanceLock.h"
+#include "KorDCMCore/DicomToolkitLog.h"
 #include "KorUtils/AppInfo.h"
 #include "KorUtils/Log.h"
 #include "KorUtils/Version.h"
@@ -9,6 +10,7 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("BrivelGateway"));
+    DicomToolkitLog::setUp();
 
     // Two instances would share one database and one storage folder.
     const std::unique_ptr<SingleInstanceLock> instanceLock = SingleInstanceLock::acquire();

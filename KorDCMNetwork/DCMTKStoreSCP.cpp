@@ -1,5 +1,6 @@
 #include "KorDCMNetwork/DCMTKStoreSCP.h"
 
+#include "KorDCMCore/DicomToolkitLog.h"
 #include "KorDCMCore/Internal/DcmtkTransferSyntax.h"
 #include "KorDCMNetwork/Internal/IncomingFolder.h"
 #include "KorDCMNetwork/Internal/IncomingTransferSyntaxes.h"
@@ -177,8 +178,9 @@ bool DCMTKStoreSCP::Impl::openListenPort(quint16 port, qint32 timeout, QString& 
 {
     // Peers are known by address; a reverse lookup per association only adds delay.
     dcmDisableGethostbyaddr.set(OFTrue);
-    // DCMTK's own lines for every association and file would flood the console; its warnings stay.
-    DCM_dcmnetLogger.setLogLevel(OFLogger::WARN_LOG_LEVEL);
+    // DCMTK's own lines for every association and file would flood the console; its warnings stay,
+    // within limits.
+    DicomToolkitLog::setUp();
     quint16 opened = 0;
     const int socket = openListeningSocket(bindAddress, port, opened, error);
     if (socket < 0)

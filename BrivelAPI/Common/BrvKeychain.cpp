@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QThread>
+#include <QThreadPool>
 
 #include <qt6keychain/keychain.h>
 
@@ -44,8 +45,12 @@ BrvKeychain& BrvKeychain::shared()
     return keychain;
 }
 
-BrvKeychain::BrvKeychain() : m_thread(std::make_unique<QThread>()), m_context(std::make_unique<QObject>())
+BrvKeychain::BrvKeychain()
+    : m_thread(std::make_unique<QThread>()),
+      m_context(std::make_unique<QObject>()),
+      m_callerPool(std::make_unique<QThreadPool>())
 {
+    m_callerPool->setMaxThreadCount(1);
     m_thread->setObjectName(QStringLiteral("BrvKeychain"));
     m_context->moveToThread(m_thread.get());
     m_thread->start();
@@ -53,6 +58,7 @@ BrvKeychain::BrvKeychain() : m_thread(std::make_unique<QThread>()), m_context(st
 
 BrvKeychain::~BrvKeychain()
 {
+    m_callerPool->waitForDone();   // its callers still need the keyring thread
     m_thread->quit();
     m_thread->wait();
 }

@@ -10,11 +10,14 @@
 
 class QObject;
 class QThread;
+class QThreadPool;
 
 // The process's one keychain wrapper over the system keyring: the freedesktop Secret Service through
 // QtKeychain, never a plaintext file. Reads and writes are synchronous and may be made from any
 // thread: the keyring jobs run in order on one thread of the wrapper's own, and the values last read
 // or written are kept in memory, so the read of the token for every request does not reach the keyring.
+// A write waits for the keyring daemon, which may take long (a locked collection, a busy daemon):
+// coroutines on the GUI thread make their writes on callerPool() through runOnWorker.
 class BrvKeychain {
 public:
     static BrvKeychain& shared();
@@ -34,6 +37,9 @@ public:
 
     static QString serviceName();   // the service the items are kept under
 
+    // One thread for callers that must not wait on the keyring themselves; their writes keep their order.
+    QThreadPool& callerPool() { return *m_callerPool; }
+
 private:
     BrvKeychain();
     struct JobOutcome;
@@ -41,6 +47,7 @@ private:
 
     std::unique_ptr<QThread> m_thread;
     std::unique_ptr<QObject> m_context;   // lives on m_thread; keyring jobs are its children
+    std::unique_ptr<QThreadPool> m_callerPool;
     std::mutex m_cacheMutex;
     QHash<QString, std::optional<QByteArray>> m_cache;
 };

@@ -130,7 +130,6 @@ void BrvWebSocketManager::startHere()
     m_socket = socket;
     m_frames = std::make_shared<BrvWebSocketFrameQueue>();
     m_opened = false;
-    m_handshakeSent = false;
     m_ended = false;
     m_sslErrors.clear();
     socket->setSslConfiguration(m_tls.value_or(BrvSessionManager::shared().sslConfiguration()));
@@ -141,10 +140,6 @@ void BrvWebSocketManager::startHere()
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             [this](QAbstractSocket::SocketError error) { onFailed(m_socket->errorString(), endingOf(error)); });
     connect(socket, &QWebSocket::sslErrors, this, [this](const QList<QSslError>& errors) { m_sslErrors = errors; });
-    connect(socket, &QWebSocket::bytesWritten, this, [this] {
-        if (!m_opened)
-            m_handshakeSent = true;
-    });
     connect(socket, &QWebSocket::pong, this, [this] { m_pingTimer.start(m_timings.pingPeriod); });
     connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& message) {
         receiveFrame(true, message.toUtf8());
@@ -293,12 +288,27 @@ void BrvWebSocketManager::scheduleReconnect()
     m_nextReconnectDelay = std::min(m_nextReconnectDelay * 2, m_timings.longestReconnectDelay);
 }
 
+std::optional<int> BrvWebSocketManager::handshakeStatus(const QString& errorText)
+{
+    // The WebSocket client reports a refused upgrade only in its error text, with the reply's status.
+    static const QRegularExpression status(QStringLiteral("status code: (\\d{3})\\b"));
+    const QRegularExpressionMatch match = status.match(errorText);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toInt();
+}
+
 BrvWebSocketManager::Ending BrvWebSocketManager::endingOf(QAbstractSocket::SocketError error) const
 {
     if (!m_sslErrors.isEmpty() || error == QAbstractSocket::SslHandshakeFailedError)
         return Ending::untrustedCertificate;
-    if (m_handshakeSent && !m_opened)
-        return Ending::refusedHandshake;
+    // A reset, an overloaded server or a gateway in between may be gone on the next try; only the
+    // server saying no to these credentials is final.
+    if (!m_opened && error == QAbstractSocket::ConnectionRefusedError) {
+        const std::optional<int> status = handshakeStatus(m_socket ? m_socket->errorString() : QString());
+        if (status == 401 || status == 403)
+            return Ending::refusedHandshake;
+    }
     const QString host = m_socket ? m_socket->requestUrl().host() : QString();
     if (!NetworkReachability::isLoopbackHost(host) && !NetworkReachability::hasNetworkConnection())
         return Ending::offline;

@@ -28,8 +28,9 @@ class QWebSocket;
 // The push channel: one WebSocket connection from the signed-in user's device to the cloud, over which
 // the service pushes JSON text messages. Sign-in starts it, sign-out stops it. It pings the server
 // once the connection is open and again a ping period after each pong, and reconnects after a
-// failure with a growing back-off, except when the server refused the handshake, the computer is
-// offline or the server's certificate is not trusted. It lives on the GUI thread; start() and
+// failure with a growing back-off, except when the server refused the handshake for the credentials
+// (401 or 403), the computer is offline or the server's certificate is not trusted. A reset or any
+// other reply to the handshake (a 502 or 503 of a gateway) is retried. It lives on the GUI thread; start() and
 // stop() may be called from any thread. Message contents never reach a log line: only sizes and kinds.
 class BrvWebSocketManager : public QObject {
     Q_OBJECT
@@ -83,6 +84,8 @@ private:
 
     // The kind of a text message for the log: its "type" when that is a short name, else "JSON".
     static QString messageKind(const QByteArray& text);
+    // The HTTP status of a refused upgrade, from the socket's error text; none for other failures.
+    static std::optional<int> handshakeStatus(const QString& errorText);
 
     void startHere();
     void stopHere();
@@ -104,7 +107,6 @@ private:
     QWebSocket* m_socket = nullptr;            // the current connection; a child of this object
     std::shared_ptr<BrvWebSocketFrameQueue> m_frames;   // frames of m_socket
     bool m_opened = false;                     // m_socket's handshake completed
-    bool m_handshakeSent = false;              // m_socket wrote its upgrade request
     bool m_ended = false;                      // m_socket completed (failed or closed)
     QList<QSslError> m_sslErrors;
     QTimer m_pingTimer;

@@ -1,16 +1,18 @@
 #include "KorDCMCore/Internal/DcmtkCodecs.h"
 
+#include "KorDCMCore/DicomToolkitLog.h"
+
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcrledrg.h"
 #include "dcmtk/dcmjpeg/djdecode.h"
 #include "dcmtk/dcmjpls/djdecode.h"
 #include "dcmtk/dcmjpls/djencode.h"
-#include "dcmtk/oflog/oflog.h"
 
 #include <mutex>
 
 void registerDcmtkCodecs()
 {
+    DicomToolkitLog::setUp();
     // DCMTK's registration functions guard against a second call but not against two at once.
     static std::once_flag once;
     std::call_once(once, [] {
@@ -18,7 +20,5 @@ void registerDcmtkCodecs()
         DJLSDecoderRegistration::registerCodecs();
         DJDecoderRegistration::registerCodecs();
         DcmRLEDecoderRegistration::registerCodecs();
-        // The image toolkit the encoder reads pixels through notes every rescaled image on stderr.
-        OFLog::getLogger("dcmtk.dcmimgle").setLogLevel(OFLogger::WARN_LOG_LEVEL);
     });
 }

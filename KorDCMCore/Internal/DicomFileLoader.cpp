@@ -1,5 +1,6 @@
 #include "KorDCMCore/Internal/DicomFileLoader.h"
 
+#include "KorDCMCore/DicomToolkitLog.h"
 #include "KorDCMCore/Internal/DcmtkCheck.h"
 
 #include "dcmtk/dcmdata/dcdeftag.h"
@@ -34,6 +35,8 @@ void loadDicomFile(const QString& path, DcmFileFormat& file)
     if (probe.size() == 0)
         throw DicomFileError(DicomFileValidationCode::emptyFile);
     probe.close();
+
+    DicomToolkitLog::setUp();
 
     const OFCondition loaded = file.loadFile(OFFilename(QFile::encodeName(path).constData()));
     const bool meta = hasMetaHeader(file);

@@ -159,7 +159,13 @@ QByteArray SecretServiceSession::secretTool(const QStringList& arguments, const 
 
 void SecretServiceSession::stopKeyring()
 {
-    // The keyring daemon was started by the bus: ask the bus for its process id and stop that one.
+    if (const std::optional<qint64> pid = keyringProcessId())
+        ::kill(static_cast<pid_t>(*pid), SIGTERM);
+}
+
+std::optional<qint64> SecretServiceSession::keyringProcessId() const
+{
+    // The keyring daemon was started by the bus, which knows its process id.
     QProcess query;
     query.setProcessEnvironment(environment());
     query.start(QStringLiteral("dbus-send"),
@@ -167,10 +173,11 @@ void SecretServiceSession::stopKeyring()
                  QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.GetConnectionUnixProcessID"),
                  QStringLiteral("string:org.freedesktop.secrets")});
     if (!query.waitForFinished(10000) || query.exitCode() != 0)
-        return;   // never started
+        return std::nullopt;   // never started
     const QList<QByteArray> words = query.readAllStandardOutput().simplified().split(' ');
     bool ok = false;
     const qint64 pid = words.isEmpty() ? 0 : words.last().toLongLong(&ok);
-    if (ok && pid > 0)
-        ::kill(static_cast<pid_t>(pid), SIGTERM);
+    if (!ok || pid <= 0)
+        return std::nullopt;
+    return pid;
 }

@@ -26,6 +26,9 @@ public:
     std::optional<QByteArray> lookup(const QMap<QString, QString>& attributes) const;
     bool store(const QMap<QString, QString>& attributes, const QByteArray& secret) const;
 
+    // The keyring daemon's process, as the bus knows it; none before a client started it.
+    std::optional<qint64> keyringProcessId() const;
+
 private:
     QProcessEnvironment environment() const;
     QByteArray secretTool(const QStringList& arguments, const QByteArray& input, bool* ok) const;

@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QtEndian>
 
+#include <sys/socket.h>
+
 #include <chrono>
 
 namespace {
@@ -114,6 +116,15 @@ void WebSocketTestPeer::readFrom(qsizetype index)
         if (const std::optional<ScriptedReply> refusal = m_answer ? m_answer(request) : std::nullopt) {
             if (refusal->fault == ScriptedReply::Fault::stall)
                 return;
+            if (refusal->fault == ScriptedReply::Fault::closeWithoutReply) {
+                // A reset, as a crashed or restarted server gives: no linger, so the close sends RST.
+                const linger reset{1, 0};
+                ::setsockopt(static_cast<int>(connection.socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset,
+                             sizeof reset);
+                connection.socket->abort();
+                emit changed();
+                return;
+            }
             QByteArray reply = "HTTP/1.1 " + QByteArray::number(refusal->status) + " Refused\r\n";
             for (const auto& [name, value] : refusal->headers)
                 reply += name + ": " + value + "\r\n";

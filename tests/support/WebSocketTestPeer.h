@@ -39,7 +39,7 @@ public:
     explicit WebSocketTestPeer(ApiTestServer& server);
 
     // How to answer an upgrade request: none accepts it with 101; a reply refuses it with that reply,
-    // or with a stall fault leaves it unanswered.
+    // or with a stall fault leaves it unanswered, or with a closeWithoutReply fault resets the connection.
     void setHandshakeAnswer(std::function<std::optional<ScriptedReply>(const RecordedRequest&)> answer)
     {
         m_answer = std::move(answer);

@@ -3,11 +3,13 @@
 #include "BrivelAPI/Common/AsyncHandler.h"
 #include "BrivelAPI/Common/BrivelAPI.h"
 #include "BrivelAPI/Common/BrvEmptyRequest.h"
+#include "BrivelAPI/Common/BrvKeychain.h"
 #include "BrivelAPI/Common/NetworkSettings.h"
 #include "BrivelAPI/Common/UrlPath.h"
 #include "BrivelAPI/Websocket/BrvWebSocketManager.h"
 #include "BrivelAPI/api/AuthenticationAPI/BrvAuthenticationAPIProtocol.h"
 
+#include "KorUtils/Concurrency/RunOnWorker.h"
 #include "KorUtils/Log.h"
 
 static_assert(BrvAuthenticationAPIProtocol<BrvAuthenticationAPI>);
@@ -60,7 +62,9 @@ QCoro::Task<BrvLoginResponse> BrvAuthenticationAPI::login(BrvLoginRequest reques
     QCoro::Task<BrvLoginResponse> sent = AsyncHandler::request<BrvLoginResponse>(
         BrvHttpMethod::post, url(QStringLiteral("api/authentication/login")), parameters);
     const BrvLoginResponse reply = co_await std::move(sent);
-    storeCredentials(reply);
+    // The keyring may take long to answer; the GUI thread goes on meanwhile.
+    auto store = [reply] { storeCredentials(reply); };
+    co_await runOnWorker(BrvKeychain::shared().callerPool(), std::move(store));
     BrivelAPI::webSocketManager()->start();
     co_return reply;
 }
@@ -71,17 +75,22 @@ QCoro::Task<BrvEmptyResponse> BrvAuthenticationAPI::logout()
         AsyncHandler::request<BrvEmptyResponse>(BrvHttpMethod::post, url(QStringLiteral("api/authentication/logout")),
                                                 AsyncHandler::parameters(BrvEmptyRequest{}));
     const BrvEmptyResponse reply = co_await std::move(sent);
-    // Cleared before the channel closes, so that nothing reconnects it; a keyring failure is reported
-    // after the channel is closed.
-    std::optional<BrvKeychainError> failure;
-    for (const auto& clear : {+[] { NetworkSettings::setToken(std::nullopt); },
-                              +[] { NetworkSettings::setUserId(std::nullopt); }}) {
-        try {
-            clear();
-        } catch (const BrvKeychainError& error) {
-            failure = error;
+    // Cleared before the channel closes, so that nothing reconnects it, and off the GUI thread; a
+    // keyring failure is reported after the channel is closed.
+    auto clearCredentials = [] {
+        std::optional<BrvKeychainError> failure;
+        for (const auto& clear : {+[] { NetworkSettings::setToken(std::nullopt); },
+                                  +[] { NetworkSettings::setUserId(std::nullopt); }}) {
+            try {
+                clear();
+            } catch (const BrvKeychainError& error) {
+                failure = error;
+            }
         }
-    }
+        return failure;
+    };
+    const std::optional<BrvKeychainError> failure =
+        co_await runOnWorker(BrvKeychain::shared().callerPool(), std::move(clearCredentials));
     BrivelAPI::webSocketManager()->stop();
     if (failure)
         throw *failure;

@@ -16,8 +16,9 @@ public:
     static QCoro::Task<BrvEmptyResponse> registerUser(BrvRegistrationRequest request);
     // The registration of the sibling viewer application.
     static QCoro::Task<BrvEmptyResponse> registerToOrlunMD(BrvRegistrationRequest request);
-    // On success stores the token unchanged and the user id, then starts the push channel. A keyring
-    // that refuses the credentials fails the sign-in with BrvKeychainError and leaves the earlier ones.
+    // On success stores the token unchanged and the user id, then starts the push channel. The keyring
+    // is written off the GUI thread, which goes on while the keyring takes its time. A keyring that
+    // refuses the credentials fails the sign-in with BrvKeychainError and leaves the earlier ones.
     static QCoro::Task<BrvLoginResponse> login(BrvLoginRequest request);
     // On success clears the token, then the user id, then closes the push channel with code 1001.
     static QCoro::Task<BrvEmptyResponse> logout();

@@ -239,21 +239,56 @@ TEST_F(BrvWebSocketManagerTest, UnansweredHandshakesAreRetriedWithAGrowingBackOf
     EXPECT_FALSE(manager->isConnected());
 }
 
-TEST_F(BrvWebSocketManagerTest, ARefusedHandshakeIsNotRetried)
+TEST_F(BrvWebSocketManagerTest, AHandshakeRefusedForTheCredentialsIsNotRetried)
 {
-    peer().setHandshakeAnswer([](const RecordedRequest&) { return std::optional(ScriptedReply::json(401, "{}")); });
-    QSignalSpy changes(manager.get(), &BrvWebSocketManager::isConnectedChanged);
-    CapturedOutput output;
-    manager->start();
-    ASSERT_TRUE(waitForConnections(1));
-    ASSERT_TRUE(
-        peer().waitFor([&] { return output.text().contains(QStringLiteral("The server refused the push channel")); }));
-    idle(5 * quickTimings().firstReconnectDelay);
-    EXPECT_EQ(connections(), 1);
-    EXPECT_FALSE(manager->isConnected());
-    for (const QList<QVariant>& change : changes)
-        EXPECT_FALSE(change.first().toBool());
-    EXPECT_FALSE(output.text().contains(token));
+    for (const int status : {401, 403}) {
+        SCOPED_TRACE(status);
+        first = peer().connectionCount();
+        peer().setHandshakeAnswer(
+            [status](const RecordedRequest&) { return std::optional(ScriptedReply::json(status, "{}")); });
+        QSignalSpy changes(manager.get(), &BrvWebSocketManager::isConnectedChanged);
+        CapturedOutput output;
+        manager->start();
+        ASSERT_TRUE(waitForConnections(1));
+        ASSERT_TRUE(peer().waitFor(
+            [&] { return output.text().contains(QStringLiteral("The server refused the push channel")); }));
+        idle(5 * quickTimings().firstReconnectDelay);
+        EXPECT_EQ(connections(), 1);
+        EXPECT_FALSE(manager->isConnected());
+        for (const QList<QVariant>& change : changes)
+            EXPECT_FALSE(change.first().toBool());
+        EXPECT_FALSE(output.text().contains(token));
+    }
+}
+
+TEST_F(BrvWebSocketManagerTest, ATransientFailureBeforeTheConnectionOpensIsRetried)
+{
+    const struct {
+        const char* name;
+        ScriptedReply answer;
+    } cases[] = {
+        {"connection reset", [] {
+             ScriptedReply reset;
+             reset.fault = ScriptedReply::Fault::closeWithoutReply;
+             return reset;
+         }()},
+        {"bad gateway", ScriptedReply::json(502, "{}")},
+        {"service unavailable", ScriptedReply::json(503, "{}")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager = std::make_unique<BrvWebSocketManager>(quickTimings());
+        first = peer().connectionCount();
+        // The first two attempts fail; the third is accepted.
+        peer().setHandshakeAnswer([&c, this](const RecordedRequest&) {
+            return connections() <= 2 ? std::optional(c.answer) : std::nullopt;
+        });
+        CapturedOutput output;
+        manager->start();
+        ASSERT_TRUE(waitForUpgrade(2));
+        EXPECT_FALSE(output.text().contains(QStringLiteral("The server refused the push channel")));
+        EXPECT_EQ(connections(), 3);
+    }
 }
 
 TEST_F(BrvWebSocketManagerTest, AnUntrustedCertificateIsNotRetried)

@@ -15,8 +15,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 using namespace std::chrono_literals;
 
@@ -236,6 +240,33 @@ TEST_F(BrvAuthenticationAPITest, RegistrationsPostTheRequestToTheirPaths)
         EXPECT_EQ(bodyOf(sent).value(QStringLiteral("confirmPassword")).toString(), QStringLiteral("two"));
     }
     EXPECT_EQ(NetworkSettings::token(), QStringLiteral("older-token"));   // registering signs nobody in
+}
+
+TEST_F(BrvAuthenticationAPITest, TheCredentialsAreStoredWhileTheGuiThreadGoesOn)
+{
+    replies.insert("/cloud/api/authentication/login",
+                   ScriptedReply::json(200, R"({"bearer":"slow/token","userId":43})"));
+    // A keyring daemon that does not answer until the test lets it.
+    const std::optional<qint64> daemon = ApiTestEnvironment::secretService().keyringProcessId();
+    ASSERT_TRUE(daemon);
+    ASSERT_EQ(::kill(static_cast<pid_t>(*daemon), SIGSTOP), 0);
+    const auto resume = qScopeGuard([&] { ::kill(static_cast<pid_t>(*daemon), SIGCONT); });
+
+    QCoro::Task<BrvLoginResponse> login = BrvAuthenticationAPI::login(loginRequest());
+    int ticksAfterTheReply = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { ticksAfterTheReply += requests().isEmpty() ? 0 : 1; });
+    ticker.start(10ms);
+    // Once the server has answered, the sign-in waits on the keyring: the GUI thread's timer fires on.
+    ASSERT_TRUE(peer().waitFor([&] { return ticksAfterTheReply >= 50; }, 60s));
+    EXPECT_FALSE(login.isReady());
+    EXPECT_EQ(connections(), 0);
+
+    ::kill(static_cast<pid_t>(*daemon), SIGCONT);
+    EXPECT_EQ(awaitTask(std::move(login)), (BrvLoginResponse{QStringLiteral("slow/token"), 43}));
+    EXPECT_EQ(NetworkSettings::token(), QStringLiteral("slow/token"));
+    EXPECT_EQ(NetworkSettings::userId(), 43);
+    EXPECT_TRUE(peer().waitFor([&] { return connections() == 1; }));
 }
 
 TEST_F(BrvAuthenticationAPITest, AKeyringThatRefusesTheCredentialsFailsTheLoginAndNothingIsWrittenElsewhere)
