@@ -1,5 +1,6 @@
 #include "BrivelGateway/LocalStore/DicomDB.h"
 
+#include "BrivelGateway/ApplicationMember.h"
 #include "BrivelGateway/LocalStore/DicomDBSchema.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
@@ -50,9 +51,7 @@ DicomDB::~DicomDB()
 
 DicomDB& DicomDB::shared()
 {
-    static DicomDB database(defaultDatabasePath(), defaultStorageRoot(), UserDefaults::standard(),
-                            NotificationCenter::shared());
-    return database;
+    return ApplicationMember<DicomDB>::get("DicomDB");
 }
 
 QString DicomDB::defaultDatabasePath()

@@ -322,6 +322,7 @@ TEST_F(StoreEndToEndTest, AProcessKilledInARunLosesNothingAndSyncsEveryImageOnce
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString folder = home.filePath(QStringLiteral("gateway-%1").arg(&c - cases));
+        gateway.reset();   // one application object at a time
         gateway = std::make_unique<EndToEndGateway>(folder, logger);
         port = freePort();
         // Received while signed out: everything waits.
