@@ -1,3 +1,4 @@
+#include "BrivelGateway/App/GatewayApplication.h"
 #include "BrivelGateway/App/SingleInstanceLock.h"
 #include "KorDCMCore/DicomToolkitLog.h"
 #include "KorUtils/AppInfo.h"
@@ -19,7 +20,10 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    // The application shell (tray icon, windows, listener and uploads) is not built yet: this
+    // Every service, in the order they depend on each other; gone in reverse when main() returns.
+    GatewayApplication gateway;
+
+    // The application shell (tray icon, windows) is not built yet, nor is the pipeline started: this
     // start-up only reports which build is running.
     Log::d(AppInfo::name() + QLatin1Char(' ') + Version::version() + QStringLiteral(": the application shell is not built yet"));
     return 0;

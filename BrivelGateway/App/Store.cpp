@@ -1,17 +1,15 @@
 #include "BrivelGateway/App/Store.h"
 
 #include "BrivelGateway/App/GatewayAppState.h"
-#include "BrivelGateway/LocalStore/DBService.h"
-#include "BrivelGateway/LocalStore/DicomDB.h"
-#include "BrivelGateway/Log/GatewayLogger.h"
+#include "BrivelGateway/App/ImportPanel.h"
+#include "BrivelGateway/ApplicationMember.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/Settings/Settings.h"
-#include "BrivelGateway/Retention/GatewayAutoDeleteCleanupService.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
 #include "BrivelGateway/Log/StoreLogEmitter.h"
-#include "BrivelGateway/Import/StoreManualImportService.h"
 #include "BrivelGateway/Upload/StoreUploadCoordinator.h"
+#include "BrivelGateway/Upload/StoreUploadExecutionConfig.h"
 #include "KorDCMNetwork/DCMNetServiceDelegate.h"
 
 #include <QPointer>
@@ -30,7 +28,8 @@ Store::Store(Parts parts, QObject* parent)
       m_notifications(parts.notifications),
       m_settings(parts.settings),
       m_logEmitter(std::make_unique<StoreLogEmitter>(parts.logger)),
-      m_uploadCoordinator(std::make_unique<StoreUploadCoordinator>(*m_logEmitter, parts.cleanupService, parts.uploads))
+      m_uploadCoordinator(std::make_unique<StoreUploadCoordinator>(*m_logEmitter, parts.cleanupService,
+                                                                   withSettings(std::move(parts.uploads), parts.settings)))
 {
     QPointer<StoreUploadCoordinator> coordinator(m_uploadCoordinator.get());
     // Received and imported files ask for an upload directly, before any setup gate.
@@ -43,19 +42,15 @@ Store::Store(Parts parts, QObject* parent)
             },
             Qt::QueuedConnection);
     };
-    QPointer<GatewayAppState> appState(parts.appState);
     m_listenerService = std::make_unique<StoreListenerService>(parts.dbService, *m_logEmitter, requestUpload,
                                                                m_notifications, m_settings, parts.announcer);
-    m_manualImportService = std::make_unique<StoreManualImportService>(parts.dbService, *m_logEmitter, requestUpload, [appState] {
-        if (!appState)
-            return;
-        appState->refreshCounts();
-        appState->rebuildTransferSeries();
-    });
-    if (parts.appState) {
-        QPointer<StoreListenerService> listener(m_listenerService.get());
-        parts.appState->setListenerStateProvider([listener] { return listener && listener->isListening(); });
-    }
+    StoreManualImportService::PathChooser chooser = parts.chooseImportPaths;
+    if (!chooser)
+        chooser = [] { return ImportPanel::choose(); };
+    m_manualImportService =
+        std::make_unique<StoreManualImportService>(parts.dbService, *m_logEmitter, requestUpload, std::move(chooser));
+    if (parts.appState)
+        publishTo(*parts.appState);
     QPointer<Store> self(this);
     m_authObserver = m_notifications.addObserver(NotificationNames::authStateChanged, this, [self](const QVariantMap&) {
         if (self)
@@ -70,13 +65,44 @@ Store::~Store()
 
 Store& Store::shared()
 {
-    static Store* store = [] {
-        static DBService dbService(DicomDB::shared());
-        return new Store({GatewayLogger::shared(), dbService, GatewayAutoDeleteCleanupService::shared(),
-                          &GatewayAppState::shared(), NotificationCenter::shared(), Settings::shared(),
-                          DCMNetServiceDelegate::sharedNetServiceDelegate()});
-    }();   // lives until exit
-    return *store;
+    return ApplicationMember<Store>::get("Store");
+}
+
+StoreUploadCoordinator::Collaborators Store::withSettings(StoreUploadCoordinator::Collaborators uploads,
+                                                          Settings& settings)
+{
+    if (!uploads.executionConfig) {
+        uploads.executionConfig = [&settings] {
+            return StoreUpload::ExecutionConfig::current(settings, settings.defaults());
+        };
+    }
+    if (!uploads.deviceId)
+        uploads.deviceId = [&settings] { return settings.deviceId(); };
+    return uploads;
+}
+
+void Store::publishTo(GatewayAppState& state)
+{
+    StoreListenerService* const listener = m_listenerService.get();
+    ListenerActivity* const activity = state.listener();
+    QPointer<StoreListenerService> guarded(listener);
+    activity->setListenerStateProvider([guarded] { return guarded && guarded->isListening(); });
+    connect(listener, &StoreListenerService::associationStarted, activity, &ListenerActivity::associationStarted);
+    connect(listener, &StoreListenerService::associationEnded, activity, &ListenerActivity::associationEnded);
+    connect(listener, &StoreListenerService::allAssociationsEnded, activity,
+            &ListenerActivity::clearReceivingAssociations);
+    TransferChart* const chart = state.transferChart();
+    connect(listener, &StoreListenerService::fileReceived, chart, [chart] { chart->recordReceivedItem(); });
+    // A received file adds to the chart's current bucket above; only the counters read again.
+    RecordCounters* const counters = state.counters();
+    connect(listener, &StoreListenerService::recordsChanged, counters, [counters] { counters->refreshCounts(); });
+
+    connect(m_uploadCoordinator.get(), &StoreUploadCoordinator::uploadThroughput, state.uploadSpeed(),
+            &UploadSpeed::recordUploadThroughput);
+    const auto refreshRecords = [&state] { state.refreshRecords(); };
+    connect(m_uploadCoordinator.get(), &StoreUploadCoordinator::recordsChanged, &state, refreshRecords);
+    // Emitted on the import's queue: delivered on the state's thread.
+    connect(m_manualImportService.get(), &StoreManualImportService::recordsChanged, &state, refreshRecords);
 }
 
 void Store::triggerUpload(const QString& reason)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrivelGateway/GatewayError.h"
+#include "BrivelGateway/Import/StoreManualImportService.h"
 #include "BrivelGateway/Upload/StoreUploadCoordinator.h"
 
 #include <QCoro/QCoroTask>
@@ -18,10 +19,10 @@ class NotificationCenter;
 class Settings;
 class StoreListenerService;
 class StoreLogEmitter;
-class StoreManualImportService;
 
 // The composition root of the transfer pipeline: owns the listener, the manual import and the
-// upload coordinator, wires them together, and turns sign-in changes into upload requests.
+// upload coordinator, wires them together, connects what they publish to the application state,
+// and turns sign-in changes into upload requests.
 class Store : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +31,7 @@ public:
         using GatewayError::GatewayError;
     };
 
-    // What the store is built from; shared() uses the process's own.
+    // What the store is built from; the application object passes its own.
     struct Parts {
         GatewayLogging& logger;
         DBServiceProtocol& dbService;
@@ -39,12 +40,16 @@ public:
         NotificationCenter& notifications;
         Settings& settings;
         DCMNetServiceDelegate* announcer;
-        StoreUploadCoordinator::Collaborators uploads = {};   // empty: the process's own
+        // Fields left empty: the process's own, the execution mode and device id read from settings.
+        StoreUploadCoordinator::Collaborators uploads = {};
+        // Empty: the application's import panel.
+        StoreManualImportService::PathChooser chooseImportPaths = {};
     };
 
     explicit Store(Parts parts, QObject* parent = nullptr);
     ~Store() override;
 
+    // The application object's store; throws when there is none.
     static Store& shared();
 
     // Asks for an upload only once the first-time setup is complete; otherwise the request is dropped.
@@ -60,6 +65,10 @@ public:
     StoreUploadCoordinator& uploadCoordinator() { return *m_uploadCoordinator; }
 
 private:
+    static StoreUploadCoordinator::Collaborators withSettings(StoreUploadCoordinator::Collaborators uploads,
+                                                              Settings& settings);
+    void publishTo(GatewayAppState& state);
+
     NotificationCenter& m_notifications;
     Settings& m_settings;
     std::unique_ptr<StoreLogEmitter> m_logEmitter;

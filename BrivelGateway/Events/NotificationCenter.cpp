@@ -1,11 +1,12 @@
 #include "BrivelGateway/Events/NotificationCenter.h"
 
+#include "BrivelGateway/ApplicationMember.h"
+
 #include <vector>
 
 NotificationCenter& NotificationCenter::shared()
 {
-    static NotificationCenter center;
-    return center;
+    return ApplicationMember<NotificationCenter>::get("NotificationCenter");
 }
 
 int NotificationCenter::addObserver(const QString& name, QObject* context, Observer observer)

@@ -1,10 +1,8 @@
 #include "BrivelGateway/Import/StoreManualImportService.h"
 
 #include "BrivelGateway/LocalStore/DBServiceProtocol.h"
-#include "BrivelGateway/App/ImportPanel.h"
 #include "BrivelGateway/Log/StoreLogEmitter.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>
@@ -34,19 +32,22 @@ void collectUnder(const QString& path, const QString& root, QStringList& into, Q
 } // namespace
 
 StoreManualImportService::StoreManualImportService(DBServiceProtocol& dbService, StoreLogEmitter& logEmitter,
-                                                   UploadRequest onImportSucceeded, RefreshHandler refreshDashboard,
-                                                   ArchiveExtractor::Limits archiveLimits)
-    : m_dbService(dbService),
+                                                   UploadRequest onImportSucceeded, PathChooser chooseImportPaths,
+                                                   ArchiveExtractor::Limits archiveLimits, QObject* parent)
+    : QObject(parent),
+      m_dbService(dbService),
       m_logEmitter(logEmitter),
       m_onImportSucceeded(std::move(onImportSucceeded)),
-      m_refreshDashboard(std::move(refreshDashboard)),
+      m_chooseImportPaths(std::move(chooseImportPaths)),
       m_archiveLimits(archiveLimits)
 {
 }
 
-void StoreManualImportService::presentImportPanel(QWidget* parent)
+void StoreManualImportService::presentImportPanel()
 {
-    const QStringList chosen = ImportPanel::choose(parent);
+    if (!m_chooseImportPaths)
+        return;
+    const QStringList chosen = m_chooseImportPaths();
     if (!chosen.isEmpty())
         importItems(chosen, panelTrigger);
 }
@@ -134,10 +135,7 @@ void StoreManualImportService::runImport(const QStringList& paths, const QString
     }
     summary.details = details;
     m_logEmitter.emitEvent(summary);
-    if (m_refreshDashboard) {
-        if (QCoreApplication* application = QCoreApplication::instance())
-            QMetaObject::invokeMethod(application, m_refreshDashboard, Qt::QueuedConnection);
-    }
+    emit recordsChanged();
     if (imported > 0 && m_onImportSucceeded)
         m_onImportSucceeded(trigger + QStringLiteral("_import_succeeded"));
     extractor.removeTemporaryFolders();

@@ -3,6 +3,7 @@
 #include "BrivelGateway/Import/ArchiveExtractor.h"
 #include "KorUtils/Concurrency/SerialExecutor.h"
 
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -10,24 +11,26 @@
 #include <functional>
 
 class DBServiceProtocol;
-class QWidget;
 class StoreLogEmitter;
 
 // Imports files, folders and zip or rar archives that the user chose or dropped, through the same
 // import as received files, one import at a time on its own queue.
-class StoreManualImportService {
+class StoreManualImportService : public QObject {
+    Q_OBJECT
 public:
     using UploadRequest = std::function<void(const QString& reason)>;
-    using RefreshHandler = std::function<void()>;   // run on the GUI thread
+    // Asks the user for files and folders (the application's import panel); none when cancelled.
+    using PathChooser = std::function<QStringList()>;
 
     inline static const QString panelTrigger = QStringLiteral("manual_upload");
     inline static const QString dropTrigger = QStringLiteral("drag_drop");
 
     StoreManualImportService(DBServiceProtocol& dbService, StoreLogEmitter& logEmitter, UploadRequest onImportSucceeded,
-                             RefreshHandler refreshDashboard, ArchiveExtractor::Limits archiveLimits = {});
+                             PathChooser chooseImportPaths = {}, ArchiveExtractor::Limits archiveLimits = {},
+                             QObject* parent = nullptr);
 
-    // Asks for files and folders and imports them with the trigger "manual_upload".
-    void presentImportPanel(QWidget* parent = nullptr);
+    // Asks for files and folders through the chooser and imports them with the trigger "manual_upload".
+    void presentImportPanel();
     // Writes the start event and queues the import; returns at once. A blank trigger is "manual_upload".
     void importItems(const QStringList& paths, const QString& trigger);
     // The work of one import, on the calling thread.
@@ -38,11 +41,16 @@ public:
     // Returns once every queued import has run.
     void waitUntilIdle();
 
+signals:
+    // An import that found files to import is done: the local records may have changed. Emitted on
+    // the import's queue.
+    void recordsChanged();
+
 private:
     DBServiceProtocol& m_dbService;
     StoreLogEmitter& m_logEmitter;
     UploadRequest m_onImportSucceeded;
-    RefreshHandler m_refreshDashboard;
+    PathChooser m_chooseImportPaths;
     ArchiveExtractor::Limits m_archiveLimits;
     SerialExecutor m_manualImportQueue{QStringLiteral("gateway.manualImport.queue")};   // last: drained first
 };

@@ -1,5 +1,6 @@
 #include "BrivelGateway/LocalStore/DicomDB.h"
 
+#include "BrivelGateway/ApplicationMember.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/LocalStore/DicomDBSchema.h"
@@ -25,8 +26,7 @@ DicomDB::~DicomDB()
 
 DicomDB& DicomDB::shared()
 {
-    static DicomDB database(defaultDatabasePath(), LocalStorageArea::shared(), NotificationCenter::shared());
-    return database;
+    return ApplicationMember<DicomDB>::get("DicomDB");
 }
 
 QString DicomDB::defaultDatabasePath()

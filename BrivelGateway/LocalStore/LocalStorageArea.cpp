@@ -1,5 +1,7 @@
 #include "BrivelGateway/LocalStore/LocalStorageArea.h"
 
+#include "BrivelGateway/ApplicationMember.h"
+
 #include "KorUtils/Files/PrivateFolder.h"
 #include "KorUtils/Log.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
@@ -29,8 +31,7 @@ LocalStorageArea::LocalStorageArea(QString storageRoot, UserDefaults& defaults)
 
 LocalStorageArea& LocalStorageArea::shared()
 {
-    static LocalStorageArea storage(defaultStorageRoot(), UserDefaults::standard());
-    return storage;
+    return ApplicationMember<LocalStorageArea>::get("LocalStorageArea");
 }
 
 QString LocalStorageArea::defaultStorageRoot()

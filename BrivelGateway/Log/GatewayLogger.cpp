@@ -1,5 +1,7 @@
 #include "BrivelGateway/Log/GatewayLogger.h"
 
+#include "BrivelGateway/ApplicationMember.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -30,8 +32,7 @@ QByteArray escapeControlCharacters(const QString& text)
 
 GatewayLogger& GatewayLogger::shared()
 {
-    static GatewayLogger logger(std::make_unique<GatewayLogFileSink>(GatewayLogFileSink::defaultMaxFileSizeBytes));
-    return logger;
+    return ApplicationMember<GatewayLogger>::get("GatewayLogger");
 }
 
 GatewayLogger::GatewayLogger(std::unique_ptr<GatewayLogFileSink> fileSink, SystemLogWriter systemLog)

@@ -1,37 +1,25 @@
 #include "BrivelGateway/Retention/GatewayAutoDeleteCleanupService.h"
 
-#include "BrivelGateway/App/GatewayAppState.h"
-#include "BrivelGateway/LocalStore/DicomDB.h"
+#include "BrivelGateway/ApplicationMember.h"
 #include "BrivelGateway/LocalStore/GatewayDatabaseError.h"
 #include "BrivelGateway/Log/GatewayLogEvent.h"
-#include "BrivelGateway/Log/GatewayLogger.h"
+#include "BrivelGateway/Log/GatewayLogging.h"
 #include "BrivelGateway/Settings/Settings.h"
 #include "KorUtils/Log.h"
 
-#include <QCoreApplication>
-
 GatewayAutoDeleteCleanupService::GatewayAutoDeleteCleanupService(GatewayLogging& logger, CutoffDateProvider cutoffDateProvider,
-                                                                 Pruner pruner, RefreshHandler appStateRefreshHandler,
-                                                                 DateProvider dateProvider)
-    : m_logger(logger),
+                                                                 Pruner pruner, DateProvider dateProvider, QObject* parent)
+    : QObject(parent),
+      m_logger(logger),
       m_cutoffDateProvider(std::move(cutoffDateProvider)),
       m_pruner(std::move(pruner)),
-      m_appStateRefreshHandler(std::move(appStateRefreshHandler)),
       m_dateProvider(std::move(dateProvider))
 {
 }
 
 GatewayAutoDeleteCleanupService& GatewayAutoDeleteCleanupService::shared()
 {
-    static GatewayAutoDeleteCleanupService service(
-        GatewayLogger::shared(), [](const QDateTime& now) { return retentionCutoff(Settings::shared(), now); },
-        [](const QDateTime& cutoff) { return DicomDB::shared().pruneSyncedImages(cutoff); },
-        [] {
-            GatewayAppState::shared().refreshCounts();
-            GatewayAppState::shared().rebuildTransferSeries();
-        },
-        [] { return QDateTime::currentDateTime(); });
-    return service;
+    return ApplicationMember<GatewayAutoDeleteCleanupService>::get("GatewayAutoDeleteCleanupService");
 }
 
 std::optional<QDateTime> GatewayAutoDeleteCleanupService::retentionCutoff(const Settings& settings, const QDateTime& now)
@@ -112,10 +100,8 @@ std::optional<LocalPruneResult> GatewayAutoDeleteCleanupService::runCleanup(cons
 
     const bool deletedAnything = result.deletedImageCount > 0 || result.deletedSeriesCount > 0
         || result.deletedStudyCount > 0 || result.deletedFileCount > 0;
-    if (deletedAnything && m_appStateRefreshHandler) {
-        if (QCoreApplication* application = QCoreApplication::instance())
-            QMetaObject::invokeMethod(application, m_appStateRefreshHandler, Qt::QueuedConnection);
-    }
+    if (deletedAnything)
+        emit recordsChanged();
     finish();
     return result;
 }

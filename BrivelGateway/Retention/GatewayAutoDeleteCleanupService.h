@@ -5,6 +5,7 @@
 #include "KorUtils/Concurrency/SerialExecutor.h"
 
 #include <QDateTime>
+#include <QObject>
 
 #include <functional>
 #include <mutex>
@@ -15,16 +16,17 @@ class Settings;
 
 // Deletes local images that reached the cloud longer ago than the retention period, one clean-up
 // at a time on its own queue, and logs what it did.
-class GatewayAutoDeleteCleanupService final : public GatewayAutoDeleteCleanupServicing {
+class GatewayAutoDeleteCleanupService final : public QObject, public GatewayAutoDeleteCleanupServicing {
+    Q_OBJECT
 public:
     using CutoffDateProvider = std::function<std::optional<QDateTime>(const QDateTime& now)>;
     using Pruner = std::function<LocalPruneResult(const QDateTime& cutoff)>;
-    using RefreshHandler = std::function<void()>;   // run on the GUI thread
     using DateProvider = std::function<QDateTime()>;
 
     GatewayAutoDeleteCleanupService(GatewayLogging& logger, CutoffDateProvider cutoffDateProvider, Pruner pruner,
-                                    RefreshHandler appStateRefreshHandler, DateProvider dateProvider);
+                                    DateProvider dateProvider, QObject* parent = nullptr);
 
+    // The application object's clean-up service; throws when there is none.
     static GatewayAutoDeleteCleanupService& shared();
 
     // The retention cutoff: now minus the kept days or months in the local calendar (a month back
@@ -38,11 +40,14 @@ public:
     std::optional<LocalPruneResult> runCleanup(const QString& trigger, const std::optional<QString>& correlationId,
                                                std::optional<QDateTime> now = std::nullopt);
 
+signals:
+    // A clean-up deleted images, series, studies or files. Emitted on the thread that ran it.
+    void recordsChanged();
+
 private:
     GatewayLogging& m_logger;
     CutoffDateProvider m_cutoffDateProvider;
     Pruner m_pruner;
-    RefreshHandler m_appStateRefreshHandler;
     DateProvider m_dateProvider;
     std::mutex m_stateLock;
     bool m_isCleanupRunning = false;

@@ -1,5 +1,6 @@
 #include "BrivelGateway/Settings/Settings.h"
 
+#include "BrivelGateway/ApplicationMember.h"
 #include "KorUtils/Log.h"
 #include "KorUtils/PropertyWrappers/JsonCoding.h"
 
@@ -10,8 +11,7 @@
 
 Settings& Settings::shared()
 {
-    static Settings settings;
-    return settings;
+    return ApplicationMember<Settings>::get("Settings");
 }
 
 Settings::Settings(UserDefaults& defaults, QObject* parent)

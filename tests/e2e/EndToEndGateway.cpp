@@ -2,54 +2,38 @@
 
 #include "BrivelGateway/Settings/DCMListenerSettings.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
+#include "KorUtils/PropertyWrappers/UserDefaults.h"
 
 #include <QDateTime>
 #include <QDir>
 
 #include <SQLiteCpp/Statement.h>
 
+namespace {
+
+GatewayApplication::Options inFolder(const QString& folder, GatewayLogging& logger)
+{
+    const QDir root(folder);
+    GatewayApplication::Options options;
+    options.defaultsPath = root.filePath(QStringLiteral("defaults.json"));
+    options.databasePath = root.filePath(QStringLiteral("data/BrivelGateway.sqlite"));
+    options.storageRoot = root.filePath(QStringLiteral("Documents/Orlun Data"));
+    options.logger = &logger;
+    options.announceOnNetwork = false;
+    return options;
+}
+
+} // namespace
+
 EndToEndGateway::EndToEndGateway(const QString& folderPath, GatewayLogging& logger)
-    : folder(folderPath),
-      defaults(QDir(folder).filePath(QStringLiteral("defaults.json"))),
-      storage(QDir(folder).filePath(QStringLiteral("Documents/Orlun Data")), defaults),
-      database(QDir(folder).filePath(QStringLiteral("data/BrivelGateway.sqlite")), storage, notifications),
-      cleanup(
-          logger, [this](const QDateTime& now) { return GatewayAutoDeleteCleanupService::retentionCutoff(settings, now); },
-          [this](const QDateTime& cutoff) { return database.pruneSyncedImages(cutoff); },
-          [this] {
-              appState.refreshCounts();
-              appState.rebuildTransferSeries();
-          },
-          [] { return QDateTime::currentDateTime(); }),
-      store({.logger = logger,
-             .dbService = dbService,
-             .cleanupService = cleanup,
-             .appState = &appState,
-             .notifications = notifications,
-             .settings = settings,
-             .announcer = nullptr,
-             .uploads = uploadCollaborators()})
+    : folder(folderPath), application(inFolder(folder, logger)), store(application.store())
 {
-}
-
-StoreUploadCoordinator::Collaborators EndToEndGateway::uploadCollaborators()
-{
-    StoreUploadCoordinator::Collaborators made;
-    made.database = &database;
-    made.appState = &appState;
-    made.notifications = &notifications;
-    made.executionConfig = [this] { return StoreUpload::ExecutionConfig::current(settings, defaults); };
-    made.deviceId = [this] { return settings.deviceId(); };
-    return made;   // the rest are the application's own
-}
-
-EndToEndGateway::~EndToEndGateway()
-{
-    store.listenerService().stopListening();
 }
 
 void EndToEndGateway::configure(quint16 port, const UploadSettings& uploads)
 {
+    Settings& settings = application.settings();
+    UserDefaults& defaults = application.defaults();
     settings.gatewaySetupCompleted = true;
     settings.gatewaySetupVersion = 1;
     settings.listenerDestinationFolder = QDir(folder).filePath(QStringLiteral("Import"));
@@ -70,7 +54,7 @@ void EndToEndGateway::configure(quint16 port, const UploadSettings& uploads)
 
 qint64 EndToEndGateway::images(std::optional<SyncState> state, const QString& studyInstanceUid)
 {
-    return database.perform([&](SQLite::Database& connection) {
+    return application.database().perform([&](SQLite::Database& connection) {
         SQLite::Statement query(connection, R"sql(
             SELECT count(*) FROM DicomImage i JOIN Series s ON s.pk = i.series JOIN Study t ON t.pk = s.study
             WHERE (?1 = '' OR t.studyInstanceUID = ?1) AND (?2 < 0 OR coalesce(i.syncState, 0) = ?2))sql");

@@ -1,14 +1,7 @@
 #pragma once
 
-#include "BrivelGateway/App/GatewayAppState.h"
-#include "BrivelGateway/LocalStore/DBService.h"
-#include "BrivelGateway/LocalStore/DicomDB.h"
-#include "BrivelGateway/LocalStore/LocalStorageArea.h"
-#include "BrivelGateway/Events/NotificationCenter.h"
-#include "BrivelGateway/Settings/Settings.h"
-#include "BrivelGateway/Retention/GatewayAutoDeleteCleanupService.h"
-#include "BrivelGateway/App/Store.h"
-#include "KorUtils/PropertyWrappers/UserDefaults.h"
+#include "BrivelGateway/App/GatewayApplication.h"
+#include "BrivelGateway/LocalStore/SyncState.h"
 
 #include <QString>
 
@@ -16,11 +9,12 @@
 
 class GatewayLogging;
 
-// The gateway as the application assembles it, kept in one folder: its settings file, database and
-// storage folder. The listener, the import, the upload engine (STOW through the cloud client, the
-// token from the keyring, the mode from the settings) and the retention clean-up are the product's
-// own; only the transfer log goes where the caller says. Several processes may open the same folder
-// one after another, as the application does across restarts. Lives on the GUI thread.
+// The gateway's application object, kept in one folder: its settings file, database and storage
+// folder. The listener, the import, the upload engine (STOW through the cloud client, the token from
+// the keyring, the mode from the settings) and the retention clean-up are the product's own; only
+// the transfer log goes where the caller says, and nothing is announced on the network. Several
+// processes may open the same folder one after another, as the application does across restarts;
+// within a process one at a time, like the application object. Lives on the GUI thread.
 class EndToEndGateway {
 public:
     static inline const QString aeTitle = QStringLiteral("GATEWAY");
@@ -35,7 +29,6 @@ public:
     };
 
     EndToEndGateway(const QString& folderPath, GatewayLogging& logger);
-    ~EndToEndGateway();
     EndToEndGateway(const EndToEndGateway&) = delete;
     EndToEndGateway& operator=(const EndToEndGateway&) = delete;
 
@@ -47,16 +40,6 @@ public:
     qint64 images(std::optional<SyncState> state = std::nullopt, const QString& studyInstanceUid = QString());
 
     const QString folder;
-    UserDefaults defaults;
-    NotificationCenter notifications;
-    LocalStorageArea storage;
-    DicomDB database;
-    Settings settings{defaults};
-    DBService dbService{database};
-    GatewayAppState appState{database, notifications};
-    GatewayAutoDeleteCleanupService cleanup;
-    Store store;
-
-private:
-    StoreUploadCoordinator::Collaborators uploadCollaborators();
+    GatewayApplication application;
+    Store& store;
 };

@@ -315,6 +315,7 @@ TEST_F(StoreEndToEndTest, AProcessKilledInARunLosesNothingAndSyncsEveryImageOnce
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString folder = home.filePath(QStringLiteral("gateway-%1").arg(&c - cases));
+        gateway.reset();   // one application object at a time
         gateway = std::make_unique<EndToEndGateway>(folder, logger);
         // Received while signed out: everything waits.
         NetworkSettings::setToken(std::nullopt);

@@ -6,6 +6,7 @@
 #include "BrivelGateway/Settings/Settings.h"
 #include "BrivelGateway/Retention/GatewayAutoDeleteCleanupServicing.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
+#include "BrivelGateway/Import/StoreManualImportService.h"
 #include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/RecordingLogger.h"
@@ -13,7 +14,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTcpServer>
+
+#include <thread>
 
 namespace {
 
@@ -111,7 +115,7 @@ TEST_F(StoreTest, AListenerThatComesUpIsReportedAtOnce)
     EXPECT_LT(clock.elapsed(), 1500);
     EXPECT_TRUE(store->listenerService().isListening());
     EXPECT_NE(store->listenerService().boundPort(), 0);
-    EXPECT_TRUE(appState.isDimseListening());
+    EXPECT_TRUE(appState.listener()->isDimseListening());
     store->listenerService().stopListening();
 }
 
@@ -119,4 +123,56 @@ TEST_F(StoreTest, AListenerThatDoesNotComeUpTimesOut)
 {
     listenOn(1115, false);
     EXPECT_EQ(failureOf(0.5), QStringLiteral("DIMSE listener did not start within 0 seconds."));
+}
+
+TEST_F(StoreTest, WhatTheListenerAndTheUploadsPublishReachesTheState)
+{
+    StoreListenerService& listener = store->listenerService();
+    ListenerActivity& activity = *appState.listener();
+    emit listener.associationStarted(QStringLiteral("A"));
+    EXPECT_TRUE(activity.isReceivingNow());
+    emit listener.associationEnded(QStringLiteral("A"));
+    EXPECT_FALSE(activity.isReceivingNow());
+    emit listener.associationStarted(QStringLiteral("B"));
+    emit listener.allAssociationsEnded();
+    EXPECT_FALSE(activity.isReceivingNow());
+
+    const qint64 before = appState.transferChart()->transferReceivedSeries().last();
+    emit listener.fileReceived();
+    EXPECT_EQ(appState.transferChart()->transferReceivedSeries().last(), before + 1);
+
+    emit store->uploadCoordinator().uploadThroughput(10'000'000, 2.0);
+    EXPECT_DOUBLE_EQ(appState.uploadSpeed()->uploadSpeedMbps(), 40.0);
+}
+
+TEST_F(StoreTest, ChangedRecordsRefreshTheCountersAndTheChart)
+{
+    awaitTask(appState.counters()->refreshCounts());   // the one started with the state
+    const struct {
+        const char* name;
+        std::function<void()> publish;
+        bool rebuildsChart;
+    } cases[] = {
+        {"a file received", [this] { emit store->listenerService().recordsChanged(); }, false},
+        {"uploads recorded", [this] { emit store->uploadCoordinator().recordsChanged(); }, true},
+        {"an import, from its queue",
+         [this] {
+             std::thread queue([this] { emit store->manualImportService().recordsChanged(); });
+             queue.join();
+         },
+         true},
+    };
+    qint64 images = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeFile(QStringLiteral("I%1").arg(++images));
+        QSignalSpy counted(appState.counters(), &RecordCounters::countsRefreshed);
+        QSignalSpy charted(appState.transferChart(), &TransferChart::changed);
+        c.publish();
+        ASSERT_TRUE(counted.wait(5000));
+        EXPECT_EQ(appState.counters()->receivedImagesCount(), images);
+        if (c.rebuildsChart) {
+            EXPECT_TRUE(!charted.isEmpty() || charted.wait(5000));
+        }
+    }
 }

@@ -1,18 +1,14 @@
 #include "BrivelGateway/Import/StoreManualImportService.h"
 
 #include "BrivelGateway/LocalStore/DBService.h"
-#include "BrivelGateway/App/ImportPanel.h"
 #include "BrivelGateway/Log/StoreLogEmitter.h"
 #include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
 #include "tests/support/DicomFixture.h"
 #include "tests/support/RecordingLogger.h"
 
-#include <QAbstractItemView>
 #include <QCoreApplication>
-#include <QFileSystemModel>
-#include <QSignalSpy>
-#include <QLabel>
 #include <QProcess>
+#include <QSignalSpy>
 
 namespace {
 
@@ -22,10 +18,15 @@ protected:
     StoreLogEmitter emitter{logger};
     DBService dbService{*db};
     QStringList uploadRequests;
-    int refreshes = 0;
+    QStringList chosen;   // what the import panel answers; empty: cancelled
+    int panelsOpened = 0;
     QString temporaryRoot = home.filePath(QStringLiteral("tmp"));
     StoreManualImportService service{dbService, emitter, [this](const QString& reason) { uploadRequests << reason; },
-                                     [this] { ++refreshes; }};
+                                     [this] {
+                                         ++panelsOpened;
+                                         return chosen;
+                                     }};
+    QSignalSpy recordsChanged{&service, &StoreManualImportService::recordsChanged};
 
     void SetUp() override
     {
@@ -103,7 +104,7 @@ TEST_F(StoreManualImportServiceTest, AFolderIsWalkedWithItsHiddenFiles)
     EXPECT_EQ(logger.events()[1].outcome, GatewayLogOutcome::completed);
     EXPECT_EQ(logger.events()[0].correlationId, logger.events()[1].correlationId);
     EXPECT_EQ(uploadRequests, QStringList{"drag_drop_import_succeeded"});
-    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(recordsChanged.count(), 1);
     EXPECT_EQ(db->totalCounts().images, 3);
 }
 
@@ -152,7 +153,7 @@ TEST_F(StoreManualImportServiceTest, ImportsThatFindNothingUsableSayWhy)
         EXPECT_EQ(logger.actions().value(1), QStringLiteral("import_failed"));
         EXPECT_EQ(summary.value(QStringLiteral("reason")), QStringLiteral("no_files_found"));
         EXPECT_EQ(summary.value(QStringLiteral("candidate_files")), QStringLiteral("0"));
-        EXPECT_EQ(refreshes, 0);
+        EXPECT_EQ(recordsChanged.count(), 0);
     }
     logger.clear();
     {
@@ -163,7 +164,7 @@ TEST_F(StoreManualImportServiceTest, ImportsThatFindNothingUsableSayWhy)
         EXPECT_EQ(summary.value(QStringLiteral("imported_files")), QStringLiteral("0"));
         EXPECT_EQ(summary.value(QStringLiteral("trigger")), QStringLiteral("manual_upload")) << "a blank trigger";
         EXPECT_EQ(logger.events().value(1).level, GatewayLogLevel::warning);
-        EXPECT_EQ(refreshes, 1);
+        EXPECT_EQ(recordsChanged.count(), 1);
     }
     EXPECT_TRUE(uploadRequests.isEmpty());
 }
@@ -175,42 +176,22 @@ TEST_F(StoreManualImportServiceTest, NothingSelectedWritesNothing)
     EXPECT_TRUE(logger.events().isEmpty());
 }
 
-TEST(ImportPanelTest, ThePanelSaysWhatItIsForAndTakesFilesAndFolders)
+TEST_F(StoreManualImportServiceTest, WhatThePanelChoosesIsImportedAsAManualUpload)
 {
-    TestHome home;
-    ImportPanel panel;
-    EXPECT_EQ(panel.windowTitle(), QStringLiteral("Import DICOM Files"));
-    EXPECT_EQ(panel.labelText(QFileDialog::Accept), QStringLiteral("Import"));
-    const QLabel* message = panel.findChild<QLabel*>(QStringLiteral("importPanelMessage"));
-    ASSERT_TRUE(message);
-    EXPECT_EQ(message->text(), QStringLiteral("Select files and folders to import DICOM files."));
-    EXPECT_EQ(panel.fileMode(), QFileDialog::Directory);
-    EXPECT_FALSE(panel.testOption(QFileDialog::ShowDirsOnly));
-}
+    chosen = {dicom(QStringLiteral("chosen/a.dcm")), home.filePath(QStringLiteral("chosen"))};
+    service.presentImportPanel();
+    service.waitUntilIdle();
+    EXPECT_EQ(panelsOpened, 1);
+    EXPECT_EQ(logger.actions(), (QStringList{"import_attempted", "import_succeeded"}));
+    EXPECT_EQ(logger.events().value(1).details.value_or(QMap<QString, QString>()).value(QStringLiteral("trigger")),
+              QStringLiteral("manual_upload"));
+    EXPECT_EQ(uploadRequests, QStringList{"manual_upload_import_succeeded"});
+    EXPECT_EQ(db->totalCounts().images, 1);
 
-TEST(ImportPanelTest, AFileAndAFolderCanBeChosenTogether)
-{
-    TestHome home;
-    QDir().mkpath(home.filePath(QStringLiteral("listing/folder")));
-    home.writeFile(QStringLiteral("listing/file.dcm"), "x");
-    ImportPanel panel;
-    auto* model = panel.findChild<QFileSystemModel*>();
-    ASSERT_TRUE(model);
-    QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
-    panel.setDirectory(home.filePath(QStringLiteral("listing")));
-    panel.show();
-    ASSERT_TRUE(loaded.wait(5000));
-    QAbstractItemView* view = nullptr;
-    for (QAbstractItemView* candidate : panel.findChildren<QAbstractItemView*>()) {
-        if (candidate->isVisible() && candidate->model() == model)
-            view = candidate;
-    }
-    ASSERT_TRUE(view);
-    for (const QString& name : {QStringLiteral("folder"), QStringLiteral("file.dcm")}) {
-        const QModelIndex index = model->index(home.filePath(QStringLiteral("listing/") + name));
-        view->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-    QStringList chosen = panel.chosenPaths();
-    chosen.sort();
-    EXPECT_EQ(chosen, (QStringList{home.filePath(QStringLiteral("listing/file.dcm")), home.filePath(QStringLiteral("listing/folder"))}));
+    logger.clear();
+    chosen.clear();   // cancelled
+    service.presentImportPanel();
+    service.waitUntilIdle();
+    EXPECT_EQ(panelsOpened, 2);
+    EXPECT_TRUE(logger.events().isEmpty());
 }

@@ -5,7 +5,7 @@
 #include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
 #include "tests/support/RecordingLogger.h"
 
-#include <QCoreApplication>
+#include <QSignalSpy>
 
 #include <condition_variable>
 #include <thread>
@@ -21,7 +21,6 @@ class GatewayAutoDeleteCleanupServiceTest : public DicomDBFixture {
 protected:
     RecordingLogger logger;
     Settings settings{defaults};
-    int refreshes = 0;
     LocalPruneResult pruned;
     std::optional<QDateTime> prunedBefore;
 
@@ -31,7 +30,8 @@ protected:
             prunedBefore = cutoff;
             return pruned;
         },
-        [this] { ++refreshes; }, [] { return local(2026, 3, 31); }};
+        [] { return local(2026, 3, 31); }};
+    QSignalSpy recordsChanged{&service, &GatewayAutoDeleteCleanupService::recordsChanged};
 
     void keep(GatewayAutoDeleteMode mode, std::optional<qint64> value)
     {
@@ -73,15 +73,14 @@ TEST_F(GatewayAutoDeleteCleanupServiceTest, KeepingFilesForEverDeletesAndLogsNot
     EXPECT_TRUE(logger.events().isEmpty());
 }
 
-TEST_F(GatewayAutoDeleteCleanupServiceTest, OneEventWithTheCountsAndARefreshOnlyWhenSomethingWent)
+TEST_F(GatewayAutoDeleteCleanupServiceTest, OneEventWithTheCountsAndAChangeOfRecordsOnlyWhenSomethingWent)
 {
     keep(GatewayAutoDeleteMode::days, 30);
     ASSERT_TRUE(service.runCleanup(QStringLiteral("app_launch"), std::nullopt));
     EXPECT_EQ(prunedBefore, local(2026, 3, 1));
     pruned = LocalPruneResult{4, 3, 1, 1, 2, 1};
     ASSERT_TRUE(service.runCleanup(QStringLiteral("upload_success"), QStringLiteral("RUN-1")));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(recordsChanged.count(), 1);
 
     const QList<GatewayLogEvent> events = logger.events();
     ASSERT_EQ(events.size(), 2);
@@ -135,7 +134,7 @@ TEST_F(GatewayAutoDeleteCleanupServiceTest, ASecondCleanupWhileOneRunsIsRefused)
             changed.wait(lock, [&] { return release; });
             return LocalPruneResult{};
         },
-        [] {}, [] { return QDateTime::currentDateTime(); });
+        [] { return QDateTime::currentDateTime(); });
     std::thread first([&] { slow.runCleanup(QStringLiteral("first"), std::nullopt); });
     {
         std::unique_lock lock(gate);
@@ -161,7 +160,7 @@ TEST_F(GatewayAutoDeleteCleanupServiceTest, RealPruningDeletesWhatWasUploadedBef
     exec("UPDATE DicomImage SET syncState = 1, uploadDate = " + std::to_string(now - 20 * 86400) + " WHERE sopInstanceUID = 'NEW0'");
     GatewayAutoDeleteCleanupService real(
         logger, [this](const QDateTime& at) { return GatewayAutoDeleteCleanupService::retentionCutoff(settings, at); },
-        [this](const QDateTime& cutoff) { return db->pruneSyncedImages(cutoff); }, [] {},
+        [this](const QDateTime& cutoff) { return db->pruneSyncedImages(cutoff); },
         [] { return QDateTime::currentDateTime(); });
     EXPECT_EQ(real.runCleanup(QStringLiteral("periodic_1h"), std::nullopt), (LocalPruneResult{1, 1, 1, 1, 1, 0}));
     EXPECT_FALSE(QFile::exists(root + QLatin1Char('/') + old));
@@ -179,7 +178,7 @@ TEST_F(GatewayAutoDeleteCleanupServiceTest, AFailedPruneEndsTheCleanUpWithoutBlo
                 throw GatewayDatabaseError(GatewayDatabaseError::Kind::saveFailed, QStringLiteral("disk full"));
             return LocalPruneResult{1, 1, 0, 0, 1, 0};
         },
-        [this] { ++refreshes; }, [] { return local(2026, 3, 31); });
+        [] { return local(2026, 3, 31); });
     EXPECT_FALSE(failing.runCleanup(QStringLiteral("app_launch"), std::nullopt));
     EXPECT_TRUE(logger.events().isEmpty()) << "nothing was deleted";
     fail = false;

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "BrivelGateway/App/GatewayAppState.h"
+#include "BrivelGateway/App/Store.h"
+#include "BrivelGateway/ApplicationMember.h"
+#include "BrivelGateway/Events/NotificationCenter.h"
+#include "BrivelGateway/LocalStore/DBService.h"
+#include "BrivelGateway/LocalStore/DicomDB.h"
+#include "BrivelGateway/LocalStore/LocalStorageArea.h"
+#include "BrivelGateway/Log/GatewayLogger.h"
+#include "BrivelGateway/Retention/GatewayAutoDeleteCleanupService.h"
+#include "BrivelGateway/Settings/Settings.h"
+#include "BrivelGateway/Upload/StoreUploadCoordinator.h"
+
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class UserDefaults;
+
+// The one application object: main() makes it once the single-instance lock is held. It owns every
+// service in the order they depend on each other (notification centre, settings, transfer log,
+// storage area, database, application state, retention clean-up, and the store with listener, manual import and
+// upload coordinator) and destroys them in reverse: the listener stopped, the queues and pools
+// drained, the log written out. T::shared() returns its member while it exists. Lives on the GUI
+// thread.
+class GatewayApplication {
+public:
+    // What differs from the user's own application; a test keeps everything in a folder of its own.
+    struct Options {
+        std::optional<QString> defaultsPath;   // none: the user's settings file
+        QString databasePath = DicomDB::defaultDatabasePath();
+        QString storageRoot = LocalStorageArea::defaultStorageRoot();
+        GatewayLogging* logger = nullptr;      // none: a transfer log of its own in the user's log folder
+        bool announceOnNetwork = true;         // the listener announced through Avahi when the settings say so
+        StoreUploadCoordinator::Collaborators uploads = {};   // the database, state and centre are always its own
+        std::chrono::milliseconds uploadSpeedResetInterval = UploadSpeed::defaultResetInterval;
+    };
+
+    // The user's own. Both throw ApplicationMember's AlreadyBoundError while another application object exists.
+    GatewayApplication();
+    explicit GatewayApplication(Options options);
+    ~GatewayApplication();
+    GatewayApplication(const GatewayApplication&) = delete;
+    GatewayApplication& operator=(const GatewayApplication&) = delete;
+
+    UserDefaults& defaults() { return m_defaults; }
+    NotificationCenter& notifications() { return m_notifications; }
+    Settings& settings() { return m_settings; }
+    GatewayLogging& logger() { return m_logger; }
+    LocalStorageArea& storageArea() { return m_storageArea; }
+    DicomDB& database() { return m_database; }
+    DBService& dbService() { return m_dbService; }
+    GatewayAppState& appState() { return m_appState; }
+    GatewayAutoDeleteCleanupService& cleanupService() { return m_cleanupService; }
+    Store& store() { return m_store; }
+
+private:
+    template <typename T>
+    using Binding = typename ApplicationMember<T>::Binding;
+
+    Binding<GatewayApplication> m_only{*this, "GatewayApplication"};   // first: a second one makes nothing
+    std::unique_ptr<UserDefaults> m_ownDefaults;
+    UserDefaults& m_defaults;
+    NotificationCenter m_notifications;
+    Binding<NotificationCenter> m_notificationsBinding{m_notifications, "NotificationCenter"};
+    Settings m_settings;
+    Binding<Settings> m_settingsBinding{m_settings, "Settings"};
+    std::unique_ptr<GatewayLogger> m_ownLogger;
+    std::optional<Binding<GatewayLogger>> m_loggerBinding;
+    GatewayLogging& m_logger;
+    LocalStorageArea m_storageArea;
+    Binding<LocalStorageArea> m_storageAreaBinding{m_storageArea, "LocalStorageArea"};
+    DicomDB m_database;
+    Binding<DicomDB> m_databaseBinding{m_database, "DicomDB"};
+    DBService m_dbService;
+    GatewayAppState m_appState;
+    Binding<GatewayAppState> m_appStateBinding{m_appState, "GatewayAppState"};
+    GatewayAutoDeleteCleanupService m_cleanupService;
+    Binding<GatewayAutoDeleteCleanupService> m_cleanupServiceBinding{m_cleanupService,
+                                                                      "GatewayAutoDeleteCleanupService"};
+    Store m_store;
+    Binding<Store> m_storeBinding{m_store, "Store"};
+};

@@ -1,0 +1,17 @@
+#include "BrivelGateway/App/GatewayPrompts.h"
+
+GatewayPrompts::GatewayPrompts(QObject* parent) : QObject(parent) {}
+
+void GatewayPrompts::setShowSignInSheet(bool show)
+{
+    if (m_showSignInSheet == show)
+        return;
+    m_showSignInSheet = show;
+    emit changed();
+}
+
+void GatewayPrompts::setUpdateBannerMessage(std::optional<QString> message)
+{
+    m_updateBannerMessage = std::move(message);
+    emit changed();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// What the windows put in front of the user: the sign-in sheet and the update banner. Lives on the
+// GUI thread.
+class GatewayPrompts : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool showSignInSheet READ showSignInSheet WRITE setShowSignInSheet NOTIFY changed)
+
+public:
+    explicit GatewayPrompts(QObject* parent = nullptr);
+
+    bool showSignInSheet() const { return m_showSignInSheet; }
+    void setShowSignInSheet(bool show);
+    const std::optional<QString>& updateBannerMessage() const { return m_updateBannerMessage; }
+    void setUpdateBannerMessage(std::optional<QString> message);
+
+signals:
+    void changed();
+
+private:
+    bool m_showSignInSheet = false;
+    std::optional<QString> m_updateBannerMessage;
+};
