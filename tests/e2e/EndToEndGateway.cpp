@@ -36,7 +36,6 @@ StoreUploadCoordinator::Collaborators EndToEndGateway::uploadCollaborators()
 {
     StoreUploadCoordinator::Collaborators made;
     made.database = &database;
-    made.appState = &appState;
     made.notifications = &notifications;
     made.executionConfig = [this] { return StoreUpload::ExecutionConfig::current(settings, defaults); };
     made.deviceId = [this] { return settings.deviceId(); };

@@ -35,7 +35,6 @@ protected:
     {
         StoreUploadCoordinator::Collaborators uploads;
         uploads.database = db.get();
-        uploads.appState = &appState;
         uploads.notifications = &notifications;
         uploads.token = [] { return std::optional<QString>(); };   // signed out: a run ends at once
         store = std::make_unique<Store>(
