@@ -19,6 +19,7 @@ QCoro::Task<BrvStowInstanceOutcomes> StoreStowUploader::uploadFiles(QStringList 
                                                                     BrvProgressCallback progress,
                                                                     BrvCancellationToken cancellation)
 {
-    const QJsonObject reply = co_await BrvStowAPI::upload(files, deviceId, std::move(progress), cancellation, m_retryPolicy);
+    const QJsonObject reply =
+        co_await BrvStowAPI::upload(files, deviceId, std::move(progress), cancellation, m_retryPolicy);
     co_return BrvStowInstanceOutcomes::ofSuccessReply(reply);
 }

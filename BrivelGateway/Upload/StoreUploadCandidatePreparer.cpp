@@ -55,7 +55,8 @@ CandidatePreparationResult prepareOnWorker(const StoreUploadCandidatePreparer::C
         return CandidatePreparationResult::missingFile(details);
     PreparedCandidate prepared{context, stored, std::nullopt, details, plainUIDs(context.candidate, stored)};
     if (!config.compressionEnabled) {
-        prepared.details.insert({{uploadSourceKey, QStringLiteral("original")}, {fallbackKey, QStringLiteral("false")}});
+        prepared.details.insert(
+            {{uploadSourceKey, QStringLiteral("original")}, {fallbackKey, QStringLiteral("false")}});
         return CandidatePreparationResult::prepared(prepared);
     }
 

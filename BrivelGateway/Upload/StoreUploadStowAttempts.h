@@ -27,7 +27,7 @@ class StoreUploadStowAttempts {
 public:
     using DeviceIdProvider = std::function<QString()>;
     // Bytes an attempt sent and the seconds it took; called on the GUI thread, at most once a second
-    // per attempt while it sends and once when it succeeded.
+    // per attempt while it sends and once when it succeeded. May be empty.
     using ThroughputSink = std::function<void(qint64 bytes, double seconds)>;
 
     StoreUploadStowAttempts(StoreLogEmitter& log, std::shared_ptr<StoreStowUploading> uploader,

@@ -131,8 +131,8 @@ TEST_F(StoreUploadExecutionTest, ParallelBatchModeSendsEachChunkAsOneMultipartRe
         if (uploader->calls.size() >= 2)
             uploader->releaseAll();
     };
-    const auto result = awaitTask(
-        execution().runParallelBatchMode(StoreUploadExecution::chunkContexts(contexts, config.batchSize), config, scope()));
+    const QList<QList<CandidateContext>> chunks = StoreUploadExecution::chunkContexts(contexts, config.batchSize);
+    const auto result = awaitTask(execution().runParallelBatchMode(chunks, config, scope()));
     EXPECT_EQ(result.startedCandidates, 5);
     ASSERT_EQ(result.outcomes.size(), 5);
     ASSERT_EQ(uploader->calls.size(), 3);

@@ -71,8 +71,9 @@ protected:
     {
         QList<PreparedCandidate> prepared;
         for (const CandidateContext& context : pendingContexts()) {
-            const CandidatePreparationResult result = awaitTask(
-                services->preparer().prepare(context, config, scope("RUN-A"), candidateDetails(context.candidate, config)));
+            const QMap<QString, QString> details = candidateDetails(context.candidate, config);
+            const CandidatePreparationResult result =
+                awaitTask(services->preparer().prepare(context, config, scope("RUN-A"), details));
             prepared << *result.ready;
         }
         return prepared;
