@@ -48,18 +48,6 @@ public:
     // Starts a refresh of the counters and a rebuild of the chart, as after any change of the local records.
     void refreshRecords();
 
-    // For the listener and the upload engine, which still call the state directly rather than
-    // publishing through their signals.
-    QCoro::Task<> refreshCounts() { return m_counters.refreshCounts(); }
-    QCoro::Task<> rebuildTransferSeries() { return m_transferChart.rebuildTransferSeries(); }
-    void recordReceivedItem() { m_transferChart.recordReceivedItem(); }
-    void associationStarted(const QString& associationId) { m_listener.associationStarted(associationId); }
-    void associationEnded(const QString& associationId) { m_listener.associationEnded(associationId); }
-    void clearReceivingAssociations() { m_listener.clearReceivingAssociations(); }
-    void recordUploadThroughput(qint64 bytes, double seconds) { m_uploadSpeed.recordUploadThroughput(bytes, seconds); }
-    double uploadSpeedMbps() const { return m_uploadSpeed.uploadSpeedMbps(); }
-    qint64 syncedImagesCount() const { return m_counters.syncedImagesCount(); }
-    qint64 notSyncedImagesCount() const { return m_counters.notSyncedImagesCount(); }
 
 private:
     NotificationCenter& m_notifications;

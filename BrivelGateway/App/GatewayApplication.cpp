@@ -22,10 +22,9 @@ std::unique_ptr<GatewayLogger> loggerUnless(GatewayLogging* given)
 }
 
 StoreUploadCoordinator::Collaborators ownedBy(StoreUploadCoordinator::Collaborators uploads, DicomDB& database,
-                                              GatewayAppState& appState, NotificationCenter& notifications)
+                                              NotificationCenter& notifications)
 {
     uploads.database = &database;
-    uploads.appState = &appState;
     uploads.notifications = &notifications;
     return uploads;
 }
@@ -56,7 +55,7 @@ GatewayApplication::GatewayApplication(Options options)
                .notifications = m_notifications,
                .settings = m_settings,
                .announcer = options.announceOnNetwork ? DCMNetServiceDelegate::sharedNetServiceDelegate() : nullptr,
-               .uploads = ownedBy(std::move(options.uploads), m_database, m_appState, m_notifications)})
+               .uploads = ownedBy(std::move(options.uploads), m_database, m_notifications)})
 {
     if (m_ownLogger)
         m_loggerBinding.emplace(*m_ownLogger, "GatewayLogger");

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "BrivelGateway/Settings/RawStringEnum.h"
+#include "KorUtils/RawTextEnum.h"
 
 // The time spans the transfer chart can show, each with its bucket width and default bucket count.
-class TransferTimeframe : public RawStringEnum<TransferTimeframe> {
+class TransferTimeframe : public RawTextEnum<TransferTimeframe> {
 public:
     enum Value { oneHour, fourHours, oneDay, oneWeek, oneMonth };
 
-    constexpr TransferTimeframe(Value value) : RawStringEnum(value) {}   // NOLINT: implicit like a case
+    constexpr TransferTimeframe(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(index()); }
 
     qint64 secondsPerBucket() const;

@@ -2,6 +2,10 @@
 
 #include "BrivelAPI/api/DicomWeb/BrvStowAPI.h"
 
+StoreStowUploader::StoreStowUploader(std::optional<BrvRetryPolicy> retryPolicy) : m_retryPolicy(std::move(retryPolicy))
+{
+}
+
 QCoro::Task<BrvStowInstanceOutcomes> StoreStowUploader::uploadFile(QString file, QString deviceId,
                                                                    BrvProgressCallback progress,
                                                                    BrvCancellationToken cancellation)
@@ -15,6 +19,7 @@ QCoro::Task<BrvStowInstanceOutcomes> StoreStowUploader::uploadFiles(QStringList 
                                                                     BrvProgressCallback progress,
                                                                     BrvCancellationToken cancellation)
 {
-    const QJsonObject reply = co_await BrvStowAPI::upload(files, deviceId, std::move(progress), cancellation);
+    const QJsonObject reply =
+        co_await BrvStowAPI::upload(files, deviceId, std::move(progress), cancellation, m_retryPolicy);
     co_return BrvStowInstanceOutcomes::ofSuccessReply(reply);
 }

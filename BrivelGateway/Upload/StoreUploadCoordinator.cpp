@@ -1,33 +1,30 @@
-// The coordinator's queue rules: one run at a time, and any number of requests during a run
-// folded into exactly one more run after it.
 #include "BrivelGateway/Upload/StoreUploadCoordinator.h"
 
-#include "BrivelAPI/Common/NetworkSettings.h"
-#include "BrivelAPI/api/BrivelCloudTermsAPI/BrvBrivelCloudTermsAPI.h"
-#include "BrivelGateway/App/GatewayAppState.h"
-#include "BrivelGateway/LocalStore/DicomDB.h"
-#include "BrivelGateway/Log/GatewayLogError.h"
-#include "BrivelGateway/Events/NotificationCenter.h"
-#include "BrivelGateway/Settings/Settings.h"
 #include "BrivelGateway/Log/StoreLogEmitter.h"
-#include "BrivelGateway/Upload/StoreStowUploader.h"
-#include "KorDCMCore/DicomConverterWrapper.h"
+#include "BrivelGateway/Upload/StoreUploadRun.h"
 #include "KorUtils/Log.h"
 
 #include <QPointer>
-#include <QThread>
 #include <QUuid>
-
-#include <algorithm>
 
 using namespace StoreUpload;
 
 namespace {
 
-template <typename T>
-T& orShared(T* given)
+StoreUploadServices::Outputs outputsOf(StoreUploadCoordinator* coordinator)
 {
-    return given ? *given : T::shared();
+    // The services may outlive the coordinator in a run it abandoned.
+    QPointer<StoreUploadCoordinator> target(coordinator);
+    return {.uploadThroughput =
+                [target](qint64 bytes, double seconds) {
+                    if (target)
+                        emit target->uploadThroughput(bytes, seconds);
+                },
+            .recordsChanged =
+                [target] {
+                    if (target)
+                        emit target->recordsChanged();
+                }};
 }
 
 } // namespace
@@ -44,34 +41,23 @@ StoreUploadCoordinator::StoreUploadCoordinator(StoreLogEmitter& logEmitter,
                                                Collaborators collaborators, QObject* parent)
     : QObject(parent),
       m_logEmitter(logEmitter),
-      m_autoDeleteCleanupService(autoDeleteCleanupService),
-      m_database(orShared(collaborators.database)),
-      m_appState(orShared(collaborators.appState)),
-      m_notifications(orShared(collaborators.notifications)),
-      m_uploader(collaborators.uploader ? std::move(collaborators.uploader) : std::make_shared<StoreStowUploader>()),
-      m_termsAPI(collaborators.termsAPI ? std::move(collaborators.termsAPI)
-                                        : [] { return std::make_unique<BrvBrivelCloudTermsAPI>(); }),
-      m_token(collaborators.token ? std::move(collaborators.token) : [] { return NetworkSettings::token(); }),
-      m_executionConfig(collaborators.executionConfig ? std::move(collaborators.executionConfig)
-                                                      : [] { return ExecutionConfig::current(); }),
-      m_deviceId(collaborators.deviceId ? std::move(collaborators.deviceId)
-                                        : [] { return Settings::shared().deviceId(); }),
-      m_converter(collaborators.converter ? std::move(collaborators.converter)
-                                          : DicomConverterWrapper::convertToJPEGLossless)
+      m_services(std::make_shared<StoreUploadServices>(logEmitter, autoDeleteCleanupService,
+                                                       std::move(collaborators), outputsOf(this)))
 {
-    // Enough threads for the conversions of every upload that may run at once on most machines;
-    // the database serialises its own calls.
-    m_workerPool.setMaxThreadCount(std::max(QThread::idealThreadCount(), 4));
 }
 
 StoreUploadCoordinator::~StoreUploadCoordinator()
 {
-    m_runCancellation.cancel();
+    if (m_runScope)
+        m_runScope->abandon();   // the run starts no more work
+    // The work already on the workers uses the database and the converter, which may go with this
+    // coordinator's owner.
+    m_services->workers().waitForDone();
 }
 
 void StoreUploadCoordinator::requestUpload(QString reason)
 {
-    QMap<QString, QString> details = m_executionConfig().logDetails();
+    QMap<QString, QString> details = m_services->executionConfig().logDetails();
     details.insert(QStringLiteral("trigger"), reason);
     m_logEmitter.emitEvent({.level = GatewayLogLevel::info,
                             .category = GatewayLogCategory::uploadQueue,
@@ -86,7 +72,7 @@ void StoreUploadCoordinator::requestUpload(QString reason)
 
 void StoreUploadCoordinator::startOrRequeue(const QString& reason)
 {
-    const ExecutionConfig config = m_executionConfig();   // read again: this is the one a run uses
+    const ExecutionConfig config = m_services->executionConfig();   // read again: this is the one a run uses
     QMap<QString, QString> details = config.logDetails();
     details.insert(QStringLiteral("trigger"), reason);
     if (m_uploadInProgress) {
@@ -107,29 +93,29 @@ void StoreUploadCoordinator::startOrRequeue(const QString& reason)
                             .correlationId = runId,
                             .details = details});
     m_uploadInProgress = true;   // set before the run begins, so a request behind this one is requeued
-    m_runCancellation = BrvCancellationToken();
-    executeRun(runId, config, m_runCancellation);
+    m_runScope = RunScope{runId};
+    executeRun(std::make_shared<StoreUploadRun>(m_services, *m_runScope, config));
 }
 
-QCoro::Task<> StoreUploadCoordinator::executeRun(QString runId, ExecutionConfig config,
-                                                 BrvCancellationToken cancellation)
+QCoro::Task<> StoreUploadCoordinator::executeRun(std::shared_ptr<StoreUploadRun> run)
 {
     QPointer<StoreUploadCoordinator> self(this);
+    const RunScope scope = run->scope();
     RunSummary summary;
     try {
-        summary = co_await run(runId, config, cancellation);
+        summary = co_await run->run();
     } catch (const std::exception& error) {
-        // run() handles its own failures; this only keeps an unforeseen one from vanishing.
+        // A run handles its own failures; this only keeps an unforeseen one from vanishing.
         Log::error(error);
-        summary.executionDetails = config.logDetails();
-        summary.wasCancelled = cancellation.isCancelled();
+        summary.executionDetails = run->config().logDetails();
+        summary.wasCancelled = scope.cancellation.isCancelled();
     } catch (...) {
         Log::error(QStringLiteral("An upload run ended with an exception of no known type"));
-        summary.executionDetails = config.logDetails();
-        summary.wasCancelled = cancellation.isCancelled();
+        summary.executionDetails = run->config().logDetails();
+        summary.wasCancelled = scope.cancellation.isCancelled();
     }
     if (self)
-        finishRun(runId, summary);
+        finishRun(scope.runId, summary);
 }
 
 void StoreUploadCoordinator::finishRun(QString runId, RunSummary summary)

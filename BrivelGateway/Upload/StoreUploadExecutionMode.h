@@ -1,11 +1,11 @@
 #pragma once
 
-#include "BrivelGateway/Settings/RawStringEnum.h"
+#include "KorUtils/RawTextEnum.h"
 
 namespace StoreUpload {
 
 // How the candidates of one run iteration are uploaded.
-class ExecutionMode : public RawStringEnum<ExecutionMode> {
+class ExecutionMode : public RawTextEnum<ExecutionMode> {
 public:
     enum Value {
         single,   // one after another, one file per request
@@ -13,7 +13,7 @@ public:
         parallelBatch,   // up to maxConcurrent chunks at once, one multipart request per chunk
     };
 
-    constexpr ExecutionMode(Value value) : RawStringEnum(value) {}   // NOLINT: implicit like a case
+    constexpr ExecutionMode(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(index()); }
 
     static const QList<ExecutionMode>& allCases();

@@ -129,7 +129,8 @@ QCoro::Task<QJsonObject> BrvStowAPI::upload(QString fileUrl, QString deviceId, B
 }
 
 QCoro::Task<QJsonObject> BrvStowAPI::upload(QStringList files, QString deviceId, BrvProgressCallback progress,
-                                            std::optional<BrvCancellationToken> cancellation)
+                                            std::optional<BrvCancellationToken> cancellation,
+                                            std::optional<BrvRetryPolicy> retryPolicy)
 {
     if (files.isEmpty())
         throw BrvHttpClientError(Kind::invalidRequest, std::nullopt, TransportFailure::none,
@@ -155,6 +156,8 @@ QCoro::Task<QJsonObject> BrvStowAPI::upload(QStringList files, QString deviceId,
           QStringLiteral("multipart/related; type=application/dicom; boundary=") + QString::fromLatin1(boundary)},
          {QStringLiteral("Accept"), multipartAccept}},
         std::move(deviceId), prepared.digest, std::move(progress), std::move(cancellation));
+    if (retryPolicy)
+        request.retryPolicy = std::move(*retryPolicy);
     // Every attempt reads the files afresh (and fails when one no longer has the length it was hashed with).
     request.body = BrvDeviceBody([files, boundary, sizes = prepared.fileSizes]() -> std::unique_ptr<QIODevice> {
         return BrvStowMultipartBody::open(files, boundary, sizes);

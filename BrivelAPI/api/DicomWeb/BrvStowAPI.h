@@ -32,9 +32,11 @@ public:
     static QCoro::Task<QJsonObject> upload(QString fileUrl, QString deviceId, BrvProgressCallback progressCompletion = {},
                                            std::optional<BrvCancellationToken> cancellation = std::nullopt);
     // A batch of at least one file (an empty list throws BrvHttpClientError invalidRequest, nothing
-    // sent). A success whose reply is not a JSON object gives the empty object.
+    // sent). A success whose reply is not a JSON object gives the empty object. Retried by retryPolicy,
+    // or, when none is given, by the policy set for all uploads.
     static QCoro::Task<QJsonObject> upload(QStringList files, QString deviceId, BrvProgressCallback progress = {},
-                                           std::optional<BrvCancellationToken> cancellation = std::nullopt);
+                                           std::optional<BrvCancellationToken> cancellation = std::nullopt,
+                                           std::optional<BrvRetryPolicy> retryPolicy = std::nullopt);
 
     // 3 retries of a POST after 1, 2 and 4 s, on 500, 502, 503 and passing transport failures.
     static BrvRetryPolicy defaultRetryPolicy();

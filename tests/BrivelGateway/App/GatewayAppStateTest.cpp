@@ -52,7 +52,7 @@ TEST_F(GatewayAppStateTest, AChangeOfLocalSyncStatesRefreshesCountersAndChart)
     QSignalSpy chart(state->transferChart(), &TransferChart::changed);
     QSignalSpy listener(state->listener(), &ListenerActivity::changed);
     notifications.post(NotificationNames::localSyncStateChanged);
-    ASSERT_TRUE(chart.wait(5000));
+    ASSERT_TRUE(!chart.isEmpty() || chart.wait(5000));
     ASSERT_TRUE(!counters.isEmpty() || counters.wait(5000));
     EXPECT_EQ(state->counters()->notSyncedImagesCount(), 1);
     EXPECT_EQ(state->transferChart()->transferReceivedSeries().last(), 1);

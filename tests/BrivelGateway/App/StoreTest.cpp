@@ -39,7 +39,6 @@ protected:
     {
         StoreUploadCoordinator::Collaborators uploads;
         uploads.database = db.get();
-        uploads.appState = &appState;
         uploads.notifications = &notifications;
         uploads.token = [] { return std::optional<QString>(); };   // signed out: a run ends at once
         store = std::make_unique<Store>(
@@ -169,7 +168,8 @@ TEST_F(StoreTest, ChangedRecordsRefreshTheCountersAndTheChart)
         QSignalSpy counted(appState.counters(), &RecordCounters::countsRefreshed);
         QSignalSpy charted(appState.transferChart(), &TransferChart::changed);
         c.publish();
-        ASSERT_TRUE(counted.wait(5000));
+        // A database read that is done before the refresh awaits it completes the refresh at once.
+        ASSERT_TRUE(!counted.isEmpty() || counted.wait(5000));
         EXPECT_EQ(appState.counters()->receivedImagesCount(), images);
         if (c.rebuildsChart) {
             EXPECT_TRUE(!charted.isEmpty() || charted.wait(5000));

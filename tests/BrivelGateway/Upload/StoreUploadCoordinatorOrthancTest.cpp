@@ -24,9 +24,9 @@ protected:
         StoreUploadFixture::SetUp();
         NetworkSettings::setToken(QString::fromLatin1(CloudPeerEnvironment::orthanc().authorization()));
     }
-    StoreUploadCoordinator::Collaborators collaborators() override
+    StoreUploadServices::Collaborators collaborators() override
     {
-        StoreUploadCoordinator::Collaborators made = StoreUploadFixture::collaborators();
+        StoreUploadServices::Collaborators made = StoreUploadFixture::collaborators();
         made.uploader = std::make_shared<StoreStowUploader>();
         made.token = [] { return NetworkSettings::token(); };
         return made;

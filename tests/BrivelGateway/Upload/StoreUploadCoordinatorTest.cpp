@@ -10,7 +10,17 @@ using namespace StoreUpload;
 
 namespace {
 
-class StoreUploadCoordinatorTest : public StoreUploadFixture {};
+class StoreUploadCoordinatorTest : public StoreUploadFixture {
+protected:
+    // After the last expected run finished: an owed run would have been asked for in the same step
+    // and decided at the next turn of the event loop.
+    void expectNoFurtherRun(qsizetype runs)
+    {
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(coordinator->isRunInProgress());
+        EXPECT_EQ(eventsOf(GatewayLogAction::uploadRunStarted).size(), runs);
+    }
+};
 
 QStringList queueActions(const QList<GatewayLogEvent>& events)
 {
@@ -27,16 +37,20 @@ QStringList queueActions(const QList<GatewayLogEvent>& events)
 TEST_F(StoreUploadCoordinatorTest, RequestsDuringARunFoldIntoExactlyOneMoreRun)
 {
     receiveMany(2);
-    uploader->delay = [](const StowCall&) { return std::chrono::milliseconds(100); };
+    uploader->holdCalls = true;   // the run stays under way until the requests are decided
     QSignalSpy finished(coordinator.get(), &StoreUploadCoordinator::runFinished);
     coordinator->requestUpload(QStringLiteral("app_launch"));
     QCoreApplication::processEvents();   // the first request's decision: the run starts
     ASSERT_TRUE(coordinator->isRunInProgress());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !uploader->calls.isEmpty(); }, 20000));
     for (int i = 0; i < 10; ++i)
         coordinator->requestUpload(QStringLiteral("receive_import_succeeded"));
+    QCoreApplication::processEvents();   // their decisions
+    uploader->holdCalls = false;
+    uploader->releaseAll();
     ASSERT_TRUE(finished.wait(20000));
-    ASSERT_TRUE(finished.wait(20000));
-    EXPECT_FALSE(finished.wait(500)) << "ten requests during a run owe one run, not ten";
+    ASSERT_TRUE(finished.count() == 2 || finished.wait(20000));
+    expectNoFurtherRun(2);   // ten requests during a run owe one run, not ten
 
     const QStringList actions = queueActions(logger.events());
     EXPECT_EQ(actions.count(QStringLiteral("upload_run_requeued:receive_import_succeeded")), 10);
@@ -147,8 +161,8 @@ TEST_F(StoreUploadCoordinatorTest, RequestsFromOtherThreadsAreDecidedOnTheGuiThr
     });
     caller.join();
     ASSERT_TRUE(finished.wait(20000));
-    ASSERT_TRUE(finished.wait(20000));
-    EXPECT_FALSE(finished.wait(300));
+    ASSERT_TRUE(finished.count() == 2 || finished.wait(20000));
+    expectNoFurtherRun(2);
     EXPECT_EQ(eventsOf(GatewayLogAction::uploadRunRequested).size(), 6);   // five and the deferred one
     EXPECT_EQ(eventsOf(GatewayLogAction::uploadRunRequeued).size(), 4);
 }
@@ -156,18 +170,40 @@ TEST_F(StoreUploadCoordinatorTest, RequestsFromOtherThreadsAreDecidedOnTheGuiThr
 TEST_F(StoreUploadCoordinatorTest, ACoordinatorDestroyedDuringARunStopsItWithoutAFinish)
 {
     receiveMany(3);
-    uploader->delay = [](const StowCall&) { return std::chrono::milliseconds(200); };
+    uploader->holdCalls = true;
     coordinator->requestUpload(QStringLiteral("app_launch"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !uploader->calls.isEmpty(); }, 10000));
-    coordinator.reset();
+    coordinator.reset();   // cancels the request it holds
     ASSERT_TRUE(QTest::qWaitFor([this] { return uploader->inFlight == 0; }, 10000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(eventsOf(GatewayLogAction::uploadRunFinished).isEmpty());
     EXPECT_EQ(uploader->calls.size(), 1) << "nothing more is sent";
 
     // The file left in progress waits again for the next coordinator's run.
+    EXPECT_EQ(imagesIn(3), 1);
+    uploader->holdCalls = false;
     coordinator = makeCoordinator();
     const auto runs = runsAfter({QStringLiteral("app_launch")});
     EXPECT_EQ(runs[0].second.recoveredInProgressImages, 1);
     EXPECT_EQ(imagesIn(1), 3);
+}
+
+TEST_F(StoreUploadCoordinatorTest, ARunPublishesUploadSpeedAndChangedRecords)
+{
+    receiveMany(2);
+    QList<qint64> sizes;
+    for (const PendingImageUpload& waiting : db->fetchPendingUploads(100))
+        sizes << QFileInfo(waiting.fileURL).size();
+    QSignalSpy throughputs(coordinator.get(), &StoreUploadCoordinator::uploadThroughput);
+    QSignalSpy changes(coordinator.get(), &StoreUploadCoordinator::recordsChanged);
+    runsAfter({QStringLiteral("app_launch")});
+    EXPECT_EQ(changes.count(), 1) << "one iteration recorded outcomes";
+    QList<qint64> bytes;
+    for (const QList<QVariant>& arguments : throughputs) {
+        EXPECT_GT(arguments[1].toDouble(), 0);
+        bytes << arguments[0].toLongLong();
+    }
+    ASSERT_EQ(sizes.size(), 2);
+    for (const qint64 size : sizes)
+        EXPECT_TRUE(bytes.contains(size)) << "each successful attempt reports the bytes of its file";
 }

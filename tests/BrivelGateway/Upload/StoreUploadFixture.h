@@ -1,27 +1,31 @@
 #pragma once
 
-// An upload coordinator over a real local store of real DICOM files, with its events, clean-up
-// requests and STOW calls recorded. The STOW side is a scripted uploader unless a test gives the
-// coordinator the cloud client's own.
+// The upload pieces over a real local store of real DICOM files, with their events, clean-up
+// requests, published changes and STOW calls recorded: a coordinator, and the services a test calls
+// directly. The STOW side is a scripted uploader unless a test gives the cloud client's own. Nothing
+// here waits on the clock: a test that needs an order of completions holds answers and releases them.
 #include "BrivelAPI/api/BrivelCloudTermsAPI/BrvBrivelCloudTermsAPIProtocol.h"
-#include "BrivelGateway/App/GatewayAppState.h"
 #include "BrivelGateway/LocalStore/DBService.h"
-#include "BrivelGateway/Settings/Settings.h"
-#include "BrivelGateway/Retention/GatewayAutoDeleteCleanupServicing.h"
 #include "BrivelGateway/Log/StoreLogEmitter.h"
+#include "BrivelGateway/Retention/GatewayAutoDeleteCleanupServicing.h"
+#include "BrivelGateway/Settings/Settings.h"
 #include "BrivelGateway/Upload/StoreStowUploading.h"
 #include "BrivelGateway/Upload/StoreUploadCoordinator.h"
+#include "BrivelGateway/Upload/StoreUploadRun.h"
+#include "BrivelGateway/Upload/StoreUploadServices.h"
 #include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/DicomFixture.h"
 #include "tests/support/RecordingLogger.h"
 
-#include <QCoro/QCoroTimer>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <chrono>
+#include <atomic>
+#include <coroutine>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 // Records the clean-ups asked for.
@@ -38,6 +42,36 @@ private:
     std::mutex m_mutex;
 };
 
+// An answer held back until release(); the coroutine awaiting it resumes from the event loop.
+// Copies share one state.
+class HeldAnswer {
+public:
+    bool await_ready() const { return m_state->released; }
+    void await_suspend(std::coroutine_handle<> waiter) const { m_state->waiter = waiter; }
+    void await_resume() const {}
+
+    // Any thread; only posts the resumption.
+    void release() const
+    {
+        if (m_state->released.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [state = m_state] {
+                if (const std::coroutine_handle<> waiter = std::exchange(state->waiter, {}))
+                    waiter.resume();
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    struct State {
+        std::atomic<bool> released = false;
+        std::coroutine_handle<> waiter;   // touched on the GUI thread only
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
 // One STOW request as the scripted uploader saw it.
 struct StowCall {
     QStringList files;
@@ -45,7 +79,8 @@ struct StowCall {
     bool multipart = false;
 };
 
-// Answers every request after a delay with what reply() says (all stored unless set), or throws it.
+// Answers every request with what reply() says (all stored unless set), or throws it. With holdCalls,
+// a request waits until the test releases it or its token is cancelled (then it fails as cancelled).
 class ScriptedUploader final : public StoreStowUploading {
 public:
     using Reply = std::function<BrvStowInstanceOutcomes(const StowCall& call)>;
@@ -61,11 +96,17 @@ public:
         return answer({files, deviceId, true}, std::move(progress), cancellation);
     }
 
+    // Lets the request with that index (in calls) answer.
+    void release(qsizetype index) const { m_holds.at(index).release(); }
+    void releaseAll() const
+    {
+        for (const HeldAnswer& hold : m_holds)
+            hold.release();
+    }
+
     Reply reply;
-    std::function<std::chrono::milliseconds(const StowCall& call)> delay = [](const StowCall&) {
-        return std::chrono::milliseconds(20);
-    };
-    std::function<void(const StowCall& call)> onCall;   // runs when a request begins
+    bool holdCalls = false;
+    std::function<void(const StowCall& call)> onCall;   // runs when a request begins, after it is in calls
     QList<StowCall> calls;
     int inFlight = 0;
     int maxInFlight = 0;
@@ -76,9 +117,16 @@ private:
     {
         calls << call;
         maxInFlight = std::max(maxInFlight, ++inFlight);
+        const HeldAnswer hold;
+        m_holds << hold;
+        if (!holdCalls)
+            hold.release();
+        const int action = cancellation.addAction([hold] { hold.release(); });   // as a request is aborted
         if (onCall)
             onCall(call);
-        co_await QCoro::sleepFor(delay(call));
+        co_await hold;
+        if (action != 0)
+            cancellation.removeAction(action);
         if (progress)
             progress(1000, 1000);
         --inFlight;
@@ -86,6 +134,8 @@ private:
             throw BrvHttpClientError(BrvHttpClientError::Kind::explicitlyCancelled);
         co_return reply ? reply(call) : BrvStowInstanceOutcomes{{}, {}, true};
     }
+
+    QList<HeldAnswer> m_holds;
 };
 
 // Answers the terms status as the test says; the uploads call nothing else of it.
@@ -121,31 +171,38 @@ protected:
     RecordingLogger logger;
     StoreLogEmitter emitter{logger};
     RecordingCleanup cleanup;
-    GatewayAppState appState{*db, notifications};
     DBService importer{*db};
     std::shared_ptr<ScriptedUploader> uploader = std::make_shared<ScriptedUploader>();
     std::optional<QString> token = QStringLiteral("token-for-tests");
     StoreUpload::ExecutionConfig config = StoreUpload::ExecutionConfig::make(2, 2, false, false, false);
     BrvBrivelCloudTermsStatusResponse termsStatus;
     int termsChecks = 0;   // status requests made
-    std::chrono::milliseconds statusDelay{0};   // before the status arrives
+    std::optional<HeldAnswer> heldStatus;   // when set, the status arrives once it is released
     bool statusFails = false;
+    // What the services published.
+    int recordsChanges = 0;
+    QList<QPair<qint64, double>> throughput;
     std::unique_ptr<StoreUploadCoordinator> coordinator;
+    std::shared_ptr<StoreUploadServices> services;   // the pieces a test calls directly
 
-    void SetUp() override { coordinator = makeCoordinator(); }
-    void TearDown() override { coordinator.reset(); }
-
-    virtual StoreUploadCoordinator::Collaborators collaborators()
+    void SetUp() override { rebuild(); }
+    void TearDown() override
     {
-        StoreUploadCoordinator::Collaborators made;
+        coordinator.reset();
+        services.reset();
+    }
+
+    virtual StoreUploadServices::Collaborators collaborators()
+    {
+        StoreUploadServices::Collaborators made;
         made.database = db.get();
-        made.appState = &appState;
         made.notifications = &notifications;
         made.uploader = uploader;
         made.termsAPI = [this] {
             return std::make_unique<ScriptedTermsAPI>([this]() -> QCoro::Task<BrvBrivelCloudTermsStatusResponse> {
                 ++termsChecks;
-                co_await QCoro::sleepFor(statusDelay);
+                if (heldStatus)
+                    co_await *heldStatus;
                 if (statusFails)
                     throw BrvTimeOutError();
                 co_return termsStatus;
@@ -156,9 +213,25 @@ protected:
         made.deviceId = [] { return QStringLiteral("DEVICE-FOR-TESTS"); };
         return made;
     }
+    // A new coordinator and new services, from collaborators() as it is now.
+    void rebuild()
+    {
+        coordinator = makeCoordinator();
+        services = std::make_shared<StoreUploadServices>(
+            emitter, cleanup, collaborators(),
+            StoreUploadServices::Outputs{.uploadThroughput = [this](qint64 bytes,
+                                                                    double seconds) {
+                                             throughput << qMakePair(bytes, seconds);
+                                         },
+                                         .recordsChanged = [this] { ++recordsChanges; }});
+    }
     std::unique_ptr<StoreUploadCoordinator> makeCoordinator()
     {
         return std::make_unique<StoreUploadCoordinator>(emitter, cleanup, collaborators());
+    }
+    static StoreUpload::RunScope scope(const char* runId, BrvCancellationToken cancellation = {})
+    {
+        return StoreUpload::RunScope{QString::fromLatin1(runId), cancellation};
     }
 
     // A real DICOM file received into the store; returns its SOP Instance UID.
@@ -181,7 +254,7 @@ protected:
     QList<StoreUpload::CandidateContext> pendingContexts(qint64 limit = 100)
     {
         QHash<QString, qint64> attempts;
-        return StoreUploadCoordinator::makeCandidateContexts(db->fetchPendingUploads(limit), attempts);
+        return StoreUploadRun::makeCandidateContexts(db->fetchPendingUploads(limit), attempts);
     }
     QList<GatewayLogEvent> eventsOf(GatewayLogAction action) const { return logger.eventsOf(action); }
     QStringList actionsWith(const QString& correlationId) const
@@ -212,6 +285,14 @@ protected:
     qint64 imagesIn(int syncState)
     {
         return scalar(("SELECT count(*) FROM DicomImage WHERE syncState = " + std::to_string(syncState)).c_str());
+    }
+    // Records of files that are not in the store, by storage path.
+    static QList<PendingImageUpload> pendingRecords(const QStringList& paths)
+    {
+        QList<PendingImageUpload> records;
+        for (const QString& path : paths)
+            records << PendingImageUpload{path, {}, QStringLiteral("/store/") + path, {}};
+        return records;
     }
     static BrvStowInstanceOutcomes storedOnly(const QStringList& uids) { return {uids, {}, false}; }
 

@@ -1,4 +1,4 @@
-#include "BrivelGateway/Upload/StoreUploadCoordinator.h"
+#include "BrivelGateway/Upload/StoreUploadRun.h"
 
 #include "tests/BrivelGateway/Upload/StoreUploadFixture.h"
 
@@ -6,74 +6,36 @@ using namespace StoreUpload;
 
 namespace {
 
-class StoreUploadCoordinatorRunTest : public StoreUploadFixture {
+class StoreUploadRunTest : public StoreUploadFixture {
 protected:
     RunSummary run(BrvCancellationToken cancellation = {})
     {
-        return awaitTask(coordinator->run(QStringLiteral("RUN-1"), config, cancellation));
+        StoreUploadRun run(services, scope("RUN-1", cancellation), config);
+        return awaitTask(run.run());
     }
 };
 
-QList<PendingImageUpload> pending(const QStringList& paths)
-{
-    QList<PendingImageUpload> records;
-    for (const QString& path : paths)
-        records << PendingImageUpload{path, {}, QStringLiteral("/store/") + path, {}};
-    return records;
-}
-
 } // namespace
 
-TEST_F(StoreUploadCoordinatorRunTest, SeenPathsAreDroppedAndAttemptsCountedPerPath)
+TEST_F(StoreUploadRunTest, SeenPathsAreDroppedAndAttemptsCountedPerPath)
 {
     QSet<QString> seen{QStringLiteral("b")};
     const QList<PendingImageUpload> kept =
-        StoreUploadCoordinator::dropSeenCandidates(pending({"a", "b", "c", "a"}), seen);
+        StoreUploadRun::dropSeenCandidates(pendingRecords({"a", "b", "c", "a"}), seen);
     ASSERT_EQ(kept.size(), 2);
     EXPECT_EQ(kept[0].storagePath, QStringLiteral("a"));
     EXPECT_EQ(kept[1].storagePath, QStringLiteral("c"));
     EXPECT_EQ(seen, (QSet<QString>{"a", "b", "c"}));
 
     QHash<QString, qint64> attempts{{QStringLiteral("c"), 2}};
-    const QList<CandidateContext> contexts = StoreUploadCoordinator::makeCandidateContexts(kept, attempts);
+    const QList<CandidateContext> contexts = StoreUploadRun::makeCandidateContexts(kept, attempts);
     ASSERT_EQ(contexts.size(), 2);
     EXPECT_EQ(contexts[0].attempt, 1);
     EXPECT_EQ(contexts[1].attempt, 3);
     EXPECT_EQ(attempts.value(QStringLiteral("a")), 1);
 }
 
-TEST_F(StoreUploadCoordinatorRunTest, ContextsAreCutIntoConsecutiveChunks)
-{
-    QHash<QString, qint64> attempts;
-    const QList<CandidateContext> five =
-        StoreUploadCoordinator::makeCandidateContexts(pending({"1", "2", "3", "4", "5"}), attempts);
-    const struct {
-        const char* name;
-        QList<CandidateContext> contexts;
-        qint64 batchSize;
-        QList<qsizetype> sizes;
-    } cases[] = {
-        {"five by two", five, 2, {2, 2, 1}}, {"five by five", five, 5, {5}},  {"five by nine", five, 9, {5}},
-        {"size zero", five, 0, {}},          {"negative size", five, -3, {}}, {"no contexts", {}, 2, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto chunks = StoreUploadCoordinator::chunkContexts(c.contexts, c.batchSize);
-        QList<qsizetype> sizes;
-        QStringList order;
-        for (const auto& chunk : chunks) {
-            sizes << chunk.size();
-            for (const CandidateContext& context : chunk)
-                order << context.candidate.storagePath;
-        }
-        EXPECT_EQ(sizes, c.sizes);
-        if (!chunks.isEmpty()) {
-            EXPECT_EQ(order, (QStringList{"1", "2", "3", "4", "5"}));
-        }
-    }
-}
-
-TEST_F(StoreUploadCoordinatorRunTest, AllFilesUploadInIterationsOfTheFetchLimit)
+TEST_F(StoreUploadRunTest, AllFilesUploadInIterationsOfTheFetchLimit)
 {
     config = ExecutionConfig::make(1, 1, false, false, false);   // single, fetch limit 4
     receiveMany(9);
@@ -89,9 +51,8 @@ TEST_F(StoreUploadCoordinatorRunTest, AllFilesUploadInIterationsOfTheFetchLimit)
     // Iterations of 4, 4 and 1: one clean-up request for each, with the run id.
     EXPECT_EQ(cleanup.requests, (QList<QPair<QString, QString>>(
                                     3, qMakePair(QStringLiteral("upload_success"), QStringLiteral("RUN-1")))));
-    // The dashboard was refreshed from the store.
-    EXPECT_EQ(appState.syncedImagesCount(), 9);
-    EXPECT_EQ(appState.notSyncedImagesCount(), 0);
+    // Each iteration tells that upload states changed.
+    EXPECT_EQ(recordsChanges, 3);
 
     const QList<GatewayLogEvent> recorded = eventsOf(GatewayLogAction::uploadResultRecorded);
     ASSERT_EQ(recorded.size(), 9);
@@ -105,7 +66,7 @@ TEST_F(StoreUploadCoordinatorRunTest, AllFilesUploadInIterationsOfTheFetchLimit)
     EXPECT_EQ(recorded[0].details->value(QStringLiteral("upload_source")), QStringLiteral("original"));
 }
 
-TEST_F(StoreUploadCoordinatorRunTest, AFileThatFailsIsNotTriedAgainInTheSameRun)
+TEST_F(StoreUploadRunTest, AFileThatFailsIsNotTriedAgainInTheSameRun)
 {
     const QStringList uids = receiveMany(3);
     // The cloud refuses the second instance, whatever it is sent with.
@@ -126,7 +87,7 @@ TEST_F(StoreUploadCoordinatorRunTest, AFileThatFailsIsNotTriedAgainInTheSameRun)
     EXPECT_EQ(imagesIn(1), 3);
 }
 
-TEST_F(StoreUploadCoordinatorRunTest, IterationsWithoutASuccessRequestNoCleanUp)
+TEST_F(StoreUploadRunTest, IterationsWithoutASuccessRequestNoCleanUp)
 {
     receiveMany(2);
     uploader->reply = [](const StowCall&) -> BrvStowInstanceOutcomes {
@@ -137,7 +98,7 @@ TEST_F(StoreUploadCoordinatorRunTest, IterationsWithoutASuccessRequestNoCleanUp)
     EXPECT_TRUE(cleanup.requests.isEmpty());
 }
 
-TEST_F(StoreUploadCoordinatorRunTest, ASuccessTheStoreCouldNotRecordIsLoggedAsAFailureButCounted)
+TEST_F(StoreUploadRunTest, ASuccessTheStoreCouldNotRecordIsLoggedAsAFailureButCounted)
 {
     receive();
     // The file's records go while it is being sent (the user deleted the study).
@@ -151,15 +112,16 @@ TEST_F(StoreUploadCoordinatorRunTest, ASuccessTheStoreCouldNotRecordIsLoggedAsAF
     EXPECT_EQ(recorded[0].details->value(QStringLiteral("updated_images")), QStringLiteral("0"));
 }
 
-TEST_F(StoreUploadCoordinatorRunTest, CandidatesLeftWithoutAnOutcomeAreResetBeforeResultsAreRecorded)
+TEST_F(StoreUploadRunTest, CandidatesLeftWithoutAnOutcomeAreResetBeforeResultsAreRecorded)
 {
     config = ExecutionConfig::make(3, 1, false, false, true);   // parallel_file, three at once
     receiveMany(3);
     BrvCancellationToken cancellation;
     // The first request to end stops the run; the other two are still under way.
-    uploader->delay = [this](const StowCall& call) {
-        return call.files.first() == uploader->calls.first().files.first() ? std::chrono::milliseconds(10)
-                                                                           : std::chrono::milliseconds(300);
+    uploader->holdCalls = true;
+    uploader->onCall = [this](const StowCall&) {
+        if (uploader->calls.size() == 3)
+            uploader->release(0);
     };
     uploader->reply = [cancellation](const StowCall&) {
         cancellation.cancel();
@@ -187,14 +149,14 @@ TEST_F(StoreUploadCoordinatorRunTest, CandidatesLeftWithoutAnOutcomeAreResetBefo
     EXPECT_EQ(event.details->value(QStringLiteral("reset_images")), QStringLiteral("2"));
 }
 
-TEST_F(StoreUploadCoordinatorRunTest, AnEmptyStoreEndsTheRunAfterOneFetch)
+TEST_F(StoreUploadRunTest, AnEmptyStoreEndsTheRunAfterOneFetch)
 {
     const RunSummary summary = run();
     EXPECT_EQ(summary, (RunSummary{.executionDetails = config.logDetails()}));
     EXPECT_TRUE(logger.events().isEmpty());
 }
 
-TEST_F(StoreUploadCoordinatorRunTest, AMissingFileIsRecordedAsFailedAndReported)
+TEST_F(StoreUploadRunTest, AMissingFileIsRecordedAsFailedAndReported)
 {
     receiveMany(2);
     QFile::remove(db->fetchPendingUploads(1).first().fileURL);
@@ -208,7 +170,7 @@ TEST_F(StoreUploadCoordinatorRunTest, AMissingFileIsRecordedAsFailedAndReported)
     EXPECT_FALSE(missing[0].fileSizeBytes.has_value());
 }
 
-TEST_F(StoreUploadCoordinatorRunTest, ATokenRemovedDuringARunEndsItAtTheNextIteration)
+TEST_F(StoreUploadRunTest, ATokenRemovedDuringARunEndsItAtTheNextIteration)
 {
     config = ExecutionConfig::make(1, 1, false, false, false);   // fetch limit 4
     receiveMany(6);
@@ -217,4 +179,24 @@ TEST_F(StoreUploadCoordinatorRunTest, ATokenRemovedDuringARunEndsItAtTheNextIter
     EXPECT_TRUE(summary.missingToken);
     EXPECT_EQ(summary.successfulUploads, 4) << "the iteration under way finishes";
     EXPECT_EQ(imagesIn(0), 2);
+}
+
+TEST_F(StoreUploadRunTest, AnAbandonedRunEndsAtItsNextStepAndWritesNothingMore)
+{
+    receiveMany(3);
+    uploader->holdCalls = true;
+    const RunScope abandoned = scope("RUN-1");
+    StoreUploadRun run(services, abandoned, config);
+    QCoro::Task<RunSummary> running = run.run();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !uploader->calls.isEmpty(); }, 10000));
+    const qsizetype eventsBefore = logger.events().size();
+    abandoned.abandon();   // aborts the request it holds
+    const RunSummary summary = awaitTask(std::move(running));
+    EXPECT_TRUE(summary.wasCancelled);
+    EXPECT_EQ(summary.successfulUploads + summary.failedUploads, 0);
+    EXPECT_EQ(logger.events().size(), eventsBefore) << "no attempt, result or reconciliation event";
+    EXPECT_EQ(uploader->calls.size(), 1);
+    EXPECT_EQ(imagesIn(3), 1) << "left in progress for the next run to recover";
+    EXPECT_EQ(recordsChanges, 0);
+    EXPECT_TRUE(cleanup.requests.isEmpty());
 }

@@ -1,13 +1,12 @@
 // STOW attempts through the cloud client against a loopback HTTPS server: what is sent, and how
 // each reply decides which files count as stored.
-#include "BrivelGateway/Upload/StoreUploadCoordinator.h"
+#include "BrivelGateway/Upload/StoreUploadStowAttempts.h"
 
 #include "BrivelAPI/Common/NetworkSettings.h"
 #include "BrivelAPI/api/DicomWeb/BrvStowAPI.h"
 #include "BrivelGateway/Log/GatewayLogger.h"
 #include "BrivelGateway/Events/NotificationNames.h"
-#include "BrivelGateway/Upload/StoreStowUploader.h"
-#include "KorDCMCore/DicomConverterWrapper.h"
+#include "BrivelGateway/Upload/StoreUploadDetails.h"
 #include "tests/BrivelGateway/Upload/StoreUploadFixture.h"
 #include "tests/support/CloudPeerEnvironment.h"
 
@@ -42,7 +41,7 @@ QByteArray replyBody(const std::optional<QStringList>& stored, const std::option
     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
 }
 
-class StoreUploadCoordinatorAttemptsTest : public StoreUploadFixture {
+class StoreUploadStowAttemptsTest : public StoreUploadFixture {
 protected:
     ApiTestServer& server = CloudPeerEnvironment::server();
     qsizetype firstRequest = 0;
@@ -53,34 +52,18 @@ protected:
         server.setHandler({});
         firstRequest = server.requests().size();
         NetworkSettings::setToken(QStringLiteral("token-for-tests"));
-        BrvRetryPolicy quick = BrvStowAPI::defaultRetryPolicy();
-        quick.exponentialBackoffScale = 10ms;
-        BrvStowAPI::setRetryPolicy(quick);
     }
-    void TearDown() override
+    StoreUploadServices::Collaborators collaborators() override
     {
-        BrvStowAPI::setRetryPolicy(BrvStowAPI::defaultRetryPolicy());
-        StoreUploadFixture::TearDown();
-    }
-    StoreUploadCoordinator::Collaborators collaborators() override
-    {
-        StoreUploadCoordinator::Collaborators made = StoreUploadFixture::collaborators();
-        made.uploader = std::make_shared<StoreStowUploader>();
+        StoreUploadServices::Collaborators made = StoreUploadFixture::collaborators();
+        made.uploader = {};   // the cloud client's own, retrying at once
+        made.retryPolicy = BrvStowAPI::defaultRetryPolicy();
+        made.retryPolicy->exponentialBackoffScale = 0ms;
         if (cloudTermsAPI)
             made.termsAPI = {};   // the cloud client's own
-        made.converter = [this](const QString& path, std::optional<QString>* errorText) {
-            const std::optional<QString> converted = DicomConverterWrapper::convertToJPEGLossless(path, errorText);
-            if (converted) {
-                std::lock_guard lock(copiesMutex);
-                copies << *converted;
-            }
-            return converted;
-        };
         return made;
     }
     bool cloudTermsAPI = false;
-    std::mutex copiesMutex;
-    QStringList copies;   // every converted copy made
     QList<RecordedRequest> sent() const { return server.requests().mid(firstRequest); }
 
     // The pending files, prepared as they are (no compression).
@@ -88,9 +71,9 @@ protected:
     {
         QList<PreparedCandidate> prepared;
         for (const CandidateContext& context : pendingContexts()) {
-            const CandidatePreparationResult result = awaitTask(
-                coordinator->prepareCandidate(context, config, QStringLiteral("RUN-A"),
-                                              StoreUploadCoordinator::candidateDetails(context.candidate, config)));
+            const QMap<QString, QString> details = candidateDetails(context.candidate, config);
+            const CandidatePreparationResult result =
+                awaitTask(services->preparer().prepare(context, config, scope("RUN-A"), details));
             prepared << *result.ready;
         }
         return prepared;
@@ -98,8 +81,8 @@ protected:
     QList<AttemptResult> batchResults(const QList<PreparedCandidate>& prepared)
     {
         QList<AttemptResult> results;
-        for (const CandidateOutcome& outcome : awaitTask(coordinator->uploadBatch(
-                 prepared, QStringLiteral("RUN-A"), config,
+        for (const CandidateOutcome& outcome : awaitTask(services->attempts().uploadBatch(
+                 prepared, scope("RUN-A"), config,
                  {{QStringLiteral("chunk_candidate_count"), QString::number(prepared.size())}})))
             results << outcome.result;
         return results;
@@ -108,13 +91,13 @@ protected:
 
 } // namespace
 
-TEST_F(StoreUploadCoordinatorAttemptsTest, ASingleAttemptSendsTheFileAndFeedsTheUploadSpeed)
+TEST_F(StoreUploadStowAttemptsTest, ASingleAttemptSendsTheFileAndFeedsTheUploadSpeed)
 {
     const QString uid = receive();
     const PreparedCandidate prepared = preparedFiles().first();
     server.enqueue(ScriptedReply::dicomJson(200, replyBody(QStringList{uid}, std::nullopt)));
 
-    EXPECT_EQ(awaitTask(coordinator->uploadSingle(prepared, QStringLiteral("RUN-A"))), AttemptResult::success);
+    EXPECT_EQ(awaitTask(services->attempts().uploadSingle(prepared, scope("RUN-A"))), AttemptResult::success);
 
     ASSERT_EQ(sent().size(), 1);
     const RecordedRequest request = sent().first();
@@ -137,10 +120,12 @@ TEST_F(StoreUploadCoordinatorAttemptsTest, ASingleAttemptSendsTheFileAndFeedsThe
         EXPECT_EQ(event.fileSizeBytes, QFileInfo(prepared.uploadURL).size());
         EXPECT_EQ(event.attempt, 1);
     }
-    EXPECT_GT(appState.uploadSpeedMbps(), 0);
+    ASSERT_FALSE(throughput.isEmpty());
+    EXPECT_EQ(throughput.last().first, QFileInfo(prepared.uploadURL).size()) << "the upload speed learns of it";
+    EXPECT_GT(throughput.last().second, 0);
 }
 
-TEST_F(StoreUploadCoordinatorAttemptsTest, OnlyTheInstancesAReplyStoredCountAsUploaded)
+TEST_F(StoreUploadStowAttemptsTest, OnlyTheInstancesAReplyStoredCountAsUploaded)
 {
     const QStringList uids = receiveMany(3);
     const QList<PreparedCandidate> prepared = preparedFiles();
@@ -189,24 +174,24 @@ TEST_F(StoreUploadCoordinatorAttemptsTest, OnlyTheInstancesAReplyStoredCountAsUp
     EXPECT_EQ(QSet<QString>(order.begin(), order.end()), QSet<QString>(uids.begin(), uids.end()));
 }
 
-TEST_F(StoreUploadCoordinatorAttemptsTest, ASingleFileIsUploadedOnlyWhenTheReplyStoredIt)
+TEST_F(StoreUploadStowAttemptsTest, ASingleFileIsUploadedOnlyWhenTheReplyStoredIt)
 {
     receive();
     const PreparedCandidate prepared = preparedFiles().first();
     server.enqueue(ScriptedReply::dicomJson(200, replyBody(QStringList{QStringLiteral("1.2.3.4.5")}, std::nullopt)));
-    EXPECT_EQ(awaitTask(coordinator->uploadSingle(prepared, QStringLiteral("RUN-A"))), AttemptResult::failed);
+    EXPECT_EQ(awaitTask(services->attempts().uploadSingle(prepared, scope("RUN-A"))), AttemptResult::failed);
     server.enqueue(ScriptedReply::dicomJson(
         200, replyBody(QStringList{prepared.sopInstanceUIDs.first() + QStringLiteral("\n")}, std::nullopt)));
-    EXPECT_EQ(awaitTask(coordinator->uploadSingle(prepared, QStringLiteral("RUN-A"))), AttemptResult::success)
+    EXPECT_EQ(awaitTask(services->attempts().uploadSingle(prepared, scope("RUN-A"))), AttemptResult::success)
         << "a UID padded with white space matches";
 }
 
-TEST_F(StoreUploadCoordinatorAttemptsTest, AFailedAttemptIsLoggedWithItsErrorRedacted)
+TEST_F(StoreUploadStowAttemptsTest, AFailedAttemptIsLoggedWithItsErrorRedacted)
 {
     receive();
     const PreparedCandidate prepared = preparedFiles().first();
     server.enqueue(ScriptedReply::json(400, R"({"errorCode":3502,"message":"No valid DICOM for patient Doe"})"));
-    EXPECT_EQ(awaitTask(coordinator->uploadSingle(prepared, QStringLiteral("RUN-A"))), AttemptResult::failed);
+    EXPECT_EQ(awaitTask(services->attempts().uploadSingle(prepared, scope("RUN-A"))), AttemptResult::failed);
     const QList<GatewayLogEvent> failed = eventsOf(GatewayLogAction::uploadAttemptFailed);
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed[0].level, GatewayLogLevel::error);
@@ -216,10 +201,10 @@ TEST_F(StoreUploadCoordinatorAttemptsTest, AFailedAttemptIsLoggedWithItsErrorRed
     EXPECT_EQ(termsChecks, 0) << "an error body that does not speak of the terms starts no check";
 }
 
-TEST_F(StoreUploadCoordinatorAttemptsTest, ARefusedBatchAsksTheCloudForItsTermsWithTheFirstStoredFile)
+TEST_F(StoreUploadStowAttemptsTest, ARefusedBatchAsksTheCloudForItsTermsWithTheFirstStoredFile)
 {
     cloudTermsAPI = true;
-    coordinator = makeCoordinator();
+    rebuild();
     receiveMany(2);
     const QList<PreparedCandidate> prepared = preparedFiles();
     QStringList posted;
@@ -249,44 +234,4 @@ TEST_F(StoreUploadCoordinatorAttemptsTest, ARefusedBatchAsksTheCloudForItsTermsW
     batchResults(prepared);
     EXPECT_EQ(statusRequests, 1) << "no second prompt within 20 seconds";
     server.setHandler({});
-}
-
-TEST_F(StoreUploadCoordinatorAttemptsTest, AChunkWhoseFilesAreAllGoneSendsNothing)
-{
-    receiveMany(2);
-    const QList<CandidateContext> contexts = pendingContexts();
-    for (const CandidateContext& context : contexts)
-        QFile::remove(context.candidate.fileURL);
-    const QList<CandidateOutcome> outcomes =
-        awaitTask(coordinator->uploadChunk(contexts, QStringLiteral("RUN-A"), config));
-    ASSERT_EQ(outcomes.size(), 2);
-    for (const CandidateOutcome& outcome : outcomes) {
-        EXPECT_EQ(outcome.result, AttemptResult::missingFile);
-        EXPECT_EQ(outcome.details.value(QStringLiteral("chunk_candidate_count")), QStringLiteral("2"));
-    }
-    EXPECT_TRUE(sent().isEmpty());
-}
-
-TEST_F(StoreUploadCoordinatorAttemptsTest, AChunkListsItsMissingFilesFirstAndRemovesItsCopies)
-{
-    receiveMany(3);
-    config.compressionEnabled = true;
-    const QList<CandidateContext> contexts = pendingContexts();
-    QFile::remove(contexts[1].candidate.fileURL);
-    const QList<CandidateOutcome> outcomes =
-        awaitTask(coordinator->uploadChunk(contexts, QStringLiteral("RUN-A"), config));
-    ASSERT_EQ(outcomes.size(), 3);
-    EXPECT_EQ(outcomes[0].context, contexts[1]);
-    EXPECT_EQ(outcomes[0].result, AttemptResult::missingFile);
-    EXPECT_EQ(outcomes[1].context, contexts[0]);
-    EXPECT_EQ(outcomes[2].context, contexts[2]);
-    EXPECT_EQ(outcomes[1].details.value(QStringLiteral("upload_source")), QStringLiteral("converted"));
-    ASSERT_EQ(sent().size(), 1);
-    EXPECT_TRUE(sent().first().header("Content-Type")->startsWith("multipart/related"));
-    const QList<GatewayLogEvent> started = eventsOf(GatewayLogAction::uploadAttemptStarted);
-    ASSERT_EQ(started.size(), 1);
-    EXPECT_EQ(started[0].fileHash, GatewayLogger::fileHash(contexts[0].candidate.fileURL));
-    ASSERT_EQ(copies.size(), 2);
-    for (const QString& copy : copies)
-        EXPECT_FALSE(QFile::exists(copy)) << "a converted copy is removed after the upload";
 }

@@ -1,5 +1,4 @@
-// The check after a refused upload: has the account still to accept the cloud's terms?
-#include "BrivelGateway/Upload/StoreUploadCoordinator.h"
+#include "BrivelGateway/Upload/StoreUploadTermsCheck.h"
 
 #include "BrivelAPI/Common/BrvErrors.h"
 #include "BrivelAPI/api/BrivelCloudTermsAPI/BrvBrivelCloudTermsAPIProtocol.h"
@@ -7,11 +6,13 @@
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/Log/StoreLogEmitter.h"
 
-#include <QPointer>
+StoreUploadTermsCheck::StoreUploadTermsCheck(StoreLogEmitter& log, NotificationCenter& notifications,
+                                             TermsAPIFactory termsAPI)
+    : m_log(log), m_notifications(notifications), m_termsAPI(std::move(termsAPI))
+{
+}
 
-using namespace StoreUpload;
-
-bool StoreUploadCoordinator::isTermsRequiredError(const std::exception_ptr& error)
+bool StoreUploadTermsCheck::isTermsRequiredError(const std::exception_ptr& error)
 {
     if (!error)
         return false;
@@ -32,12 +33,11 @@ bool StoreUploadCoordinator::isTermsRequiredError(const std::exception_ptr& erro
     }
 }
 
-QCoro::Task<> StoreUploadCoordinator::handleTermsRequiredIfNeeded(std::exception_ptr error, QString runId,
-                                                                  std::optional<QString> fileURL)
+QCoro::Task<> StoreUploadTermsCheck::handleTermsRequiredIfNeeded(std::exception_ptr error, StoreUpload::RunScope scope,
+                                                                 std::optional<QString> fileURL)
 {
-    if (!isTermsRequiredError(error) || !m_brivelCloudTermsPromptGate.beginCheck(termsPromptInterval))
+    if (!isTermsRequiredError(error) || !m_promptGate.beginCheck(promptInterval))
         co_return;
-    QPointer<StoreUploadCoordinator> self(this);
     std::optional<BrvBrivelCloudTermsStatusResponse> status;
     try {
         const std::unique_ptr<BrvBrivelCloudTermsAPIProtocol> api = m_termsAPI();
@@ -45,22 +45,19 @@ QCoro::Task<> StoreUploadCoordinator::handleTermsRequiredIfNeeded(std::exception
     } catch (const std::exception&) {
         // Not logged: the next refused upload may ask again at once.
     }
-    if (!self)
-        co_return;
-    if (!status || !status->requiresAcceptance) {
-        m_brivelCloudTermsPromptGate.finishCheck(false);
+    if (scope.isAbandoned() || !status || !status->requiresAcceptance) {
+        m_promptGate.finishCheck(false);
         co_return;
     }
-    m_logEmitter.emitEvent({.level = GatewayLogLevel::warning,
-                            .category = GatewayLogCategory::send,
-                            .action = GatewayLogAction::uploadAttemptFailed,
-                            .outcome = GatewayLogOutcome::failed,
-                            .correlationId = runId,
-                            .filePath = fileURL,
-                            .details = {{QStringLiteral("follow_up"), QStringLiteral("brivel_cloud_terms_required")},
-                                        {QStringLiteral("required_version"), status->requiredVersion}}});
-    // The coordinator lives on the GUI thread, so observers are called there.
+    m_log.emitEvent({.level = GatewayLogLevel::warning,
+                     .category = GatewayLogCategory::send,
+                     .action = GatewayLogAction::uploadAttemptFailed,
+                     .outcome = GatewayLogOutcome::failed,
+                     .correlationId = scope.runId,
+                     .filePath = fileURL,
+                     .details = {{QStringLiteral("follow_up"), QStringLiteral("brivel_cloud_terms_required")},
+                                 {QStringLiteral("required_version"), status->requiredVersion}}});
     m_notifications.post(NotificationNames::openPreferences);
     m_notifications.post(NotificationNames::brivelCloudTermsRequired);
-    m_brivelCloudTermsPromptGate.finishCheck(true);
+    m_promptGate.finishCheck(true);
 }

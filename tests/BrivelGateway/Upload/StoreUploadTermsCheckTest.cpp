@@ -1,4 +1,4 @@
-#include "BrivelGateway/Upload/StoreUploadCoordinator.h"
+#include "BrivelGateway/Upload/StoreUploadTermsCheck.h"
 
 #include "BrivelAPI/api/DicomWeb/BrvStowResponse.h"
 #include "BrivelGateway/Events/NotificationNames.h"
@@ -9,7 +9,7 @@ using Kind = BrvHttpClientError::Kind;
 
 namespace {
 
-class StoreUploadCoordinatorTermsTest : public StoreUploadFixture {
+class StoreUploadTermsCheckTest : public StoreUploadFixture {
 protected:
     QStringList posted;
     QObject context;
@@ -23,7 +23,7 @@ protected:
     void refuse(std::exception_ptr error = std::make_exception_ptr(BrvHttpClientError(Kind::unacceptableStatusCode,
                                                                                       403)))
     {
-        awaitTask(coordinator->handleTermsRequiredIfNeeded(error, QStringLiteral("RUN-T"), std::nullopt));
+        awaitTask(services->terms().handleTermsRequiredIfNeeded(error, scope("RUN-T"), std::nullopt));
     }
 };
 
@@ -35,7 +35,7 @@ std::exception_ptr error(E value)
 
 } // namespace
 
-TEST_F(StoreUploadCoordinatorTermsTest, RefusalsThatMayBeAboutTheTermsAreRecognised)
+TEST_F(StoreUploadTermsCheckTest, RefusalsThatMayBeAboutTheTermsAreRecognised)
 {
     const struct {
         const char* name;
@@ -67,11 +67,11 @@ TEST_F(StoreUploadCoordinatorTermsTest, RefusalsThatMayBeAboutTheTermsAreRecogni
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(StoreUploadCoordinator::isTermsRequiredError(c.error), c.terms);
+        EXPECT_EQ(StoreUploadTermsCheck::isTermsRequiredError(c.error), c.terms);
     }
 }
 
-TEST_F(StoreUploadCoordinatorTermsTest, TermsToAcceptAreLoggedAndShown)
+TEST_F(StoreUploadTermsCheckTest, TermsToAcceptAreLoggedAndShown)
 {
     termsStatus.requiresAcceptance = true;
     termsStatus.requiredVersion = QStringLiteral("v7");
@@ -93,7 +93,7 @@ TEST_F(StoreUploadCoordinatorTermsTest, TermsToAcceptAreLoggedAndShown)
     EXPECT_EQ(termsChecks, 1) << "no new check so soon after a prompt";
 }
 
-TEST_F(StoreUploadCoordinatorTermsTest, NoPromptLeavesTheNextRefusalFreeToAskAgain)
+TEST_F(StoreUploadTermsCheckTest, NoPromptLeavesTheNextRefusalFreeToAskAgain)
 {
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails ? "the status request fails" : "nothing to accept");
@@ -107,23 +107,26 @@ TEST_F(StoreUploadCoordinatorTermsTest, NoPromptLeavesTheNextRefusalFreeToAskAga
     EXPECT_TRUE(posted.isEmpty());
 }
 
-TEST_F(StoreUploadCoordinatorTermsTest, RefusalsAtTheSameTimeMakeOneStatusRequest)
+TEST_F(StoreUploadTermsCheckTest, RefusalsAtTheSameTimeMakeOneStatusRequest)
 {
     termsStatus.requiresAcceptance = true;
     termsStatus.requiredVersion = QStringLiteral("v7");
-    statusDelay = std::chrono::milliseconds(100);
+    heldStatus.emplace();   // the first check waits for its answer while the others come
     const auto error = std::make_exception_ptr(BrvHttpClientError(Kind::unacceptableStatusCode, 403));
-    auto first = coordinator->handleTermsRequiredIfNeeded(error, QStringLiteral("RUN-T"), std::nullopt);
-    auto second = coordinator->handleTermsRequiredIfNeeded(error, QStringLiteral("RUN-T"), std::nullopt);
-    auto third = coordinator->handleTermsRequiredIfNeeded(error, QStringLiteral("RUN-T"), std::nullopt);
-    awaitTask(std::move(first));
+    StoreUploadTermsCheck& terms = services->terms();
+    auto first = terms.handleTermsRequiredIfNeeded(error, scope("RUN-T"), std::nullopt);
+    auto second = terms.handleTermsRequiredIfNeeded(error, scope("RUN-T"), std::nullopt);
+    auto third = terms.handleTermsRequiredIfNeeded(error, scope("RUN-T"), std::nullopt);
     awaitTask(std::move(second));
     awaitTask(std::move(third));
+    EXPECT_TRUE(posted.isEmpty());
+    heldStatus->release();
+    awaitTask(std::move(first));
     EXPECT_EQ(termsChecks, 1);
     EXPECT_EQ(posted.size(), 2);
 }
 
-TEST_F(StoreUploadCoordinatorTermsTest, OtherFailuresAskNothing)
+TEST_F(StoreUploadTermsCheckTest, OtherFailuresAskNothing)
 {
     refuse(std::make_exception_ptr(BrvHttpClientError(Kind::unacceptableStatusCode, 503)));
     EXPECT_EQ(termsChecks, 0);

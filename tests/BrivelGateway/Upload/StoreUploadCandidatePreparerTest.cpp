@@ -1,4 +1,6 @@
-#include "BrivelGateway/Upload/StoreUploadCoordinator.h"
+#include "BrivelGateway/Upload/StoreUploadCandidatePreparer.h"
+
+#include "BrivelGateway/Upload/StoreUploadDetails.h"
 
 #include "KorDCMCore/DicomConverterWrapper.h"
 #include "tests/BrivelGateway/Upload/StoreUploadFixture.h"
@@ -9,7 +11,7 @@ using namespace StoreUpload;
 
 namespace {
 
-// The converter a test gives the coordinator: the real one unless a case scripts its answer.
+// The converter a test gives the preparer: the real one unless a case scripts its answer.
 struct ScriptedConverter {
     bool real = true;
     std::optional<QString> path;
@@ -17,14 +19,14 @@ struct ScriptedConverter {
     int calls = 0;
 };
 
-class StoreUploadCoordinatorPreparationTest : public StoreUploadFixture {
+class StoreUploadCandidatePreparerTest : public StoreUploadFixture {
 protected:
     ScriptedConverter converter;
     std::function<void()> duringConversion;
 
-    StoreUploadCoordinator::Collaborators collaborators() override
+    StoreUploadServices::Collaborators collaborators() override
     {
-        StoreUploadCoordinator::Collaborators made = StoreUploadFixture::collaborators();
+        StoreUploadServices::Collaborators made = StoreUploadFixture::collaborators();
         made.converter = [this](const QString& path, std::optional<QString>* errorText) -> std::optional<QString> {
             ++converter.calls;
             if (duringConversion)
@@ -40,8 +42,8 @@ protected:
     {
         ExecutionConfig used = config;
         used.compressionEnabled = compress;
-        return awaitTask(coordinator->prepareCandidate(
-            context, used, QStringLiteral("RUN-P"), StoreUploadCoordinator::candidateDetails(context.candidate, used)));
+        return awaitTask(
+            services->preparer().prepare(context, used, scope("RUN-P"), candidateDetails(context.candidate, used)));
     }
     static QMap<QString, QString> preparationKeys(const QMap<QString, QString>& details)
     {
@@ -65,7 +67,7 @@ QString transferSyntaxOf(const QString& path)
 
 } // namespace
 
-TEST_F(StoreUploadCoordinatorPreparationTest, ACompressedCopyIsSentAndRemovedAfterwards)
+TEST_F(StoreUploadCandidatePreparerTest, ACompressedCopyIsSentAndRemovedAfterwards)
 {
     const QString uid = receive();
     const CandidateContext context = pendingContexts().first();
@@ -90,14 +92,14 @@ TEST_F(StoreUploadCoordinatorPreparationTest, ACompressedCopyIsSentAndRemovedAft
     EXPECT_FALSE(permissions &
                  (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther));
 
-    awaitTask(coordinator->removeConvertedFile(prepared));
+    awaitTask(services->preparer().removeConvertedFile(prepared));
     EXPECT_FALSE(QFile::exists(prepared.uploadURL));
     QFile stored(context.candidate.fileURL);
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_EQ(stored.readAll(), storedBytes) << "the stored file is untouched";
 }
 
-TEST_F(StoreUploadCoordinatorPreparationTest, WithoutCompressionTheStoredFileIsSentAsItIs)
+TEST_F(StoreUploadCandidatePreparerTest, WithoutCompressionTheStoredFileIsSentAsItIs)
 {
     receive();
     const CandidateContext context = pendingContexts().first();
@@ -110,7 +112,7 @@ TEST_F(StoreUploadCoordinatorPreparationTest, WithoutCompressionTheStoredFileIsS
     EXPECT_EQ(converter.calls, 0);
 }
 
-TEST_F(StoreUploadCoordinatorPreparationTest, AConversionThatGivesNothingUsableFallsBackToTheStoredFile)
+TEST_F(StoreUploadCandidatePreparerTest, AConversionThatGivesNothingUsableFallsBackToTheStoredFile)
 {
     receive();
     const CandidateContext context = pendingContexts().first();
@@ -171,13 +173,13 @@ TEST_F(StoreUploadCoordinatorPreparationTest, AConversionThatGivesNothingUsableF
         EXPECT_EQ(result.ready->uploadURL, stored);
         EXPECT_FALSE(result.ready->cleanupURL.has_value());
         EXPECT_EQ(preparationKeys(result.ready->details), c.keys);
-        awaitTask(coordinator->removeConvertedFile(*result.ready));
+        awaitTask(services->preparer().removeConvertedFile(*result.ready));
         EXPECT_TRUE(QFile::exists(stored)) << "the stored file is never removed";
     }
     EXPECT_TRUE(eventsOf(GatewayLogAction::uploadCandidateFileMissing).isEmpty());
 }
 
-TEST_F(StoreUploadCoordinatorPreparationTest, AFileTheConverterCannotReadIsSentAsItIs)
+TEST_F(StoreUploadCandidatePreparerTest, AFileTheConverterCannotReadIsSentAsItIs)
 {
     receive(DicomFixture::structuredReport());   // no pixels to compress
     const CandidatePreparationResult result = prepare(pendingContexts().first());
@@ -186,7 +188,7 @@ TEST_F(StoreUploadCoordinatorPreparationTest, AFileTheConverterCannotReadIsSentA
               QStringLiteral("conversion_error"));
 }
 
-TEST_F(StoreUploadCoordinatorPreparationTest, AStoredFileThatIsGoneIsReportedOnce)
+TEST_F(StoreUploadCandidatePreparerTest, AStoredFileThatIsGoneIsReportedOnce)
 {
     receive();
     const CandidateContext context = pendingContexts().first();
@@ -202,7 +204,7 @@ TEST_F(StoreUploadCoordinatorPreparationTest, AStoredFileThatIsGoneIsReportedOnc
     EXPECT_EQ(missing[0].correlationId, QStringLiteral("RUN-P"));
 }
 
-TEST_F(StoreUploadCoordinatorPreparationTest, AStoredFileThatVanishesDuringAFailedConversionIsMissing)
+TEST_F(StoreUploadCandidatePreparerTest, AStoredFileThatVanishesDuringAFailedConversionIsMissing)
 {
     receive();
     const CandidateContext context = pendingContexts().first();
@@ -220,7 +222,7 @@ TEST_F(StoreUploadCoordinatorPreparationTest, AStoredFileThatVanishesDuringAFail
     EXPECT_EQ(missing[0].details->value(QStringLiteral("compression_fallback")), QStringLiteral("true"));
 }
 
-TEST_F(StoreUploadCoordinatorPreparationTest, AFileRecordedWithoutItsPlainUidIsMatchedByTheUidItCarries)
+TEST_F(StoreUploadCandidatePreparerTest, AFileRecordedWithoutItsPlainUidIsMatchedByTheUidItCarries)
 {
     const QString uid = receive();
     exec("UPDATE DicomImage SET originalSopInstanceUID = NULL");   // recorded by an earlier version

@@ -1,0 +1,182 @@
+#include "BrivelGateway/Upload/StoreUploadCandidatePreparer.h"
+
+#include "BrivelGateway/Upload/StoreUploadDetails.h"
+#include "KorDCMCore/DicomFile.h"
+#include "KorUtils/Concurrency/RunOnWorker.h"
+#include "KorUtils/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace StoreUpload;
+
+namespace {
+
+QString standardized(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool fileExists(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
+}
+
+const QString uploadSourceKey = QStringLiteral("upload_source");
+const QString fallbackKey = QStringLiteral("compression_fallback");
+const QString fallbackReasonKey = QStringLiteral("compression_fallback_reason");
+
+// The plain SOP Instance UIDs to match the cloud's reply against: those recorded for the file, or,
+// for a file recorded without them, the one the file itself carries.
+QStringList plainUIDs(const PendingImageUpload& candidate, const QString& storedPath)
+{
+    QSet<QString> recorded = StoreUploadCandidatePreparer::normalizedUIDs(candidate.sopInstanceUIDs);
+    if (recorded.isEmpty()) {
+        if (const std::optional<DicomFile> file = DicomFile::open(storedPath)) {
+            const QString uid = file->dicomElements().value(DicomFile::Key::SOPUID).toString().trimmed();
+            if (!uid.isEmpty())
+                recorded.insert(uid);
+        }
+    }
+    QStringList uids(recorded.begin(), recorded.end());
+    uids.sort();
+    return uids;
+}
+
+// On a worker: the stored file or its copy, or missing when the stored file is gone.
+CandidatePreparationResult prepareOnWorker(const StoreUploadCandidatePreparer::Converter& converter,
+                                           const CandidateContext& context, const ExecutionConfig& config,
+                                           const QMap<QString, QString>& details)
+{
+    const QString stored = standardized(context.candidate.fileURL);
+    if (!fileExists(stored))
+        return CandidatePreparationResult::missingFile(details);
+    PreparedCandidate prepared{context, stored, std::nullopt, details, plainUIDs(context.candidate, stored)};
+    if (!config.compressionEnabled) {
+        prepared.details.insert(
+            {{uploadSourceKey, QStringLiteral("original")}, {fallbackKey, QStringLiteral("false")}});
+        return CandidatePreparationResult::prepared(prepared);
+    }
+
+    std::optional<QString> errorText;
+    const std::optional<QString> returned = converter(stored, &errorText);
+    QString reason;
+    if (!returned || returned->trimmed().isEmpty()) {
+        reason = errorText ? QStringLiteral("conversion_error") : QStringLiteral("empty_conversion_result");
+    } else {
+        const QString converted = standardized(*returned);
+        if (converted == stored) {
+            prepared.details.insert(
+                {{uploadSourceKey, QStringLiteral("original")}, {fallbackKey, QStringLiteral("false")}});
+            return CandidatePreparationResult::prepared(prepared);
+        }
+        if (fileExists(converted)) {
+            prepared.uploadURL = converted;
+            prepared.cleanupURL = converted;
+            prepared.details.insert(
+                {{uploadSourceKey, QStringLiteral("converted")}, {fallbackKey, QStringLiteral("false")}});
+            return CandidatePreparationResult::prepared(prepared);
+        }
+        reason = QStringLiteral("converted_file_missing");
+    }
+
+    const QMap<QString, QString> fallback = mergedDetails(details, {{uploadSourceKey, QStringLiteral("original")},
+                                                             {fallbackKey, QStringLiteral("true")},
+                                                             {fallbackReasonKey, reason}});
+    if (!fileExists(stored))
+        return CandidatePreparationResult::missingFile(fallback);
+    prepared.details = fallback;
+    return CandidatePreparationResult::prepared(prepared);
+}
+
+} // namespace
+
+StoreUploadCandidatePreparer::StoreUploadCandidatePreparer(StoreLogEmitter& log, QThreadPool& workers,
+                                                           Converter converter)
+    : m_log(log), m_workers(workers), m_converter(std::move(converter))
+{
+}
+
+QCoro::Task<CandidatePreparationResult> StoreUploadCandidatePreparer::prepare(CandidateContext context,
+                                                                              ExecutionConfig config, RunScope scope,
+                                                                              QMap<QString, QString> details)
+{
+    if (scope.isAbandoned()) {
+        // No more work for the workers: the stored file as it is, which nothing will send.
+        co_return CandidatePreparationResult::prepared(
+            PreparedCandidate{context, standardized(context.candidate.fileURL), std::nullopt, details, {}});
+    }
+    const Converter converter = m_converter;
+    CandidatePreparationResult result;
+    // Named, not a temporary of the co_await: g++ 12 destroys such a temporary twice.
+    const auto prepare = [converter, context, config, details] {
+        return prepareOnWorker(converter, context, config, details);
+    };
+    try {
+        result = co_await runOnWorker(m_workers, prepare);
+    } catch (const std::exception& error) {
+        // Preparation only reads and converts; a fault there leaves the stored file to be sent as it is.
+        Log::error(error);
+        PreparedCandidate prepared{context, standardized(context.candidate.fileURL), std::nullopt,
+                                   mergedDetails(details, {{uploadSourceKey, QStringLiteral("original")},
+                                                    {fallbackKey, QStringLiteral("true")},
+                                                    {fallbackReasonKey, QStringLiteral("conversion_error")}}),
+                                   normalizedUIDs(context.candidate.sopInstanceUIDs).values()};
+        result = CandidatePreparationResult::prepared(prepared);
+    }
+    if (!scope.isAbandoned() && result.isMissingFile())
+        m_log.emitEvent(fileMissingEvent(context, scope.runId, result.details));
+    co_return result;
+}
+
+StoreLogEntry StoreUploadCandidatePreparer::fileMissingEvent(const CandidateContext& context, const QString& runId,
+                                                             const QMap<QString, QString>& details)
+{
+    return {.level = GatewayLogLevel::warning,
+            .category = GatewayLogCategory::send,
+            .action = GatewayLogAction::uploadCandidateFileMissing,
+            .outcome = GatewayLogOutcome::failed,
+            .correlationId = runId,
+            .filePath = context.candidate.fileURL,
+            .attempt = context.attempt,
+            .details = details};
+}
+
+QCoro::Task<> StoreUploadCandidatePreparer::removeConvertedFile(PreparedCandidate prepared)
+{
+    return removeConvertedFiles(QList<PreparedCandidate>{std::move(prepared)});
+}
+
+QCoro::Task<> StoreUploadCandidatePreparer::removeConvertedFiles(QList<PreparedCandidate> prepared)
+{
+    QStringList copies;
+    for (const PreparedCandidate& candidate : prepared) {
+        if (candidate.cleanupURL &&
+            standardized(*candidate.cleanupURL) != standardized(candidate.context.candidate.fileURL))
+            copies << *candidate.cleanupURL;
+    }
+    if (copies.isEmpty())
+        co_return;
+    const auto remove = [copies] {
+        for (const QString& copy : copies)
+            QFile::remove(copy);   // best effort: the copy sits in a private temporary folder
+    };
+    try {
+        co_await runOnWorker(m_workers, remove);
+    } catch (const std::exception& error) {
+        Log::error(error);
+    }
+}
+
+QSet<QString> StoreUploadCandidatePreparer::normalizedUIDs(const QStringList& uids)
+{
+    QSet<QString> normalized;
+    for (const QString& uid : uids) {
+        const QString trimmed = uid.trimmed();
+        if (!trimmed.isEmpty())
+            normalized.insert(trimmed);
+    }
+    return normalized;
+}

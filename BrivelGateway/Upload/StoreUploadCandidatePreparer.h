@@ -1,0 +1,52 @@
+#pragma once
+
+#include "BrivelGateway/Log/StoreLogEmitter.h"
+#include "BrivelGateway/Upload/StoreUploadCandidateContext.h"
+#include "BrivelGateway/Upload/StoreUploadCandidatePreparationResult.h"
+#include "BrivelGateway/Upload/StoreUploadExecutionConfig.h"
+#include "BrivelGateway/Upload/StoreUploadPreparedCandidate.h"
+#include "BrivelGateway/Upload/StoreUploadRunScope.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QThreadPool;
+
+// Makes a candidate ready to send: the stored file, or its JPEG-LS lossless copy when the run
+// compresses, with how it was prepared in its details; and removes those copies after the upload.
+// Reading and converting run on the workers.
+class StoreUploadCandidatePreparer {
+public:
+    // Converts a file to JPEG-LS lossless: the copy's path, or none with a reason in *errorText.
+    // Called on a worker.
+    using Converter = std::function<std::optional<QString>(const QString& path, std::optional<QString>* errorText)>;
+
+    StoreUploadCandidatePreparer(StoreLogEmitter& log, QThreadPool& workers, Converter converter);
+
+    // Never throws; a stored file that is gone is reported by its event and comes back as missing.
+    QCoro::Task<StoreUpload::CandidatePreparationResult> prepare(StoreUpload::CandidateContext context,
+                                                                 StoreUpload::ExecutionConfig config,
+                                                                 StoreUpload::RunScope scope,
+                                                                 QMap<QString, QString> details);
+    // Deletes the converted copies, never a stored file; best effort.
+    QCoro::Task<> removeConvertedFile(StoreUpload::PreparedCandidate prepared);
+    QCoro::Task<> removeConvertedFiles(QList<StoreUpload::PreparedCandidate> prepared);
+
+    // The event of a candidate whose stored file is gone.
+    static StoreLogEntry fileMissingEvent(const StoreUpload::CandidateContext& context, const QString& runId,
+                                          const QMap<QString, QString>& details);
+    // Trimmed, without empty ones.
+    static QSet<QString> normalizedUIDs(const QStringList& uids);
+
+private:
+    StoreLogEmitter& m_log;
+    QThreadPool& m_workers;
+    Converter m_converter;
+};

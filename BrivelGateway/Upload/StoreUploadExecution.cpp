@@ -1,0 +1,238 @@
+#include "BrivelGateway/Upload/StoreUploadExecution.h"
+
+#include "BrivelGateway/LocalStore/DicomDB.h"
+#include "BrivelGateway/Log/StoreLogEmitter.h"
+#include "BrivelGateway/Upload/StoreUploadCandidatePreparer.h"
+#include "BrivelGateway/Upload/StoreUploadDetails.h"
+#include "BrivelGateway/Upload/StoreUploadStowAttempts.h"
+#include "KorUtils/Concurrency/RunOnWorker.h"
+#include "KorUtils/Concurrency/TaskGroup.h"
+#include "KorUtils/Log.h"
+
+using namespace StoreUpload;
+
+namespace {
+
+// Waits for the children left after a stop; the token ends their work early, and what they still
+// deliver is not collected.
+template <typename T>
+QCoro::Task<> drain(TaskGroup<T>& group)
+{
+    while (group.count() > 0) {
+        try {
+            co_await group.next();
+        } catch (const std::exception& error) {
+            Log::error(error);
+        }
+    }
+}
+
+} // namespace
+
+StoreUploadExecution::StoreUploadExecution(DicomDB& database, QThreadPool& workers, StoreLogEmitter& log,
+                                           StoreUploadCandidatePreparer& preparer, StoreUploadStowAttempts& attempts)
+    : m_database(database), m_workers(workers), m_log(log), m_preparer(preparer), m_attempts(attempts)
+{
+}
+
+QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::execute(QList<CandidateContext> contexts,
+                                                                        ExecutionConfig config, RunScope scope)
+{
+    Result result;   // assigned, not returned from the co_await: g++ 12 destroys such a result twice
+    switch (config.mode.value()) {
+    case ExecutionMode::single:
+        result = co_await runSingleMode(contexts, config, scope);
+        break;
+    case ExecutionMode::parallelFile:
+        result = co_await runParallelFileMode(contexts, config, scope);
+        break;
+    case ExecutionMode::parallelBatch:
+        result = co_await runParallelBatchMode(chunkContexts(contexts, config.batchSize), config, scope);
+        break;
+    }
+    co_return result;
+}
+
+QList<QList<CandidateContext>> StoreUploadExecution::chunkContexts(const QList<CandidateContext>& contexts,
+                                                                   qint64 batchSize)
+{
+    QList<QList<CandidateContext>> chunks;
+    if (batchSize < 1)
+        return chunks;
+    for (qsizetype start = 0; start < contexts.size(); start += std::min<qint64>(batchSize, contexts.size()))
+        chunks << contexts.mid(start, std::min<qint64>(batchSize, contexts.size() - start));
+    return chunks;
+}
+
+QCoro::Task<> StoreUploadExecution::startCandidate(CandidateContext context, RunScope scope,
+                                                   QMap<QString, QString> details)
+{
+    if (scope.isAbandoned())
+        co_return;   // nothing starts once the run is abandoned; the child that follows ends at once
+    m_log.emitEvent({.level = GatewayLogLevel::info,
+                     .category = GatewayLogCategory::send,
+                     .action = GatewayLogAction::uploadCandidateSelected,
+                     .outcome = GatewayLogOutcome::started,
+                     .correlationId = scope.runId,
+                     .filePath = context.candidate.fileURL,
+                     .attempt = context.attempt,
+                     .details = details});
+    DicomDB* database = &m_database;
+    const QList<qint64> images = context.candidate.imageObjectIDs;
+    const auto mark = [database, images] { database->markImagesInProgress(images); };
+    try {
+        co_await runOnWorker(m_workers, mark);
+    } catch (const std::exception& error) {
+        Log::error(error);
+    }
+}
+
+QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runSingleMode(QList<CandidateContext> contexts,
+                                                                              ExecutionConfig config, RunScope scope)
+{
+    Result result;
+    for (const CandidateContext& context : contexts) {
+        if (scope.cancellation.isCancelled()) {
+            result.cancelled = true;
+            co_return result;
+        }
+        ++result.startedCandidates;
+        const QMap<QString, QString> details = candidateDetails(context.candidate, config);
+        co_await startCandidate(context, scope, details);
+        const CandidatePreparationResult preparation = co_await m_preparer.prepare(context, config, scope, details);
+        if (preparation.isMissingFile()) {
+            result.outcomes << CandidateOutcome{context, AttemptResult::missingFile, preparation.details};
+            continue;
+        }
+        const AttemptResult attempt = co_await m_attempts.uploadSingle(*preparation.ready, scope);
+        result.outcomes << CandidateOutcome{context, attempt, preparation.ready->details};
+        co_await m_preparer.removeConvertedFile(*preparation.ready);
+    }
+    co_return result;
+}
+
+QCoro::Task<std::optional<CandidateOutcome>> StoreUploadExecution::processCandidate(CandidateContext context,
+                                                                                    ExecutionConfig config,
+                                                                                    RunScope scope,
+                                                                                    QMap<QString, QString> details)
+{
+    if (scope.cancellation.isCancelled())
+        co_return std::nullopt;
+    const CandidatePreparationResult preparation = co_await m_preparer.prepare(context, config, scope, details);
+    if (preparation.isMissingFile())
+        co_return CandidateOutcome{context, AttemptResult::missingFile, preparation.details};
+    const AttemptResult attempt = co_await m_attempts.uploadSingle(*preparation.ready, scope);
+    co_await m_preparer.removeConvertedFile(*preparation.ready);
+    co_return CandidateOutcome{context, attempt, preparation.ready->details};
+}
+
+QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runParallelFileMode(QList<CandidateContext> contexts,
+                                                                                    ExecutionConfig config,
+                                                                                    RunScope scope)
+{
+    Result result;
+    TaskGroup<std::optional<CandidateOutcome>> group;
+    qsizetype cursor = 0;
+    // Starts the next context as a child; the candidate is selected and marked before its work begins.
+    const auto startNext = [&]() -> QCoro::Task<> {
+        const CandidateContext context = contexts[cursor++];
+        ++result.startedCandidates;
+        const QMap<QString, QString> details = candidateDetails(context.candidate, config);
+        co_await startCandidate(context, scope, details);
+        group.add(processCandidate(context, config, scope, details));
+    };
+
+    const qsizetype initial = std::min<qsizetype>(config.maxConcurrent, contexts.size());
+    for (qsizetype i = 0; i < initial && !scope.isAbandoned(); ++i)
+        co_await startNext();
+    while (group.count() > 0) {
+        std::optional<CandidateOutcome> outcome;
+        try {
+            outcome = *co_await group.next();
+        } catch (const std::exception& error) {
+            Log::error(error);   // a child never throws; nothing to record for it
+        }
+        if (outcome)
+            result.outcomes << *outcome;
+        if (scope.cancellation.isCancelled())
+            break;
+        if (cursor < contexts.size())
+            co_await startNext();
+    }
+    co_await drain(group);
+    result.cancelled = scope.cancellation.isCancelled();
+    co_return result;
+}
+
+QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runParallelBatchMode(
+    QList<QList<CandidateContext>> chunks, ExecutionConfig config, RunScope scope)
+{
+    Result result;
+    TaskGroup<QList<CandidateOutcome>> group;
+    qsizetype cursor = 0;
+    const auto startNext = [&]() -> QCoro::Task<> {
+        const QList<CandidateContext> chunk = chunks[cursor++];
+        if (chunk.isEmpty())
+            co_return;
+        for (const CandidateContext& context : chunk) {
+            ++result.startedCandidates;
+            co_await startCandidate(context, scope, candidateDetails(context.candidate, config));
+        }
+        group.add(processChunk(chunk, config, scope));
+    };
+
+    const qsizetype initial = std::min<qsizetype>(config.maxConcurrent, chunks.size());
+    for (qsizetype i = 0; i < initial && !scope.isAbandoned(); ++i)
+        co_await startNext();
+    while (group.count() > 0) {
+        QList<CandidateOutcome> outcomes;
+        try {
+            outcomes = *co_await group.next();
+        } catch (const std::exception& error) {
+            Log::error(error);
+        }
+        result.outcomes << outcomes;
+        if (scope.cancellation.isCancelled())
+            break;
+        // An empty chunk starts no child, so keep going until one does or none is left.
+        const qsizetype before = group.count();
+        while (cursor < chunks.size() && group.count() == before)
+            co_await startNext();
+    }
+    co_await drain(group);
+    result.cancelled = scope.cancellation.isCancelled();
+    co_return result;
+}
+
+QCoro::Task<QList<CandidateOutcome>> StoreUploadExecution::processChunk(QList<CandidateContext> chunk,
+                                                                        ExecutionConfig config, RunScope scope)
+{
+    if (scope.cancellation.isCancelled())
+        co_return QList<CandidateOutcome>{};
+    co_return co_await uploadChunk(chunk, config, scope);
+}
+
+QCoro::Task<QList<CandidateOutcome>> StoreUploadExecution::uploadChunk(QList<CandidateContext> contexts,
+                                                                       ExecutionConfig config, RunScope scope)
+{
+    const QMap<QString, QString> chunkDetails{
+        {QStringLiteral("chunk_candidate_count"), QString::number(contexts.size())}};
+    QList<CandidateOutcome> outcomes;
+    QList<PreparedCandidate> ready;
+    for (const CandidateContext& context : contexts) {
+        const CandidatePreparationResult preparation =
+            co_await m_preparer.prepare(context, config, scope, candidateDetails(context.candidate, config));
+        if (scope.isAbandoned())
+            co_return outcomes;
+        if (preparation.isMissingFile())
+            outcomes << CandidateOutcome{context, AttemptResult::missingFile,
+                                         mergedDetails(preparation.details, chunkDetails)};
+        else
+            ready << *preparation.ready;
+    }
+    if (ready.isEmpty())
+        co_return outcomes;
+    outcomes << co_await m_attempts.uploadBatch(ready, scope, config, chunkDetails);
+    co_await m_preparer.removeConvertedFiles(ready);
+    co_return outcomes;
+}

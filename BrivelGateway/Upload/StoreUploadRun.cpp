@@ -1,0 +1,242 @@
+#include "BrivelGateway/Upload/StoreUploadRun.h"
+
+#include "BrivelGateway/LocalStore/DicomDB.h"
+#include "BrivelGateway/Log/StoreLogEmitter.h"
+#include "BrivelGateway/Retention/GatewayAutoDeleteCleanupServicing.h"
+#include "BrivelGateway/Upload/StoreUploadDetails.h"
+#include "BrivelGateway/Upload/StoreUploadServices.h"
+#include "KorUtils/Concurrency/RunOnWorker.h"
+#include "KorUtils/Log.h"
+
+using namespace StoreUpload;
+
+StoreUploadRun::StoreUploadRun(std::shared_ptr<StoreUploadServices> services, RunScope scope, ExecutionConfig config)
+    : m_services(std::move(services)), m_scope(std::move(scope)), m_config(std::move(config))
+{
+}
+
+QCoro::Task<RunSummary> StoreUploadRun::run()
+{
+    m_summary.executionDetails = m_config.logDetails();
+    co_await recoverInProgressUploads();
+    if (m_scope.isAbandoned())
+        co_return m_summary;
+    if (!(co_await hasToken())) {
+        m_summary.missingToken = true;
+        co_return m_summary;
+    }
+    while (!m_scope.cancellation.isCancelled()) {
+        if (!(co_await hasToken())) {
+            m_summary.missingToken = true;
+            break;
+        }
+        const QList<CandidateContext> contexts = co_await takeNextCandidates();
+        if (contexts.isEmpty())
+            break;
+        const StoreUploadExecution::Result execution =
+            co_await m_services->execution().execute(contexts, m_config, m_scope);
+        m_summary.selectedCandidates += execution.startedCandidates;
+        const Reconciliation reconciliation = co_await reconcile(contexts, execution.outcomes);
+        m_summary.reconciledCandidates += reconciliation.unresolvedCandidates;
+        m_summary.reconciledImages += reconciliation.resetImages;
+        co_await record(execution.outcomes);
+        if (m_scope.isAbandoned())
+            break;
+        if (!execution.outcomes.isEmpty() || reconciliation.resetImages > 0)
+            m_services->recordsChanged();
+        if (execution.cancelled) {
+            m_summary.wasCancelled = true;
+            co_return m_summary;
+        }
+    }
+    m_summary.wasCancelled = m_scope.cancellation.isCancelled();   // an abandoned run is cancelled too
+    co_return m_summary;
+}
+
+QCoro::Task<> StoreUploadRun::recoverInProgressUploads()
+{
+    DicomDB* database = &m_services->database();
+    InProgressRecovery recovery;
+    const auto recover = [database] { return database->recoverInProgressImages(); };
+    try {
+        recovery = co_await runOnWorker(m_services->workers(), recover);
+    } catch (const std::exception& error) {
+        Log::error(error);
+    }
+    m_summary.recoveredInProgressImages = recovery.images;
+    m_summary.recoveredInProgressSeries = recovery.series;
+    m_summary.recoveredInProgressStudies = recovery.studies;
+    if (m_scope.isAbandoned() || recovery.images < 1)
+        co_return;
+    m_services->log().emitEvent(
+        {.level = GatewayLogLevel::warning,
+         .category = GatewayLogCategory::uploadQueue,
+         .action = GatewayLogAction::uploadStateRecovered,
+         .outcome = GatewayLogOutcome::completed,
+         .correlationId = m_scope.runId,
+         .details = mergedDetails(m_config.logDetails(),
+                                  {{QStringLiteral("recovered_images"), QString::number(recovery.images)},
+                                   {QStringLiteral("affected_series"), QString::number(recovery.series)},
+                                   {QStringLiteral("affected_studies"), QString::number(recovery.studies)}})});
+    m_services->recordsChanged();
+}
+
+QCoro::Task<bool> StoreUploadRun::hasToken()
+{
+    const StoreUploadServices::TokenProvider read = m_services->token();
+    try {
+        const std::optional<QString> token = co_await runOnWorker(m_services->workers(), read);
+        co_return token.has_value();
+    } catch (const std::exception& error) {
+        Log::error(error);
+        co_return false;
+    }
+}
+
+QCoro::Task<QList<CandidateContext>> StoreUploadRun::takeNextCandidates()
+{
+    if (m_scope.isAbandoned())
+        co_return QList<CandidateContext>{};
+    DicomDB* database = &m_services->database();
+    const qint64 limit = m_config.fetchLimit;
+    const QSet<QString> skip = m_seenStoragePaths;
+    QList<PendingImageUpload> fetched;
+    const auto fetch = [database, limit, skip] { return database->fetchPendingUploads(limit, skip); };
+    try {
+        fetched = co_await runOnWorker(m_services->workers(), fetch);
+    } catch (const std::exception& error) {
+        Log::error(error);   // the database reports no errors; a fault here ends the run as if nothing waited
+    }
+    if (m_scope.isAbandoned())
+        co_return QList<CandidateContext>{};
+    co_return makeCandidateContexts(dropSeenCandidates(fetched, m_seenStoragePaths), m_attemptCounts);
+}
+
+QCoro::Task<StoreUploadRun::Reconciliation> StoreUploadRun::reconcile(QList<CandidateContext> contexts,
+                                                                      QList<CandidateOutcome> outcomes)
+{
+    QSet<QString> resolved;
+    for (const CandidateOutcome& outcome : outcomes)
+        resolved.insert(outcome.context.candidate.storagePath);
+    QList<qint64> unresolvedImages;
+    qint64 unresolved = 0;
+    for (const CandidateContext& context : contexts) {
+        if (resolved.contains(context.candidate.storagePath))
+            continue;
+        ++unresolved;
+        unresolvedImages << context.candidate.imageObjectIDs;
+    }
+    if (unresolved == 0 || m_scope.isAbandoned())
+        co_return Reconciliation{};
+
+    DicomDB* database = &m_services->database();
+    qint64 reset = 0;
+    const auto reconcileImages = [database, unresolvedImages] {
+        return database->reconcileUploadCandidates(unresolvedImages);
+    };
+    try {
+        reset = co_await runOnWorker(m_services->workers(), reconcileImages);
+    } catch (const std::exception& error) {
+        Log::error(error);
+    }
+    if (m_scope.isAbandoned())
+        co_return Reconciliation{unresolved, reset};
+    m_services->log().emitEvent(
+        {.level = GatewayLogLevel::warning,
+         .category = GatewayLogCategory::uploadQueue,
+         .action = GatewayLogAction::uploadIterationReconciled,
+         .outcome = GatewayLogOutcome::completed,
+         .correlationId = m_scope.runId,
+         .details = mergedDetails(m_config.logDetails(),
+                                  {{QStringLiteral("selected_candidates"), QString::number(contexts.size())},
+                                   {QStringLiteral("completed_outcomes"), QString::number(outcomes.size())},
+                                   {QStringLiteral("unresolved_candidates"), QString::number(unresolved)},
+                                   {QStringLiteral("reset_images"), QString::number(reset)}})});
+    co_return Reconciliation{unresolved, reset};
+}
+
+QCoro::Task<> StoreUploadRun::record(QList<CandidateOutcome> outcomes)
+{
+    if (m_scope.isAbandoned())
+        co_return;
+    // One trip to the database for the whole iteration; the events follow in outcome order.
+    DicomDB* database = &m_services->database();
+    QList<qint64> updatedCounts;
+    const auto write = [database, outcomes] {
+        QList<qint64> updated;
+        for (const CandidateOutcome& outcome : outcomes) {
+            const PendingImageUpload& candidate = outcome.context.candidate;
+            updated << database->markUploadResults(candidate.imageObjectIDs, candidate.storagePath,
+                                                   outcome.result == AttemptResult::success);
+        }
+        return updated;
+    };
+    try {
+        updatedCounts = co_await runOnWorker(m_services->workers(), write);
+    } catch (const std::exception& error) {
+        Log::error(error);
+    }
+    if (m_scope.isAbandoned())
+        co_return;
+    qint64 successes = 0;
+    for (qsizetype i = 0; i < outcomes.size(); ++i) {
+        const CandidateOutcome& outcome = outcomes[i];
+        const bool didSync = outcome.result == AttemptResult::success;
+        switch (outcome.result) {
+        case AttemptResult::success:
+            ++m_summary.successfulUploads;
+            ++successes;
+            break;
+        case AttemptResult::failed:
+            ++m_summary.failedUploads;
+            break;
+        case AttemptResult::missingFile:
+            ++m_summary.missingFiles;
+            break;
+        }
+        const PendingImageUpload& candidate = outcome.context.candidate;
+        const qint64 updated = updatedCounts.value(i, 0);
+        const bool recorded = didSync && updated > 0;
+        m_services->log().emitEvent(
+            {.level = recorded ? GatewayLogLevel::info : GatewayLogLevel::warning,
+             .category = GatewayLogCategory::send,
+             .action = GatewayLogAction::uploadResultRecorded,
+             .outcome = recorded ? GatewayLogOutcome::succeeded : GatewayLogOutcome::failed,
+             .correlationId = m_scope.runId,
+             .filePath = candidate.fileURL,
+             .attempt = outcome.context.attempt,
+             .details = mergedDetails(
+                 outcome.details,
+                 {{QStringLiteral("linked_images"), QString::number(candidate.imageObjectIDs.size())},
+                  {QStringLiteral("did_sync"), didSync ? QStringLiteral("true") : QStringLiteral("false")},
+                  {QStringLiteral("updated_images"), QString::number(updated)}})});
+    }
+    if (successes > 0)
+        m_services->cleanup().requestCleanup(QStringLiteral("upload_success"), m_scope.runId);
+}
+
+QList<PendingImageUpload> StoreUploadRun::dropSeenCandidates(const QList<PendingImageUpload>& fetched,
+                                                             QSet<QString>& seenStoragePaths)
+{
+    QList<PendingImageUpload> kept;
+    for (const PendingImageUpload& candidate : fetched) {
+        if (seenStoragePaths.contains(candidate.storagePath))
+            continue;
+        seenStoragePaths.insert(candidate.storagePath);
+        kept << candidate;
+    }
+    return kept;
+}
+
+QList<CandidateContext> StoreUploadRun::makeCandidateContexts(const QList<PendingImageUpload>& candidates,
+                                                              QHash<QString, qint64>& attemptCounts)
+{
+    QList<CandidateContext> contexts;
+    contexts.reserve(candidates.size());
+    for (const PendingImageUpload& candidate : candidates) {
+        const qint64 attempt = attemptCounts.value(candidate.storagePath, 0) + 1;
+        attemptCounts.insert(candidate.storagePath, attempt);
+        contexts << CandidateContext{candidate, attempt};
+    }
+    return contexts;
+}
