@@ -3,10 +3,13 @@
 #include "tests/support/CapturedOutput.h"
 #include "tests/support/TestHome.h"
 
+#include <QDir>
 #include <QJsonObject>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -195,4 +198,32 @@ TEST(UserDefaultsTest, TheStandardStoreLivesInTheUsersConfigHome)
 {
     TestHome home;
     EXPECT_EQ(UserDefaults::standardPath(), home.configHome() + QStringLiteral("/BrivelGateway/user-defaults.json"));
+}
+
+TEST(UserDefaultsTest, TheStoresFolderIsPrivateWhateverTheUmask)
+{
+    const struct {
+        const char* name;
+        bool folderExists;
+    } cases[] = {
+        {"a new folder", false},
+        {"a folder made open to all before", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        const QString folder = home.filePath(QStringLiteral("config/BrivelGateway"));
+        const mode_t savedUmask = ::umask(0);
+        if (c.folderExists)
+            QDir().mkpath(folder);
+        UserDefaults defaults(folder + QStringLiteral("/user-defaults.json"));
+        const bool written = defaults.set(QStringLiteral("key"), QStringLiteral("value"));
+        ::umask(savedUmask);
+        ASSERT_TRUE(written);
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0700u);
+        ASSERT_EQ(::stat(QFile::encodeName(defaults.filePath()).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
+    }
 }
