@@ -121,6 +121,9 @@ void StoreManualImportService::runImport(const QStringList& paths, const QString
                         noteProblem(error.kind());
                         continue;
                     }
+                } catch (const std::exception&) {
+                    ++skipped;   // nothing the extractor promises to throw: counted, not named
+                    continue;
                 }
             }
             ++candidates;
