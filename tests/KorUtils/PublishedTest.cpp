@@ -2,6 +2,7 @@
 
 #include "tests/support/CapturedOutput.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/WithoutModeChanges.h"
 
 #include <QDir>
 #include <QJsonObject>
@@ -225,5 +226,21 @@ TEST(UserDefaultsTest, TheStoresFolderIsPrivateWhateverTheUmask)
         EXPECT_EQ(status.st_mode & 07777, 0700u);
         ASSERT_EQ(::stat(QFile::encodeName(defaults.filePath()).constData(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, 0600u);
+    }
+}
+
+TEST(UserDefaultsTest, AFolderThatCannotBeMadePrivateStillKeepsTheValues)
+{
+    for (const int error : {EPERM, EOPNOTSUPP}) {
+        SCOPED_TRACE(error);
+        TestHome home;
+        const QString file = home.filePath(QStringLiteral("config/BrivelGateway/user-defaults.json"));
+        bool written = false;
+        withoutModeChanges(error, [&] {
+            UserDefaults defaults(file);
+            written = defaults.set(QStringLiteral("key"), QStringLiteral("value"));
+        });
+        EXPECT_TRUE(written);
+        EXPECT_EQ(UserDefaults(file).string(QStringLiteral("key")), QStringLiteral("value"));
     }
 }

@@ -1,6 +1,7 @@
 #include "BrivelGateway/App/SingleInstanceLock.h"
 
 #include "tests/support/TestHome.h"
+#include "tests/support/WithoutModeChanges.h"
 
 #include "BrivelGateway/LocalStore/DicomDB.h"
 
@@ -96,4 +97,15 @@ TEST(SingleInstanceLockTest, LockFilesAndTheirFoldersArePrivateWhateverTheUmask)
     EXPECT_EQ(permissionsOf(QFileInfo(path).path()), 0700);
     EXPECT_EQ(permissionsOf(storage + QLatin1Char('/') + SingleInstanceLock::storageLockName), 0600);
     EXPECT_EQ(permissionsOf(storage), 0700);
+}
+
+TEST(SingleInstanceLockTest, FoldersThatKeepNoModesStillHoldTheLock)
+{
+    TestHome home;
+    const QString path = home.filePath(QStringLiteral("data/BrivelGateway/BrivelGateway.lock"));
+    const QString storage = home.filePath(QStringLiteral("Documents/Orlun Data"));
+    std::unique_ptr<SingleInstanceLock> lock;
+    withoutModeChanges(EPERM, [&] { lock = SingleInstanceLock::acquire(path, storage); });
+    ASSERT_TRUE(lock);
+    EXPECT_FALSE(SingleInstanceLock::acquire(path, storage));
 }

@@ -6,6 +6,7 @@
 #include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
 #include "tests/support/DicomFixture.h"
 #include "tests/support/RecordingLogger.h"
+#include "tests/support/WithoutModeChanges.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -17,17 +18,12 @@
 #include <QProcess>
 
 #include <fcntl.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstddef>
 #include <cstring>
 #include <thread>
 
@@ -48,27 +44,6 @@ void onSmallDisk(const QString& folder, const QByteArray& size, Work work)
     confined.join();
 }
 
-// Runs work on a thread of its own on which chmod and fchmod behave as on file systems without modes:
-// they fail with error, or with 0 succeed and change nothing. The filter goes with the thread.
-template <typename Work>
-void withoutModeChanges(int error, Work work)
-{
-    std::thread confined([&] {
-        ASSERT_EQ(::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0), 0);
-        sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_chmod, 3, 0),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchmod, 2, 0),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchmodat, 1, 0),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (quint32(error) & SECCOMP_RET_DATA)),
-        };
-        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-        ASSERT_EQ(::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program), 0) << std::strerror(errno);
-        work();
-    });
-    confined.join();
-}
 
 class StoreManualImportServiceTest : public DicomDBFixture {
 protected:
