@@ -1,15 +1,55 @@
 #include "BrivelGateway/App/SingleInstanceLock.h"
 
-#include <QDir>
+#include "BrivelGateway/LocalStore/LocalStorageArea.h"
+#include "KorUtils/Files/PrivateFolder.h"
+#include "KorUtils/Log.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+namespace {
+
+// Some file systems (FAT, network mounts) keep no modes: a folder there still holds a working lock.
+void ensurePrivateFolder(const QString& folder)
+{
+    const QString warning = QStringLiteral("Warning: a folder of the application cannot be made private: ");
+    try {
+        if (!PrivateFolder::ensure(folder))
+            Log::d(warning + folder);
+    } catch (const PrivateFolderError& error) {
+        // Without a folder the lock cannot be taken, which says enough.
+        if (QFileInfo(folder).isDir())
+            Log::d(warning + Log::text(error));
+    }
+}
+
+[[nodiscard]] bool tryLock(QLockFile& lock)
+{
+    lock.setStaleLockTime(0);   // only a dead owner makes a lock stale, never its age
+    if (!lock.tryLock(0))
+        return false;
+    // The lock file is made with the umask's mode.
+    if (!QFile::setPermissions(lock.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        Log::d(QStringLiteral("Warning: a lock file of the application cannot be made private"));
+    return true;
+}
+
+} // namespace
+
 std::unique_ptr<SingleInstanceLock> SingleInstanceLock::acquire(const QString& lockPath)
 {
-    QDir().mkpath(QFileInfo(lockPath).absolutePath());
-    std::unique_ptr<SingleInstanceLock> lock(new SingleInstanceLock(lockPath));
-    lock->m_lock.setStaleLockTime(0);   // only a dead owner makes a lock stale, never its age
-    if (!lock->m_lock.tryLock(0))
+    return acquire(lockPath, LocalStorageArea::defaultStorageRoot());
+}
+
+std::unique_ptr<SingleInstanceLock> SingleInstanceLock::acquire(const QString& lockPath, const QString& storageRoot)
+{
+    ensurePrivateFolder(QFileInfo(lockPath).absolutePath());
+    ensurePrivateFolder(storageRoot);
+    std::unique_ptr<SingleInstanceLock> lock(
+        new SingleInstanceLock(lockPath, storageRoot + QLatin1Char('/') + storageLockName));
+    // The one taken first is released with the object when the other is held.
+    if (!tryLock(lock->m_lock) || !tryLock(lock->m_storageLock))
         return nullptr;
     return lock;
 }

@@ -22,6 +22,43 @@ const char* ArchiveExtractionError::text(Kind kind)
         return "The archive holds more entries than one import may unpack.";
     case Kind::sizeLimitExceeded:
         return "The archive holds more data than one import may unpack.";
+    case Kind::compressionRatioExceeded:
+        return "An entry of the archive unpacks to far more data than it takes up in the archive.";
+    case Kind::diskSpaceExceeded:
+        return "The archive holds more data than the disk has room for.";
+    case Kind::emptyArchive:
+        return "The archive is empty.";
+    case Kind::notAnArchive:
+        return "The file is not a zip or rar archive.";
+    }
+    return "";
+}
+
+const char* ArchiveExtractionError::reason(Kind kind)
+{
+    switch (kind) {
+    case Kind::unsupportedArchiveType:
+        return "archive_type_unsupported";
+    case Kind::nestingTooDeep:
+        return "archive_nested_too_deeply";
+    case Kind::temporaryFolderFailed:
+        return "temporary_folder_failed";
+    case Kind::unreadableArchive:
+        return "archive_damaged";
+    case Kind::writeFailed:
+        return "archive_write_failed";
+    case Kind::entryLimitExceeded:
+        return "archive_entry_limit_reached";
+    case Kind::sizeLimitExceeded:
+        return "archive_size_limit_reached";
+    case Kind::compressionRatioExceeded:
+        return "archive_compression_ratio_exceeded";
+    case Kind::diskSpaceExceeded:
+        return "not_enough_disk_space";
+    case Kind::emptyArchive:
+        return "archive_empty";
+    case Kind::notAnArchive:
+        return "not_an_archive";
     }
     return "";
 }

@@ -8,7 +8,8 @@
 class ArchiveExtractionError final : public GatewayError {
 public:
     enum class Kind { unsupportedArchiveType, nestingTooDeep, temporaryFolderFailed, unreadableArchive, writeFailed,
-                      entryLimitExceeded, sizeLimitExceeded };
+                      entryLimitExceeded, sizeLimitExceeded, compressionRatioExceeded, diskSpaceExceeded, emptyArchive,
+                      notAnArchive };
 
     explicit ArchiveExtractionError(Kind kind, QString underlying = {});
 
@@ -17,6 +18,8 @@ public:
     const QString& underlying() const { return m_underlying; }
 
     static const char* text(Kind kind);
+    // The snake_case key that names the kind in the import's summary event.
+    static const char* reason(Kind kind);
 
 private:
     Kind m_kind;

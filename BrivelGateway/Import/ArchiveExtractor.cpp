@@ -14,10 +14,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -116,8 +118,30 @@ std::optional<QByteArrayList> safeComponents(const QByteArray& name)
     return components;
 }
 
+// FAT and some network mounts refuse a mode they cannot store, or accept it and keep their own.
+bool isModeUnsupported(int error)
+{
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// Gives a new file or folder its private mode whatever the umask; 0 or the error. Where the file system
+// cannot keep the mode, the copy is as private as that file system allows and modeNotKept is set.
+int makePrivate(int fd, mode_t mode, bool& modeNotKept)
+{
+    if (::fchmod(fd, mode) != 0) {
+        if (!isModeUnsupported(errno))
+            return errno;
+        modeNotKept = true;
+        return 0;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && (status.st_mode & 07777) != mode)
+        modeNotKept = true;
+    return 0;
+}
+
 // Opens the folder below parent, making it when missing, without following a link; invalid with error set on failure.
-FileDescriptor openFolder(int parentFd, const QByteArray& name, int& error)
+FileDescriptor openFolder(int parentFd, const QByteArray& name, int& error, bool& modeNotKept)
 {
     const bool made = ::mkdirat(parentFd, name.constData(), privateFolderMode) == 0;
     if (!made && errno != EEXIST) {
@@ -130,14 +154,12 @@ FileDescriptor openFolder(int parentFd, const QByteArray& name, int& error)
         return folder;
     }
     // The process's umask may have taken bits from the new folder.
-    if (made && ::fchmod(folder.get(), privateFolderMode) != 0) {
-        error = errno;
+    if (made && (error = makePrivate(folder.get(), privateFolderMode, modeNotKept)) != 0)
         return FileDescriptor();
-    }
     return folder;
 }
 
-FileDescriptor openFolderPath(int rootFd, const QByteArrayList& folders, int& error)
+FileDescriptor openFolderPath(int rootFd, const QByteArrayList& folders, int& error, bool& modeNotKept)
 {
     FileDescriptor current(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
     if (!current.isValid())
@@ -145,7 +167,7 @@ FileDescriptor openFolderPath(int rootFd, const QByteArrayList& folders, int& er
     for (const QByteArray& folder : folders) {
         if (!current.isValid())
             break;
-        FileDescriptor next = openFolder(current.get(), folder, error);
+        FileDescriptor next = openFolder(current.get(), folder, error, modeNotKept);
         current = std::move(next);
     }
     return current;
@@ -166,6 +188,25 @@ void writeAll(int fd, const char* data, size_t size, off_t offset)
     }
 }
 
+// Whether the file begins as a zip or rar archive does; what does not was never one, only named like one.
+bool beginsLikeAnArchive(int fd, bool isZip)
+{
+    char start[8] = {};
+    const ssize_t read = ::pread(fd, start, sizeof start, 0);
+    const QByteArray bytes(start, std::max<ssize_t>(read, 0));
+    if (isZip)
+        return bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06") || bytes.startsWith("PK\x07\x08");
+    return bytes.startsWith("Rar!\x1A\x07");
+}
+
+qint64 freeBytesBelow(int folderFd)
+{
+    struct statvfs space {};
+    if (::fstatvfs(folderFd, &space) != 0)
+        return std::numeric_limits<qint64>::max();
+    return qint64(space.f_bavail) * qint64(space.f_frsize);
+}
+
 // Removes a temporary folder again unless the unpacking into it succeeded.
 struct DiscardOnFailure {
     QString folder;
@@ -180,7 +221,8 @@ struct DiscardOnFailure {
 void createPrivateFolder(const QString& path)
 {
     try {
-        PrivateFolder::createNew(path);
+        // A file system that keeps no modes is noted per file written into the folder.
+        (void)PrivateFolder::createNew(path);
     } catch (const PrivateFolderError& error) {
         throw ArchiveExtractionError(Kind::temporaryFolderFailed, QString::fromStdString(error.what()));
     }
@@ -211,9 +253,19 @@ ArchiveExtraction ArchiveExtractor::extractArchive(const QString& archivePath)
     extraction.depth = depthOf(archivePath);
     if (extraction.depth >= m_limits.maxNestingDepth)
         throw ArchiveExtractionError(Kind::nestingTooDeep);
-    // A named pipe or a device would block the reader, or never end.
-    if (!QFileInfo(archivePath).isFile())
+    // Opened without waiting and checked on the descriptor: a named pipe or a device would block the reader,
+    // or never end, also one put in the archive's place after a check by name.
+    const FileDescriptor archiveFile(
+        ::open(QFile::encodeName(archivePath).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!archiveFile.isValid())
+        throw ArchiveExtractionError(Kind::unreadableArchive, systemText(errno));
+    struct stat status {};
+    if (::fstat(archiveFile.get(), &status) != 0)
+        throw ArchiveExtractionError(Kind::unreadableArchive, systemText(errno));
+    if (!S_ISREG(status.st_mode))
         throw ArchiveExtractionError(Kind::unreadableArchive, QStringLiteral("not a regular file"));
+    if (status.st_size == 0)
+        throw ArchiveExtractionError(Kind::emptyArchive);
 
     // Qt gives an empty path when TMPDIR names no folder; that must not become the root folder.
     const QString temporaryParent = QDir::tempPath();
@@ -231,7 +283,7 @@ ArchiveExtraction ArchiveExtractor::extractArchive(const QString& archivePath)
         throw ArchiveExtractionError(Kind::temporaryFolderFailed, systemText(errno));
 
     const bool isZip = QFileInfo(archivePath).suffix().toLower() == QLatin1String("zip");
-    unpack(archivePath, isZip, root.get(), extraction);
+    unpack(archiveFile.get(), isZip, root.get(), extraction);
 
     discard.folder.clear();
     m_temporaryFolders << extraction.temporaryFolder;
@@ -259,7 +311,7 @@ int ArchiveExtractor::depthOf(const QString& archivePath) const
     return 0;
 }
 
-void ArchiveExtractor::unpack(const QString& archivePath, bool isZip, int rootFd, ArchiveExtraction& extraction)
+void ArchiveExtractor::unpack(int archiveFd, bool isZip, int rootFd, ArchiveExtraction& extraction)
 {
     const ArchiveReader reader(archive_read_new());
     if (!reader)
@@ -268,9 +320,17 @@ void ArchiveExtractor::unpack(const QString& archivePath, bool isZip, int rootFd
     const bool supported = isZip ? archive_read_support_format_zip(in) == ARCHIVE_OK
                                  : archive_read_support_format_rar(in) == ARCHIVE_OK
             && archive_read_support_format_rar5(in) == ARCHIVE_OK;
-    if (!supported || archive_read_open_filename(in, QFile::encodeName(archivePath).constData(), readBlockSize)
-            != ARCHIVE_OK)
-        throw unreadable(in);
+    qint64 entriesHere = 0;
+    const auto unreadableHere = [&] {
+        if (entriesHere == 0 && !beginsLikeAnArchive(archiveFd, isZip))
+            return ArchiveExtractionError(Kind::notAnArchive, archiveText(in));
+        return unreadable(in);
+    };
+    if (!supported || archive_read_open_fd(in, archiveFd, readBlockSize) != ARCHIVE_OK)
+        throw unreadableHere();
+    // Measured once per archive: what earlier archives of the import unpacked is already taken from it.
+    const qint64 diskBudget = freeBytesBelow(rootFd) - m_limits.minFreeBytes;
+    qint64 writtenHere = 0;
 
     const auto skipOrThrow = [&extraction](int error) {
         if (!isEntryProblem(error))
@@ -284,7 +344,8 @@ void ArchiveExtractor::unpack(const QString& archivePath, bool isZip, int rootFd
         if (status == ARCHIVE_EOF)
             break;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
-            throw unreadable(in);
+            throw unreadableHere();
+        ++entriesHere;
         if (++m_entriesRead > m_limits.maxEntries)
             throw ArchiveExtractionError(Kind::entryLimitExceeded);
 
@@ -303,13 +364,13 @@ void ArchiveExtractor::unpack(const QString& archivePath, bool isZip, int rootFd
 
         int error = 0;
         if (type == AE_IFDIR) {
-            if (!openFolderPath(rootFd, *components, error).isValid())
+            if (!openFolderPath(rootFd, *components, error, extraction.privateModeNotKept).isValid())
                 skipOrThrow(error);
             continue;
         }
         QByteArrayList folders = *components;
         const QByteArray fileName = folders.takeLast();
-        const FileDescriptor parent = openFolderPath(rootFd, folders, error);
+        const FileDescriptor parent = openFolderPath(rootFd, folders, error, extraction.privateModeNotKept);
         if (!parent.isValid()) {
             skipOrThrow(error);
             continue;
@@ -321,10 +382,12 @@ void ArchiveExtractor::unpack(const QString& archivePath, bool isZip, int rootFd
             continue;
         }
         // Also for a file that an earlier entry of the same name made.
-        if (::fchmod(file.get(), privateFileMode) != 0)
-            throw ArchiveExtractionError(Kind::writeFailed, systemText(errno));
+        if (const int modeError = makePrivate(file.get(), privateFileMode, extraction.privateModeNotKept))
+            throw ArchiveExtractionError(Kind::writeFailed, systemText(modeError));
 
-        // Block by block: an entry is never held in memory whole, and the size limit holds whatever the header says.
+        // Block by block: an entry is never held in memory whole, and the limits hold whatever the header says.
+        // The archive bytes read for the entry so far include read-ahead: its ratio is measured on the low side.
+        const qint64 entryStart = archive_filter_bytes(in, -1);
         qint64 end = 0;
         for (;;) {
             const void* block = nullptr;
@@ -339,10 +402,18 @@ void ArchiveExtractor::unpack(const QString& archivePath, bool isZip, int rootFd
             const qint64 growth = std::max<qint64>(0, offset + qint64(size) - end);
             if (growth > m_limits.maxTotalBytes - m_bytesWritten)
                 throw ArchiveExtractionError(Kind::sizeLimitExceeded);
+            if (growth > diskBudget - writtenHere)
+                throw ArchiveExtractionError(Kind::diskSpaceExceeded);
+            const qint64 packed = std::max<qint64>(archive_filter_bytes(in, -1) - entryStart, 1);
+            if (end + growth > m_limits.ratioFreeBytes && end + growth > m_limits.maxCompressionRatio * packed)
+                throw ArchiveExtractionError(Kind::compressionRatioExceeded);
             m_bytesWritten += growth;
+            writtenHere += growth;
             writeAll(file.get(), static_cast<const char*>(block), size, off_t(offset));
             end = std::max(end, offset + qint64(size));
         }
         ++extraction.extractedFiles;
     }
+    if (entriesHere == 0)
+        throw ArchiveExtractionError(Kind::emptyArchive);
 }

@@ -13,13 +13,20 @@
 // The entry and size limits count everything unpacked by one extractor: make one per import.
 //
 // Only regular files and folders are written, as 0600 files in 0700 folders, always below the extracted
-// folder: names with "..", absolute names, links and devices are skipped and counted.
+// folder: names with "..", absolute names, links and devices are skipped and counted. On a file system
+// that cannot keep these modes the files are written all the same and the extraction says so.
 class ArchiveExtractor {
 public:
     struct Limits {
         int maxNestingDepth = 4;                            // an archive inside this many others stays packed
         qint64 maxEntries = 1'000'000;                      // entries read, over all archives
         qint64 maxTotalBytes = qint64(32) * 1024 * 1024 * 1024;   // bytes unpacked, over all archives
+        // One entry may unpack to this many bytes per byte it takes in the archive; real files stay far below,
+        // a zip bomb far above. Entries up to ratioFreeBytes are not measured.
+        qint64 maxCompressionRatio = 200;
+        qint64 ratioFreeBytes = qint64(8) * 1024 * 1024;
+        // Left free on the temporary folder's file system: one archive unpacks at most what it has free beyond this.
+        qint64 minFreeBytes = qint64(256) * 1024 * 1024;
     };
 
     ArchiveExtractor();
@@ -33,7 +40,9 @@ public:
 
     // Unpacks into a new temporary folder. Throws ArchiveExtractionError: a damaged archive, a limit
     // reached or a failed write leaves nothing behind, not even what was unpacked before the failure;
-    // the archive itself is never changed. The caller counts such an archive as one skipped file.
+    // the archive itself is never changed. The caller counts such an archive as one skipped file, except
+    // notAnArchive: a file that only carries an archive's name, to be imported like any other file.
+    // Only a regular file is opened.
     [[nodiscard]] ArchiveExtraction extractArchive(const QString& archivePath);
 
     // Removes every temporary folder made so far; errors are ignored.
@@ -46,7 +55,7 @@ private:
     };
 
     int depthOf(const QString& archivePath) const;
-    void unpack(const QString& archivePath, bool isZip, int rootFd, ArchiveExtraction& extraction);
+    void unpack(int archiveFd, bool isZip, int rootFd, ArchiveExtraction& extraction);
 
     Limits m_limits;
     QList<Unpacked> m_unpacked;

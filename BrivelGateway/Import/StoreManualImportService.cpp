@@ -1,5 +1,6 @@
 #include "BrivelGateway/Import/StoreManualImportService.h"
 
+#include "BrivelGateway/Import/ArchiveExtractionError.h"
 #include "BrivelGateway/LocalStore/DBServiceProtocol.h"
 #include "BrivelGateway/Log/StoreLogEmitter.h"
 
@@ -27,6 +28,13 @@ void collectUnder(const QString& path, const QString& root, QStringList& into, Q
         QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& entry : entries)
         collectUnder(entry.filePath(), root.isEmpty() ? key : root, into, visited);
+}
+
+// A device, named pipe or socket: opening one can block the import's queue for good, or never end.
+bool isSpecialFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !info.isFile() && !info.isDir();
 }
 
 } // namespace
@@ -81,20 +89,43 @@ void StoreManualImportService::runImport(const QStringList& paths, const QString
     qint64 imported = 0;
     qint64 skipped = 0;
     qint64 skippedArchiveEntries = 0;
+    qint64 skippedSpecialFiles = 0;
+    bool privateModeNotKept = false;
+    QStringList archiveProblems;   // why archives were not unpacked, each reason once, in the order met
+    const auto noteProblem = [&archiveProblems](ArchiveExtractionError::Kind kind) {
+        const QString reason = QString::fromLatin1(ArchiveExtractionError::reason(kind));
+        if (!archiveProblems.contains(reason))
+            archiveProblems << reason;
+    };
     for (const QString& selected : paths) {
         QStringList work;
         collectFiles(selected, work, visited);
         while (!work.isEmpty()) {
             const QString file = work.takeLast();
+            if (isSpecialFile(file)) {
+                ++skippedSpecialFiles;
+                continue;
+            }
+            bool namedLikeAnArchive = false;
             if (ArchiveExtractor::isArchive(file)) {
                 try {
                     const ArchiveExtraction unpacked = extractor.extractArchive(file);
                     skippedArchiveEntries += unpacked.skippedEntries;
+                    privateModeNotKept = privateModeNotKept || unpacked.privateModeNotKept;
                     collectFiles(unpacked.extractedFolder, work, visited);
+                    continue;
+                } catch (const ArchiveExtractionError& error) {
+                    // A file that is no archive at all may still be DICOM: it goes on to the import.
+                    namedLikeAnArchive = error.kind() == ArchiveExtractionError::Kind::notAnArchive;
+                    if (!namedLikeAnArchive) {
+                        ++skipped;   // a damaged, hostile or too deeply nested archive
+                        noteProblem(error.kind());
+                        continue;
+                    }
                 } catch (const std::exception&) {
-                    ++skipped;   // a damaged, hostile or too deeply nested archive
+                    ++skipped;   // nothing the extractor promises to throw: counted, not named
+                    continue;
                 }
-                continue;
             }
             ++candidates;
             try {
@@ -102,6 +133,8 @@ void StoreManualImportService::runImport(const QStringList& paths, const QString
                 ++imported;
             } catch (const std::exception&) {
                 ++skipped;
+                if (namedLikeAnArchive)
+                    noteProblem(ArchiveExtractionError::Kind::notAnArchive);
             }
         }
     }
@@ -111,13 +144,21 @@ void StoreManualImportService::runImport(const QStringList& paths, const QString
                                    {QStringLiteral("candidate_files"), QString::number(candidates)}};
     if (skippedArchiveEntries > 0)
         details.insert(QStringLiteral("skipped_archive_entries"), QString::number(skippedArchiveEntries));
+    if (skippedSpecialFiles > 0)
+        details.insert(QStringLiteral("skipped_special_files"), QString::number(skippedSpecialFiles));
+    if (!archiveProblems.isEmpty())
+        details.insert(QStringLiteral("archive_problems"), archiveProblems.join(QLatin1Char(',')));
+    if (privateModeNotKept)
+        details.insert(QStringLiteral("private_mode_not_kept"), QStringLiteral("true"));
     StoreLogEntry summary{.level = GatewayLogLevel::warning,
                           .category = GatewayLogCategory::receive,
                           .action = GatewayLogAction::importFailed,
                           .outcome = GatewayLogOutcome::failed,
                           .correlationId = correlationId};
     if (candidates == 0) {
-        details.insert(QStringLiteral("reason"), QStringLiteral("no_files_found"));
+        // The first archive's problem says more than that nothing was found.
+        details.insert(QStringLiteral("reason"),
+                       archiveProblems.isEmpty() ? QStringLiteral("no_files_found") : archiveProblems.first());
         summary.details = details;
         m_logEmitter.emitEvent(summary);
         extractor.removeTemporaryFolders();
@@ -128,8 +169,10 @@ void StoreManualImportService::runImport(const QStringList& paths, const QString
     if (imported == 0) {
         details.insert(QStringLiteral("reason"), QStringLiteral("no_dicom_detected"));
     } else {
-        // Archive entries left out (links, names leading outside) make the summary a warning.
-        summary.level = skippedArchiveEntries > 0 ? GatewayLogLevel::warning : GatewayLogLevel::info;
+        // Anything left out on the way (archive entries, special files, archives) or copies that could not be
+        // made private make the summary a warning.
+        const bool leftSomethingOut = skippedArchiveEntries > 0 || skippedSpecialFiles > 0 || !archiveProblems.isEmpty();
+        summary.level = leftSomethingOut || privateModeNotKept ? GatewayLogLevel::warning : GatewayLogLevel::info;
         summary.action = GatewayLogAction::importSucceeded;
         summary.outcome = GatewayLogOutcome::completed;
     }

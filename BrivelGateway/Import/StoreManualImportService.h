@@ -33,7 +33,8 @@ public:
     void presentImportPanel();
     // Writes the start event and queues the import; returns at once. A blank trigger is "manual_upload".
     void importItems(const QStringList& paths, const QString& trigger);
-    // The work of one import, on the calling thread.
+    // The work of one import, on the calling thread. Only regular files are opened: devices, named pipes
+    // and sockets are counted in the summary's "skipped_special_files".
     void runImport(const QStringList& paths, const QString& trigger, const QString& correlationId);
     // Appends every file under path; each real path is visited once, and links met inside a
     // chosen folder are followed only where they stay inside it.

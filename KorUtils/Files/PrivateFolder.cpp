@@ -27,16 +27,27 @@ void createParents(const QString& clean)
     }
 }
 
-void makePrivate(const QString& clean, const QByteArray& native)
+bool isModeUnsupported(int error)
+{
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// True when the folder now has mode 0700; false when its file system refuses or ignores modes.
+bool makePrivate(const QString& clean, const QByteArray& native)
 {
     // The process's umask may have taken bits from a new folder; an old one may be too open.
-    if (::chmod(native.constData(), privateMode) != 0)
+    if (::chmod(native.constData(), privateMode) != 0) {
+        if (isModeUnsupported(errno))
+            return false;
         throw PrivateFolderError(clean, systemText(errno));
+    }
+    struct stat status {};
+    return ::stat(native.constData(), &status) == 0 && (status.st_mode & 07777) == privateMode;
 }
 
 } // namespace
 
-void PrivateFolder::ensure(const QString& path)
+bool PrivateFolder::ensure(const QString& path)
 {
     const QString clean = QDir::cleanPath(path);
     createParents(clean);
@@ -47,10 +58,10 @@ void PrivateFolder::ensure(const QString& path)
         if (error != EEXIST || ::stat(native.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
             throw PrivateFolderError(clean, error == EEXIST ? QStringLiteral("a file of that name exists") : systemText(error));
     }
-    makePrivate(clean, native);
+    return makePrivate(clean, native);
 }
 
-void PrivateFolder::createNew(const QString& path)
+bool PrivateFolder::createNew(const QString& path)
 {
     const QString clean = QDir::cleanPath(path);
     createParents(clean);
@@ -58,7 +69,7 @@ void PrivateFolder::createNew(const QString& path)
     if (::mkdir(native.constData(), privateMode) != 0)
         throw PrivateFolderError(clean, systemText(errno));
     try {
-        makePrivate(clean, native);
+        return makePrivate(clean, native);
     } catch (const PrivateFolderError&) {
         ::rmdir(native.constData());
         throw;

@@ -8,12 +8,14 @@
 namespace PrivateFolder {
 
 // Creates each missing folder of the path with mode 0700 and makes the last one 0700 whatever the
-// umask. Throws PrivateFolderError naming the folder and the system's reason.
-void ensure(const QString& path);
+// umask. Throws PrivateFolderError naming the folder and the system's reason. Returns false when the
+// folder is there but its file system keeps no modes (some FAT and network mounts): it is as private
+// as that file system allows, and the caller says so once.
+bool ensure(const QString& path);
 
 // Like ensure(), but the last folder must not exist yet: a folder someone else could have prepared is
 // never taken over. Throws PrivateFolderError when it exists.
-void createNew(const QString& path);
+bool createNew(const QString& path);
 
 } // namespace PrivateFolder
 

@@ -1,9 +1,9 @@
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
 
+#include "KorUtils/Files/PrivateFolder.h"
 #include "KorUtils/Log.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -167,13 +167,29 @@ void UserDefaults::load()
     }
 }
 
+bool UserDefaults::ensurePrivateFolder() const
+{
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    try {
+        // Some file systems (FAT, network mounts) keep no modes: the values are still worth keeping there.
+        if (!PrivateFolder::ensure(folder) && !m_warnedAboutFolder) {
+            m_warnedAboutFolder = true;
+            Log::d(QStringLiteral("Warning: the settings folder cannot be made private: ") + folder);
+        }
+        return true;
+    } catch (const PrivateFolderError& error) {
+        Log::d(QStringLiteral("The settings folder cannot be made: ") + Log::text(error));
+        return false;
+    }
+}
+
 bool UserDefaults::save(Write write) const
 {
     QJsonObject stored;
     for (auto entry = m_values.constBegin(); entry != m_values.constEnd(); ++entry)
         stored.insert(entry.key(), encodeValue(entry.value()));
 
-    if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath()))
+    if (!ensurePrivateFolder())
         return false;
     // Written beside the old file and renamed over it, so a crash leaves the old or the new file whole.
     const QByteArray bytes = QJsonDocument(stored).toJson(QJsonDocument::Indented);

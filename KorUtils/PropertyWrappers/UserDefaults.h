@@ -9,7 +9,8 @@
 #include <variant>
 
 // A typed key/value store kept in one JSON file. It keeps the kind of each value (data, text,
-// integer, number, boolean) apart, and every write reaches the disk before it returns.
+// integer, number, boolean) apart, and every write reaches the disk before it returns. The file (0600)
+// and its folder (0700) are the user's alone: the folder is the store's own.
 class UserDefaults {
 public:
     using Value = std::variant<QByteArray, QString, qint64, double, bool>;
@@ -42,10 +43,13 @@ public:
 private:
     void load();
     bool save(Write write) const;   // with m_mutex held
+    // The file's folder, 0700 where the file system keeps modes; false when there is no folder.
+    bool ensurePrivateFolder() const;   // with m_mutex held
 
     QString m_filePath;
     mutable std::mutex m_mutex;
     QHash<QString, Value> m_values;
     QHash<QString, quint64> m_bindings;
     quint64 m_lastBinding = 0;
+    mutable bool m_warnedAboutFolder = false;
 };

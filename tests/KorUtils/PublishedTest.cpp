@@ -2,11 +2,15 @@
 
 #include "tests/support/CapturedOutput.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/WithoutModeChanges.h"
 
+#include <QDir>
 #include <QJsonObject>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -195,4 +199,48 @@ TEST(UserDefaultsTest, TheStandardStoreLivesInTheUsersConfigHome)
 {
     TestHome home;
     EXPECT_EQ(UserDefaults::standardPath(), home.configHome() + QStringLiteral("/BrivelGateway/user-defaults.json"));
+}
+
+TEST(UserDefaultsTest, TheStoresFolderIsPrivateWhateverTheUmask)
+{
+    const struct {
+        const char* name;
+        bool folderExists;
+    } cases[] = {
+        {"a new folder", false},
+        {"a folder made open to all before", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        const QString folder = home.filePath(QStringLiteral("config/BrivelGateway"));
+        const mode_t savedUmask = ::umask(0);
+        if (c.folderExists)
+            QDir().mkpath(folder);
+        UserDefaults defaults(folder + QStringLiteral("/user-defaults.json"));
+        const bool written = defaults.set(QStringLiteral("key"), QStringLiteral("value"));
+        ::umask(savedUmask);
+        ASSERT_TRUE(written);
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0700u);
+        ASSERT_EQ(::stat(QFile::encodeName(defaults.filePath()).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
+    }
+}
+
+TEST(UserDefaultsTest, AFolderThatCannotBeMadePrivateStillKeepsTheValues)
+{
+    for (const int error : {EPERM, EOPNOTSUPP}) {
+        SCOPED_TRACE(error);
+        TestHome home;
+        const QString file = home.filePath(QStringLiteral("config/BrivelGateway/user-defaults.json"));
+        bool written = false;
+        withoutModeChanges(error, [&] {
+            UserDefaults defaults(file);
+            written = defaults.set(QStringLiteral("key"), QStringLiteral("value"));
+        });
+        EXPECT_TRUE(written);
+        EXPECT_EQ(UserDefaults(file).string(QStringLiteral("key")), QStringLiteral("value"));
+    }
 }

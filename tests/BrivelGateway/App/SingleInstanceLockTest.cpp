@@ -1,12 +1,29 @@
 #include "BrivelGateway/App/SingleInstanceLock.h"
 
 #include "tests/support/TestHome.h"
+#include "tests/support/WithoutModeChanges.h"
 
+#include "BrivelGateway/LocalStore/LocalStorageArea.h"
+
+#include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+int permissionsOf(const QString& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return int(status.st_mode & 07777);
+}
+
+} // namespace
 
 TEST(SingleInstanceLockTest, OnlyOneHolderAtATimeAndTheLockIsFreedAfterwards)
 {
@@ -43,4 +60,52 @@ TEST(SingleInstanceLockTest, ALockLeftByADeadProcessIsTakenOver)
         file.write(lines.join('\n'));
     }
     EXPECT_TRUE(SingleInstanceLock::acquire(path));
+}
+
+TEST(SingleInstanceLockTest, InstancesWithTheirOwnDataFoldersStillCannotShareTheStorageFolder)
+{
+    TestHome home;
+    const QString storage = LocalStorageArea::defaultStorageRoot();
+    const QString firstPath = SingleInstanceLock::defaultPath();
+    auto first = SingleInstanceLock::acquire();
+    ASSERT_TRUE(first);
+
+    // A second instance started with a data folder of its own, beside the same Documents folder.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("other-data"))));
+    const QString secondPath = SingleInstanceLock::defaultPath();
+    ASSERT_NE(secondPath, firstPath);
+    ASSERT_EQ(LocalStorageArea::defaultStorageRoot(), storage);
+    EXPECT_FALSE(SingleInstanceLock::acquire());
+    // What the refused attempt took is let go again.
+    EXPECT_TRUE(SingleInstanceLock::acquire(secondPath, home.filePath(QStringLiteral("other storage"))));
+
+    first.reset();
+    EXPECT_TRUE(SingleInstanceLock::acquire());
+    EXPECT_FALSE(QFileInfo::exists(storage + QLatin1Char('/') + SingleInstanceLock::storageLockName));
+}
+
+TEST(SingleInstanceLockTest, LockFilesAndTheirFoldersArePrivateWhateverTheUmask)
+{
+    TestHome home;
+    const QString path = home.filePath(QStringLiteral("data/BrivelGateway/BrivelGateway.lock"));
+    const QString storage = home.filePath(QStringLiteral("Documents/Orlun Data"));
+    const mode_t savedUmask = ::umask(0);
+    auto lock = SingleInstanceLock::acquire(path, storage);
+    ::umask(savedUmask);
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(permissionsOf(path), 0600);
+    EXPECT_EQ(permissionsOf(QFileInfo(path).path()), 0700);
+    EXPECT_EQ(permissionsOf(storage + QLatin1Char('/') + SingleInstanceLock::storageLockName), 0600);
+    EXPECT_EQ(permissionsOf(storage), 0700);
+}
+
+TEST(SingleInstanceLockTest, FoldersThatKeepNoModesStillHoldTheLock)
+{
+    TestHome home;
+    const QString path = home.filePath(QStringLiteral("data/BrivelGateway/BrivelGateway.lock"));
+    const QString storage = home.filePath(QStringLiteral("Documents/Orlun Data"));
+    std::unique_ptr<SingleInstanceLock> lock;
+    withoutModeChanges(EPERM, [&] { lock = SingleInstanceLock::acquire(path, storage); });
+    ASSERT_TRUE(lock);
+    EXPECT_FALSE(SingleInstanceLock::acquire(path, storage));
 }

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -450,8 +451,6 @@ TEST_F(ArchiveExtractorTest, DamagedArchivesFailAndLeaveNothingBehind)
         {"cut off inside the second file", stored.left(secondImage + second.size() / 2)},
         {"a changed byte in stored data", flipped(stored, secondImage + second.size() / 2)},
         {"changed bytes in compressed data", flipped(flipped(deflated, deflated.size() / 3), deflated.size() / 3 + 1)},
-        {"no archive at all", "This is not a zip archive.\n"},
-        {"an empty file", ""},
     };
     ArchiveExtractor extractor;
     for (const auto& c : cases) {
@@ -472,6 +471,61 @@ TEST_F(ArchiveExtractorTest, DamagedArchivesFailAndLeaveNothingBehind)
     const ArchiveExtraction extraction = extractor.extractArchive(writeInput(QStringLiteral("whole.zip"), stored));
     EXPECT_EQ(filesOf(extraction.extractedFolder),
               (QMap<QString, QByteArray>{{"study/a.dcm", first}, {"study/b.dcm", second}}));
+}
+
+TEST_F(ArchiveExtractorTest, EmptyArchivesAndFilesThatAreNoArchiveAreToldApart)
+{
+    const QByteArray image = dicom();
+    const struct {
+        const char* name;
+        QString fileName;
+        QByteArray bytes;
+        Kind kind;
+    } cases[] = {
+        {"an empty file", "empty.zip", "", Kind::emptyArchive},
+        {"a zip without entries", "nothing.zip", zip({}), Kind::emptyArchive},
+        {"text", "notes.zip", "This is not a zip archive.\n", Kind::notAnArchive},
+        {"a DICOM file", "image.zip", image, Kind::notAnArchive},
+        {"text named like a rar", "notes.rar", "This is not a rar archive.\n", Kind::notAnArchive},
+        {"a zip named like a rar", "study.rar", zip({{"image.dcm", image}}), Kind::notAnArchive},
+        {"a zip cut off inside its first header", "cut.zip", zip({{"image.dcm", image}}).left(12),
+         Kind::unreadableArchive},
+    };
+    ArchiveExtractor extractor;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = writeInput(c.fileName, c.bytes);
+        EXPECT_EQ(failureOf(extractor, file), c.kind);
+        EXPECT_TRUE(importFolders().isEmpty());
+        EXPECT_EQ(readAll(file), c.bytes);
+    }
+}
+
+TEST_F(ArchiveExtractorTest, EntriesPackedFarTighterThanRealFilesAreRefused)
+{
+    QByteArray random(10 << 20, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(random.data()), random.size() / 4);
+    const struct {
+        const char* name;
+        QList<ZipEntry> entries;
+        std::optional<Kind> failure;
+    } cases[] = {
+        {"a zip bomb", {{"bomb.bin", {}, 0100644, true, 64 << 20}}, Kind::compressionRatioExceeded},
+        {"a bomb's entry after a real one", {{"random.bin", random}, {"bomb.bin", {}, 0100644, true, 64 << 20}},
+         Kind::compressionRatioExceeded},
+        {"a small entry packed tightly", {{"zeros.bin", {}, 0100644, true, 4 << 20}}, std::nullopt},
+        {"large stored data", {{"random.bin", random}}, std::nullopt},
+        {"large deflated data", {{"random.bin", random, 0100644, true}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            ArchiveExtractor extractor;
+            EXPECT_EQ(failureOf(extractor, writeInput(QStringLiteral("archive.zip"), zip(c.entries))), c.failure);
+            EXPECT_EQ(importFolders().size(), c.failure ? 0 : 1);
+        }
+        EXPECT_TRUE(importFolders().isEmpty());
+    }
 }
 
 TEST_F(ArchiveExtractorTest, ArchivesNestedTooDeeplyStayPacked)

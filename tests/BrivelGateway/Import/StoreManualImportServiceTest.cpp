@@ -5,12 +5,41 @@
 #include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
 #include "tests/support/DicomFixture.h"
 #include "tests/support/RecordingLogger.h"
+#include "tests/support/WithoutModeChanges.h"
 
 #include <QCoreApplication>
+#include <QLocalServer>
+#include <QRandomGenerator>
 #include <QProcess>
 #include <QSignalSpy>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
 namespace {
+
+// Runs work on a thread of its own that sees a new tmpfs of the given size at folder; the mount goes with the
+// thread's mount namespace when the thread ends.
+template <typename Work>
+void onSmallDisk(const QString& folder, const QByteArray& size, Work work)
+{
+    std::thread confined([&] {
+        ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
+        ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+        ASSERT_EQ(::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, ("mode=0700,size=" + size).constData()), 0)
+            << std::strerror(errno);
+        work();
+    });
+    confined.join();
+}
+
 
 class StoreManualImportServiceTest : public DicomDBFixture {
 protected:
@@ -77,6 +106,30 @@ protected:
             return {};
         }
         return events[1].details.value_or(QMap<QString, QString>());
+    }
+    QString randomFile(const QString& relative, qsizetype size)
+    {
+        QByteArray bytes(size, Qt::Uninitialized);
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+        return text(relative, bytes);
+    }
+    QString zipOf(const QString& folder)
+    {
+        const QString archive = home.filePath(folder + QStringLiteral(".zip"));
+        zip(home.filePath(folder), archive);
+        return archive;
+    }
+    // The summary of an import run to its end on the calling thread.
+    QMap<QString, QString> runAndSummarise(StoreManualImportService& importer, const QStringList& paths)
+    {
+        logger.clear();
+        importer.runImport(paths, StoreManualImportService::dropTrigger, QStringLiteral("correlation"));
+        const QList<GatewayLogEvent> events = logger.events();
+        if (events.size() != 1) {
+            ADD_FAILURE() << "expected a summary event, got " << events.size();
+            return {};
+        }
+        return events[0].details.value_or(QMap<QString, QString>());
     }
     QStringList leftoverTemporaryFolders()
     {
@@ -151,7 +204,7 @@ TEST_F(StoreManualImportServiceTest, ImportsThatFindNothingUsableSayWhy)
         const QString broken = text(QStringLiteral("broken.zip"), "PK\x03\x04 this is not really a zip");
         const QMap<QString, QString> summary = importAndSummarise({broken});
         EXPECT_EQ(logger.actions().value(1), QStringLiteral("import_failed"));
-        EXPECT_EQ(summary.value(QStringLiteral("reason")), QStringLiteral("no_files_found"));
+        EXPECT_EQ(summary.value(QStringLiteral("reason")), QStringLiteral("archive_damaged"));
         EXPECT_EQ(summary.value(QStringLiteral("candidate_files")), QStringLiteral("0"));
         EXPECT_EQ(recordsChanged.count(), 0);
     }
@@ -167,6 +220,147 @@ TEST_F(StoreManualImportServiceTest, ImportsThatFindNothingUsableSayWhy)
         EXPECT_EQ(recordsChanged.count(), 1);
     }
     EXPECT_TRUE(uploadRequests.isEmpty());
+}
+
+TEST_F(StoreManualImportServiceTest, OnlyRegularFilesAreOpenedAndTheQueueGoesOn)
+{
+    dicom(QStringLiteral("study/a.dcm"));
+    const QStringList pipes{home.filePath(QStringLiteral("study/pipe.dcm")), home.filePath(QStringLiteral("study/pipe.zip"))};
+    for (const QString& pipe : pipes)
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QLocalServer socket;
+    ASSERT_TRUE(socket.listen(home.filePath(QStringLiteral("study/socket.dcm"))));
+
+    service.importItems({home.filePath(QStringLiteral("study")), QStringLiteral("/dev/null")},
+                        StoreManualImportService::dropTrigger);
+    const bool finished = logger.waitForEvents(2);
+    if (!finished) {
+        // A reader stuck on a pipe sees its end once a writer came and went: the test ends either way.
+        for (const QString& pipe : pipes) {
+            const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                ::close(writer);
+        }
+    }
+    service.waitUntilIdle();
+    ASSERT_TRUE(finished) << "the import hung on a pipe";
+    const GatewayLogEvent summary = logger.events()[1];
+    EXPECT_EQ(summary.action, GatewayLogAction::importSucceeded);
+    EXPECT_EQ(summary.level, GatewayLogLevel::warning);
+    EXPECT_EQ(summary.details.value_or(QMap<QString, QString>()), (QMap<QString, QString>{{"trigger", "drag_drop"},
+                                                       {"selected_items", "2"},
+                                                       {"candidate_files", "1"},
+                                                       {"imported_files", "1"},
+                                                       {"skipped_files", "0"},
+                                                       {"skipped_special_files", "4"}}));
+
+    logger.clear();
+    const QMap<QString, QString> next = importAndSummarise({dicom(QStringLiteral("later.dcm"))});
+    EXPECT_EQ(next.value(QStringLiteral("imported_files")), QStringLiteral("1"));
+}
+
+TEST_F(StoreManualImportServiceTest, WhyAnArchiveWasNotUnpackedIsNamedInTheSummary)
+{
+    text(QStringLiteral("bomb/zeros.bin"), QByteArray(32 << 20, '\0'));
+    const QString bomb = zipOf(QStringLiteral("bomb"));
+    ASSERT_LT(QFileInfo(bomb).size(), 1 << 20);
+    QDir().mkpath(home.filePath(QStringLiteral("nothing")));
+    const QString noEntries = zipOf(QStringLiteral("nothing"));
+    const QString emptyFile = text(QStringLiteral("empty.zip"), "");
+    const QString textFile = text(QStringLiteral("notes.zip"), "only text");
+    const QString dicomFile = dicom(QStringLiteral("image.zip"));
+    const QString beside = dicom(QStringLiteral("beside.dcm"));
+
+    const struct {
+        const char* name;
+        QStringList paths;
+        GatewayLogAction action;
+        GatewayLogLevel level;
+        QString reason;     // empty: none
+        QString problems;   // empty: none
+        QString candidates;
+        QString imported;   // empty: not reported
+    } cases[] = {
+        {"a zip bomb", {bomb}, GatewayLogAction::importFailed, GatewayLogLevel::warning,
+         "archive_compression_ratio_exceeded", "archive_compression_ratio_exceeded", "0", ""},
+        {"an empty file named .zip", {emptyFile}, GatewayLogAction::importFailed, GatewayLogLevel::warning,
+         "archive_empty", "archive_empty", "0", ""},
+        {"an archive without entries", {noEntries}, GatewayLogAction::importFailed, GatewayLogLevel::warning,
+         "archive_empty", "archive_empty", "0", ""},
+        {"a text file named .zip", {textFile}, GatewayLogAction::importFailed, GatewayLogLevel::warning,
+         "no_dicom_detected", "not_an_archive", "1", "0"},
+        {"a DICOM file named .zip", {dicomFile}, GatewayLogAction::importSucceeded, GatewayLogLevel::info, "", "", "1",
+         "1"},
+        {"a zip bomb beside a DICOM file", {bomb, beside}, GatewayLogAction::importSucceeded, GatewayLogLevel::warning,
+         "", "archive_compression_ratio_exceeded", "1", "1"},
+        {"two problems", {emptyFile, bomb}, GatewayLogAction::importFailed, GatewayLogLevel::warning, "archive_empty",
+         "archive_empty,archive_compression_ratio_exceeded", "0", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logger.clear();
+        const QMap<QString, QString> summary = importAndSummarise(c.paths);
+        EXPECT_EQ(logger.events().value(1).action, c.action);
+        EXPECT_EQ(logger.events().value(1).level, c.level);
+        EXPECT_EQ(summary.value(QStringLiteral("reason")), c.reason);
+        EXPECT_EQ(summary.value(QStringLiteral("archive_problems")), c.problems);
+        EXPECT_EQ(summary.value(QStringLiteral("candidate_files")), c.candidates);
+        EXPECT_EQ(summary.value(QStringLiteral("imported_files")), c.imported);
+    }
+    EXPECT_TRUE(leftoverTemporaryFolders().isEmpty()) << leftoverTemporaryFolders().join(',').toStdString();
+}
+
+TEST_F(StoreManualImportServiceTest, AnArchiveNeedingMoreThanTheFreeDiskSpaceIsNotUnpacked)
+{
+    ArchiveExtractor::Limits limits;
+    limits.minFreeBytes = 8 << 20;
+    StoreManualImportService importer(dbService, emitter, {}, {}, limits);
+    const QString smallDisk = home.filePath(QStringLiteral("small-disk"));
+    QDir().mkpath(smallDisk);
+    qputenv("TMPDIR", QFile::encodeName(smallDisk));
+
+    const struct {
+        const char* name;
+        qsizetype size;
+        QString reason;
+    } cases[] = {
+        {"room enough", 2 << 20, "no_dicom_detected"},
+        {"more than the disk has free beyond its margin", 12 << 20, "not_enough_disk_space"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = QStringLiteral("random-") + QString::number(c.size);
+        randomFile(folder + QStringLiteral("/random.bin"), c.size);
+        const QString archive = zipOf(folder);
+        QMap<QString, QString> summary;
+        onSmallDisk(smallDisk, "16m", [&] { summary = runAndSummarise(importer, {archive}); });
+        EXPECT_EQ(summary.value(QStringLiteral("reason")), c.reason);
+    }
+}
+
+TEST_F(StoreManualImportServiceTest, FileSystemsThatKeepNoModesDoNotStopArchiveImports)
+{
+    dicom(QStringLiteral("modes/study/a.dcm"));
+    const QString archive = zipOf(QStringLiteral("modes"));
+    const struct {
+        const char* name;
+        int error;
+        bool warned;
+    } cases[] = {
+        {"mode changes refused", EPERM, true},
+        {"mode changes not supported", EOPNOTSUPP, true},
+        {"mode changes ignored", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMap<QString, QString> summary;
+        withoutModeChanges(c.error, [&] { summary = runAndSummarise(service, {archive}); });
+        EXPECT_EQ(logger.events().value(0).action, GatewayLogAction::importSucceeded);
+        EXPECT_EQ(summary.value(QStringLiteral("imported_files")), QStringLiteral("1"));
+        EXPECT_EQ(summary.contains(QStringLiteral("private_mode_not_kept")), c.warned);
+        EXPECT_EQ(logger.events().value(0).level, c.warned ? GatewayLogLevel::warning : GatewayLogLevel::info);
+    }
+    EXPECT_TRUE(leftoverTemporaryFolders().isEmpty());
 }
 
 TEST_F(StoreManualImportServiceTest, NothingSelectedWritesNothing)
