@@ -30,7 +30,7 @@ BUILD_PACKAGES="
     libgtest-dev libgmock-dev libbenchmark-dev
 "
 TEST_PACKAGES="
-    dcmtk orthanc orthanc-dicomweb
+    dcmtk orthanc orthanc-dicomweb valgrind
     gnome-keyring dbus dbus-bin libsecret-tools
     avahi-daemon avahi-utils iproute2
     xvfb trayer xauth

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -83,23 +84,39 @@ QByteArray contents(const QString& file)
     return reader.open(QIODevice::ReadOnly) ? reader.readAll() : QByteArray("<unreadable>");
 }
 
-// Replaces a grey image's pixels with noise over the whole 16 bits, as CT and MR images use them.
-void useFullRange16BitPixels(const QString& file, bool signedPixels)
+// Replaces an image's pixels with noise over all its stored bits (CT and MR images use all 16), which
+// JPEG-LS compresses to more than the raw size. Up to 8 bits stored are allocated bytes, more words.
+void useFullRangeNoise(const QString& file, Uint16 bitsStored, bool signedPixels)
 {
     DcmFileFormat format;
     ASSERT_TRUE(format.loadFile(QFile::encodeName(file).constData()).good());
     DcmDataset& dataset = *format.getDataset();
     Uint16 rows = 0;
     Uint16 columns = 0;
+    Uint16 samplesPerPixel = 1;
+    Sint32 frames = 0;
     ASSERT_TRUE(dataset.findAndGetUint16(DCM_Rows, rows).good() && dataset.findAndGetUint16(DCM_Columns, columns).good());
-    std::vector<Uint16> values(static_cast<size_t>(rows) * columns);
-    QRandomGenerator generator(16);
-    for (Uint16& value : values)
-        value = static_cast<Uint16>(generator.bounded(65536));
-    ASSERT_TRUE(dataset.putAndInsertUint16(DCM_BitsStored, 16).good());
-    ASSERT_TRUE(dataset.putAndInsertUint16(DCM_HighBit, 15).good());
+    ASSERT_TRUE(dataset.findAndGetUint16(DCM_SamplesPerPixel, samplesPerPixel).good());
+    if (dataset.findAndGetSint32(DCM_NumberOfFrames, frames).bad() || frames < 1)
+        frames = 1;   // absent: one frame
+    const size_t count = size_t(rows) * columns * samplesPerPixel * size_t(frames);
+    QRandomGenerator generator(bitsStored);
+    const Uint16 bitsAllocated = bitsStored <= 8 ? 8 : 16;
+    ASSERT_TRUE(dataset.putAndInsertUint16(DCM_BitsAllocated, bitsAllocated).good());
+    ASSERT_TRUE(dataset.putAndInsertUint16(DCM_BitsStored, bitsStored).good());
+    ASSERT_TRUE(dataset.putAndInsertUint16(DCM_HighBit, bitsStored - 1).good());
     ASSERT_TRUE(dataset.putAndInsertUint16(DCM_PixelRepresentation, signedPixels ? 1 : 0).good());
-    ASSERT_TRUE(dataset.putAndInsertUint16Array(DCM_PixelData, values.data(), static_cast<unsigned long>(values.size())).good());
+    if (bitsAllocated == 8) {
+        std::vector<Uint8> values(count + count % 2);   // an even length, as the value must have
+        for (size_t i = 0; i < count; ++i)
+            values[i] = static_cast<Uint8>(generator.bounded(1u << bitsStored));
+        ASSERT_TRUE(dataset.putAndInsertUint8Array(DCM_PixelData, values.data(), static_cast<unsigned long>(values.size())).good());
+    } else {
+        std::vector<Uint16> values(count);
+        for (Uint16& value : values)
+            value = static_cast<Uint16>(generator.bounded(1u << bitsStored));
+        ASSERT_TRUE(dataset.putAndInsertUint16Array(DCM_PixelData, values.data(), static_cast<unsigned long>(values.size())).good());
+    }
     ASSERT_TRUE(format.saveFile(QFile::encodeName(file).constData(), EXS_LittleEndianExplicit).good());
 }
 
@@ -233,7 +250,7 @@ TEST_F(DicomConverterWrapperTest, WritesALosslessCopyOfEveryKindOfImage)
         QString source = path(QStringLiteral("source-%1.dcm").arg(index++));
         const QString sopInstanceUid = c.fixture.writeTo(source);
         if (c.fullRangeSigned)
-            useFullRange16BitPixels(source, *c.fullRangeSigned);
+            useFullRangeNoise(source, 16, *c.fullRangeSigned);
         if (c.recodeWith) {
             source = recoded(source, QLatin1StringView(c.recodeWith), c.options);
             ASSERT_NE(dumped(source, "0002,0010"), QStringLiteral("1.2.840.10008.1.2.1"));
@@ -251,6 +268,72 @@ TEST_F(DicomConverterWrapperTest, WritesALosslessCopyOfEveryKindOfImage)
 
         EXPECT_TRUE(contents(source) == sourceBytes) << "the source file was changed";
         QFile::remove(*converted);
+    }
+    EXPECT_EQ(filesInTemporaryFolder(), QStringList());
+}
+
+// Noise over the whole bit depth makes frames that JPEG-LS compresses to more than their raw size,
+// where an encoder that writes past or into freed memory shows. The fault is silent in most runs,
+// so valgrind watches the gateway's own reading and conversion in a process of its own (which
+// registers the codecs as the gateway does), and every copy must then decode to the same pixels.
+TEST_F(DicomConverterWrapperTest, ConvertsFullRangeNoiseWithinItsMemory)
+{
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    ASSERT_FALSE(valgrind.isEmpty()) << "valgrind is missing (scripts/install-deps.sh installs it)";
+
+    const struct {
+        const char* name;
+        DicomFixture fixture;
+        Uint16 bitsStored;
+        bool signedPixels;
+    } kinds[] = {
+        {"grey 8 bits", DicomFixture::grey16(), 8, false},
+        {"grey 12 bits", DicomFixture::grey16(), 12, false},
+        {"grey 12 bits signed", DicomFixture::grey16(), 12, true},
+        {"grey 16 bits", DicomFixture::grey16(), 16, false},
+        {"grey 16 bits signed", DicomFixture::grey16(), 16, true},
+        {"RGB 8 bits", DicomFixture::rgb8(), 8, false},
+        {"grey 16 bits, 3 frames", DicomFixture::multiFrame(3), 16, false},
+    };
+    const struct {
+        int rows;
+        int columns;
+    } sizes[] = {{1, 999}, {5, 7}, {64, 64}, {300, 257}};
+
+    QStringList sources;
+    for (const auto& kind : kinds) {
+        for (const auto& size : sizes) {
+            DicomFixture fixture = kind.fixture;
+            fixture.rows = size.rows;
+            fixture.columns = size.columns;
+            const QString source = path(QStringLiteral("noise-%1.dcm").arg(sources.size()));
+            fixture.writeTo(source);
+            useFullRangeNoise(source, kind.bitsStored, kind.signedPixels);
+            sources << source;
+        }
+    }
+
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(valgrind, QStringList{QStringLiteral("-q"), QStringLiteral("--error-exitcode=99"),
+                                      QStringLiteral(DICOM_READ_PROBE)} + sources);
+    ASSERT_TRUE(probe.waitForFinished(600000));
+    const QByteArray output = probe.readAll();
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(output.count("opened converted\n"), sources.size()) << output.toStdString();
+
+    int index = 0;
+    for (const auto& kind : kinds) {
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(testing::Message() << kind.name << ", " << size.rows << " x " << size.columns);
+            const QString& source = sources[index++];
+            std::optional<QString> error;
+            const std::optional<QString> converted = DicomConverterWrapper::convertToJPEGLossless(source, &error);
+            ASSERT_TRUE(converted) << error.value_or(QString()).toStdString();
+            expectLosslessCopy(source, *converted);
+            QFile::remove(*converted);
+        }
     }
     EXPECT_EQ(filesInTemporaryFolder(), QStringList());
 }

@@ -1,5 +1,6 @@
 // Reads each file given on the command line as the gateway does (DicomFile, then the JPEG-LS
-// conversion), in a process of its own, so that a test sees all the process writes on both streams.
+// conversion), in a process of its own, so that a test sees all the process writes on both streams
+// or runs it under valgrind.
 #include "KorDCMCore/DicomConverterWrapper.h"
 #include "KorDCMCore/DicomFile.h"
 

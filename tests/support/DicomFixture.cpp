@@ -1,4 +1,5 @@
 #include "tests/support/DicomFixture.h"
+#include "KorDCMCore/Internal/DcmtkCodecs.h"
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
@@ -36,7 +37,8 @@ void registerJpegLsCodecs()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        DJLSEncoderRegistration::registerCodecs();
+        // The process keeps the first registration's parameters: the same as the converter's.
+        DJLSEncoderRegistration::registerCodecs(0, 0, 0, 0, jpegLsPreferCookedEncoding);
         DJLSDecoderRegistration::registerCodecs();
     });
 }
