@@ -40,7 +40,7 @@ public:
         NotificationCenter& notifications;
         Settings& settings;
         DCMNetServiceDelegate* announcer;
-        // Fields left empty: the process's own, the execution mode and device id read from settings.
+        // Fields left empty: the application object's own, the execution mode and device id read from settings.
         StoreUploadCoordinator::Collaborators uploads = {};
         // Empty: the application's import panel.
         StoreManualImportService::PathChooser chooseImportPaths = {};

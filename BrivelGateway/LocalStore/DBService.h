@@ -8,7 +8,7 @@ class LocalStorageArea;
 // Imports through a private temporary copy: parse, move into the database's storage area, record.
 class DBService final : public DBServiceProtocol {
 public:
-    explicit DBService(DicomDB& database);   // DicomDB::shared() in the application
+    explicit DBService(DicomDB& database);   // in the gateway, the application object's DicomDB
     ImportedFileRecord importFile(const QString& path, SourceUse use = SourceUse::copy) override;
 
 private:

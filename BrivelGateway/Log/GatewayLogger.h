@@ -19,7 +19,8 @@ public:
     // Gets a syslog priority and the entry's text; the default hands it to syslog(3).
     using SystemLogWriter = std::function<void(int priority, const QByteArray& entry)>;
 
-    // The process's logger: files in GatewayLogFileSink::defaultLogDirectory(), 5 MiB each.
+    // The application object's logger: files in GatewayLogFileSink::defaultLogDirectory(), 5 MiB each.
+    // Throws when no application object made one (a test that gives the application its logger).
     static GatewayLogger& shared();
 
     explicit GatewayLogger(std::unique_ptr<GatewayLogFileSink> fileSink, SystemLogWriter systemLog = writeToSyslog);

@@ -23,7 +23,7 @@ public:
     static inline const QString retrieveModeKey = QStringLiteral("BrivelRetrieveMode");
     static inline const QString listenerSettingsKey = QStringLiteral("ListenerSettings");
 
-    // The process's settings over the standard user defaults.
+    // The application object's settings over the user's defaults; throws when there is none.
     static Settings& shared();
     explicit Settings(UserDefaults& defaults = UserDefaults::standard(), QObject* parent = nullptr);
 

@@ -22,7 +22,7 @@ struct ExecutionConfig {
     // From "wadoLimit", "brivelCloudBatchUploadCount", "brivelCloudCompressToLS",
     // "brivelCloudBatchEnabled" and "BrivelRetrieveMode".
     static ExecutionConfig current(Settings& settings, UserDefaults& defaults);
-    static ExecutionConfig current();   // the process's settings
+    static ExecutionConfig current();   // the application object's settings
     static ExecutionConfig make(qint64 wadoLimit, qint64 batchUploadCount, bool compressToLS, bool batchEnabled,
                                 bool parallelRetrieve);
 

@@ -1,6 +1,7 @@
 #include "BrivelGateway/Upload/StoreUploadRun.h"
 
 #include "BrivelGateway/LocalStore/DicomDB.h"
+#include "BrivelGateway/LocalStore/GatewayDatabaseError.h"
 #include "BrivelGateway/Log/StoreLogEmitter.h"
 #include "BrivelGateway/Retention/GatewayAutoDeleteCleanupServicing.h"
 #include "BrivelGateway/Upload/StoreUploadDetails.h"
@@ -105,7 +106,7 @@ QCoro::Task<QList<CandidateContext>> StoreUploadRun::takeNextCandidates()
     try {
         fetched = co_await runOnWorker(m_services->workers(), fetch);
     } catch (const std::exception& error) {
-        Log::error(error);   // the database reports no errors; a fault here ends the run as if nothing waited
+        Log::error(error);   // a database that cannot be read ends the run as if nothing waited
     }
     if (m_scope.isAbandoned())
         co_return QList<CandidateContext>{};
@@ -159,15 +160,22 @@ QCoro::Task<> StoreUploadRun::record(QList<CandidateOutcome> outcomes)
 {
     if (m_scope.isAbandoned())
         co_return;
-    // One trip to the database for the whole iteration; the events follow in outcome order.
+    // One trip to the database for the whole iteration; the events follow in outcome order. Each
+    // outcome is saved on its own: one that cannot be saved counts no updated images and leaves the
+    // others to be recorded.
     DicomDB* database = &m_services->database();
     QList<qint64> updatedCounts;
     const auto write = [database, outcomes] {
         QList<qint64> updated;
         for (const CandidateOutcome& outcome : outcomes) {
             const PendingImageUpload& candidate = outcome.context.candidate;
-            updated << database->markUploadResults(candidate.imageObjectIDs, candidate.storagePath,
-                                                   outcome.result == AttemptResult::success);
+            try {
+                updated << database->markUploadResults(candidate.imageObjectIDs, candidate.storagePath,
+                                                       outcome.result == AttemptResult::success);
+            } catch (const GatewayDatabaseError& error) {
+                Log::error(error);   // the kind only; SQLite's own text may name records
+                updated << 0;
+            }
         }
         return updated;
     };

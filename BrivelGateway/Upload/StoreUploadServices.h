@@ -30,8 +30,8 @@ public:
     using TokenProvider = std::function<std::optional<QString>()>;
     using ConfigProvider = std::function<StoreUpload::ExecutionConfig()>;
 
-    // What the uploads talk to besides the log and the clean-up; what is left empty is the process's
-    // own (the shared database and notification centre, STOW through the cloud client with its
+    // What the uploads talk to besides the log and the clean-up; what is left empty is the application
+    // object's own (its database and notification centre, STOW through the cloud client with its
     // retry policy, the cloud's terms endpoint, the stored token, the settings, the converter).
     struct Collaborators {
         DicomDB* database = nullptr;

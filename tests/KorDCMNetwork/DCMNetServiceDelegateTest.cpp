@@ -1,12 +1,12 @@
 #include "KorDCMNetwork/DCMNetServiceDelegate.h"
 
+#include "tests/support/Eventually.h"
 #include "tests/support/PrivateAvahi.h"
 #include "tests/support/PrivateNetworkNamespace.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <QTest>
 
 namespace {
 
@@ -22,9 +22,9 @@ public:
         connect(&delegate, &DCMNetServiceDelegate::warning, this, [this](const QString& message) { warnings << message; });
     }
 
-    bool waitFor(DCMNetServiceDelegate::State state, int timeoutMs = 30000)
+    bool waitFor(DCMNetServiceDelegate::State state, std::chrono::milliseconds timeout = std::chrono::seconds(30))
     {
-        return QTest::qWaitFor([&] { return states.contains(state); }, timeoutMs);
+        return eventually([&] { return states.contains(state); }, timeout);
     }
 
     QList<DCMNetServiceDelegate::State> states;
@@ -67,10 +67,12 @@ protected:
     QList<PrivateAvahi::Service> browseUntil(const std::function<bool(const QList<PrivateAvahi::Service>&)>& expectation)
     {
         QList<PrivateAvahi::Service> found;
-        const bool met = QTest::qWaitFor([&] {
-            found = avahi.browse(dicomType);
-            return expectation(found);
-        }, 30000);
+        const bool met = eventually(
+            [&] {
+                found = avahi.browse(dicomType);
+                return expectation(found);
+            },
+            std::chrono::seconds(30));
         EXPECT_TRUE(met) << "avahi-browse did not show what was expected";
         return found;
     }
@@ -152,7 +154,7 @@ TEST_F(DCMNetServiceDelegateTest, MissingDaemonWarnsOnceAndTheAnnouncementFollow
     Observed observed(delegate);
     delegate.setPublisher(listener(QStringLiteral("BRIVEL")));
     ASSERT_TRUE(observed.waitFor(DCMNetServiceDelegate::State::waitingForDaemon));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !observed.warnings.isEmpty(); }, 10000));
+    ASSERT_TRUE(eventually([&] { return !observed.warnings.isEmpty(); }));
 
     startDaemon();
     ASSERT_TRUE(observed.waitFor(DCMNetServiceDelegate::State::established));
@@ -191,7 +193,7 @@ TEST(DCMNetServiceDelegateWithoutBusTest, UnreachableBusWarnsOnceAndWithdrawsCle
         Observed observed(delegate);
         delegate.setPublisher(listener(QStringLiteral("BRIVEL")));
         ASSERT_TRUE(observed.waitFor(DCMNetServiceDelegate::State::waitingForDaemon));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !observed.warnings.isEmpty(); }, 10000));
+        ASSERT_TRUE(eventually([&] { return !observed.warnings.isEmpty(); }));
         EXPECT_EQ(observed.warnings.size(), 1);
         delegate.setPublisher(std::nullopt);
         EXPECT_EQ(delegate.state(), DCMNetServiceDelegate::State::withdrawn);

@@ -9,10 +9,10 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/CloudPeerEnvironment.h"
 #include "tests/support/DicomFixture.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/RecordingLogger.h"
 #include "tests/support/TestHome.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,7 +23,6 @@
 #include <QSet>
 #include <QSignalSpy>
 
-#include <algorithm>
 #include <functional>
 
 namespace {
@@ -110,14 +109,8 @@ protected:
     // Runs the event loop until a run has ended and the condition holds; false after a minute.
     bool awaitRunEndingWith(const std::function<bool()>& condition)
     {
-        QSignalSpy finished(&gateway->store.uploadCoordinator(), &StoreUploadCoordinator::runFinished);
-        const QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired()) {
-            if (!gateway->store.uploadCoordinator().isRunInProgress() && condition())
-                return true;
-            finished.wait(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
-        }
-        return false;
+        return eventually([&] { return !gateway->store.uploadCoordinator().isRunInProgress() && condition(); },
+                          std::chrono::minutes(1));
     }
     // Every image of the study synced or failed, as many as given.
     std::function<bool()> settled(const Study& study, qint64 synced, qint64 failed = 0)
@@ -202,14 +195,9 @@ public:
     // Waits until the printed events satisfy the condition; false when the process ended first.
     bool awaitEvents(const std::function<bool(const QStringList& lines)>& condition)
     {
-        QSignalSpy output(&m_process, &QProcess::readyReadStandardOutput);
-        const QDeadlineTimer deadline(60000);
-        while (!condition(m_lines)) {
-            if (m_process.state() == QProcess::NotRunning || deadline.hasExpired())
-                return false;
-            output.wait(1000);
-        }
-        return true;
+        eventually([&] { return condition(m_lines) || m_process.state() == QProcess::NotRunning; },
+                   std::chrono::minutes(1));
+        return condition(m_lines);
     }
     bool kill()
     {

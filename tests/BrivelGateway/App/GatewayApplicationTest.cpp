@@ -1,7 +1,7 @@
 #include "BrivelGateway/App/GatewayApplication.h"
 
 #include "BrivelGateway/Receive/StoreListenerService.h"
-#include "BrivelGateway/Settings/DCMListenerSettings.h"
+#include "tests/BrivelGateway/Receive/ListenerSettingsForTests.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/RecordingLogger.h"
 #include "tests/support/TestHome.h"
@@ -111,12 +111,7 @@ TEST_F(GatewayApplicationTest, TheListenerStopsWithTheApplication)
     }
     {
         GatewayApplication application(options(QStringLiteral("gateway")));
-        DCMListenerSettings listener = DCMListenerSettings::defaults();
-        listener.aeTitle = QStringLiteral("GATEWAY");
-        listener.port = port;
-        listener.isEnabled = true;
-        listener.advertiseWithBonjour = false;
-        Settings::saveListenerSettings(listener, application.defaults());
+        saveListenerForTests(application.defaults(), port);
         awaitTask(application.store().startListenerAndWait(0.3));
         QTcpServer holder;
         ASSERT_FALSE(holder.listen(QHostAddress::LocalHost, port)) << "the listener holds the port";

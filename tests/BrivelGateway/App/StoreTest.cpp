@@ -8,11 +8,12 @@
 #include "BrivelGateway/Receive/StoreListenerService.h"
 #include "BrivelGateway/Import/StoreManualImportService.h"
 #include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
+#include "tests/BrivelGateway/Receive/ListenerSettingsForTests.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/ExpectThrows.h"
 #include "tests/support/RecordingLogger.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -45,28 +46,17 @@ protected:
             Store::Parts{logger, dbService, cleanup, &appState, notifications, settings, nullptr, uploads});
         store->listenerService().setBindAddress(QStringLiteral("127.0.0.1"));
     }
-    void listenOn(quint16 port, bool enabled = true)
-    {
-        DCMListenerSettings listener = DCMListenerSettings::defaults();
-        listener.aeTitle = QStringLiteral("GATEWAY");
-        listener.port = port;
-        listener.isEnabled = enabled;
-        listener.advertiseWithBonjour = false;
-        Settings::saveListenerSettings(listener, defaults);
-    }
+    void listenOn(quint16 port, bool enabled = true) { saveListenerForTests(defaults, port, enabled); }
     int requests()
     {
         QCoreApplication::processEvents();
         return logger.actions().count(QStringLiteral("upload_run_requested"));
     }
+    // The text of the startup error the wait ends with; none (and a failure) when it started.
     QString failureOf(double timeout)
     {
-        try {
-            awaitTask(store->startListenerAndWait(timeout));
-        } catch (const Store::StoreStartupError& error) {
-            return QString::fromStdString(error.what());
-        }
-        return QStringLiteral("<started>");
+        const auto error = expectThrows<Store::StoreStartupError>(store->startListenerAndWait(timeout));
+        return error ? QString::fromUtf8(error->what()) : QString();
     }
 };
 
@@ -110,7 +100,7 @@ TEST_F(StoreTest, AListenerThatComesUpIsReportedAtOnce)
     listenOn(0);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(failureOf(2.0), QStringLiteral("<started>"));
+    awaitTask(store->startListenerAndWait(2.0));   // a startup error fails the test
     EXPECT_LT(clock.elapsed(), 1500);
     EXPECT_TRUE(store->listenerService().isListening());
     EXPECT_NE(store->listenerService().boundPort(), 0);

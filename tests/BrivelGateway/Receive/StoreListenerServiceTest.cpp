@@ -7,11 +7,12 @@
 #include "BrivelGateway/Log/StoreLogEmitter.h"
 #include "KorDCMNetwork/DCMNetServiceDelegate.h"
 #include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
+#include "tests/BrivelGateway/Receive/ListenerSettingsForTests.h"
 #include "tests/support/DicomFixture.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/RecordingLogger.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -95,23 +96,7 @@ protected:
         made->setBindAddress(QStringLiteral("127.0.0.1"));
         return made;
     }
-    void configure(bool enabled, quint16 listenPort)
-    {
-        DCMListenerSettings listener = DCMListenerSettings::defaults();
-        listener.aeTitle = QStringLiteral("GATEWAY");
-        listener.port = listenPort;
-        listener.isEnabled = enabled;
-        listener.advertiseWithBonjour = false;
-        Settings::saveListenerSettings(listener, defaults);
-    }
-    // Runs the event loop until the condition holds or ten seconds pass.
-    bool eventually(const std::function<bool()>& condition)
-    {
-        QDeadlineTimer deadline(10000);
-        while (!condition() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return condition();
-    }
+    void configure(bool enabled, quint16 listenPort) { saveListenerForTests(defaults, listenPort, enabled); }
     // Whether the last start succeeded; a start is over once startListening() has returned.
     bool started()
     {

@@ -1,6 +1,7 @@
 #include "BrivelGateway/Upload/StoreUploadCoordinator.h"
 
 #include "tests/BrivelGateway/Upload/StoreUploadFixture.h"
+#include "tests/support/Eventually.h"
 
 #include <QRegularExpression>
 
@@ -42,14 +43,13 @@ TEST_F(StoreUploadCoordinatorTest, RequestsDuringARunFoldIntoExactlyOneMoreRun)
     coordinator->requestUpload(QStringLiteral("app_launch"));
     QCoreApplication::processEvents();   // the first request's decision: the run starts
     ASSERT_TRUE(coordinator->isRunInProgress());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !uploader->calls.isEmpty(); }, 20000));
+    ASSERT_TRUE(eventually([this] { return !uploader->calls.isEmpty(); }, std::chrono::seconds(20)));
     for (int i = 0; i < 10; ++i)
         coordinator->requestUpload(QStringLiteral("receive_import_succeeded"));
     QCoreApplication::processEvents();   // their decisions
     uploader->holdCalls = false;
     uploader->releaseAll();
-    ASSERT_TRUE(finished.wait(20000));
-    ASSERT_TRUE(finished.count() == 2 || finished.wait(20000));
+    ASSERT_TRUE(eventually([&finished] { return finished.count() >= 2; }, std::chrono::seconds(40)));
     expectNoFurtherRun(2);   // ten requests during a run owe one run, not ten
 
     const QStringList actions = queueActions(logger.events());
@@ -160,8 +160,7 @@ TEST_F(StoreUploadCoordinatorTest, RequestsFromOtherThreadsAreDecidedOnTheGuiThr
             coordinator->requestUpload(QStringLiteral("receive_import_succeeded"));
     });
     caller.join();
-    ASSERT_TRUE(finished.wait(20000));
-    ASSERT_TRUE(finished.count() == 2 || finished.wait(20000));
+    ASSERT_TRUE(eventually([&finished] { return finished.count() >= 2; }, std::chrono::seconds(40)));
     expectNoFurtherRun(2);
     EXPECT_EQ(eventsOf(GatewayLogAction::uploadRunRequested).size(), 6);   // five and the deferred one
     EXPECT_EQ(eventsOf(GatewayLogAction::uploadRunRequeued).size(), 4);
@@ -172,9 +171,9 @@ TEST_F(StoreUploadCoordinatorTest, ACoordinatorDestroyedDuringARunStopsItWithout
     receiveMany(3);
     uploader->holdCalls = true;
     coordinator->requestUpload(QStringLiteral("app_launch"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !uploader->calls.isEmpty(); }, 10000));
+    ASSERT_TRUE(eventually([this] { return !uploader->calls.isEmpty(); }));
     coordinator.reset();   // cancels the request it holds
-    ASSERT_TRUE(QTest::qWaitFor([this] { return uploader->inFlight == 0; }, 10000));
+    ASSERT_TRUE(eventually([this] { return uploader->inFlight == 0; }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(eventsOf(GatewayLogAction::uploadRunFinished).isEmpty());
     EXPECT_EQ(uploader->calls.size(), 1) << "nothing more is sent";

@@ -16,11 +16,11 @@
 #include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/DicomFixture.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/RecordingLogger.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
-#include <QTest>
 
 #include <atomic>
 #include <coroutine>
@@ -272,10 +272,7 @@ protected:
         QSignalSpy finished(coordinator.get(), &StoreUploadCoordinator::runFinished);
         for (const QString& reason : reasons)
             coordinator->requestUpload(reason);
-        while (finished.count() < runs) {
-            if (!finished.wait(20000))
-                break;
-        }
+        eventually([&finished, runs] { return finished.count() >= runs; }, runs * std::chrono::seconds(20));
         EXPECT_EQ(finished.count(), runs);
         QList<QPair<QString, StoreUpload::RunSummary>> done;
         for (const QList<QVariant>& arguments : finished)

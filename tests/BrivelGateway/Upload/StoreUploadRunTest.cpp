@@ -1,6 +1,7 @@
 #include "BrivelGateway/Upload/StoreUploadRun.h"
 
 #include "tests/BrivelGateway/Upload/StoreUploadFixture.h"
+#include "tests/support/Eventually.h"
 
 using namespace StoreUpload;
 
@@ -112,6 +113,30 @@ TEST_F(StoreUploadRunTest, ASuccessTheStoreCouldNotRecordIsLoggedAsAFailureButCo
     EXPECT_EQ(recorded[0].details->value(QStringLiteral("updated_images")), QStringLiteral("0"));
 }
 
+TEST_F(StoreUploadRunTest, AResultTheStoreCannotSaveLeavesTheOtherResultsOfItsIterationRecorded)
+{
+    config = ExecutionConfig::make(1, 1, false, false, false);   // single, all three in one iteration
+    receiveMany(3);
+    // The database refuses to save any result for the oldest file, the first of the iteration.
+    const PendingImageUpload refused = db->fetchPendingUploads(1).first();
+    exec("CREATE TRIGGER RefuseOneResult BEFORE UPDATE OF syncState ON DicomImage WHEN NEW.pk = "
+         + std::to_string(refused.imageObjectIDs.first())
+         + " AND NEW.syncState IN (1, 2) BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const RunSummary summary = run();
+    EXPECT_EQ(summary.successfulUploads, 3);
+    EXPECT_EQ(imagesIn(1), 2) << "the results after the refused one are saved";
+    EXPECT_EQ(imagesIn(3), 1) << "left in progress for the next run to recover";
+    const QList<GatewayLogEvent> recorded = eventsOf(GatewayLogAction::uploadResultRecorded);
+    ASSERT_EQ(recorded.size(), 3);
+    for (qsizetype i = 0; i < recorded.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool isRefused = i == 0;
+        EXPECT_EQ(recorded[i].outcome, isRefused ? GatewayLogOutcome::failed : GatewayLogOutcome::succeeded);
+        EXPECT_EQ(recorded[i].details->value(QStringLiteral("updated_images")),
+                  isRefused ? QStringLiteral("0") : QStringLiteral("1"));
+    }
+}
+
 TEST_F(StoreUploadRunTest, CandidatesLeftWithoutAnOutcomeAreResetBeforeResultsAreRecorded)
 {
     config = ExecutionConfig::make(3, 1, false, false, true);   // parallel_file, three at once
@@ -188,7 +213,7 @@ TEST_F(StoreUploadRunTest, AnAbandonedRunEndsAtItsNextStepAndWritesNothingMore)
     const RunScope abandoned = scope("RUN-1");
     StoreUploadRun run(services, abandoned, config);
     QCoro::Task<RunSummary> running = run.run();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !uploader->calls.isEmpty(); }, 10000));
+    ASSERT_TRUE(eventually([this] { return !uploader->calls.isEmpty(); }));
     const qsizetype eventsBefore = logger.events().size();
     abandoned.abandon();   // aborts the request it holds
     const RunSummary summary = awaitTask(std::move(running));
