@@ -292,6 +292,13 @@ void StoreAssociation::notifyAssociationTermination()
         reportFailure(QStringLiteral("The association ended unexpectedly."));
 }
 
+void StoreAssociation::refuseAssociation(DcmRefuseReasonType reason)
+{
+    // A busy listener refuses for the moment (rejected-transient, local limit exceeded): the sender
+    // tries again later instead of giving up.
+    DcmThreadSCP::refuseAssociation(m_busy ? DCMSCP_TOO_MANY_ASSOCIATIONS : reason);
+}
+
 void StoreAssociation::reportFailure(const QString& message)
 {
     if (m_reported)

@@ -34,6 +34,7 @@ protected:
     void notifyAbortRequest() override;
     void notifyDIMSEError(const OFCondition& cond) override;
     void notifyAssociationTermination() override;
+    void refuseAssociation(DcmRefuseReasonType reason) override;
 
 private:
     OFCondition storeIncomingFile(T_DIMSE_C_StoreRQ& request, T_ASC_PresentationContextID presentationId);

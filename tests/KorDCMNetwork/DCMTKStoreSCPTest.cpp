@@ -956,3 +956,24 @@ TEST_F(DCMTKStoreSCPTest, AFileThatDoesNotFitIsRefusedForWantOfResourcesAndNotKe
     listener.stop();
     ::umount2(QFile::encodeName(incoming).constData(), MNT_DETACH);
 }
+
+TEST_F(DCMTKStoreSCPTest, ABusyListenerRefusesForTheMomentSoSendersTryAgain)
+{
+    DCMTKStoreSCP listener;
+    ASSERT_EQ(start(listener), DCMTKStoreSCP::started) << listener.lastError().toStdString();
+    std::vector<std::unique_ptr<HeldAssociation>> holders;
+    for (int index = 0; index < 32; ++index) {
+        holders.push_back(std::make_unique<HeldAssociation>(port));
+        ASSERT_TRUE(holders.back()->opened());
+    }
+    RawPeer peer(port);
+    ASSERT_TRUE(peer.send(RawPeer::associationRequest()));
+    const auto [type, body] = peer.receive();
+    ASSERT_EQ(type, 0x03) << "an association reject";
+    ASSERT_EQ(body.size(), 4);
+    EXPECT_EQ(int(body[1]), 2) << "rejected-transient";
+    EXPECT_EQ(int(body[2]), 3) << "by the service provider (presentation)";
+    EXPECT_EQ(int(body[3]), 2) << "local limit exceeded";
+    ASSERT_TRUE(reports.waitUntil([](const Reports::Seen& seen) { return seen.failures.size() == 1; }));
+    EXPECT_TRUE(reports.now().failures.first().second.contains(QStringLiteral("too many")));
+}
