@@ -13,7 +13,9 @@
 // is reported at once, and then accepts associations on a thread of its own until stop(); every
 // association is served on its own thread, so peers that send at the same time do not wait for
 // each other. Each received file is written to the incoming folder under a name of our own (never
-// one taken from the data), private to the user, and reported once it is complete.
+// one taken from the data), private to the user, and reported once it is complete. A data set that
+// does not parse, or is not the instance its request names, is answered "cannot understand"; one
+// that cannot be written completely (a full disk), "out of resources". Neither is kept or reported.
 //
 // Associations whose called AE title is not the listener's are refused. Secure (TLS) connections
 // are not offered: a start that asks for one fails.

@@ -230,7 +230,7 @@ void StoreListenerService::startListening()
         m_runs->listenerEvent(GatewayLogLevel::error, GatewayLogAction::listenerStartFailed, GatewayLogOutcome::failed,
                               {{QStringLiteral("port"), port}, {QStringLiteral("listener_result"), QString::number(result)}},
                               std::make_exception_ptr(StoreError(QStringLiteral("startListeningAETitle returned non-zero result"))));
-        handleStartFailure(settings.port);
+        handleStartFailure(settings.port, result);
         return;
     }
     m_runs->listenerEvent(GatewayLogLevel::info, GatewayLogAction::listenerStartSucceeded, GatewayLogOutcome::succeeded,
@@ -245,13 +245,15 @@ quint16 StoreListenerService::boundPort() const
     return m_storeListener ? m_storeListener->boundPort() : 0;
 }
 
-void StoreListenerService::handleStartFailure(qint64 port)
+void StoreListenerService::handleStartFailure(qint64 port, qint32 result)
 {
+    const QString message =
+        result == DCMTKStoreSCP::incomingFolderUnavailable ? incomingFolderFailedMessage : startFailedMessage.arg(port);
     m_storeListener.reset();
     unpublishBonjourService();
     m_notifications.post(NotificationNames::storeListenerStateChanged);
     m_notifications.post(NotificationNames::storeListenerError,
-                         {{NotificationNames::messageKey, startFailedMessage.arg(port)}});
+                         {{NotificationNames::messageKey, message}});
 }
 
 void StoreListenerService::stopListening()

@@ -35,6 +35,9 @@ public:
 
     inline static const QString startFailedMessage =
         QStringLiteral("Failed to start DIMSE listener on port %1. Another app may already be using this port.");
+    // Posted instead when the listener cannot write its incoming folder.
+    inline static const QString incomingFolderFailedMessage =
+        QStringLiteral("Failed to start DIMSE listener: the incoming folder cannot be written.");
 
     StoreListenerService(DBServiceProtocol& dbService, StoreLogEmitter& logEmitter, UploadRequest onImportSucceeded,
                          NotificationCenter& notifications, Settings& settings, DCMNetServiceDelegate* announcer,
@@ -74,7 +77,7 @@ private:
     struct Runs;
     void publishBonjourService(const DCMListenerSettings& settings, quint16 port);
     void unpublishBonjourService();
-    void handleStartFailure(qint64 port);
+    void handleStartFailure(qint64 port, qint32 result);
 
     std::shared_ptr<Runs> m_runs;   // shared with the listener's callbacks and the import threads
     NotificationCenter& m_notifications;

@@ -1,7 +1,11 @@
 #include "KorDCMNetwork/Internal/StoreAssociation.h"
 
+#include "KorDCMNetwork/Internal/IncomingFileStream.h"
 #include "KorUtils/Log.h"
 
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcostrmf.h"
 #include "dcmtk/dcmdata/dcuid.h"
 #include "dcmtk/dcmnet/assoc.h"
 #include "dcmtk/dcmnet/dimse.h"
@@ -13,6 +17,9 @@
 #include <exception>
 
 namespace {
+
+// Values longer than this are skipped, not loaded, when a received file is checked.
+constexpr Uint32 largeValueLength = 4096;
 
 // The caller's callbacks run on this thread inside DCMTK: nothing they throw may cross into it.
 template <typename Result, typename Call>
@@ -146,11 +153,20 @@ OFCondition StoreAssociation::storeIncomingFile(T_DIMSE_C_StoreRQ& request, T_AS
         Log::error(error);
         return refuseIncomingFile(request, presentationId);
     }
-    const OFCondition received =
-        receiveSTORERequest(request, presentationId, OFString(QFile::encodeName(file->partPath).constData()));
+    const OFCondition received = receiveIntoFile(request, presentationId, file->partPath, error);
     if (received.bad()) {
         m_context->folder.discard(*file);
         return received;
+    }
+    if (!error.isEmpty()) {
+        m_context->folder.discard(*file);
+        Log::error(error);
+        return sendSTOREResponse(presentationId, request, STATUS_STORE_Refused_OutOfResources);
+    }
+    if (!holdsTheRequestedInstance(file->partPath, request, error)) {
+        m_context->folder.discard(*file);
+        Log::error(error);
+        return sendSTOREResponse(presentationId, request, STATUS_STORE_Error_CannotUnderstand);
     }
     if (!m_context->folder.commit(*file, error)) {
         m_context->folder.discard(*file);
@@ -161,6 +177,66 @@ OFCondition StoreAssociation::storeIncomingFile(T_DIMSE_C_StoreRQ& request, T_AS
     const double size = static_cast<double>(QFileInfo(file->finalPath).size());
     notify("progress", m_context->callbacks.progress, m_callingAETitle, file->finalPath, m_associationId, size);
     return sendSTOREResponse(presentationId, request, STATUS_Success);
+}
+
+OFCondition StoreAssociation::receiveIntoFile(T_DIMSE_C_StoreRQ& request, T_ASC_PresentationContextID presentationId,
+                                              const QString& path, QString& error)
+{
+    // The meta header first, as DCMTK writes it; the data set then streams through a stream whose
+    // every write is checked. A file that cannot be written is still read off the wire, to the end,
+    // so the sender gets an answer.
+    DcmOutputFileStream* header = nullptr;
+    const QByteArray encodedPath = QFile::encodeName(path);
+    OFCondition result = DIMSE_createFilestream(OFFilename(encodedPath.constData()), &request, m_association,
+                                                presentationId, OFTrue, &header);
+    qint64 headerLength = -1;
+    if (result.good()) {
+        headerLength = header->tell();
+        header->flush();
+    }
+    delete header;
+    if (result.bad() || QFileInfo(path).size() != headerLength) {
+        error = QStringLiteral("The meta header of a received file cannot be written: %1")
+                    .arg(result.bad() ? QString::fromUtf8(result.text()) : QStringLiteral("the file is incomplete"));
+        DIC_UL bytes = 0;
+        DIC_UL fragments = 0;
+        return DIMSE_ignoreDataSet(m_association, getDIMSEBlockingMode(), static_cast<int>(getDIMSETimeout()), &bytes,
+                                   &fragments);
+    }
+    IncomingFileStream stream(path);
+    T_ASC_PresentationContextID receivedId = presentationId;
+    result = DIMSE_receiveDataSetInFile(m_association, getDIMSEBlockingMode(), static_cast<int>(getDIMSETimeout()),
+                                        &receivedId, &stream, nullptr, nullptr);
+    QString writeError;
+    const bool written = stream.finish(writeError);
+    if (result.good() && receivedId != presentationId)
+        result = DIMSE_BADDATA;
+    if (result.good() && !written)
+        error = writeError;
+    return result;
+}
+
+bool StoreAssociation::holdsTheRequestedInstance(const QString& path, const T_DIMSE_C_StoreRQ& request, QString& error)
+{
+    // Parsed to its end, large values skipped: data that is no data set, or is cut short, is not kept.
+    DcmFileFormat file;
+    const OFCondition loaded = file.loadFile(OFFilename(QFile::encodeName(path).constData()), EXS_Unknown, EGL_noChange,
+                                             largeValueLength, ERM_fileOnly);
+    if (loaded.bad()) {
+        error = QStringLiteral("A received data set cannot be read: %1").arg(QString::fromUtf8(loaded.text()));
+        return false;
+    }
+    OFString sopClass;
+    OFString sopInstance;
+    file.getDataset()->findAndGetOFString(DCM_SOPClassUID, sopClass);
+    file.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, sopInstance);
+    if (sopClass.empty() || sopInstance.empty() || sopClass != request.AffectedSOPClassUID
+        || sopInstance != request.AffectedSOPInstanceUID) {
+        error = QStringLiteral("A received data set is not the instance its request names (%1 of %2).")
+                    .arg(QLatin1String(request.AffectedSOPInstanceUID), QLatin1String(request.AffectedSOPClassUID));
+        return false;
+    }
+    return true;
 }
 
 OFCondition StoreAssociation::refuseIncomingFile(T_DIMSE_C_StoreRQ& request, T_ASC_PresentationContextID presentationId)
@@ -214,6 +290,13 @@ void StoreAssociation::notifyAssociationTermination()
                           : m_refusal);
     else
         reportFailure(QStringLiteral("The association ended unexpectedly."));
+}
+
+void StoreAssociation::refuseAssociation(DcmRefuseReasonType reason)
+{
+    // A busy listener refuses for the moment (rejected-transient, local limit exceeded): the sender
+    // tries again later instead of giving up.
+    DcmThreadSCP::refuseAssociation(m_busy ? DCMSCP_TOO_MANY_ASSOCIATIONS : reason);
 }
 
 void StoreAssociation::reportFailure(const QString& message)

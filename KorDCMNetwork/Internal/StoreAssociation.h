@@ -34,10 +34,17 @@ protected:
     void notifyAbortRequest() override;
     void notifyDIMSEError(const OFCondition& cond) override;
     void notifyAssociationTermination() override;
+    void refuseAssociation(DcmRefuseReasonType reason) override;
 
 private:
     OFCondition storeIncomingFile(T_DIMSE_C_StoreRQ& request, T_ASC_PresentationContextID presentationId);
     OFCondition refuseIncomingFile(T_DIMSE_C_StoreRQ& request, T_ASC_PresentationContextID presentationId);
+    // Receives the data set into the file; a bad result when the association failed, else an error
+    // when the file could not be written completely.
+    OFCondition receiveIntoFile(T_DIMSE_C_StoreRQ& request, T_ASC_PresentationContextID presentationId,
+                                const QString& path, QString& error);
+    // Whether the file parses to its end as the instance the request names.
+    static bool holdsTheRequestedInstance(const QString& path, const T_DIMSE_C_StoreRQ& request, QString& error);
     OFCondition endWith(const QString& message);
     void reportFailure(const QString& message);
 

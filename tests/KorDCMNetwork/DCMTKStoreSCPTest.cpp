@@ -19,11 +19,13 @@
 #include <QSet>
 #include <QTcpServer>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <condition_variable>
 #include <dirent.h>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -211,6 +213,178 @@ public:
 private:
     DcmSCU m_scu;
     bool m_opened = false;
+};
+
+QByteArray bytes(std::initializer_list<char> values)
+{
+    return QByteArray(values.begin(), qsizetype(values.size()));
+}
+
+// A data element in implicit little endian, its value padded to an even length.
+QByteArray element(quint16 group, quint16 number, QByteArray value, char pad = ' ')
+{
+    if (value.size() % 2)
+        value.append(pad);
+    QByteArray bytes;
+    for (const quint32 part : {quint32(group), quint32(number)})
+        bytes.append(char(part & 0xff)).append(char(part >> 8));
+    const quint32 length = static_cast<quint32>(value.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.append(char((length >> shift) & 0xff));
+    return bytes + value;
+}
+
+QByteArray uidElement(quint16 group, quint16 number, const QByteArray& uid)
+{
+    return element(group, number, uid, '\0');
+}
+
+QByteArray usElement(quint16 number, quint16 value)
+{
+    return element(0x0000, number, bytes({char(value & 0xff), char(value >> 8)}));
+}
+
+QByteArray bigEndian(quint32 value, int bytes)
+{
+    QByteArray out;
+    for (int index = bytes - 1; index >= 0; --index)
+        out.append(char((value >> (8 * index)) & 0xff));
+    return out;
+}
+
+QByteArray littleEndian(quint32 value)
+{
+    QByteArray bytes = bigEndian(value, 4);
+    std::reverse(bytes.begin(), bytes.end());
+    return bytes;
+}
+
+quint32 readBigEndian(const QByteArray& bytes, int at, int count)
+{
+    quint32 value = 0;
+    for (int index = 0; index < count; ++index)
+        value = (value << 8) | quint8(bytes.at(at + index));
+    return value;
+}
+
+const QByteArray secondaryCapture = "1.2.840.10008.5.1.4.1.1.7";
+const QByteArray implicitLittleEndian = "1.2.840.10008.1.2";
+
+// A peer written against the wire format itself, so it can send what no DICOM toolkit would: data
+// that is no data set, a request it never finishes, or nothing at all.
+class RawPeer {
+public:
+    explicit RawPeer(qint32 port)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(static_cast<quint16>(port));
+        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_socket, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) == 0;
+        const timeval timeout{30, 0};
+        ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    }
+    ~RawPeer() { ::close(m_socket); }
+    RawPeer(const RawPeer&) = delete;
+    RawPeer& operator=(const RawPeer&) = delete;
+
+    bool connected() const { return m_connected; }
+
+    bool send(const QByteArray& bytes)
+    {
+        qsizetype sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t written = ::send(m_socket, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (written <= 0)
+                return false;
+            sent += written;
+        }
+        return true;
+    }
+
+    // The next PDU: its type and body; type 0 when the connection ended first.
+    QPair<int, QByteArray> receive()
+    {
+        const QByteArray header = read(6);
+        if (header.size() < 6)
+            return {0, {}};
+        return {quint8(header.at(0)), read(static_cast<qsizetype>(readBigEndian(header, 2, 4)))};
+    }
+
+    static QByteArray associationRequest(const QByteArray& calledTitle = ownTitle.toLatin1())
+    {
+        const auto item = [](char type, const QByteArray& body) { return bytes({type, 0}) + bigEndian(quint32(body.size()), 2) + body; };
+        const QByteArray context = bytes({1, 0, 0, 0}) + item(0x30, secondaryCapture) + item(0x40, implicitLittleEndian);
+        const QByteArray user = item(0x51, bigEndian(16384, 4)) + item(0x52, "1.2.826.0.1.3680043.2.1143.99");
+        const QByteArray body = bigEndian(1, 2) + QByteArray(2, 0) + calledTitle.leftJustified(16, ' ')
+                                + QByteArray("RAWPEER").leftJustified(16, ' ') + QByteArray(32, 0)
+                                + item(0x10, "1.2.840.10008.3.1.1.1") + item(0x20, context) + item(0x50, user);
+        return bytes({1, 0}) + bigEndian(quint32(body.size()), 4) + body;
+    }
+
+    // Opens an association proposing secondary capture images in implicit little endian.
+    bool associate() { return send(associationRequest()) && receive().first == 0x02; }
+
+    // Sends a C-STORE request naming the instance, with the bytes as its data set; the status of
+    // the response, or -1 when none came.
+    int store(const QByteArray& sopInstance, const QByteArray& dataSet, const QByteArray& sopClass = secondaryCapture)
+    {
+        const QByteArray fields = uidElement(0, 0x0002, sopClass) + usElement(0x0100, 0x0001) + usElement(0x0110, ++m_messageId)
+                                  + usElement(0x0700, 0) + usElement(0x0800, 0x0000) + uidElement(0, 0x1000, sopInstance);
+        const QByteArray command = element(0, 0x0000, littleEndian(quint32(fields.size()))) + fields;
+        if (!send(dataPdu(command, 0x03)) || !send(dataPdu(dataSet, 0x02)))
+            return -1;
+        for (auto pdu = receive(); pdu.first == 0x04; pdu = receive()) {
+            // One PDV: length, context id, control header, then the command's elements.
+            const QByteArray response = pdu.second.mid(6);
+            for (qsizetype at = 0; at + 8 <= response.size();) {
+                const quint32 tag = quint32(quint8(response[at + 2])) | quint32(quint8(response[at + 3])) << 8;
+                const quint32 length = quint32(quint8(response[at + 4])) | quint32(quint8(response[at + 5])) << 8
+                                       | quint32(quint8(response[at + 6])) << 16 | quint32(quint8(response[at + 7])) << 24;
+                if (tag == 0x0900 && length == 2)
+                    return quint8(response[at + 8]) | quint8(response[at + 9]) << 8;
+                at += 8 + length;
+            }
+        }
+        return -1;
+    }
+
+    bool release() { return send(bytes({5, 0, 0, 0, 0, 4, 0, 0, 0, 0})) && receive().first == 0x06; }
+
+private:
+    // The data in PDUs small enough for any receiver; the last one's control header says so.
+    static QByteArray dataPdu(const QByteArray& data, char control)
+    {
+        constexpr qsizetype fragment = 16000;
+        QByteArray pdus;
+        qsizetype at = 0;
+        do {
+            const QByteArray part = data.mid(at, fragment);
+            at += part.size();
+            const char header = at < data.size() ? char(control & ~0x02) : control;
+            const QByteArray pdv = bigEndian(quint32(part.size() + 2), 4) + bytes({1, header}) + part;
+            pdus += bytes({4, 0}) + bigEndian(quint32(pdv.size()), 4) + pdv;
+        } while (at < data.size());
+        return pdus;
+    }
+    QByteArray read(qsizetype count)
+    {
+        QByteArray bytes(count, 0);
+        qsizetype got = 0;
+        while (got < count) {
+            const ssize_t read = ::recv(m_socket, bytes.data() + got, size_t(count - got), 0);
+            if (read <= 0)
+                break;
+            got += read;
+        }
+        bytes.resize(got);
+        return bytes;
+    }
+
+    int m_socket = -1;
+    bool m_connected = false;
+    quint16 m_messageId = 0;
 };
 
 struct Options {
@@ -678,7 +852,7 @@ TEST_F(DCMTKStoreSCPTest, PreferredSyntaxIsChosenFromWhatTheSenderProposes)
     }
 }
 
-TEST_F(DCMTKStoreSCPTest, FullDiskFailsTheAssociationAndLeavesOnlyCompleteFiles)
+TEST_F(DCMTKStoreSCPTest, FullDiskRefusesWhatDoesNotFitAndLeavesOnlyCompleteFiles)
 {
     // A small file system of the test's own, in a mount namespace of its own.
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
@@ -692,11 +866,14 @@ TEST_F(DCMTKStoreSCPTest, FullDiskFailsTheAssociationAndLeavesOnlyCompleteFiles)
     const QString folder = makeFiles(8, large);
     DCMTKStoreSCP listener;
     ASSERT_EQ(start(listener), DCMTKStoreSCP::started) << listener.lastError().toStdString();
-    const ToolRun sent = storescu(folder);
+    const ToolRun sent = storescu(folder, ownTitle, {QStringLiteral("-v")});
     EXPECT_NE(sent.exitCode, 0) << sent.output.toStdString();
-    ASSERT_TRUE(reports.waitUntil([](const Reports::Seen& seen) { return seen.failures.size() == 1; }));
+    EXPECT_TRUE(sent.output.contains(QStringLiteral("Refused: OutOfResources"))) << sent.output.toStdString();
+    // Each file that does not fit is refused on its own; the association goes on to its end.
+    ASSERT_TRUE(reports.waitUntil([](const Reports::Seen& seen) { return seen.completedIds.size() == 1; }));
 
     const Reports::Seen seen = reports.now();
+    EXPECT_TRUE(seen.failures.isEmpty());
     EXPECT_GE(seen.files.size(), 1);
     EXPECT_LT(seen.files.size(), 8);
     EXPECT_EQ(receivedNames().size(), seen.files.size());
@@ -704,4 +881,99 @@ TEST_F(DCMTKStoreSCPTest, FullDiskFailsTheAssociationAndLeavesOnlyCompleteFiles)
         EXPECT_TRUE(sentUids.contains(readReceived(file.path).sopInstanceUid));
     listener.stop();
     ::umount2(QFile::encodeName(incoming).constData(), MNT_DETACH);
+}
+
+TEST_F(DCMTKStoreSCPTest, DataThatIsNotTheRequestedInstanceIsNotUnderstoodAndNotKept)
+{
+    const QByteArray instance = "1.2.826.0.1.3680043.2.1143.7.1";
+    const QByteArray identity = uidElement(0x0008, 0x0016, secondaryCapture) + uidElement(0x0008, 0x0018, instance);
+    const QByteArray patient = element(0x0010, 0x0010, "Doe^Jane");
+    QByteArray random(512, 0);
+    quint32 state = 12345;
+    for (char& byte : random) {
+        state = state * 1103515245 + 12345;
+        byte = char(state >> 16);
+    }
+    const struct {
+        const char* name;
+        QByteArray dataSet;
+        int status;
+    } cases[] = {
+        {"a complete data set", identity + patient, 0x0000},
+        {"random bytes", random, 0xC000},
+        {"a value cut short", identity + element(0x7FE0, 0x0010, QByteArray(64, 'x')).chopped(32), 0xC000},
+        {"zeros", QByteArray(256, 0), 0xC000},
+        {"nothing", QByteArray(), 0xC000},
+        {"a sequence never ended",
+         identity + QByteArray::fromHex("08001511ffffffff" "feff00e0ffffffff") + element(0x0008, 0x1150, "1.2"), 0xC000},
+        {"no instance UIDs", patient, 0xC000},
+        {"another instance", uidElement(0x0008, 0x0016, secondaryCapture) + uidElement(0x0008, 0x0018, "1.2.3.4") + patient, 0xC000},
+        {"another class", uidElement(0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.2") + uidElement(0x0008, 0x0018, instance) + patient,
+         0xC000},
+    };
+    DCMTKStoreSCP listener;
+    ASSERT_EQ(start(listener), DCMTKStoreSCP::started) << listener.lastError().toStdString();
+    RawPeer peer(port);
+    ASSERT_TRUE(peer.connected());
+    ASSERT_TRUE(peer.associate());
+    int expectedFiles = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(peer.store(instance, c.dataSet), c.status);
+        expectedFiles += c.status == 0 ? 1 : 0;
+        EXPECT_EQ(receivedNames().size(), expectedFiles) << receivedNames().join(' ').toStdString();
+        EXPECT_EQ(reports.now().files.size(), expectedFiles);
+    }
+    EXPECT_TRUE(peer.release()) << "a data set not understood leaves the association open";
+    ASSERT_TRUE(reports.waitUntil([](const Reports::Seen& seen) { return seen.completedIds.size() == 1; }));
+    EXPECT_EQ(readReceived(reports.now().files.first().path).sopInstanceUid, QString::fromLatin1(instance));
+}
+
+TEST_F(DCMTKStoreSCPTest, AFileThatDoesNotFitIsRefusedForWantOfResourcesAndNotKept)
+{
+    // A small file system of the test's own, in a mount namespace of its own.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "No mount namespace of the test's own can be made here.";
+    ASSERT_TRUE(QDir().mkpath(incoming));
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(incoming).constData(), "tmpfs", 0, "size=1m,mode=0700"), 0);
+
+    const auto dataSet = [](const QByteArray& instance, qsizetype pixelBytes) {
+        return uidElement(0x0008, 0x0016, secondaryCapture) + uidElement(0x0008, 0x0018, instance)
+               + element(0x7FE0, 0x0010, QByteArray(pixelBytes, 'p'));
+    };
+    DCMTKStoreSCP listener;
+    ASSERT_EQ(start(listener), DCMTKStoreSCP::started) << listener.lastError().toStdString();
+    RawPeer peer(port);
+    ASSERT_TRUE(peer.associate());
+    EXPECT_EQ(peer.store("1.2.3.1", dataSet("1.2.3.1", 2 * 1024 * 1024)), 0xA700);
+    EXPECT_TRUE(receivedNames().isEmpty()) << receivedNames().join(' ').toStdString();
+    EXPECT_TRUE(reports.now().files.isEmpty());
+    // Nothing of it was kept: a file that fits goes in after it.
+    EXPECT_EQ(peer.store("1.2.3.2", dataSet("1.2.3.2", 600 * 1024)), 0x0000);
+    EXPECT_EQ(peer.store("1.2.3.3", dataSet("1.2.3.3", 600 * 1024)), 0xA700);
+    EXPECT_EQ(receivedNames().size(), 1) << receivedNames().join(' ').toStdString();
+    EXPECT_TRUE(peer.release());
+    listener.stop();
+    ::umount2(QFile::encodeName(incoming).constData(), MNT_DETACH);
+}
+
+TEST_F(DCMTKStoreSCPTest, ABusyListenerRefusesForTheMomentSoSendersTryAgain)
+{
+    DCMTKStoreSCP listener;
+    ASSERT_EQ(start(listener), DCMTKStoreSCP::started) << listener.lastError().toStdString();
+    std::vector<std::unique_ptr<HeldAssociation>> holders;
+    for (int index = 0; index < 32; ++index) {
+        holders.push_back(std::make_unique<HeldAssociation>(port));
+        ASSERT_TRUE(holders.back()->opened());
+    }
+    RawPeer peer(port);
+    ASSERT_TRUE(peer.send(RawPeer::associationRequest()));
+    const auto [type, body] = peer.receive();
+    ASSERT_EQ(type, 0x03) << "an association reject";
+    ASSERT_EQ(body.size(), 4);
+    EXPECT_EQ(int(body[1]), 2) << "rejected-transient";
+    EXPECT_EQ(int(body[2]), 3) << "by the service provider (presentation)";
+    EXPECT_EQ(int(body[3]), 2) << "local limit exceeded";
+    ASSERT_TRUE(reports.waitUntil([](const Reports::Seen& seen) { return seen.failures.size() == 1; }));
+    EXPECT_TRUE(reports.now().failures.first().second.contains(QStringLiteral("too many")));
 }

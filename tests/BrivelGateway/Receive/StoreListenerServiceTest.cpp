@@ -17,9 +17,13 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
+#include <sched.h>
+#include <sys/mount.h>
 
 namespace {
 
@@ -266,6 +270,23 @@ TEST_F(StoreListenerServiceTest, ABusyPortIsReportedWithItsMessage)
     EXPECT_EQ(failed.action, GatewayLogAction::listenerStartFailed);
     EXPECT_FALSE(failed.details->value(QStringLiteral("listener_result")).isEmpty());
     EXPECT_TRUE(failed.error.has_value());
+}
+
+TEST_F(StoreListenerServiceTest, AnIncomingFolderThatCannotBeWrittenIsReportedAsSuch)
+{
+    // A read-only file system at the incoming folder (even root cannot write it), in a mount
+    // namespace of the test's own.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "No mount namespace of the test's own can be made here.";
+    ASSERT_TRUE(QDir().mkpath(incoming));
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(incoming).constData(), "tmpfs", MS_RDONLY, "size=1m"), 0)
+        << std::strerror(errno);
+    service->startListening();
+    EXPECT_FALSE(service->isListening());
+    EXPECT_EQ(lastError.value(NotificationNames::messageKey).toString(),
+              QStringLiteral("Failed to start DIMSE listener: the incoming folder cannot be written."));
+    EXPECT_EQ(logger.events().last().action, GatewayLogAction::listenerStartFailed);
+    ::umount2(QFile::encodeName(incoming).constData(), MNT_DETACH);
 }
 
 TEST_F(StoreListenerServiceTest, StoppingFreesThePortAndSaysWhetherAListenerRan)
