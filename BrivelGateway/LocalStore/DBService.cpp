@@ -64,7 +64,9 @@ ImportedFileRecord DBService::importFile(const QString& path, SourceUse use)
     std::optional<ImportedFileRecord> record;
     QString reason;
     try {
-        record = m_database.storeDicomElements(DicomElementValues::parsedDicomFile(file->dicomElements()));
+        ParsedDicomFile parsed = DicomElementValues::parsedDicomFile(file->dicomElements());
+        parsed.framesInPixelData = file->framesInPixelData();
+        record = m_database.storeDicomElements(parsed);
     } catch (const GatewayDatabaseError& error) {
         reason = error.underlying();
     }
