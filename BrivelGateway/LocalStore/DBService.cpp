@@ -64,9 +64,7 @@ ImportedFileRecord DBService::importFile(const QString& path, SourceUse use)
     std::optional<ImportedFileRecord> record;
     QString reason;
     try {
-        ParsedDicomFile parsed = DicomElementValues::parsedDicomFile(file->dicomElements());
-        parsed.framesInPixelData = file->framesInPixelData();
-        record = m_database.storeDicomElements(parsed);
+        record = m_database.storeDicomElements(DicomElementValues::parsedDicomFile(*file));
     } catch (const GatewayDatabaseError& error) {
         reason = error.underlying();
     }

@@ -7,6 +7,7 @@
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -119,6 +120,20 @@ QString LocalStorageArea::fileURL(const QString& storagePath) const
     if (canonical.isEmpty() || root.isEmpty() || !canonical.startsWith(root + QLatin1Char('/')))
         return {};
     return canonical;
+}
+
+QStringList LocalStorageArea::storedFiles() const
+{
+    const QString temporary = m_root + QStringLiteral("/.incoming/");
+    QStringList files;
+    QDirIterator walk(m_root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString file = walk.next();
+        if (!file.startsWith(temporary))
+            files << file;
+    }
+    files.sort();
+    return files;
 }
 
 qint64 LocalStorageArea::removeStoredFiles(const QStringList& storagePaths) const
