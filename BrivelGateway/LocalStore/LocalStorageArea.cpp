@@ -23,6 +23,9 @@ QString relativeStoragePath(qint64 index, const QString& extension)
         + extension;
 }
 
+// The temporary copies' folder inside the storage folder.
+const QString temporaryFolderName = QStringLiteral(".incoming");
+
 } // namespace
 
 LocalStorageArea::LocalStorageArea(QString storageRoot, UserDefaults& defaults)
@@ -59,7 +62,7 @@ QString LocalStorageArea::absoluteStoragePath(const QString& relativePath) const
 
 QString LocalStorageArea::temporaryFolder() const
 {
-    const QString folder = storageRootURL() + QStringLiteral("/.incoming");
+    const QString folder = storageRootURL() + QLatin1Char('/') + temporaryFolderName;
     PrivateFolder::ensure(folder);
     return folder;
 }
@@ -124,7 +127,7 @@ QString LocalStorageArea::fileURL(const QString& storagePath) const
 
 QStringList LocalStorageArea::storedFiles() const
 {
-    const QString temporary = m_root + QStringLiteral("/.incoming/");
+    const QString temporary = m_root + QLatin1Char('/') + temporaryFolderName + QLatin1Char('/');
     QStringList files;
     QDirIterator walk(m_root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (walk.hasNext()) {
