@@ -8,6 +8,10 @@
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcmetinf.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcpixel.h"
+#include "dcmtk/dcmdata/dcpixseq.h"
+#include "dcmtk/dcmdata/dcpxitem.h"
+#include "dcmtk/dcmdata/dcxfer.h"
 #include "dcmtk/dcmdata/dcvrda.h"
 #include "dcmtk/dcmdata/dcvrtm.h"
 
@@ -15,6 +19,7 @@
 #include <QList>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -181,6 +186,72 @@ QString firstOf(DcmItem& dataset, const DcmTagKey& tag, DcmItem& meta, const Dcm
     return value.isEmpty() ? text(meta, metaTag) : value;
 }
 
+// Video streams split their frames over fragments at will; every other encapsulated syntax gives
+// each fragment to one frame only.
+bool isVideo(E_TransferSyntax syntax)
+{
+    switch (syntax) {
+    case EXS_MPEG2MainProfileAtMainLevel:
+    case EXS_MPEG2MainProfileAtHighLevel:
+    case EXS_MPEG4HighProfileLevel4_1:
+    case EXS_MPEG4BDcompatibleHighProfileLevel4_1:
+    case EXS_MPEG4HighProfileLevel4_2_For2DVideo:
+    case EXS_MPEG4HighProfileLevel4_2_For3DVideo:
+    case EXS_MPEG4StereoHighProfileLevel4_2:
+    case EXS_HEVCMainProfileLevel5_1:
+    case EXS_HEVCMain10ProfileLevel5_1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The most frames the pixel data can hold, from its length alone (the values are never loaded):
+//   - native: the value length over one frame's size, Rows x Columns x Samples per Pixel x Bits
+//     Allocated / 8 (at least one byte);
+//   - encapsulated: the Basic Offset Table's entries when it has any (one per frame); else the
+//     fragments, each of which holds data of one frame only; for video, whose fragments split one
+//     stream at will, the bytes of the fragments (a frame takes at least one).
+// 0 without pixel data.
+qint64 framesThePixelDataHolds(DcmDataset& dataset)
+{
+    DcmElement* element = nullptr;
+    if (dataset.findAndGetElement(DCM_PixelData, element).bad() || element == nullptr)
+        return 0;
+    if (element->getLengthField() != DCM_UndefinedLength) {
+        Uint16 samples = 1;
+        Uint16 bitsAllocated = 0;
+        (void)dataset.findAndGetUint16(DCM_SamplesPerPixel, samples);
+        (void)dataset.findAndGetUint16(DCM_BitsAllocated, bitsAllocated);
+        const qint64 rows = std::max<qint64>(integer(dataset, DCM_Rows).value_or(0), 0);
+        const qint64 columns = std::max<qint64>(integer(dataset, DCM_Columns).value_or(0), 0);
+        // Each factor is below 2^16 or checked to be, so the product fits.
+        const qint64 frameBits = std::min<qint64>(rows, 65535) * std::min<qint64>(columns, 65535)
+            * std::max<qint64>(samples, 1) * bitsAllocated;
+        const qint64 frameBytes = std::max<qint64>((frameBits + 7) / 8, 1);
+        return static_cast<qint64>(element->getLengthField()) / frameBytes;
+    }
+    DcmPixelSequence* fragments = nullptr;
+    const E_TransferSyntax syntax = dataset.getOriginalXfer();
+    auto* pixelData = dynamic_cast<DcmPixelData*>(element);
+    if (pixelData == nullptr || pixelData->getEncapsulatedRepresentation(syntax, nullptr, fragments).bad()
+        || fragments == nullptr || fragments->card() == 0)
+        return 0;
+    DcmPixelItem* offsetTable = nullptr;
+    if (fragments->getItem(offsetTable, 0).good() && offsetTable != nullptr && offsetTable->getLengthField() >= 4)
+        return static_cast<qint64>(offsetTable->getLengthField() / 4);
+    const qint64 fragmentCount = static_cast<qint64>(fragments->card()) - 1;
+    if (!isVideo(syntax))
+        return fragmentCount;
+    qint64 bytes = 0;
+    for (unsigned long i = 1; i < fragments->card(); ++i) {
+        DcmPixelItem* fragment = nullptr;
+        if (fragments->getItem(fragment, i).good() && fragment != nullptr)
+            bytes += static_cast<qint64>(fragment->getLengthField());
+    }
+    return bytes;
+}
+
 QVariantMap readElements(DcmFileFormat& file)
 {
     DcmDataset& dataset = *file.getDataset();
@@ -241,6 +312,7 @@ DicomFile::DicomFile(const QString& path) : m_filePath(path)
     DcmFileFormat file;
     loadDicomFile(path, file);
     m_elements = readElements(file);
+    m_framesInPixelData = framesThePixelDataHolds(*file.getDataset());
 }
 
 std::optional<DicomFile> DicomFile::open(const QString& path)

@@ -66,8 +66,12 @@ public:
     const QString& filePath() const { return m_filePath; }
 
     QVariantMap dicomElements() const;
+    // The most frames the pixel data's length allows, whatever Number of Frames says; 0 without
+    // pixel data. How it is bounded is written in DicomFile.cpp.
+    qint64 framesInPixelData() const { return m_framesInPixelData; }
 
 private:
     QString m_filePath;
     QVariantMap m_elements;   // everything but "filePath"
+    qint64 m_framesInPixelData = 0;
 };

@@ -64,7 +64,7 @@ ImportedFileRecord DBService::importFile(const QString& path, SourceUse use)
     std::optional<ImportedFileRecord> record;
     QString reason;
     try {
-        record = m_database.storeDicomElements(DicomElementValues::parsedDicomFile(file->dicomElements()));
+        record = m_database.storeDicomElements(DicomElementValues::parsedDicomFile(*file));
     } catch (const GatewayDatabaseError& error) {
         reason = error.underlying();
     }

@@ -12,10 +12,27 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+namespace {
+
+// SQLite's own check of every page, short of matching indexes to their tables.
+void checkIntact(SQLite::Database& database, const QString& databasePath)
+{
+    SQLite::Statement check(database, "PRAGMA quick_check");
+    const QString verdict = check.executeStep() ? QString::fromStdString(check.getColumn(0).getString()) : QString();
+    if (verdict != QLatin1StringView("ok"))
+        throw GatewayDatabaseError(GatewayDatabaseError::Kind::damaged, verdict, databasePath);
+}
+
+} // namespace
+
 DicomDB::DicomDB(QString databasePath, LocalStorageArea& storage, NotificationCenter& notifications)
     : m_storage(storage), m_notifications(notifications)
 {
-    m_databaseThread.runAndWait([this, &databasePath] { open(databasePath); });
+    if (m_databaseThread.runAndWait([this, &databasePath] { return open(databasePath); }))
+        m_recoveredFromStoredFiles = recordStoredFiles();
 }
 
 DicomDB::~DicomDB()
@@ -35,19 +52,35 @@ QString DicomDB::defaultDatabasePath()
         + QStringLiteral("/BrivelGateway/BrivelGateway.sqlite");
 }
 
-void DicomDB::open(const QString& databasePath)
+bool DicomDB::open(const QString& databasePath)
 {
-    reported(GatewayDatabaseError::Kind::openFailed, [&] {
-        PrivateFolder::ensure(QFileInfo(databasePath).absolutePath());
-        m_database = std::make_unique<SQLite::Database>(databasePath.toStdString(),
-                                                        SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    using Kind = GatewayDatabaseError::Kind;
+    const QFileInfo found(databasePath);
+    const bool absent = !found.exists() && !found.isSymLink();
+    // SQLite would take an emptied file for a new database and the stored files' records would be gone.
+    if (!absent && found.isFile() && found.size() == 0)
+        throw GatewayDatabaseError(Kind::damaged, QStringLiteral("the file is empty"), databasePath);
+    try {
+        PrivateFolder::ensure(found.absolutePath());
+        m_database = std::make_unique<SQLite::Database>(
+            databasePath.toStdString(), absent ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE : SQLite::OPEN_READWRITE);
+        if (!absent)
+            checkIntact(*m_database, databasePath);
         QFile::setPermissions(databasePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         m_database->exec("PRAGMA journal_mode = WAL");
         m_database->exec("PRAGMA synchronous = FULL");   // a recorded study survives a power cut
         m_database->exec("PRAGMA foreign_keys = ON");
         m_database->setBusyTimeout(5000);
         DicomDBSchema::migrate(*m_database);
-    });
+    } catch (const GatewayError&) {
+        throw;
+    } catch (const SQLite::Exception& error) {
+        const bool damaged = error.getErrorCode() == SQLITE_CORRUPT;
+        throw GatewayDatabaseError(damaged ? Kind::damaged : Kind::openFailed, QString::fromUtf8(error.what()), databasePath);
+    } catch (const std::exception& error) {
+        throw GatewayDatabaseError(Kind::openFailed, QString::fromUtf8(error.what()), databasePath);
+    }
+    return absent;
 }
 
 void DicomDB::notifyLocalSyncStateChanged()

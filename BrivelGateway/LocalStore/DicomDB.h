@@ -41,7 +41,10 @@ public:
         bool operator==(const Counts&) const = default;
     };
 
-    // Opens (or creates) the database; throws GatewayDatabaseError when it cannot be opened or upgraded.
+    // Opens the database, checked whole first, or creates it when it is absent. A database that
+    // cannot be opened or upgraded (openFailed) or is damaged (damaged) is left untouched and
+    // GatewayDatabaseError, naming its path, is thrown. A database made anew records every file the
+    // storage folder holds, in place: the files are the truth.
     DicomDB(QString databasePath, LocalStorageArea& storage, NotificationCenter& notifications);
     ~DicomDB();
     DicomDB(const DicomDB&) = delete;
@@ -52,6 +55,8 @@ public:
     static QString defaultDatabasePath();
 
     LocalStorageArea& storageArea() const { return m_storage; }
+    // Set when the database was absent and made anew: how many stored files were recorded again.
+    std::optional<qint64> recoveredFromStoredFiles() const { return m_recoveredFromStoredFiles; }
 
     // Records one parsed file as study, series and images. None when there is no usable patient key.
     std::optional<ImportedFileRecord> storeDicomElements(const ParsedDicomFile& file);
@@ -133,7 +138,10 @@ private:
         }
     }
 
-    void open(const QString& databasePath);
+    // True when the database was absent and is made anew.
+    bool open(const QString& databasePath);
+    // Records every stored file that is DICOM, where it lies; returns how many.
+    qint64 recordStoredFiles();
     bool refreshSyncStates(SQLite::Database& database, const QSet<qint64>& seriesKeys, const QSet<qint64>& studyKeys);
     using Resolver = std::function<std::optional<qint64>(SQLite::Database& database, const QString& id)>;
     // Deletes the record each id resolves to, saves once, then removes the files nobody refers to.
@@ -150,6 +158,7 @@ private:
     NotificationCenter& m_notifications;
     SerialExecutor m_databaseThread{QStringLiteral("gateway.database")};
     std::unique_ptr<SQLite::Database> m_database;
+    std::optional<qint64> m_recoveredFromStoredFiles;
     bool m_hasPerformedSyncStateBackfill = false;   // touched on the database thread only
     // False once the database is closed: a change notification still queued then is dropped, since
     // the notification centre it was given may be gone too.

@@ -153,7 +153,9 @@ std::optional<ImportedFileRecord> DicomDB::storeDicomElements(const ParsedDicomF
     record.patientUID = file.patientUID;
     record.studyID = file.studyID.value_or(QString());
     const qint64 seriesCount = std::clamp<qint64>(file.numberOfSeries, 1, maximumSeries);
-    const qint64 frameCount = std::clamp<qint64>(file.numberOfFrames, 1, maximumFrames);
+    // A count beyond what the pixel data holds is capped to it; a file without pixel data keeps one record.
+    const qint64 declaredFrames = std::min(file.numberOfFrames, file.framesInPixelData.value_or(maximumFrames));
+    const qint64 frameCount = std::clamp<qint64>(declaredFrames, 1, maximumFrames);
     const QString relativePath = m_storage.recordedPath(file.filePath);
     const QString fileExtension = QFileInfo(relativePath).suffix();
     // The location as the file's float, like the files' own value.

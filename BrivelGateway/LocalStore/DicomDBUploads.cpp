@@ -75,11 +75,10 @@ QList<PendingImageUpload> DicomDB::fetchPendingUploads(qint64 limit, const QSet<
                 const QString path = recorded.trimmed();
                 if (path.isEmpty() || skip.contains(path) || recordedPaths.contains(recorded))
                     continue;
-                const QString file = m_storage.fileURL(path);
-                if (file.isEmpty())
-                    continue;   // never upload what lies outside the storage folder
+                // A path that leads outside the storage folder names no file to upload: it comes
+                // without a file, so the upload records it as missing instead of leaving it waiting.
                 recordedPaths << recorded;
-                uploads.append(PendingImageUpload{path, {}, file, {}});
+                uploads.append(PendingImageUpload{path, {}, m_storage.fileURL(path), {}});
             }
         }
         SQLite::Statement images(database, std::string("SELECT pk, originalSopInstanceUID FROM DicomImage WHERE pathString = ? AND ")

@@ -130,4 +130,11 @@ ParsedDicomFile parsedDicomFile(const QVariantMap& elements)
     return file;
 }
 
+ParsedDicomFile parsedDicomFile(const DicomFile& file)
+{
+    ParsedDicomFile parsed = parsedDicomFile(file.dicomElements());
+    parsed.framesInPixelData = file.framesInPixelData();
+    return parsed;
+}
+
 } // namespace DicomElementValues

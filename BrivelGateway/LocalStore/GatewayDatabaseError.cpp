@@ -5,6 +5,12 @@ GatewayDatabaseError::GatewayDatabaseError(Kind kind, QString underlying)
 {
 }
 
+GatewayDatabaseError::GatewayDatabaseError(Kind kind, QString underlying, const QString& path)
+    : GatewayError(QString::fromUtf8(text(kind)) + QStringLiteral(" (") + path + QLatin1Char(')')), m_kind(kind),
+      m_underlying(std::move(underlying))
+{
+}
+
 const char* GatewayDatabaseError::text(Kind kind)
 {
     switch (kind) {
@@ -14,6 +20,8 @@ const char* GatewayDatabaseError::text(Kind kind)
         return "The local database could not be read.";
     case Kind::saveFailed:
         return "The change could not be saved to the local database.";
+    case Kind::damaged:
+        return "The local database is damaged.";
     }
     return "";
 }

@@ -7,6 +7,7 @@
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -21,6 +22,9 @@ QString relativeStoragePath(qint64 index, const QString& extension)
     return QString::number((index / 10000 + 1) * 10000) + QLatin1Char('/') + QString::number(index) + QLatin1Char('.')
         + extension;
 }
+
+// The temporary copies' folder inside the storage folder.
+const QString temporaryFolderName = QStringLiteral(".incoming");
 
 } // namespace
 
@@ -58,7 +62,7 @@ QString LocalStorageArea::absoluteStoragePath(const QString& relativePath) const
 
 QString LocalStorageArea::temporaryFolder() const
 {
-    const QString folder = storageRootURL() + QStringLiteral("/.incoming");
+    const QString folder = storageRootURL() + QLatin1Char('/') + temporaryFolderName;
     PrivateFolder::ensure(folder);
     return folder;
 }
@@ -119,6 +123,20 @@ QString LocalStorageArea::fileURL(const QString& storagePath) const
     if (canonical.isEmpty() || root.isEmpty() || !canonical.startsWith(root + QLatin1Char('/')))
         return {};
     return canonical;
+}
+
+QStringList LocalStorageArea::storedFiles() const
+{
+    const QString temporary = m_root + QLatin1Char('/') + temporaryFolderName + QLatin1Char('/');
+    QStringList files;
+    QDirIterator walk(m_root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString file = walk.next();
+        if (!file.startsWith(temporary))
+            files << file;
+    }
+    files.sort();
+    return files;
 }
 
 qint64 LocalStorageArea::removeStoredFiles(const QStringList& storagePaths) const

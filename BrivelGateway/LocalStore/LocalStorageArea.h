@@ -38,6 +38,8 @@ public:
     QString recordedPath(const QString& filePath) const;
     // Where a recorded path lies: inside the storage folder, or empty.
     QString fileURL(const QString& storagePath) const;
+    // Every regular file in the storage folder, sorted; temporary copies and links are left out.
+    QStringList storedFiles() const;
     // Removes the files of these recorded paths; returns how many were removed. Nothing outside the
     // storage folder is ever removed, and folders stay.
     qint64 removeStoredFiles(const QStringList& storagePaths) const;

@@ -30,6 +30,7 @@ struct ParsedDicomFile {
     std::optional<QString> imageComments;
     qint64 numberOfSeries = 1;
     qint64 numberOfFrames = 1;
+    std::optional<qint64> framesInPixelData;   // the most the pixel data holds; none: not known
     qint64 seriesNumber = 0;
     qint64 imageID = 0;                      // the first frame's instance number
     qint64 height = 0;

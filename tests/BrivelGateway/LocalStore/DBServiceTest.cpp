@@ -5,6 +5,7 @@
 #include "tests/support/DicomFixture.h"
 
 #include <QDirIterator>
+#include <QProcess>
 
 #include <thread>
 #include <vector>
@@ -53,6 +54,39 @@ TEST_F(DBServiceTest, ADicomFileIsCopiedStoredAndRecorded)
     EXPECT_EQ(filesInStorage(), QStringList{root + QStringLiteral("/10000/0.dcm")});
     EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{1, 1, 2}));
     EXPECT_EQ(column("SELECT DISTINCT sopInstanceUID FROM DicomImage"), QStringList{sop + QStringLiteral("0")});
+}
+
+TEST_F(DBServiceTest, AFrameCountBeyondThePixelDataIsCappedToTheFramesItHolds)
+{
+    const struct {
+        const char* name;
+        DicomFixture fixture;
+        const char* declaredFrames;
+        qint64 images;
+    } cases[] = {
+        {"native pixels hold three frames", DicomFixture::multiFrame(3), "100000", 3},
+        {"native pixels hold one frame", DicomFixture::grey16(), "100000", 1},
+        {"fragments hold three frames", [] { DicomFixture f = DicomFixture::compressed(); f.frames = 3; return f; }(), "100000", 3},
+        {"no pixel data keeps one record", DicomFixture::structuredReport(), "100000", 1},
+        {"a count within the pixel data stays", DicomFixture::multiFrame(4), "2", 2},
+    };
+    int file = 0;
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = home.filePath(QStringLiteral("in/%1.dcm").arg(file++));
+        QDir().mkpath(QFileInfo(source).absolutePath());
+        c.fixture.writeTo(source);
+        QProcess modify;
+        modify.start(QStringLiteral("dcmodify"), {QStringLiteral("-nb"), QStringLiteral("-i"),
+                                                  QStringLiteral("(0028,0008)=") + QLatin1StringView(c.declaredFrames), source});
+        ASSERT_TRUE(modify.waitForFinished());
+        ASSERT_EQ(modify.exitCode(), 0) << modify.readAllStandardError().toStdString();
+
+        const ImportedFileRecord record = service.importFile(source);
+        EXPECT_EQ(scalar(("SELECT count(*) FROM DicomImage JOIN Series ON Series.pk = DicomImage.series WHERE Series.seriesInstanceUID = '"
+                          + record.seriesIDs.value(0).toStdString() + "'").c_str()),
+                  c.images);
+    }
 }
 
 TEST_F(DBServiceTest, FilesWithoutPatientIdAreStillImported)

@@ -1,5 +1,8 @@
 #include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
 
+#include "BrivelGateway/LocalStore/DBService.h"
+#include "tests/support/DicomFixture.h"
+
 #include <functional>
 
 #include <thread>
@@ -173,6 +176,77 @@ TEST_F(DicomDBTest, ADatabaseThatCannotBeOpenedThrows)
         } catch (const GatewayDatabaseError& error) {
             EXPECT_EQ(error.kind(), GatewayDatabaseError::Kind::openFailed);
         }
+    }
+}
+
+TEST_F(DicomDBTest, AnAbsentDatabaseIsMadeAgainFromTheStoredFilesInPlace)
+{
+    DBService service(*db);
+    QDir().mkpath(home.filePath(QStringLiteral("in")));
+    for (int frames : {1, 3}) {
+        const QString source = home.filePath(QStringLiteral("in/%1.dcm").arg(frames));
+        DicomFixture::multiFrame(frames).writeTo(source);
+        service.importFile(source);
+    }
+    storage.moveFilesIntoStorage({writeSource(QStringLiteral("notes.txt"), "not DICOM")});
+    const QStringList records = column("SELECT pathString || ':' || frameID || ':' || sopInstanceUID FROM DicomImage ORDER BY 1");
+    const QStringList files = storage.storedFiles();
+    EXPECT_EQ(db->recoveredFromStoredFiles(), 0) << "made anew over an empty storage folder";
+    db.reset();
+    const QString databasePath = home.filePath(QStringLiteral("data/BrivelGateway.sqlite"));
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(databasePath + QLatin1StringView(suffix));
+
+    db = openDatabase();
+    EXPECT_EQ(db->recoveredFromStoredFiles(), 2);
+    EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{2, 2, 4}));
+    EXPECT_EQ(column("SELECT pathString || ':' || frameID || ':' || sopInstanceUID FROM DicomImage ORDER BY 1"), records);
+    EXPECT_EQ(storage.storedFiles(), files) << "recorded where they lie: nothing moved, copied or removed";
+    EXPECT_EQ(db->pendingCounts().images, 4) << "recovered files wait for upload";
+    db.reset();
+    db = openDatabase();
+    EXPECT_EQ(db->recoveredFromStoredFiles(), std::nullopt) << "a database that was there records nothing again";
+}
+
+TEST_F(DicomDBTest, ADamagedDatabaseIsRefusedAndLeftAsItIs)
+{
+    for (int i = 0; i < 40; ++i)
+        storeFile(QStringLiteral("SOP%1").arg(i), QStringLiteral("STUDY%1").arg(i % 7));
+    db.reset();
+    const QString databasePath = home.filePath(QStringLiteral("data/BrivelGateway.sqlite"));
+    QFile original(databasePath);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray intact = original.readAll();
+    original.close();
+    ASSERT_GT(intact.size(), 4 * 4096);
+
+    QByteArray pagesOverwritten = intact;
+    pagesOverwritten.replace(4096, 3 * 4096, QByteArray(3 * 4096, '\x5a'));
+    const struct {
+        const char* name;
+        QByteArray content;
+        GatewayDatabaseError::Kind kind;
+    } cases[] = {
+        {"emptied", QByteArray(), GatewayDatabaseError::Kind::damaged},
+        {"zeroed", QByteArray(intact.size(), '\0'), GatewayDatabaseError::Kind::openFailed},
+        {"garbage header", QByteArray(100, 'x') + intact.mid(100), GatewayDatabaseError::Kind::openFailed},
+        {"damaged pages", pagesOverwritten, GatewayDatabaseError::Kind::damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(databasePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.content);
+        file.close();
+        try {
+            openDatabase();
+            ADD_FAILURE() << "opened";
+        } catch (const GatewayDatabaseError& error) {
+            EXPECT_EQ(error.kind(), c.kind);
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(databasePath)) << error.what();
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.content) << "never replaced";
     }
 }
 

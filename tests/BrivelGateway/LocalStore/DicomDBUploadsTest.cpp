@@ -94,15 +94,40 @@ TEST_F(DicomDBUploadsTest, FilesThatFailedBeforeComeAfterTheOthers)
     EXPECT_EQ(pathsOf(db->fetchPendingUploads(2)), (QStringList{fresh, failing}));
 }
 
-TEST_F(DicomDBUploadsTest, FilesWithoutAPathOrOutsideTheStorageFolderAreNeverOffered)
+TEST_F(DicomDBUploadsTest, FilesWithoutAPathAreNeverOffered)
 {
     storeFile(QStringLiteral("blank"));
-    storeFile(QStringLiteral("outside"));
-    storeFile(QStringLiteral("climbing"));
     exec("UPDATE DicomImage SET pathString = '  ' WHERE sopInstanceUID = 'blank0'");
-    exec("UPDATE DicomImage SET pathString = '/etc/passwd' WHERE sopInstanceUID = 'outside0'");
-    exec("UPDATE DicomImage SET pathString = '../../etc/passwd' WHERE sopInstanceUID = 'climbing0'");
     EXPECT_TRUE(db->fetchPendingUploads(10).isEmpty());
+}
+
+TEST_F(DicomDBUploadsTest, PathsOutsideTheStorageFolderAreOfferedWithoutAFileToBeRecordedAsMissing)
+{
+    const struct {
+        const char* name;
+        const char* recordedPath;
+    } cases[] = {
+        {"absolute", "/etc/passwd"},
+        {"climbing", "../../etc/passwd"},
+        {"absolute inside but gone", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM DicomImage");
+        const QString stored = storeFile(QStringLiteral("outside"));
+        const QString recorded = c.recordedPath ? QString::fromLatin1(c.recordedPath) : root + QStringLiteral("/gone/0.dcm");
+        exec("UPDATE DicomImage SET pathString = '" + recorded.toStdString() + "'");
+        const QList<PendingImageUpload> uploads = db->fetchPendingUploads(10);
+        ASSERT_EQ(uploads.size(), 1);
+        EXPECT_EQ(uploads[0].storagePath, recorded);
+        EXPECT_EQ(uploads[0].fileURL, QString()) << "nothing outside the storage folder is ever handed out";
+        EXPECT_EQ(uploads[0].imageObjectIDs, keys("SELECT pk FROM DicomImage"));
+        EXPECT_EQ(uploads[0].sopInstanceUIDs, QStringList{"outside"});
+        // The upload records a candidate without its file as a failure, as for any missing file.
+        EXPECT_EQ(db->markUploadResults(uploads[0].imageObjectIDs, uploads[0].storagePath, false), 1);
+        EXPECT_EQ(db->failedImageCount(), 1);
+        QFile::remove(root + QLatin1Char('/') + stored);
+    }
 }
 
 TEST_F(DicomDBUploadsTest, OutcomesAreRecordedForEveryImageOfTheFile)

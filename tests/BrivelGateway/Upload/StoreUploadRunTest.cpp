@@ -3,6 +3,8 @@
 #include "tests/BrivelGateway/Upload/StoreUploadFixture.h"
 #include "tests/support/Eventually.h"
 
+#include <SQLiteCpp/Statement.h>
+
 using namespace StoreUpload;
 
 namespace {
@@ -193,6 +195,24 @@ TEST_F(StoreUploadRunTest, AMissingFileIsRecordedAsFailedAndReported)
     ASSERT_EQ(missing.size(), 1);
     EXPECT_EQ(missing[0].level, GatewayLogLevel::warning);
     EXPECT_FALSE(missing[0].fileSizeBytes.has_value());
+}
+
+TEST_F(StoreUploadRunTest, ARecordOutsideTheStorageFolderIsRecordedAsMissingNotLeftWaiting)
+{
+    receiveMany(2);
+    const QString outside = db->fetchPendingUploads(1).first().storagePath;
+    db->perform([&outside](SQLite::Database& database) {
+        SQLite::Statement move(database, "UPDATE DicomImage SET pathString = '../../elsewhere.dcm' WHERE pathString = ?");
+        move.bind(1, outside.toStdString());
+        move.exec();
+    });
+    const RunSummary summary = run();
+    EXPECT_EQ(summary.missingFiles, 1);
+    EXPECT_EQ(summary.successfulUploads, 1);
+    EXPECT_EQ(imagesIn(2), 1);
+    EXPECT_EQ(imagesIn(0), 0);
+    EXPECT_EQ(eventsOf(GatewayLogAction::uploadCandidateFileMissing).size(), 1);
+    EXPECT_EQ(uploader->calls.size(), 1) << "nothing outside the storage folder is sent";
 }
 
 TEST_F(StoreUploadRunTest, ATokenRemovedDuringARunEndsItAtTheNextIteration)
