@@ -127,9 +127,10 @@ QString LocalStorageArea::fileURL(const QString& storagePath) const
 
 QStringList LocalStorageArea::storedFiles() const
 {
+    // Stored files are never hidden; the single-instance lock in this folder is.
     const QString temporary = m_root + QLatin1Char('/') + temporaryFolderName + QLatin1Char('/');
     QStringList files;
-    QDirIterator walk(m_root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    QDirIterator walk(m_root, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (walk.hasNext()) {
         const QString file = walk.next();
         if (!file.startsWith(temporary))
