@@ -7,6 +7,7 @@
 #include "KorDCMNetwork/Internal/ListenerConnections.h"
 #include "KorDCMNetwork/Internal/ListenerContext.h"
 #include "KorDCMNetwork/Internal/StoreAssociation.h"
+#include "KorUtils/Files/SystemErrorText.h"
 #include "KorUtils/Log.h"
 
 #include "dcmtk/dcmdata/dcxfer.h"
@@ -78,11 +79,6 @@ void wakeAcceptLoop(in_addr address, quint16 port)
     ::close(socket);
 }
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 // A listening TCP socket on the address and port, and the port it got; -1 with the reason when
 // there is none. DCMTK's own network set-up binds every interface, and never says which port the
 // system picked for port 0.
@@ -90,7 +86,7 @@ int openListeningSocket(in_addr address, quint16 port, quint16& boundPort, QStri
 {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket < 0) {
-        error = QStringLiteral("Port %1 cannot be opened: %2").arg(port).arg(systemError());
+        error = QStringLiteral("Port %1 cannot be opened: %2").arg(port).arg(systemErrorText());
         return -1;
     }
     const int reuse = 1;
@@ -103,7 +99,7 @@ int openListeningSocket(in_addr address, quint16 port, quint16& boundPort, QStri
         || ::bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0
         || ::listen(socket, listenBacklog) != 0
         || ::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
-        error = QStringLiteral("Port %1 cannot be opened: %2").arg(port).arg(systemError());
+        error = QStringLiteral("Port %1 cannot be opened: %2").arg(port).arg(systemErrorText());
         ::close(socket);
         return -1;
     }

@@ -2,6 +2,7 @@
 
 #include "BrivelGateway/Import/ArchiveExtractionError.h"
 #include "KorUtils/Files/PrivateFolder.h"
+#include "KorUtils/Files/SystemErrorText.h"
 
 #include <QByteArrayList>
 #include <QDir>
@@ -60,11 +61,6 @@ struct ArchiveReadFree {
 };
 using ArchiveReader = std::unique_ptr<archive, ArchiveReadFree>;
 
-QString systemText(int error)
-{
-    return QString::fromStdString(std::error_code(error, std::generic_category()).message());
-}
-
 QString archiveText(archive* reader)
 {
     const char* text = archive_error_string(reader);
@@ -118,18 +114,13 @@ std::optional<QByteArrayList> safeComponents(const QByteArray& name)
     return components;
 }
 
-// FAT and some network mounts refuse a mode they cannot store, or accept it and keep their own.
-bool isModeUnsupported(int error)
-{
-    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP;
-}
 
 // Gives a new file or folder its private mode whatever the umask; 0 or the error. Where the file system
 // cannot keep the mode, the copy is as private as that file system allows and modeNotKept is set.
 int makePrivate(int fd, mode_t mode, bool& modeNotKept)
 {
     if (::fchmod(fd, mode) != 0) {
-        if (!isModeUnsupported(errno))
+        if (!PrivateFolder::isModeUnsupported(errno))
             return errno;
         modeNotKept = true;
         return 0;
@@ -180,7 +171,7 @@ void writeAll(int fd, const char* data, size_t size, off_t offset)
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            throw ArchiveExtractionError(Kind::writeFailed, systemText(errno));
+            throw ArchiveExtractionError(Kind::writeFailed, systemErrorText(errno));
         }
         data += written;
         size -= size_t(written);
@@ -258,10 +249,10 @@ ArchiveExtraction ArchiveExtractor::extractArchive(const QString& archivePath)
     const FileDescriptor archiveFile(
         ::open(QFile::encodeName(archivePath).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!archiveFile.isValid())
-        throw ArchiveExtractionError(Kind::unreadableArchive, systemText(errno));
+        throw ArchiveExtractionError(Kind::unreadableArchive, systemErrorText(errno));
     struct stat status {};
     if (::fstat(archiveFile.get(), &status) != 0)
-        throw ArchiveExtractionError(Kind::unreadableArchive, systemText(errno));
+        throw ArchiveExtractionError(Kind::unreadableArchive, systemErrorText(errno));
     if (!S_ISREG(status.st_mode))
         throw ArchiveExtractionError(Kind::unreadableArchive, QStringLiteral("not a regular file"));
     if (status.st_size == 0)
@@ -280,7 +271,7 @@ ArchiveExtraction ArchiveExtractor::extractArchive(const QString& archivePath)
     const FileDescriptor root(
         ::open(QFile::encodeName(extraction.extractedFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!root.isValid())
-        throw ArchiveExtractionError(Kind::temporaryFolderFailed, systemText(errno));
+        throw ArchiveExtractionError(Kind::temporaryFolderFailed, systemErrorText(errno));
 
     const bool isZip = QFileInfo(archivePath).suffix().toLower() == QLatin1String("zip");
     unpack(archiveFile.get(), isZip, root.get(), extraction);
@@ -334,7 +325,7 @@ void ArchiveExtractor::unpack(int archiveFd, bool isZip, int rootFd, ArchiveExtr
 
     const auto skipOrThrow = [&extraction](int error) {
         if (!isEntryProblem(error))
-            throw ArchiveExtractionError(Kind::writeFailed, systemText(error));
+            throw ArchiveExtractionError(Kind::writeFailed, systemErrorText(error));
         ++extraction.skippedEntries;
     };
 
@@ -383,7 +374,7 @@ void ArchiveExtractor::unpack(int archiveFd, bool isZip, int rootFd, ArchiveExtr
         }
         // Also for a file that an earlier entry of the same name made.
         if (const int modeError = makePrivate(file.get(), privateFileMode, extraction.privateModeNotKept))
-            throw ArchiveExtractionError(Kind::writeFailed, systemText(modeError));
+            throw ArchiveExtractionError(Kind::writeFailed, systemErrorText(modeError));
 
         // Block by block: an entry is never held in memory whole, and the limits hold whatever the header says.
         // The archive bytes read for the entry so far include read-ahead: its ratio is measured on the low side.

@@ -2,6 +2,7 @@
 
 #include "KorDCMCore/KorDCMErrors.h"
 #include "KorUtils/Files/PrivateFolder.h"
+#include "KorUtils/Files/SystemErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,10 +16,6 @@
 
 namespace {
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 } // namespace
 
@@ -65,7 +62,7 @@ QString PrivateTemporaryFolder::createFile(const QString& prefix, const QString&
     QByteArray pattern = QFile::encodeName(m_path + u'/' + prefix + QStringLiteral("XXXXXX") + suffix);
     const int descriptor = ::mkstemps(pattern.data(), static_cast<int>(QFile::encodeName(suffix).size()));   // 0600
     if (descriptor < 0)
-        throw DicomConversionError(DicomConversionError::Kind::cannotWrite, systemError());
+        throw DicomConversionError(DicomConversionError::Kind::cannotWrite, systemErrorText());
     ::close(descriptor);
     return QFile::decodeName(pattern);
 }

@@ -1,6 +1,7 @@
 #include "KorDCMNetwork/Internal/IncomingFolder.h"
 
 #include "KorUtils/Files/PrivateFolder.h"
+#include "KorUtils/Files/SystemErrorText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,11 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
 
 QByteArray encoded(const QString& path)
 {
@@ -53,7 +49,7 @@ std::optional<IncomingFolder> IncomingFolder::open(const QString& path, QString&
         return std::nullopt;
     }
     if (::access(encoded(absolute).constData(), W_OK | X_OK) != 0) {
-        error = QStringLiteral("The incoming folder %1 cannot be written: %2").arg(absolute, systemError(errno));
+        error = QStringLiteral("The incoming folder %1 cannot be written: %2").arg(absolute, systemErrorText(errno));
         return std::nullopt;
     }
     return IncomingFolder(absolute);
@@ -81,7 +77,7 @@ std::optional<IncomingFolder::Reservation> IncomingFolder::reserve(QString& erro
     const int descriptor =
         ::open(encoded(reservation.partPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor < 0) {
-        error = QStringLiteral("A file cannot be created in the incoming folder: %1").arg(systemError(errno));
+        error = QStringLiteral("A file cannot be created in the incoming folder: %1").arg(systemErrorText(errno));
         return std::nullopt;
     }
     ::close(descriptor);
@@ -103,7 +99,7 @@ bool IncomingFolder::commit(const Reservation& reservation, QString& error) cons
         }
         code = errno;
     }
-    error = QStringLiteral("A received file cannot be given its name: %1").arg(systemError(code));
+    error = QStringLiteral("A received file cannot be given its name: %1").arg(systemErrorText(code));
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "KorDCMNetwork/Internal/ListenerConnections.h"
 
+#include "KorUtils/Files/SystemErrorText.h"
 #include "KorUtils/Log.h"
 
 #include "dcmtk/dcmnet/dcmtrans.h"
@@ -68,7 +69,7 @@ DcmTransportConnection* ListenerConnections::createConnection(DcmNativeSocketTyp
     auto* connection = new TrackedConnection(openSocket, shared_from_this());
     const int noDelay = 1;
     if (::setsockopt(openSocket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay)) != 0)
-        Log::error(QStringLiteral("Cannot turn Nagle's algorithm off: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        Log::error(QStringLiteral("Cannot turn Nagle's algorithm off: %1").arg(systemErrorText()));
     if (m_receiveTimeoutSeconds > 0) {
         // Replaces DCMTK's default, which the connection has just set.
         const timeval timeout{m_receiveTimeoutSeconds, 0};

@@ -1,4 +1,5 @@
 #include "KorUtils/Files/PrivateFolder.h"
+#include "KorUtils/Files/SystemErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,10 +13,6 @@ namespace {
 
 constexpr mode_t privateMode = 0700;
 
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 void createParents(const QString& clean)
 {
@@ -23,23 +20,19 @@ void createParents(const QString& clean)
     while ((next = clean.indexOf(QLatin1Char('/'), next + 1)) > 0) {
         const QByteArray level = QFile::encodeName(clean.left(next));
         if (::mkdir(level.constData(), privateMode) != 0 && errno != EEXIST)
-            throw PrivateFolderError(clean, systemText(errno));
+            throw PrivateFolderError(clean, systemErrorText(errno));
     }
 }
 
-bool isModeUnsupported(int error)
-{
-    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP;
-}
 
 // True when the folder now has mode 0700; false when its file system refuses or ignores modes.
 bool makePrivate(const QString& clean, const QByteArray& native)
 {
     // The process's umask may have taken bits from a new folder; an old one may be too open.
     if (::chmod(native.constData(), privateMode) != 0) {
-        if (isModeUnsupported(errno))
+        if (PrivateFolder::isModeUnsupported(errno))
             return false;
-        throw PrivateFolderError(clean, systemText(errno));
+        throw PrivateFolderError(clean, systemErrorText(errno));
     }
     struct stat status {};
     return ::stat(native.constData(), &status) == 0 && (status.st_mode & 07777) == privateMode;
@@ -56,7 +49,7 @@ bool PrivateFolder::ensure(const QString& path)
         const int error = errno;
         struct stat status {};
         if (error != EEXIST || ::stat(native.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
-            throw PrivateFolderError(clean, error == EEXIST ? QStringLiteral("a file of that name exists") : systemText(error));
+            throw PrivateFolderError(clean, error == EEXIST ? QStringLiteral("a file of that name exists") : systemErrorText(error));
     }
     return makePrivate(clean, native);
 }
@@ -67,11 +60,16 @@ bool PrivateFolder::createNew(const QString& path)
     createParents(clean);
     const QByteArray native = QFile::encodeName(clean);
     if (::mkdir(native.constData(), privateMode) != 0)
-        throw PrivateFolderError(clean, systemText(errno));
+        throw PrivateFolderError(clean, systemErrorText(errno));
     try {
         return makePrivate(clean, native);
     } catch (const PrivateFolderError&) {
         ::rmdir(native.constData());
         throw;
     }
+}
+
+bool PrivateFolder::isModeUnsupported(int error)
+{
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP;
 }

@@ -17,6 +17,10 @@ bool ensure(const QString& path);
 // never taken over. Throws PrivateFolderError when it exists.
 bool createNew(const QString& path);
 
+// Whether a failed chmod says the file system keeps no modes (FAT and some network mounts) rather than
+// that the caller may not change them.
+bool isModeUnsupported(int error);
+
 } // namespace PrivateFolder
 
 class PrivateFolderError final : public KorUtilsError {
