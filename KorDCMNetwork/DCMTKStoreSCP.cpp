@@ -369,3 +369,13 @@ QString DCMTKStoreSCP::defaultIncomingPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Import");
 }
+
+QStringList DCMTKStoreSCP::receivedFiles(const QString& incomingPath)
+{
+    return IncomingFolder::receivedFiles(incomingPath);
+}
+
+QStringList DCMTKStoreSCP::partialFiles(const QString& incomingPath)
+{
+    return IncomingFolder::partFiles(incomingPath);
+}

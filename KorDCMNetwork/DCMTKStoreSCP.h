@@ -3,6 +3,7 @@
 #include "DicomModel/TransferSyntax.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -12,8 +13,9 @@
 // TCP port, built on DCMTK. The start call opens the port on the caller's thread, so a busy port
 // is reported at once, and then accepts associations on a thread of its own until stop(); every
 // association is served on its own thread, so peers that send at the same time do not wait for
-// each other. Each received file is written to the incoming folder under a name of our own (never
-// one taken from the data), private to the user, and reported once it is complete. A data set that
+// each other. Each received file is written to a private folder of the listener's own inside the
+// incoming folder (nothing else there is touched) under a name of our own (never one taken from the
+// data), private to the user, and reported once it is complete. A data set that
 // does not parse, or is not the instance its request names, is answered "cannot understand"; one
 // that cannot be written completely (a full disk), "out of resources". Neither is kept or reported.
 //
@@ -48,7 +50,7 @@ public:
         qint32 port = 0;                        // 0: a free port the system picks, see boundPort()
         QString bindAddress;                    // an IPv4 address to listen on; empty: every interface
         qint32 timeout = 0;                     // seconds a peer may stay silent; 0 or less keeps DCMTK's 60
-        std::optional<QString> incomingPath;    // none: defaultIncomingPath()
+        std::optional<QString> incomingPath;    // the folder chosen for received files; none: defaultIncomingPath()
         bool secureConnection = false;          // TLS is not offered: asking for it fails the start
     };
 
@@ -99,11 +101,19 @@ public:
     quint16 boundPort() const;
     // Why the last start failed, for diagnostics; empty after a successful start.
     QString lastError() const;
-    // The folder received files go to, once started.
+    // The folder received files go to, once started: the listener's private folder inside the
+    // incoming path.
     QString incomingPath() const;
 
     // "Import" in the user's Documents folder.
     static QString defaultIncomingPath();
+    // The complete files a listener on this incoming path received and that are still there, oldest
+    // first; nothing else in the folder is ever listed. Read them before a start: files reported
+    // after it may be among them.
+    static QStringList receivedFiles(const QString& incomingPath);
+    // The partial files a listener on this incoming path left when it was ended while writing them;
+    // only while no listener on it runs are they all left over.
+    static QStringList partialFiles(const QString& incomingPath);
 
 private:
     struct Impl;

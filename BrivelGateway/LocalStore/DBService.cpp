@@ -66,7 +66,8 @@ ImportedFileRecord DBService::importFile(const QString& path, SourceUse use)
     try {
         record = m_database.storeDicomElements(DicomElementValues::parsedDicomFile(*file));
     } catch (const GatewayDatabaseError& error) {
-        reason = error.underlying();
+        // Never empty: an empty reason says the file itself lacked the identifiers.
+        reason = error.underlying().isEmpty() ? QString::fromUtf8(error.what()) : error.underlying();
     }
     if (!record) {
         // Nothing refers to the stored copy; the caller still has the source.
@@ -74,4 +75,9 @@ ImportedFileRecord DBService::importFile(const QString& path, SourceUse use)
         throw GatewayImportError(Kind::databaseSaveRejected, reason);
     }
     return *record;
+}
+
+QString DBService::keepFailedFile(const QString& path)
+{
+    return m_storage.keepFailedFile(path);
 }

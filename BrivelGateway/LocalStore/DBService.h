@@ -10,6 +10,7 @@ class DBService final : public DBServiceProtocol {
 public:
     explicit DBService(DicomDB& database);   // in the gateway, the application object's DicomDB
     ImportedFileRecord importFile(const QString& path, SourceUse use = SourceUse::copy) override;
+    QString keepFailedFile(const QString& path) override;
 
 private:
     DicomDB& m_database;

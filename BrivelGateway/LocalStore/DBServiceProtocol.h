@@ -14,4 +14,8 @@ public:
     virtual ~DBServiceProtocol() = default;
     // Throws GatewayImportError. The source file itself is never changed or removed.
     virtual ImportedFileRecord importFile(const QString& path, SourceUse use = SourceUse::copy) = 0;
+    // Moves a file whose import refused the file itself into the store's private folder of failed
+    // files, where nothing tries it again; returns where it now lies. Throws GatewayImportError
+    // (moveToLocalDirectoryFailed), the file staying where it was.
+    virtual QString keepFailedFile(const QString& path) = 0;
 };

@@ -5,6 +5,11 @@ GatewayImportError::GatewayImportError(Kind kind, QString underlying)
 {
 }
 
+bool GatewayImportError::refusesTheFile() const
+{
+    return m_kind == Kind::dicomParseFailed || (m_kind == Kind::databaseSaveRejected && m_underlying.isEmpty());
+}
+
 const char* GatewayImportError::text(Kind kind)
 {
     switch (kind) {

@@ -13,8 +13,12 @@ public:
     explicit GatewayImportError(Kind kind, QString underlying = {});
 
     Kind kind() const { return m_kind; }
-    // The system's own text for a failed copy; log it redacted only.
+    // The system's or the database's own text; log it redacted only. Empty for a record refused for
+    // want of identifiers.
     const QString& underlying() const { return m_underlying; }
+    // Whether the file itself is refused (it is not DICOM, or lacks the identifiers a record needs),
+    // so importing it again fails the same way; otherwise the disk or the database failed, which may pass.
+    bool refusesTheFile() const;
 
     static const char* text(Kind kind);
 

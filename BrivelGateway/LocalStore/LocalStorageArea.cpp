@@ -1,6 +1,7 @@
 #include "BrivelGateway/LocalStore/LocalStorageArea.h"
 
 #include "BrivelGateway/ApplicationMember.h"
+#include "BrivelGateway/LocalStore/GatewayImportError.h"
 
 #include "KorUtils/Files/PrivateFolder.h"
 #include "KorUtils/Log.h"
@@ -10,7 +11,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QUuid>
 
 namespace {
 
@@ -25,6 +28,8 @@ QString relativeStoragePath(qint64 index, const QString& extension)
 
 // The temporary copies' folder inside the storage folder.
 const QString temporaryFolderName = QStringLiteral(".incoming");
+// Where files that cannot be imported are kept, for the user to look at.
+const QString failedFolderName = QStringLiteral("Failed");
 
 } // namespace
 
@@ -129,15 +134,55 @@ QStringList LocalStorageArea::storedFiles() const
 {
     // Stored files are never hidden; the single-instance lock in this folder is.
     const QString temporary = m_root + QLatin1Char('/') + temporaryFolderName + QLatin1Char('/');
+    const QString failed = m_root + QLatin1Char('/') + failedFolderName + QLatin1Char('/');
     QStringList files;
     QDirIterator walk(m_root, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (walk.hasNext()) {
         const QString file = walk.next();
-        if (!file.startsWith(temporary))
+        if (!file.startsWith(temporary) && !file.startsWith(failed))
             files << file;
     }
     files.sort();
     return files;
+}
+
+bool LocalStorageArea::isStoragePlace(const QString& relativePath)
+{
+    static const QRegularExpression place(QStringLiteral("^[0-9]+/[0-9]+\\.[^/]*$"));
+    return place.match(relativePath).hasMatch();
+}
+
+QStringList LocalStorageArea::temporaryCopies() const
+{
+    QStringList copies;
+    const QDir folder(m_root + QLatin1Char('/') + temporaryFolderName);
+    for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        copies << entry.absoluteFilePath();
+    return copies;
+}
+
+QString LocalStorageArea::keepFailedFile(const QString& source) const
+{
+    using Kind = GatewayImportError::Kind;
+    QString folder;
+    try {
+        folder = storageRootURL() + QLatin1Char('/') + failedFolderName;
+        PrivateFolder::ensure(folder);
+    } catch (const PrivateFolderError& error) {
+        throw GatewayImportError(Kind::moveToLocalDirectoryFailed, QString::fromUtf8(error.what()));
+    }
+    QString target = folder + QLatin1Char('/') + QFileInfo(source).fileName();
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+        const QString extension = QFileInfo(source).suffix();
+        target = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces)
+            + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
+    }
+    // Renamed on one file system, else copied and removed; an existing file is never replaced.
+    QFile file(source);
+    if (!file.rename(target))
+        throw GatewayImportError(Kind::moveToLocalDirectoryFailed, file.errorString());
+    QFile::setPermissions(target, privateFile);
+    return target;
 }
 
 qint64 LocalStorageArea::removeStoredFiles(const QStringList& storagePaths) const

@@ -38,8 +38,18 @@ public:
     QString recordedPath(const QString& filePath) const;
     // Where a recorded path lies: inside the storage folder, or empty.
     QString fileURL(const QString& storagePath) const;
-    // Every regular file in the storage folder, sorted; temporary copies and links are left out.
+    // Every regular file in the storage folder, sorted; temporary copies, failed files and links are
+    // left out.
     QStringList storedFiles() const;
+    // Whether a path relative to the storage folder is one moveFilesIntoStorage() gives: a numbered
+    // file in a numbered folder.
+    static bool isStoragePlace(const QString& relativePath);
+    // The files in the folder of temporary copies; none while the folder is missing.
+    QStringList temporaryCopies() const;
+    // Moves a file that cannot be imported into the private "Failed" folder of the storage folder,
+    // never replacing a file there, and returns where it now lies. Throws GatewayImportError
+    // (moveToLocalDirectoryFailed); the file then stays where it was.
+    QString keepFailedFile(const QString& source) const;
     // Removes the files of these recorded paths; returns how many were removed. Nothing outside the
     // storage folder is ever removed, and folders stay.
     qint64 removeStoredFiles(const QStringList& storagePaths) const;

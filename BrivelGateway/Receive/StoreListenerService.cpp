@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -38,22 +39,29 @@ struct StoreListenerService::Runs {
 
     std::mutex lock;
     bool closed = false;   // the service is gone: no import starts any more
+    // Files queued or being imported: a file listed again meanwhile (a restart) is not imported twice.
+    QSet<QString> inFlight;
 
     Runs(DBServiceProtocol& db, StoreLogEmitter& emitter, UploadRequest onSucceeded, StoreListenerService* owner)
         : dbService(db), logEmitter(emitter), onImportSucceeded(std::move(onSucceeded)), service(owner)
     {
     }
 
-    // Imports the file on the import pool, unless the service is gone: then it stays in the
-    // incoming folder for the next start.
+    // Imports the file on the import pool, unless it is queued or being imported already, or the
+    // service is gone: then it stays in the incoming folder for the next start.
     void startImport(const std::weak_ptr<Runs>& weakRuns, const QString& path, const QString& associationId)
     {
+        const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
         std::lock_guard guard(lock);
-        if (closed)
+        if (closed || inFlight.contains(file))
             return;
-        importPool.start([weakRuns, path, associationId] {
-            if (const std::shared_ptr<Runs> alive = weakRuns.lock())
-                alive->importReceivedFile(path, associationId);
+        inFlight.insert(file);
+        importPool.start([weakRuns, file, associationId] {
+            if (const std::shared_ptr<Runs> alive = weakRuns.lock()) {
+                alive->importReceivedFile(file, associationId);
+                std::lock_guard done(alive->lock);
+                alive->inFlight.remove(file);
+            }
         });
     }
     // Imports under way use the database service and the log, which the service's owner destroys
@@ -78,7 +86,8 @@ struct StoreListenerService::Runs {
                               .error = error});
     }
     void receiveEvent(GatewayLogLevel level, GatewayLogAction action, GatewayLogOutcome outcome,
-                      const QString& associationId, const std::optional<QString>& file, std::exception_ptr error = nullptr)
+                      const QString& associationId, const std::optional<QString>& file, std::exception_ptr error = nullptr,
+                      QMap<QString, QString> details = {})
     {
         logEmitter.emitEvent({.level = level,
                               .category = GatewayLogCategory::receive,
@@ -86,25 +95,29 @@ struct StoreListenerService::Runs {
                               .outcome = outcome,
                               .associationId = associationId,
                               .filePath = file,
+                              .details = std::move(details),
                               .error = error});
     }
 
-    void importReceivedFile(const QString& path, const QString& associationId);
+    void importReceivedFile(const QString& file, const QString& associationId);
+    void keepFailedFile(const QString& file, const QString& associationId);
 };
 
-void StoreListenerService::Runs::importReceivedFile(const QString& path, const QString& associationId)
+void StoreListenerService::Runs::importReceivedFile(const QString& file, const QString& associationId)
 {
-    const QString file = QFileInfo(path).absoluteFilePath();
+    // Listed before a start while an earlier run's import of it finished: it is stored already.
+    if (!QFileInfo::exists(file))
+        return;
     receiveEvent(GatewayLogLevel::info, GatewayLogAction::fileReceivedCallback, GatewayLogOutcome::started, associationId, file);
     onGuiThread(service, [](StoreListenerService& owner) { emit owner.fileReceived(); });
     receiveEvent(GatewayLogLevel::info, GatewayLogAction::importAttempted, GatewayLogOutcome::started, associationId, file);
     bool imported = false;
-    bool notDicom = false;
+    bool refused = false;
     try {
         dbService.importFile(file, DBServiceProtocol::SourceUse::handOver);
         imported = true;
     } catch (const GatewayImportError& error) {
-        notDicom = error.kind() == GatewayImportError::Kind::dicomParseFailed;
+        refused = error.refusesTheFile();
         receiveEvent(GatewayLogLevel::error, GatewayLogAction::importFailed, GatewayLogOutcome::failed, associationId, file,
                      std::current_exception());
     } catch (const std::exception&) {
@@ -116,9 +129,12 @@ void StoreListenerService::Runs::importReceivedFile(const QString& path, const Q
         onGuiThread(service, [](StoreListenerService& owner) { emit owner.recordsChanged(); });
         if (onImportSucceeded)
             onImportSucceeded(QStringLiteral("receive_import_succeeded"));
-    } else if (!notDicom) {
-        // Not stored (a full disk, a database that refused it): the modality was told the file is
-        // stored, so it stays in the incoming folder for the next listener start to import.
+    } else if (refused) {
+        keepFailedFile(file, associationId);
+        return;
+    } else {
+        // Not stored (a full disk, a busy database): the modality was told the file is stored, so
+        // it stays in the incoming folder for the next listener start to import.
         return;
     }
     QFile received(file);
@@ -128,6 +144,20 @@ void StoreListenerService::Runs::importReceivedFile(const QString& path, const Q
         const StoreError reason(received.errorString());
         receiveEvent(GatewayLogLevel::warning, GatewayLogAction::incomingFileDeleted, GatewayLogOutcome::failed, associationId,
                      file, std::make_exception_ptr(reason));
+    }
+}
+
+// A file the import refused for what it is would fail the same way at every start: it is kept aside
+// among the store's failed files, for the user to look at, and leaves the incoming folder.
+void StoreListenerService::Runs::keepFailedFile(const QString& file, const QString& associationId)
+{
+    try {
+        dbService.keepFailedFile(file);
+        receiveEvent(GatewayLogLevel::info, GatewayLogAction::incomingFileDeleted, GatewayLogOutcome::succeeded, associationId,
+                     file, nullptr, {{QStringLiteral("kept_in"), QStringLiteral("failed_files")}});
+    } catch (const std::exception&) {
+        receiveEvent(GatewayLogLevel::warning, GatewayLogAction::incomingFileDeleted, GatewayLogOutcome::failed, associationId,
+                     file, std::current_exception());
     }
 }
 
@@ -167,6 +197,11 @@ std::optional<QString> StoreListenerService::resolveIncomingPath() const
     return std::nullopt;
 }
 
+QString StoreListenerService::incomingFolder() const
+{
+    return resolveIncomingPath().value_or(DCMTKStoreSCP::defaultIncomingPath());
+}
+
 void StoreListenerService::startListening()
 {
     const DCMListenerSettings settings = Settings::loadListenerSettings(m_settings.defaults());
@@ -190,11 +225,9 @@ void StoreListenerService::startListening()
     m_storeListener->setPreferredTransferSyntax(settings.syntax.transferSyntax());
     m_notifications.post(NotificationNames::storeListenerStateChanged);
 
-    // Files a failed import left in the incoming folder; listed before new ones can arrive.
-    QStringList leftovers;
-    const QString folder = incomingPath.value_or(DCMTKStoreSCP::defaultIncomingPath());
-    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Time | QDir::Reversed))
-        leftovers << entry.absoluteFilePath();
+    // Received files an earlier run left (a failed import, a stop or an end before their import);
+    // listed before new ones can arrive. Only the listener's own files are ever listed.
+    const QStringList leftovers = DCMTKStoreSCP::receivedFiles(incomingFolder());
 
     const std::shared_ptr<Runs> runs = m_runs;
     const std::weak_ptr<Runs> weakRuns = runs;

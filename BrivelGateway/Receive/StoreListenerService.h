@@ -56,8 +56,11 @@ public:
     // The IPv4 address later starts listen on; empty, as by default, listens on every interface.
     void setBindAddress(const QString& address) { m_bindAddress = address; }
 
-    // The folder received files are written to: the stored one, else the listener's default.
+    // The folder chosen for received files: the stored one, else none (the listener's default).
     std::optional<QString> resolveIncomingPath() const;
+    // The chosen folder, or the listener's default. The listener keeps its files in a private folder
+    // inside it and touches nothing else there.
+    QString incomingFolder() const;
 
     // Waits until every received file handed over so far is imported (tests, shutdown).
     void waitForImports();

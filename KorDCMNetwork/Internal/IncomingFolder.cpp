@@ -3,9 +3,13 @@
 #include "KorUtils/Files/PrivateFolder.h"
 #include "KorUtils/Files/SystemErrorText.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
@@ -23,6 +27,38 @@ QByteArray encoded(const QString& path)
 }
 
 thread_local bool newFilesArePrivate = false;
+
+// The listener's own folder inside the chosen one.
+const QString privateFolderName = QStringLiteral(".brivelgateway-incoming");
+
+// "<id>.dcm" and ".<id>.dcm.part", as reserve() names them.
+const QString idPattern = QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+const QRegularExpression receivedName(QStringLiteral("^%1\\.dcm$").arg(idPattern));
+const QRegularExpression partName(QStringLiteral("^\\.%1\\.dcm\\.part$").arg(idPattern));
+
+QString privateFolderOf(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath()) + QLatin1Char('/') + privateFolderName;
+}
+
+// The regular files of the folder with a name of the pattern; links are never taken.
+QFileInfoList filesNamed(const QString& folder, const QRegularExpression& pattern)
+{
+    QFileInfoList found;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (pattern.match(entry.fileName()).hasMatch())
+            found << entry;
+    }
+    return found;
+}
+
+QStringList pathsOf(const QFileInfoList& files)
+{
+    QStringList paths;
+    for (const QFileInfo& file : files)
+        paths << file.absoluteFilePath();
+    return paths;
+}
 
 } // namespace
 
@@ -52,7 +88,27 @@ std::optional<IncomingFolder> IncomingFolder::open(const QString& path, QString&
         error = QStringLiteral("The incoming folder %1 cannot be written: %2").arg(absolute, systemErrorText(errno));
         return std::nullopt;
     }
-    return IncomingFolder(absolute);
+    const QString own = privateFolderOf(absolute);
+    try {
+        PrivateFolder::ensure(own);
+    } catch (const PrivateFolderError& failure) {
+        error = QStringLiteral("The incoming folder %1 cannot be written: %2").arg(absolute, QString::fromStdString(failure.what()));
+        return std::nullopt;
+    }
+    return IncomingFolder(own);
+}
+
+QStringList IncomingFolder::receivedFiles(const QString& path)
+{
+    QFileInfoList files = filesNamed(privateFolderOf(path), receivedName) + filesNamed(path, receivedName);
+    std::stable_sort(files.begin(), files.end(),
+                     [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() < b.lastModified(); });
+    return pathsOf(files);
+}
+
+QStringList IncomingFolder::partFiles(const QString& path)
+{
+    return pathsOf(filesNamed(privateFolderOf(path), partName));
 }
 
 bool IncomingFolder::makeNewFilesPrivateOnThisThread()

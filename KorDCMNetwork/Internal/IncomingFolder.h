@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
-// The folder the listener writes received files into. Every file gets a name of our own (never one
-// the sender chose) and is private to the user; it is written under a hidden part name and only
-// takes its final name once it is complete, so a reader of the folder never sees half a file.
+// Where the listener writes received files: a private folder (0700) of its own inside the folder
+// the user chose, so it never takes the user's files there for its own. Every file gets a name of
+// our own (never one the sender chose) and is private to the user; it is written under a hidden part
+// name and only takes its final name once it is complete, so a reader of the folder never sees half
+// a file.
 class IncomingFolder {
 public:
     struct Reservation {
@@ -14,11 +17,19 @@ public:
         QString finalPath;   // "<id>.dcm": its name once complete
     };
 
-    // The folder at this path, created private (0700) when missing; none, with the reason in
-    // error, when it cannot be created or written.
+    // The private folder inside the chosen folder at this path, each created private (0700) when
+    // missing; none, with the reason in error, when either cannot be created or written.
     static std::optional<IncomingFolder> open(const QString& path, QString& error);
 
+    // Where received files are written.
     const QString& path() const { return m_path; }
+
+    // The complete files a listener on the chosen folder received and that are still there, oldest
+    // first: those in its private folder, and those of our own name that earlier versions wrote
+    // directly into the chosen folder. Nothing else in the chosen folder is ever listed.
+    static QStringList receivedFiles(const QString& path);
+    // The part files a listener on the chosen folder left when it was ended while writing them.
+    static QStringList partFiles(const QString& path);
 
     // Makes every file this thread creates from now on private (0600): the thread gets a umask of
     // its own. False where the system refuses; reserve() then creates each file itself.

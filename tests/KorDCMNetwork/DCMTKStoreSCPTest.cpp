@@ -462,9 +462,12 @@ protected:
                                                                      QString::number(port), folder});
     }
 
+    // Where a listener on the chosen folder writes: a private folder of its own inside it.
+    static QString ownFolder(const QString& chosen) { return chosen + QStringLiteral("/.brivelgateway-incoming"); }
+
     QStringList receivedNames() const
     {
-        return QDir(incoming).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        return QDir(ownFolder(incoming)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
 
     TestHome home;
@@ -500,8 +503,9 @@ TEST_F(DCMTKStoreSCPTest, HundredFilesOverOneAssociationArriveCompleteUnderPriva
     const QString folder = makeFiles(100);
     DCMTKStoreSCP listener;
     ASSERT_EQ(start(listener), DCMTKStoreSCP::started) << listener.lastError().toStdString();
-    EXPECT_EQ(listener.incomingPath(), incoming);
+    EXPECT_EQ(listener.incomingPath(), ownFolder(incoming));
     EXPECT_EQ(modeOf(incoming), mode_t(0700));
+    EXPECT_EQ(modeOf(ownFolder(incoming)), mode_t(0700));
 
     const ToolRun sent = storescu(folder);
     EXPECT_EQ(sent.exitCode, 0) << sent.output.toStdString();
@@ -516,7 +520,7 @@ TEST_F(DCMTKStoreSCPTest, HundredFilesOverOneAssociationArriveCompleteUnderPriva
     for (const Reports::File& file : seen.files) {
         EXPECT_EQ(file.associationId, seen.startedIds.first());
         EXPECT_EQ(file.callingTitle, QStringLiteral("MODALITY"));
-        EXPECT_EQ(QFileInfo(file.path).absolutePath(), incoming);
+        EXPECT_EQ(QFileInfo(file.path).absolutePath(), ownFolder(incoming));
         EXPECT_EQ(file.size, static_cast<double>(QFileInfo(file.path).size()));
         EXPECT_EQ(modeOf(file.path), mode_t(0600));
         const ReceivedFile received = readReceived(file.path);
@@ -801,7 +805,7 @@ TEST_F(DCMTKStoreSCPTest, WithoutIncomingPathFilesGoToImportInDocuments)
     ASSERT_EQ(listener.startListening(options, std::move(callbacks)), DCMTKStoreSCP::started)
         << listener.lastError().toStdString();
     port = listener.boundPort();
-    EXPECT_EQ(listener.incomingPath(), home.filePath(QStringLiteral("Documents/Import")));
+    EXPECT_EQ(listener.incomingPath(), ownFolder(home.filePath(QStringLiteral("Documents/Import"))));
     EXPECT_EQ(DCMTKStoreSCP::defaultIncomingPath(), home.filePath(QStringLiteral("Documents/Import")));
     const ToolRun sent = storescu(makeFiles(1));
     EXPECT_EQ(sent.exitCode, 0) << sent.output.toStdString();
@@ -840,7 +844,7 @@ TEST_F(DCMTKStoreSCPTest, PreferredSyntaxIsChosenFromWhatTheSenderProposes)
         ASSERT_EQ(start(listener, with([&](Options& o) { o.incoming = into; })), DCMTKStoreSCP::started)
             << listener.lastError().toStdString();
         const ToolRun sent = storescu(folder, ownTitle, c.proposal);
-        const QStringList received = QDir(into).entryList(QDir::Files | QDir::Hidden);
+        const QStringList received = QDir(ownFolder(into)).entryList(QDir::Files | QDir::Hidden);
         if (c.expected == EXS_Unknown) {
             EXPECT_NE(sent.exitCode, 0);
             EXPECT_TRUE(received.isEmpty());
@@ -848,7 +852,7 @@ TEST_F(DCMTKStoreSCPTest, PreferredSyntaxIsChosenFromWhatTheSenderProposes)
         }
         EXPECT_EQ(sent.exitCode, 0) << sent.output.toStdString();
         ASSERT_EQ(received.size(), 1);
-        EXPECT_EQ(readReceived(into + QLatin1Char('/') + received.first()).syntax, c.expected);
+        EXPECT_EQ(readReceived(ownFolder(into) + QLatin1Char('/') + received.first()).syntax, c.expected);
     }
 }
 

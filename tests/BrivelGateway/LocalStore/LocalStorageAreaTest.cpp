@@ -1,3 +1,4 @@
+#include "BrivelGateway/LocalStore/GatewayImportError.h"
 #include "KorUtils/Files/PrivateFolder.h"
 #include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
 
@@ -111,4 +112,22 @@ TEST_F(LocalStorageAreaTest, ARecordedPathCountsOnlyInsideTheStorageFolder)
     EXPECT_EQ(storage.removeStoredFiles({outside, QStringLiteral("../../incoming/outside.dcm"), QStringLiteral("10000/0.dcm")}), 1);
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_FALSE(QFile::exists(stored));
+}
+
+TEST_F(LocalStorageAreaTest, AFailedFileIsKeptApartPrivateAndNeverReplacesAnother)
+{
+    const QString first = storage.keepFailedFile(writeSource(QStringLiteral("x.dcm"), "first"));
+    EXPECT_EQ(first, root + QStringLiteral("/Failed/x.dcm"));
+    const QString second = storage.keepFailedFile(writeSource(QStringLiteral("x.dcm"), "second"));
+    EXPECT_NE(second, first);
+    EXPECT_EQ(QFileInfo(second).absolutePath(), root + QStringLiteral("/Failed"));
+    for (const auto& [path, content] : {std::pair{first, QByteArray("first")}, std::pair{second, QByteArray("second")}}) {
+        QFile kept(path);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), content);
+        EXPECT_EQ(kept.permissions() & others(), QFileDevice::Permissions());
+    }
+    EXPECT_EQ(QFileInfo(root + QStringLiteral("/Failed")).permissions() & others(), QFileDevice::Permissions());
+    EXPECT_TRUE(storage.storedFiles().isEmpty()) << "failed files are not stored images";
+    EXPECT_THROW(storage.keepFailedFile(home.filePath(QStringLiteral("missing.dcm"))), GatewayImportError);
 }

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QUuid>
 
 #include <cerrno>
 #include <chrono>
@@ -24,8 +25,16 @@
 #include <mutex>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 namespace {
+
+mode_t modeOf(const QString& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return status.st_mode & 07777;
+}
 
 // Imports through the real service a second late, as a slow disk would, and tells when one began:
 // an import that is still under way when the test acts.
@@ -42,6 +51,7 @@ public:
         }
         return m_imports.importFile(path, use);
     }
+    QString keepFailedFile(const QString& path) override { return m_imports.keepFailedFile(path); }
     bool awaitEntered(int count)
     {
         std::unique_lock lock(m_mutex);
@@ -53,6 +63,41 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     int m_entered = 0;
+};
+
+// Holds every import until opened, and counts the imports of each file: files that wait in the
+// import pool while the test acts.
+class GatedImports final : public DBServiceProtocol {
+public:
+    explicit GatedImports(DBServiceProtocol& imports) : m_imports(imports) {}
+    ImportedFileRecord importFile(const QString& path, SourceUse use) override
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            ++m_calls[path];
+            m_changed.wait(lock, [this] { return m_open; });
+        }
+        return m_imports.importFile(path, use);
+    }
+    QString keepFailedFile(const QString& path) override { return m_imports.keepFailedFile(path); }
+    void open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    QMap<QString, int> calls()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+
+private:
+    DBServiceProtocol& m_imports;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+    QMap<QString, int> m_calls;
 };
 
 class StoreListenerServiceTest : public DicomDBFixture {
@@ -67,7 +112,10 @@ protected:
     QVariantMap lastError;
     QObject context;
     QString incoming = home.filePath(QStringLiteral("Import"));
+    // The listener's own folder inside the chosen one.
+    QString own = incoming + QStringLiteral("/.brivelgateway-incoming");
     quint16 port = 0;   // the system picks the listener's; known once it runs
+    GatedImports gated{dbService};   // outlives the services that use it
     std::unique_ptr<StoreListenerService> service;
 
     void SetUp() override
@@ -85,6 +133,7 @@ protected:
     }
     void TearDown() override
     {
+        gated.open();
         if (service)
             service->stopListening();
     }
@@ -117,6 +166,18 @@ protected:
             return -1;
         return storescu.exitCode();
     }
+    // A file a listener run left in its own folder under a name of its own; returns its path.
+    QString leftover(const QByteArray& content = {})
+    {
+        const QString path = own + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".dcm");
+        EXPECT_TRUE(QDir().mkpath(own));
+        if (content.isEmpty())
+            DicomFixture::grey16().writeTo(path);
+        else
+            home.writeFile(QDir(home.path()).relativeFilePath(path), content);
+        return path;
+    }
+    QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
     QStringList eventsOf(const QString& file)
     {
         QStringList actions;
@@ -165,7 +226,7 @@ TEST_F(StoreListenerServiceTest, ReceivedFilesAreStoredRecordedAndQueuedForUploa
     ASSERT_TRUE(eventually([this] { return db->totalCounts().images == 3; }));
     service->waitForImports();
     EXPECT_EQ(uploadRequests, (QStringList{"receive_import_succeeded", "receive_import_succeeded", "receive_import_succeeded"}));
-    EXPECT_TRUE(QDir(incoming).entryList(QDir::Files).isEmpty()) << "incoming copies are removed once stored";
+    EXPECT_TRUE(filesIn(own).isEmpty()) << "incoming copies are removed once stored";
 
     // Each file's events, in order, all with the association's hash.
     QMap<QString, QStringList> perFile;
@@ -212,21 +273,126 @@ TEST_F(StoreListenerServiceTest, DestroyingTheServiceWaitsForTheImportsUnderWay)
     EXPECT_TRUE(again.listen(QHostAddress::LocalHost, port)) << "the listener was stopped too";
 }
 
-TEST_F(StoreListenerServiceTest, LeftoversInTheIncomingFolderAreImportedOrDropped)
+TEST_F(StoreListenerServiceTest, OnlyTheListenersOwnFilesInTheChosenFolderAreImported)
 {
-    QDir().mkpath(incoming);
-    const QString leftover = incoming + QStringLiteral("/leftover.dcm");
-    DicomFixture::grey16().writeTo(leftover);
-    const QString junk = incoming + QStringLiteral("/junk.bin");
-    home.writeFile(QStringLiteral("Import/junk.bin"), "not dicom at all");
+    // The user's files in the folder they chose; one of them is DICOM, but not the listener's.
+    const QMap<QString, QByteArray> usersFiles = {
+        {QStringLiteral("notes.txt"), "buy milk"},
+        {QStringLiteral("tax-return.xlsx"), "PK spreadsheet"},
+        {QStringLiteral("thesis.pdf"), "%PDF-1.7 chapter one"},
+        {QStringLiteral("old/letter.txt"), "dear"},
+    };
+    ASSERT_TRUE(QDir().mkpath(incoming + QStringLiteral("/old")));
+    for (auto file = usersFiles.begin(); file != usersFiles.end(); ++file)
+        home.writeFile(QStringLiteral("Import/") + file.key(), file.value());
+    DicomFixture::grey16().writeTo(incoming + QStringLiteral("/scan.dcm"));
+    QFile scan(incoming + QStringLiteral("/scan.dcm"));
+    ASSERT_TRUE(scan.open(QIODevice::ReadOnly));
+    const QByteArray scanBytes = scan.readAll();
+    // Received by an earlier version, which wrote straight into the chosen folder, and acknowledged.
+    const QString earlier = incoming + QStringLiteral("/0f8fad5b-d9cb-469f-a165-70867728950e.dcm");
+    DicomFixture::grey16().writeTo(earlier);
+
+    service->startListening();
+    ASSERT_TRUE(started());
+    const QString sent = home.filePath(QStringLiteral("send.dcm"));
+    DicomFixture::grey16().writeTo(sent);
+    ASSERT_EQ(send({sent}), 0);
+    ASSERT_TRUE(eventually([this] { return db->totalCounts().images == 2; }));
+    service->waitForImports();
+
+    for (auto file = usersFiles.begin(); file != usersFiles.end(); ++file) {
+        SCOPED_TRACE(file.key().toStdString());
+        QFile kept(incoming + QLatin1Char('/') + file.key());
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), file.value());
+    }
+    QFile scanAfter(incoming + QStringLiteral("/scan.dcm"));
+    ASSERT_TRUE(scanAfter.open(QIODevice::ReadOnly));
+    EXPECT_EQ(scanAfter.readAll(), scanBytes);
+    EXPECT_EQ(db->totalCounts().images, 2) << "the received file and the earlier version's, not the user's scan";
+    EXPECT_EQ(eventsOf(earlier), (QStringList{"file_received_callback:started", "import_attempted:started",
+                                              "import_succeeded:succeeded", "incoming_file_deleted:succeeded"}));
+    EXPECT_FALSE(QFileInfo::exists(earlier));
+    EXPECT_EQ(modeOf(own), mode_t(0700));
+    EXPECT_TRUE(filesIn(own).isEmpty());
+    EXPECT_EQ(logger.actions().count(QStringLiteral("import_attempted")), 2);
+}
+
+TEST_F(StoreListenerServiceTest, AFileRefusedForWhatItIsIsKeptAmongFailedFilesAndNotTriedAgain)
+{
+    // A DICOM file without anything to know its patient, study or instance by.
+    const QString anonymous = leftover();
+    QProcess strip;
+    // Written without meta header, which would name the instance again.
+    strip.start(QStringLiteral("dcmodify"), {QStringLiteral("-nb"), QStringLiteral("-imt"), QStringLiteral("-F"), QStringLiteral("-ea"),
+                                             QStringLiteral("(0010,0020)"), QStringLiteral("-ea"), QStringLiteral("(0020,000d)"),
+                                             QStringLiteral("-ea"), QStringLiteral("(0008,0018)"), anonymous});
+    ASSERT_TRUE(strip.waitForFinished(60000));
+    ASSERT_EQ(strip.exitCode(), 0) << strip.readAllStandardError().toStdString();
+    const struct {
+        const char* name;
+        QString path;
+    } cases[] = {
+        {"not DICOM", leftover("not dicom at all")},
+        {"DICOM without identifiers", anonymous},
+    };
+    QMap<QString, QByteArray> contents;
+    for (const auto& c : cases) {
+        QFile file(c.path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        contents.insert(QFileInfo(c.path).fileName(), file.readAll());
+    }
+
     service->startListening();
     ASSERT_TRUE(started());
     ASSERT_TRUE(eventually([this] { return logger.actions().count(QStringLiteral("incoming_file_deleted")) == 2; }));
-    EXPECT_EQ(eventsOf(leftover), (QStringList{"file_received_callback:started", "import_attempted:started",
-                                               "import_succeeded:succeeded", "incoming_file_deleted:succeeded"}));
-    EXPECT_EQ(eventsOf(junk), (QStringList{"file_received_callback:started", "import_attempted:started", "import_failed:failed",
-                                           "incoming_file_deleted:succeeded"}));
-    EXPECT_FALSE(QFile::exists(junk));
+    service->waitForImports();
+    const QString failed = root + QStringLiteral("/Failed");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(eventsOf(c.path), (QStringList{"file_received_callback:started", "import_attempted:started",
+                                                 "import_failed:failed", "incoming_file_deleted:succeeded"}));
+        EXPECT_FALSE(QFileInfo::exists(c.path));
+        QFile kept(failed + QLatin1Char('/') + QFileInfo(c.path).fileName());
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), contents.value(QFileInfo(c.path).fileName()));
+    }
+    int errors = 0;
+    for (const GatewayLogEvent& event : logger.events())
+        errors += event.level == GatewayLogLevel::error && event.error.has_value() ? 1 : 0;
+    EXPECT_EQ(errors, 2) << "one error event per file";
+    EXPECT_EQ(modeOf(failed), mode_t(0700));
+    EXPECT_EQ(db->totalCounts().images, 0);
+
+    // The next start does not try them again.
+    service->stopListening();
+    logger.clear();
+    service->startListening();
+    ASSERT_TRUE(started());
+    service->waitForImports();
+    EXPECT_FALSE(logger.actions().contains(QStringLiteral("import_attempted")));
+    EXPECT_EQ(filesIn(failed).size(), 2);
+}
+
+TEST_F(StoreListenerServiceTest, AFileWaitingForItsImportIsNotQueuedAgainByARestart)
+{
+    const QStringList files = {leftover(), leftover(), leftover()};
+    service = makeService(nullptr, &gated);
+    service->startListening();
+    ASSERT_TRUE(started());
+    // The files still wait in the import pool when the listener starts again and lists its folder.
+    service->stopListening();
+    service->startListening();
+    ASSERT_TRUE(started());
+    gated.open();
+    service->waitForImports();
+
+    for (const QString& file : files)
+        EXPECT_EQ(gated.calls().value(file), 1) << file.toStdString();
+    EXPECT_EQ(db->totalCounts().images, 3);
+    EXPECT_FALSE(logger.actions().contains(QStringLiteral("import_failed")));
+    EXPECT_TRUE(filesIn(own).isEmpty());
 }
 
 TEST_F(StoreListenerServiceTest, AFileThatCouldNotBeStoredStaysForTheNextStart)
@@ -239,8 +405,9 @@ TEST_F(StoreListenerServiceTest, AFileThatCouldNotBeStoredStaysForTheNextStart)
     ASSERT_EQ(send({file}), 0);
     ASSERT_TRUE(eventually([this] { return logger.actions().contains(QStringLiteral("import_failed")); }));
     service->waitForImports();
-    EXPECT_EQ(QDir(incoming).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(filesIn(own).size(), 1);
     EXPECT_FALSE(logger.actions().contains(QStringLiteral("incoming_file_deleted")));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Failed"))) << "a failure that may pass is not set aside";
     EXPECT_TRUE(uploadRequests.isEmpty());
 
     exec("DROP TRIGGER refuse");

@@ -37,19 +37,68 @@ protected:
     }
 };
 
-TEST_F(IncomingFolderTest, MissingFolderIsCreatedPrivateAndAnExistingOneKeepsItsMode)
+TEST_F(IncomingFolderTest, FilesGoToAPrivateFolderOfTheirOwnInsideTheChosenOne)
 {
     const QString missing = home.filePath(QStringLiteral("Documents/Import"));
     const std::optional<IncomingFolder> created = open(missing);
     ASSERT_TRUE(created);
-    EXPECT_EQ(created->path(), missing);
+    EXPECT_EQ(created->path(), missing + QStringLiteral("/.brivelgateway-incoming"));
     EXPECT_EQ(modeOf(missing), mode_t(0700));
+    EXPECT_EQ(modeOf(created->path()), mode_t(0700));
 
+    // A folder the user chose keeps its mode; the listener's own inside it is private all the same.
     const QString existing = home.filePath(QStringLiteral("Shared"));
-    ASSERT_TRUE(QDir().mkpath(existing));
+    ASSERT_TRUE(QDir().mkpath(existing + QStringLiteral("/.brivelgateway-incoming")));
     ASSERT_EQ(::chmod(QFile::encodeName(existing).constData(), 0750), 0);
-    ASSERT_TRUE(open(existing));
+    ASSERT_EQ(::chmod(QFile::encodeName(existing + QStringLiteral("/.brivelgateway-incoming")).constData(), 0755), 0);
+    const std::optional<IncomingFolder> chosen = open(existing);
+    ASSERT_TRUE(chosen);
     EXPECT_EQ(modeOf(existing), mode_t(0750));
+    EXPECT_EQ(modeOf(chosen->path()), mode_t(0700));
+    QString error;
+    const std::optional<IncomingFolder::Reservation> file = chosen->reserve(error);
+    ASSERT_TRUE(file) << error.toStdString();
+    EXPECT_EQ(QFileInfo(file->finalPath).absolutePath(), chosen->path());
+}
+
+TEST_F(IncomingFolderTest, OnlyTheListenersOwnFilesAreListed)
+{
+    const QString chosen = home.filePath(QStringLiteral("Import"));
+    const QString own = chosen + QStringLiteral("/.brivelgateway-incoming");
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_TRUE(QDir().mkpath(chosen + QStringLiteral("/1b4e28ba-2fa1-11d2-883f-0016d3cca427.dcm")));
+    const QString id = QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301");
+    const struct {
+        const char* name;
+        QString path;
+        bool received;
+        bool part;
+    } cases[] = {
+        {"received, in the own folder", own + QLatin1Char('/') + id + QStringLiteral(".dcm"), true, false},
+        {"part, in the own folder", own + QStringLiteral("/.") + id + QStringLiteral(".dcm.part"), false, true},
+        {"received by an earlier version, in the chosen folder", chosen + QStringLiteral("/0f8fad5b-d9cb-469f-a165-70867728950e.dcm"), true, false},
+        {"a part file in the chosen folder", chosen + QStringLiteral("/.") + id + QStringLiteral(".dcm.part"), false, false},
+        {"the user's notes", chosen + QStringLiteral("/notes.txt"), false, false},
+        {"the user's own DICOM file", chosen + QStringLiteral("/scan.dcm"), false, false},
+        {"an id in capitals", chosen + QStringLiteral("/0F8FAD5B-D9CB-469F-A165-70867728950E.dcm"), false, false},
+        {"an id with more after it", chosen + QLatin1Char('/') + id + QStringLiteral(".dcm.bak"), false, false},
+        {"something else in the own folder", own + QStringLiteral("/notes.txt"), false, false},
+    };
+    for (const auto& c : cases)
+        home.writeFile(QDir(home.path()).relativeFilePath(c.path), "bytes");
+    // A link of our own name to a file of the user's is not ours.
+    ASSERT_TRUE(QFile::link(chosen + QStringLiteral("/notes.txt"), chosen + QStringLiteral("/7c9e6679-7425-40de-944b-e07fc1f90ae7.dcm")));
+
+    const QStringList received = IncomingFolder::receivedFiles(chosen);
+    const QStringList parts = IncomingFolder::partFiles(chosen);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(received.contains(c.path), c.received);
+        EXPECT_EQ(parts.contains(c.path), c.part);
+    }
+    EXPECT_EQ(received.size(), 2);
+    EXPECT_EQ(parts.size(), 1);
+    EXPECT_TRUE(IncomingFolder::receivedFiles(home.filePath(QStringLiteral("missing"))).isEmpty());
 }
 
 TEST_F(IncomingFolderTest, FolderThatCannotBeUsedIsRefusedWithItsReason)
