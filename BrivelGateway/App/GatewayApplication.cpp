@@ -1,8 +1,10 @@
 #include "BrivelGateway/App/GatewayApplication.h"
 
+#include "BrivelGateway/LocalStore/StartupCleanup.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
 #include "BrivelGateway/Log/GatewayLogFileSink.h"
 #include "KorDCMNetwork/DCMNetServiceDelegate.h"
+#include "KorDCMNetwork/DCMTKStoreSCP.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
 
 #include <QDateTime>
@@ -57,6 +59,9 @@ GatewayApplication::GatewayApplication(Options options)
                .announcer = options.announceOnNetwork ? DCMNetServiceDelegate::sharedNetServiceDelegate() : nullptr,
                .uploads = ownedBy(std::move(options.uploads), m_database, m_notifications)})
 {
+    // Nothing receives, imports or uploads yet (each starts only when asked): what an earlier run
+    // that was ended midway left behind goes before anything can add to it.
+    StartupCleanup::run(m_database, DCMTKStoreSCP::partialFiles(m_store.listenerService().incomingFolder()));
     if (m_ownLogger)
         m_loggerBinding.emplace(*m_ownLogger, "GatewayLogger");
     // Emitted on the clean-up's queue: delivered on the state's thread.

@@ -23,8 +23,8 @@ class UserDefaults;
 // The one application object: main() makes it once the single-instance lock is held. It owns every
 // service in the order they depend on each other (notification centre, settings, transfer log,
 // storage area, database, application state, retention clean-up, and the store with listener, manual import and
-// upload coordinator) and destroys them in reverse: the listener stopped, the queues and pools
-// drained, the log written out. T::shared() returns its member while it exists. Lives on the GUI
+// upload coordinator), then removes what an earlier run ended midway left behind (StartupCleanup),
+// and destroys them in reverse: the listener stopped, the queues and pools drained, the log written out. T::shared() returns its member while it exists. Lives on the GUI
 // thread.
 class GatewayApplication {
 public:

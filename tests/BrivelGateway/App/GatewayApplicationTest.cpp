@@ -6,12 +6,15 @@
 #include "tests/support/RecordingLogger.h"
 #include "tests/support/TestHome.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -118,4 +121,60 @@ TEST_F(GatewayApplicationTest, TheListenerStopsWithTheApplication)
     }
     QTcpServer holder;
     EXPECT_TRUE(holder.listen(QHostAddress::LocalHost, port)) << "the port is free once the application is gone";
+}
+
+TEST_F(GatewayApplicationTest, WhatAnEarlierRunLeftBehindGoesAtStartOnlyBesideASoundDatabase)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString& databasePath)> before;
+        bool starts;
+        bool removed;
+    } cases[] = {
+        {"database there and sound", [](const QString&) {}, true, true},
+        {"database made anew",
+         [](const QString& databasePath) {
+             for (const char* suffix : {"", "-wal", "-shm"})
+                 QFile::remove(databasePath + QLatin1StringView(suffix));
+         },
+         true, false},
+        {"database damaged",
+         [](const QString& databasePath) {
+             QFile emptied(databasePath);
+             ASSERT_TRUE(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         },
+         false, false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GatewayApplication::Options made = options(QStringLiteral("run%1").arg(++round));
+        const QString chosen = home.filePath(QStringLiteral("run%1/Import").arg(round));
+        {
+            GatewayApplication first(made);
+            first.settings().listenerDestinationFolder = chosen;
+        }
+        // As a process killed while receiving and importing leaves them.
+        const auto leave = [this](const QString& path) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            return home.writeFile(QDir(home.path()).relativeFilePath(path), "bytes");
+        };
+        const QString own = chosen + QStringLiteral("/.brivelgateway-incoming/");
+        const QString unrecorded = leave(made.storageRoot + QStringLiteral("/10000/0.dcm"));
+        const QString temporary = leave(made.storageRoot + QStringLiteral("/.incoming/1.dcm"));
+        const QString partial = leave(own + QStringLiteral(".0f8fad5b-d9cb-469f-a165-70867728950e.dcm.part"));
+        const QString complete = leave(own + QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7.dcm"));
+        c.before(made.databasePath);
+
+        std::unique_ptr<GatewayApplication> again;
+        try {
+            again = std::make_unique<GatewayApplication>(made);
+        } catch (const GatewayDatabaseError&) {
+            // Refused whole, as it should be: nothing started.
+        }
+        EXPECT_EQ(again != nullptr, c.starts);
+        for (const QString& file : {unrecorded, temporary, partial})
+            EXPECT_EQ(QFileInfo::exists(file), !c.removed) << file.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(complete)) << "a complete received file waits for its import";
+    }
 }
