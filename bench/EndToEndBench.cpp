@@ -3,13 +3,13 @@
 // image recorded as synced; against DCMTK's storescp receiving the same number of files and curl
 // posting them to Orthanc's STOW-RS endpoint afterwards, as two tools chained would. Run it through
 // bench/end-to-end.
-#include "BrivelGateway/Log/GatewayLogging.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
 #include "tests/e2e/EndToEndGateway.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/DicomFixture.h"
 #include "tests/support/OrthancCloud.h"
 #include "bench/InetdStorescp.h"
+#include "bench/SyncCounter.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -19,7 +19,6 @@
 #include <QProcess>
 #include <QSignalSpy>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 
@@ -81,33 +80,10 @@ void expectSent(QProcess& sender)
         qFatal("storescu failed (exit code %d): %s", sender.exitCode(), sender.readAll().constData());
 }
 
-// Counts the images recorded as synced and notes when the last one was.
-class SyncCounter final : public GatewayLogging {
-public:
-    void log(const GatewayLogEvent& event) override
-    {
-        if (event.action == GatewayLogAction::uploadAttemptStarted)
-            ++m_requests;
-        if (event.action != GatewayLogAction::uploadResultRecorded || event.outcome != GatewayLogOutcome::succeeded)
-            return;
-        const qint64 images = event.details ? event.details->value(QStringLiteral("updated_images")).toLongLong() : 0;
-        if (m_synced.fetch_add(images) + images >= fileCount)
-            m_lastSyncedAt.store(Clock::now().time_since_epoch().count());
-    }
-    bool done() const { return m_lastSyncedAt.load() != 0; }
-    Clock::time_point lastSyncedAt() const { return Clock::time_point(Clock::duration(m_lastSyncedAt.load())); }
-    qint64 requests() const { return m_requests.load(); }   // STOW requests begun
-
-private:
-    std::atomic<qint64> m_requests{0};
-    std::atomic<qint64> m_synced{0};
-    std::atomic<Clock::rep> m_lastSyncedAt{0};
-};
-
 // Ours: the listener receives, the upload engine sends in batches; seconds until the last image synced.
 double ours(const QString& sendFolder, const QString& gatewayFolder)
 {
-    SyncCounter counter;
+    SyncCounter counter(fileCount);
     EndToEndGateway gateway(gatewayFolder, counter);
     gateway.configure(0, {.parallel = true, .batchEnabled = true, .maxConcurrent = concurrentBatches,
                           .batchSize = batchSize, .compressToLS = false});

@@ -28,8 +28,10 @@ void checkIntact(SQLite::Database& database, const QString& databasePath)
 
 } // namespace
 
-DicomDB::DicomDB(QString databasePath, LocalStorageArea& storage, NotificationCenter& notifications)
-    : m_storage(storage), m_notifications(notifications)
+DicomDB::DicomDB(QString databasePath, LocalStorageArea& storage, NotificationCenter& notifications, Clock clock)
+    : m_storage(storage),
+      m_notifications(notifications),
+      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
 {
     if (m_databaseThread.runAndWait([this, &databasePath] { return open(databasePath); }))
         m_recoveredFromStoredFiles = recordStoredFiles();

@@ -20,6 +20,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,11 +42,14 @@ public:
         bool operator==(const Counts&) const = default;
     };
 
+    // The time the delays after a refusal are judged by; the system's UTC clock unless given.
+    using Clock = std::function<QDateTime()>;
+
     // Opens the database, checked whole first, or creates it when it is absent. A database that
     // cannot be opened or upgraded (openFailed) or is damaged (damaged) is left untouched and
     // GatewayDatabaseError, naming its path, is thrown. A database made anew records every file the
     // storage folder holds, in place: the files are the truth.
-    DicomDB(QString databasePath, LocalStorageArea& storage, NotificationCenter& notifications);
+    DicomDB(QString databasePath, LocalStorageArea& storage, NotificationCenter& notifications, Clock clock = {});
     ~DicomDB();
     DicomDB(const DicomDB&) = delete;
     DicomDB& operator=(const DicomDB&) = delete;
@@ -74,12 +78,23 @@ public:
 
     // Upload bookkeeping. Images are named by their record keys.
     // Up to limit waiting files, oldest first; files whose images all failed before come after the
-    // others, and the paths in skip (handled earlier in the same run) are passed over.
+    // others, and the paths in skip (handled earlier in the same run) are passed over, as are files
+    // the cloud refused whose delay has not passed yet.
     QList<PendingImageUpload> fetchPendingUploads(qint64 limit, const QSet<QString>& skip = {});
     void markImagesInProgress(const QList<qint64>& imageIDs);
     // Synced with the upload time, or failed without one, for the images and every image of the
-    // path; returns how many were written (0 when none of them exists).
+    // path; returns how many were written (0 when none of them exists). A sync ends the images'
+    // refusal delays.
     qint64 markUploadResults(const QList<qint64>& imageIDs, const std::optional<QString>& storagePath, bool didSync);
+    // The cloud refused the images for what they hold: failed as above, and not offered again before
+    // refusalDelay() of their refusals in a row has passed. Returns how many were written.
+    qint64 markUploadRefused(const QList<qint64>& imageIDs, const std::optional<QString>& storagePath);
+    // One minute after the first refusal, doubling with each further one, at most six hours.
+    static std::chrono::seconds refusalDelay(qint64 refusals);
+    // The account uploads go to, by its stored token. When it is not the one the refusals were
+    // counted for (a new sign-in), every refused image may be offered again at once. Only a keyed
+    // digest of the token is kept.
+    void useUploadAccount(const QString& token);
     // Images left in progress by an earlier run wait again.
     InProgressRecovery recoverInProgressImages();
     // Of these, the images still in progress wait again; returns how many.
@@ -138,6 +153,10 @@ private:
         }
     }
 
+    enum class UploadOutcome { synced, failed, refused };
+    qint64 recordUploadOutcome(const QList<qint64>& imageIDs, const std::optional<QString>& storagePath,
+                               UploadOutcome outcome);
+
     // True when the database was absent and is made anew.
     bool open(const QString& databasePath);
     // Records every stored file that is DICOM, where it lies; returns how many.
@@ -156,6 +175,7 @@ private:
 
     LocalStorageArea& m_storage;
     NotificationCenter& m_notifications;
+    const Clock m_clock;
     SerialExecutor m_databaseThread{QStringLiteral("gateway.database")};
     std::unique_ptr<SQLite::Database> m_database;
     std::optional<qint64> m_recoveredFromStoredFiles;

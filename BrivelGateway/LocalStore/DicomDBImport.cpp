@@ -68,13 +68,15 @@ struct Statements {
     SQLite::Statement findImage{
         database, "SELECT pk, pathString FROM DicomImage WHERE series = ? AND sopInstanceUID = ? AND frameID = ? LIMIT 1"};
     SQLite::Statement insertImage{database, "INSERT INTO DicomImage (series, syncState) VALUES (?, 0)"};
+    // An instance received again is offered to the cloud at once, also after the cloud refused it.
     SQLite::Statement fillImage{database, R"sql(
         UPDATE DicomImage SET createDate = :createDate, date = :date, frameID = :frameID,
             instanceNumber = :instanceNumber, pathString = :pathString, fileType = :fileType,
             fileExtension = :fileExtension, height = :height, width = :width, numberOfFrames = :numberOfFrames,
             numberOfSeries = :numberOfSeries, seriesInstanceUID = :seriesKey, sopInstanceUID = :imageKey,
             orientation = :orientation, origin = :origin, sliceLocation = coalesce(:sliceLocation, sliceLocation),
-            comment = :comment, modality = :modality, originalSopInstanceUID = :sopInstanceUID
+            comment = :comment, modality = :modality, originalSopInstanceUID = :sopInstanceUID,
+            uploadRefusals = 0, retryNotBefore = NULL
         WHERE pk = :pk)sql"};
     SQLite::Statement resetImage{database, "UPDATE DicomImage SET syncState = 0, uploadDate = NULL WHERE pk = ?"};
 };

@@ -86,6 +86,18 @@ const char* const versionTwo = R"sql(
 ALTER TABLE DicomImage ADD COLUMN originalSopInstanceUID TEXT;
 )sql";
 
+// Refusals of an image's content by the cloud, in a row, and the time before which the image is not
+// offered again. UploadAccount holds, as a keyed digest, the account those refusals were counted for.
+const char* const versionThree = R"sql(
+ALTER TABLE DicomImage ADD COLUMN uploadRefusals INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE DicomImage ADD COLUMN retryNotBefore REAL;
+CREATE TABLE UploadAccount (
+    pk INTEGER PRIMARY KEY CHECK (pk = 1),
+    salt BLOB NOT NULL,
+    digest BLOB NOT NULL
+);
+)sql";
+
 } // namespace
 
 void migrate(SQLite::Database& database)
@@ -98,6 +110,8 @@ void migrate(SQLite::Database& database)
             database.exec(versionOne);
         if (version < 2)
             database.exec(versionTwo);
+        if (version < 3)
+            database.exec(versionThree);
         database.exec("PRAGMA user_version = " + std::to_string(currentVersion));
     });
 }

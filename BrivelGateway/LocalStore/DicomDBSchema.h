@@ -7,7 +7,7 @@ class Database;
 // Creates or upgrades the tables of the local database; the version is kept in PRAGMA user_version.
 namespace DicomDBSchema {
 
-inline constexpr int currentVersion = 2;
+inline constexpr int currentVersion = 3;
 
 void migrate(SQLite::Database& database);
 

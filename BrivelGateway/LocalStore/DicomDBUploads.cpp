@@ -4,9 +4,14 @@
 #include "BrivelGateway/LocalStore/LocalStorageArea.h"
 #include "BrivelGateway/LocalStore/SqlValues.h"
 
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -54,11 +59,48 @@ QSet<qint64> toSet(const QList<qint64>& ids)
     return QSet<qint64>(ids.begin(), ids.end());
 }
 
+// After a sync, the next refusal counts from the first again.
+void clearRefusals(SQLite::Database& database, const QSet<qint64>& imageIDs)
+{
+    SQLite::Statement clear(database, "UPDATE DicomImage SET uploadRefusals = 0, retryNotBefore = NULL WHERE pk = ?");
+    for (qint64 id : imageIDs) {
+        clear.bind(1, static_cast<int64_t>(id));
+        clear.exec();
+        clear.reset();
+    }
+}
+
+// One more refusal in a row for each image, which is not offered again before its delay has passed.
+void delayAfterRefusal(SQLite::Database& database, const QSet<qint64>& imageIDs, const QDateTime& now)
+{
+    SQLite::Statement count(database,
+                            "UPDATE DicomImage SET uploadRefusals = uploadRefusals + 1 WHERE pk = ? RETURNING uploadRefusals");
+    SQLite::Statement delay(database, "UPDATE DicomImage SET retryNotBefore = ? WHERE pk = ?");
+    for (qint64 id : imageIDs) {
+        count.bind(1, static_cast<int64_t>(id));
+        const std::optional<qint64> refusals = count.executeStep() ? std::optional(count.getColumn(0).getInt64()) : std::nullopt;
+        count.reset();
+        if (!refusals)
+            continue;
+        const std::chrono::seconds wait = DicomDB::refusalDelay(*refusals);
+        SqlValues::bind(delay, 1, std::optional(now.addSecs(wait.count())));
+        delay.bind(2, static_cast<int64_t>(id));
+        delay.exec();
+        delay.reset();
+    }
+}
+
+QByteArray blob(const SQLite::Column& column)
+{
+    return QByteArray(static_cast<const char*>(column.getBlob()), column.getBytes());
+}
+
 } // namespace
 
 QList<PendingImageUpload> DicomDB::fetchPendingUploads(qint64 limit, const QSet<QString>& skip)
 {
     limit = std::max<qint64>(limit, 1);
+    const double now = SqlValues::seconds(m_clock());
     return read([&](SQLite::Database& database) {
         QList<PendingImageUpload> uploads;
         QStringList recordedPaths;   // as stored, to look their images up
@@ -66,8 +108,10 @@ QList<PendingImageUpload> DicomDB::fetchPendingUploads(qint64 limit, const QSet<
         // Files that only failed so far come last: a file the cloud keeps refusing cannot hold
         // back the files behind it.
         for (const char* waiting : {"syncState IS NULL OR syncState IN (0, 3)", "syncState = 2"}) {
-            SQLite::Statement walk(database, std::string("SELECT pathString FROM DicomImage WHERE ") + waiting
+            SQLite::Statement walk(database, std::string("SELECT pathString FROM DicomImage WHERE (") + waiting
+                                                 + ") AND (retryNotBefore IS NULL OR retryNotBefore <= ?)"
                                                  + " ORDER BY createDate, pk");
+            walk.bind(1, now);
             while (uploads.size() < limit && walk.executeStep()) {
                 if (walk.getColumn(0).isNull())
                     continue;
@@ -115,10 +159,35 @@ void DicomDB::markImagesInProgress(const QList<qint64>& imageIDs)
 
 qint64 DicomDB::markUploadResults(const QList<qint64>& imageIDs, const std::optional<QString>& storagePath, bool didSync)
 {
+    return recordUploadOutcome(imageIDs, storagePath, didSync ? UploadOutcome::synced : UploadOutcome::failed);
+}
+
+qint64 DicomDB::markUploadRefused(const QList<qint64>& imageIDs, const std::optional<QString>& storagePath)
+{
+    return recordUploadOutcome(imageIDs, storagePath, UploadOutcome::refused);
+}
+
+std::chrono::seconds DicomDB::refusalDelay(qint64 refusals)
+{
+    constexpr std::chrono::seconds first = std::chrono::minutes(1);
+    constexpr std::chrono::seconds longest = std::chrono::hours(6);
+    if (refusals < 1)
+        return std::chrono::seconds(0);
+    std::chrono::seconds delay = first;
+    for (qint64 doubled = 1; doubled < refusals && delay < longest; ++doubled)
+        delay *= 2;
+    return std::min(delay, longest);
+}
+
+qint64 DicomDB::recordUploadOutcome(const QList<qint64>& imageIDs, const std::optional<QString>& storagePath,
+                                    UploadOutcome outcome)
+{
     const QString path = storagePath.value_or(QString()).trimmed();
     if (imageIDs.isEmpty() && path.isEmpty())
         return 0;
+    const bool didSync = outcome == UploadOutcome::synced;
     const SyncState state = didSync ? SyncState::synced : SyncState::failed;
+    const QDateTime now = m_clock();
     const std::optional<QDateTime> uploadDate =
         didSync ? std::optional(QDateTime::currentDateTimeUtc()) : std::nullopt;   // a failure clears it
     const qint64 written = write([&](SQLite::Database& database) {
@@ -130,12 +199,44 @@ qint64 DicomDB::markUploadResults(const QList<qint64>& imageIDs, const std::opti
                 targets.insert(samePath.getColumn(0).getInt64());
         }
         const Touched touched = writeStates(database, targets, state, uploadDate, false, false);
+        if (outcome == UploadOutcome::synced)
+            clearRefusals(database, targets);
+        else if (outcome == UploadOutcome::refused)
+            delayAfterRefusal(database, targets, now);
         refreshSyncStates(database, touched.series, touched.studies);
         return touched.images;
     });
     if (written > 0)
         notifyLocalSyncStateChanged();
     return written;
+}
+
+void DicomDB::useUploadAccount(const QString& token)
+{
+    write([&](SQLite::Database& database) {
+        SQLite::Statement stored(database, "SELECT salt, digest FROM UploadAccount WHERE pk = 1");
+        QByteArray salt;
+        QByteArray digest;
+        if (stored.executeStep()) {
+            salt = blob(stored.getColumn(0));
+            digest = blob(stored.getColumn(1));
+        }
+        stored.reset();
+        if (salt.isEmpty()) {
+            std::array<quint32, 8> words{};
+            QRandomGenerator::system()->fillRange(words.data(), words.size());
+            salt = QByteArray(reinterpret_cast<const char*>(words.data()), sizeof(words));
+        }
+        const QByteArray current = QMessageAuthenticationCode::hash(token.toUtf8(), salt, QCryptographicHash::Sha256);
+        if (current == digest)
+            return;
+        database.exec("UPDATE DicomImage SET uploadRefusals = 0, retryNotBefore = NULL "
+                      "WHERE uploadRefusals != 0 OR retryNotBefore IS NOT NULL");
+        SQLite::Statement remember(database, "INSERT OR REPLACE INTO UploadAccount (pk, salt, digest) VALUES (1, ?, ?)");
+        remember.bind(1, salt.constData(), static_cast<int>(salt.size()));
+        remember.bind(2, current.constData(), static_cast<int>(current.size()));
+        remember.exec();
+    });
 }
 
 InProgressRecovery DicomDB::recoverInProgressImages()

@@ -26,6 +26,7 @@ QCoro::Task<RunSummary> StoreUploadRun::run()
         m_summary.missingToken = true;
         co_return m_summary;
     }
+    co_await useUploadAccount();
     while (!m_scope.cancellation.isCancelled()) {
         if (!(co_await hasToken())) {
             m_summary.missingToken = true;
@@ -91,6 +92,21 @@ QCoro::Task<bool> StoreUploadRun::hasToken()
     } catch (const std::exception& error) {
         Log::error(error);
         co_return false;
+    }
+}
+
+QCoro::Task<> StoreUploadRun::useUploadAccount()
+{
+    DicomDB* database = &m_services->database();
+    const StoreUploadServices::TokenProvider read = m_services->token();
+    const auto use = [database, read] {
+        if (const std::optional<QString> token = read())
+            database->useUploadAccount(*token);
+    };
+    try {
+        co_await runOnWorker(m_services->workers(), use);
+    } catch (const std::exception& error) {
+        Log::error(error);
     }
 }
 
@@ -170,8 +186,12 @@ QCoro::Task<> StoreUploadRun::record(QList<CandidateOutcome> outcomes)
         for (const CandidateOutcome& outcome : outcomes) {
             const PendingImageUpload& candidate = outcome.context.candidate;
             try {
-                updated << database->markUploadResults(candidate.imageObjectIDs, candidate.storagePath,
-                                                       outcome.result == AttemptResult::success);
+                // A refusal of the file's content waits longer after each one; the others come again next run.
+                if (outcome.result == AttemptResult::refused)
+                    updated << database->markUploadRefused(candidate.imageObjectIDs, candidate.storagePath);
+                else
+                    updated << database->markUploadResults(candidate.imageObjectIDs, candidate.storagePath,
+                                                           outcome.result == AttemptResult::success);
             } catch (const GatewayDatabaseError& error) {
                 Log::error(error);   // the kind only; SQLite's own text may name records
                 updated << 0;
@@ -196,6 +216,7 @@ QCoro::Task<> StoreUploadRun::record(QList<CandidateOutcome> outcomes)
             ++successes;
             break;
         case AttemptResult::failed:
+        case AttemptResult::refused:
             ++m_summary.failedUploads;
             break;
         case AttemptResult::missingFile:

@@ -52,6 +52,8 @@ private:
 
     QCoro::Task<> recoverInProgressUploads();
     QCoro::Task<bool> hasToken();
+    // A new sign-in ends the delays of the files the cloud refused for their content.
+    QCoro::Task<> useUploadAccount();
     // The next waiting files this run has not seen; none when nothing new waits or the run was abandoned.
     QCoro::Task<QList<StoreUpload::CandidateContext>> takeNextCandidates();
     // Returns the images of candidates that got no outcome from in progress to waiting.

@@ -23,14 +23,22 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 }
 
 // What a refused request still tells about its instances: only those its reply lists as stored were.
-std::optional<BrvStowInstanceOutcomes> outcomesOfFailure(const std::exception_ptr& error)
+// A conflict (409) that names no failed instance refuses every instance sent that it did not store.
+std::optional<BrvStowInstanceOutcomes> outcomesOfFailure(const std::exception_ptr& error, const QStringList& sent)
 {
     try {
         std::rethrow_exception(error);
     } catch (const BrvStowResponse& report) {
         return report.instanceOutcomes();
     } catch (const BrvHttpClientError& refused) {
-        return BrvStowInstanceOutcomes::ofRefusedReply(refused);
+        BrvStowInstanceOutcomes outcomes = BrvStowInstanceOutcomes::ofRefusedReply(refused);
+        if (refused.responseCode() == 409 && outcomes.failedSopInstanceUids.isEmpty()) {
+            for (const QString& uid : sent) {
+                if (outcomes.outcome(uid) != BrvStowInstanceOutcomes::Outcome::stored)
+                    outcomes.failedSopInstanceUids << uid;
+            }
+        }
+        return outcomes;
     } catch (...) {
         return std::nullopt;   // any other failure stored nothing
     }
@@ -59,11 +67,15 @@ AttemptResult StoreUploadStowAttempts::resultOf(const PreparedCandidate& prepare
                                       outcomes.failedSopInstanceUids.isEmpty();
         return everythingStored ? AttemptResult::success : AttemptResult::failed;
     }
+    AttemptResult result = AttemptResult::success;
     for (const QString& uid : uids) {
-        if (outcomes.outcome(uid) != BrvStowInstanceOutcomes::Outcome::stored)
-            return AttemptResult::failed;
+        const BrvStowInstanceOutcomes::Outcome outcome = outcomes.outcome(uid);
+        if (outcome == BrvStowInstanceOutcomes::Outcome::failed)
+            return AttemptResult::refused;
+        if (outcome == BrvStowInstanceOutcomes::Outcome::notStored)
+            result = AttemptResult::failed;
     }
-    return AttemptResult::success;
+    return result;
 }
 
 QCoro::Task<AttemptResult> StoreUploadStowAttempts::uploadSingle(PreparedCandidate prepared, RunScope scope)
@@ -87,7 +99,7 @@ QCoro::Task<AttemptResult> StoreUploadStowAttempts::uploadSingle(PreparedCandida
                                 .details = prepared.details};
     const QStringList files{prepared.uploadURL};
     const std::optional<BrvStowInstanceOutcomes> outcomes =
-        co_await attempt(files, false, started, size.value_or(0), scope);
+        co_await attempt(files, prepared.sopInstanceUIDs, false, started, size.value_or(0), scope);
     co_return outcomes && !scope.isAbandoned() ? resultOf(prepared, *outcomes) : AttemptResult::failed;
 }
 
@@ -99,9 +111,11 @@ QCoro::Task<QList<CandidateOutcome>> StoreUploadStowAttempts::uploadBatch(QList<
     if (prepared.isEmpty() || scope.isAbandoned())
         co_return outcomes;
     QStringList files;
+    QStringList sopInstanceUIDs;
     qint64 total = 0;
     for (const PreparedCandidate& candidate : prepared) {
         files << candidate.uploadURL;
+        sopInstanceUIDs << candidate.sopInstanceUIDs;
         total += GatewayLogger::fileSizeBytes(candidate.uploadURL).value_or(0);
     }
     const StoreLogEntry started{.level = GatewayLogLevel::info,
@@ -112,7 +126,7 @@ QCoro::Task<QList<CandidateOutcome>> StoreUploadStowAttempts::uploadBatch(QList<
                                 .filePath = prepared.first().context.candidate.fileURL,
                                 .fileSizeBytes = total > 0 ? std::optional(total) : std::nullopt,
                                 .details = mergedDetails(config.logDetails(), chunkDetails)};
-    const std::optional<BrvStowInstanceOutcomes> replied = co_await attempt(files, true, started, total, scope);
+    const std::optional<BrvStowInstanceOutcomes> replied = co_await attempt(files, sopInstanceUIDs, true, started, total, scope);
     if (scope.isAbandoned())
         co_return outcomes;
     for (const PreparedCandidate& candidate : prepared) {
@@ -122,7 +136,9 @@ QCoro::Task<QList<CandidateOutcome>> StoreUploadStowAttempts::uploadBatch(QList<
     co_return outcomes;
 }
 
-QCoro::Task<std::optional<BrvStowInstanceOutcomes>> StoreUploadStowAttempts::attempt(QStringList files, bool asBatch,
+QCoro::Task<std::optional<BrvStowInstanceOutcomes>> StoreUploadStowAttempts::attempt(QStringList files,
+                                                                                     QStringList sopInstanceUIDs,
+                                                                                     bool asBatch,
                                                                                      StoreLogEntry started,
                                                                                      qint64 bytes, RunScope scope)
 {
@@ -172,5 +188,5 @@ QCoro::Task<std::optional<BrvStowInstanceOutcomes>> StoreUploadStowAttempts::att
     finished.error = error;
     m_log.emitEvent(finished);
     co_await m_terms.handleTermsRequiredIfNeeded(error, scope, started.filePath);
-    co_return outcomesOfFailure(error);
+    co_return outcomesOfFailure(error, sopInstanceUIDs);
 }

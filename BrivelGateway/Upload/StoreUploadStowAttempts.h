@@ -43,16 +43,17 @@ public:
                                                                   QMap<QString, QString> chunkDetails);
 
     // Whether the reply stored every instance of the file (or, for a file without known instances,
-    // stored everything and named nothing).
+    // stored everything and named nothing), or refused one of them.
     static StoreUpload::AttemptResult resultOf(const StoreUpload::PreparedCandidate& prepared,
                                                const BrvStowInstanceOutcomes& outcomes);
 
 private:
     // Writes the started event, sends (one file alone, or the files as one batch), writes the finished
     // event, feeds the upload speed and hands a refusal to the terms check: what the reply or the
-    // refusal says about the instances, none when nothing is known to be stored.
-    QCoro::Task<std::optional<BrvStowInstanceOutcomes>> attempt(QStringList files, bool asBatch, StoreLogEntry started,
-                                                                qint64 bytes, StoreUpload::RunScope scope);
+    // refusal says about the instances sent, none when nothing is known to be stored.
+    QCoro::Task<std::optional<BrvStowInstanceOutcomes>> attempt(QStringList files, QStringList sopInstanceUIDs,
+                                                                bool asBatch, StoreLogEntry started, qint64 bytes,
+                                                                StoreUpload::RunScope scope);
 
     StoreLogEmitter& m_log;
     std::shared_ptr<StoreStowUploading> m_uploader;

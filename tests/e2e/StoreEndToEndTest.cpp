@@ -281,7 +281,7 @@ TEST_F(StoreEndToEndTest, FilesThePeerRefusesStayFailedWhileTheOthersAreSynced)
         const Study study = makeStudy(studySize, 3);
         send(study);
         ASSERT_TRUE(awaitRunEndingWith(settled(study, studySize - 3, 3)));
-        // Another run tries them again, and they stay failed.
+        // After another run they are still failed.
         gateway->store.uploadCoordinator().requestUpload(QStringLiteral("app_launch"));
         QSignalSpy finished(&gateway->store.uploadCoordinator(), &StoreUploadCoordinator::runFinished);
         ASSERT_TRUE(finished.wait(60000));

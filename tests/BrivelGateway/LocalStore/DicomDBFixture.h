@@ -23,12 +23,26 @@ protected:
     NotificationCenter notifications;
     QString root = home.filePath(QStringLiteral("Documents/Orlun Data"));
     LocalStorageArea storage{root, defaults};
+    // The time the database judges refusal delays by; a test moves it. Read on the database's
+    // threads only while the test waits for them.
+    QDateTime clockTime = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     std::unique_ptr<DicomDB> db = openDatabase();
 
     // The database of the fixture's file, opened (again).
     std::unique_ptr<DicomDB> openDatabase()
     {
-        return std::make_unique<DicomDB>(home.filePath(QStringLiteral("data/BrivelGateway.sqlite")), storage, notifications);
+        return std::make_unique<DicomDB>(home.filePath(QStringLiteral("data/BrivelGateway.sqlite")), storage,
+                                         notifications, [this] { return clockTime; });
+    }
+    // Takes the schema back to an earlier version, as a database of that version was left.
+    void downgradeTo(int version)
+    {
+        if (version < 3)
+            exec("ALTER TABLE DicomImage DROP COLUMN uploadRefusals; ALTER TABLE DicomImage DROP COLUMN retryNotBefore;"
+                 " DROP TABLE UploadAccount");
+        if (version < 2)
+            exec("ALTER TABLE DicomImage DROP COLUMN originalSopInstanceUID");
+        exec("PRAGMA user_version = " + std::to_string(version));
     }
 
     QString writeSource(const QString& name, const QByteArray& content = "dicom bytes")

@@ -72,10 +72,10 @@ TEST_F(DicomDBUploadsTest, AFileOfSeveralSeriesOffersItsOneUidEvenWhenItEndsInDi
 TEST_F(DicomDBUploadsTest, ADatabaseOfTheFirstVersionGainsThePlainUidColumn)
 {
     storeFile(QStringLiteral("A"));
-    exec("ALTER TABLE DicomImage DROP COLUMN originalSopInstanceUID; PRAGMA user_version = 1");
+    downgradeTo(1);
     db.reset();
     db = openDatabase();
-    EXPECT_EQ(scalar("PRAGMA user_version"), 2);
+    EXPECT_EQ(scalar("PRAGMA user_version"), 3);
     const QList<PendingImageUpload> uploads = db->fetchPendingUploads(5);
     ASSERT_EQ(uploads.size(), 1);
     EXPECT_TRUE(uploads[0].sopInstanceUIDs.isEmpty()) << "recorded before the column existed";

@@ -84,8 +84,10 @@ TEST_F(StoreUploadRunTest, AFileThatFailsIsNotTriedAgainInTheSameRun)
     EXPECT_EQ(failed[0].level, GatewayLogLevel::warning);
     EXPECT_EQ(failed[0].details->value(QStringLiteral("did_sync")), QStringLiteral("false"));
 
-    // The next run tries it again.
+    // Later runs try it again once its delay after the refusal has passed.
     uploader->reply = {};
+    EXPECT_EQ(run().successfulUploads, 0);
+    clockTime = clockTime.addSecs(60);
     EXPECT_EQ(run().successfulUploads, 1);
     EXPECT_EQ(imagesIn(1), 3);
 }

@@ -148,19 +148,21 @@ TEST_F(StoreUploadStowAttemptsTest, OnlyTheInstancesAReplyStoredCountAsUploaded)
          {R::failed, R::failed, R::failed}},
         {"a partial success listing one failure",
          ScriptedReply::dicomJson(202, replyBody(std::nullopt, QStringList{b})),
-         {R::success, R::failed, R::success}},
+         {R::success, R::refused, R::success}},
         {"a success that lists an instance both ways",
          ScriptedReply::dicomJson(200, replyBody(QStringList{a, b, c}, QStringList{b})),
-         {R::success, R::failed, R::success}},
-        {"a conflict naming one failure stores nothing",
+         {R::success, R::refused, R::success}},
+        {"a conflict naming one failure stores nothing and refuses only that one",
          ScriptedReply::dicomJson(409, replyBody(std::nullopt, QStringList{b})),
-         {R::failed, R::failed, R::failed}},
+         {R::failed, R::refused, R::failed}},
         {"a conflict confirming the others",
          ScriptedReply::dicomJson(409, replyBody(QStringList{a, c}, QStringList{b})),
-         {R::success, R::failed, R::success}},
-        {"a conflict confirming one without a failure list",
+         {R::success, R::refused, R::success}},
+        {"a conflict confirming one without a failure list refuses the others",
          ScriptedReply::dicomJson(409, replyBody(QStringList{c}, std::nullopt)),
-         {R::failed, R::failed, R::success}},
+         {R::refused, R::refused, R::success}},
+        {"a conflict without a body refuses every instance", ScriptedReply::json(409, ""),
+         {R::refused, R::refused, R::refused}},
         {"a refusal without a body", ScriptedReply::json(400, ""), {R::failed, R::failed, R::failed}},
         {"a server failure after its retries", ScriptedReply::json(500, "{}"), {R::failed, R::failed, R::failed}},
     };
@@ -233,5 +235,58 @@ TEST_F(StoreUploadStowAttemptsTest, ARefusedBatchAsksTheCloudForItsTermsWithTheF
 
     batchResults(prepared);
     EXPECT_EQ(statusRequests, 1) << "no second prompt within 20 seconds";
+    server.setHandler({});
+}
+
+TEST_F(StoreUploadStowAttemptsTest, AnInstanceTheCloudRefusesIsSentAgainOnlyAfterAGrowingDelay)
+{
+    config = ExecutionConfig::make(2, 2, false, false, true);   // one file a request, two at once
+    receiveMany(2);
+    DicomFixture refusedFile;
+    refusedFile.studyInstanceUid = QStringLiteral("1.2.826.0.1.3680043.10.9.1");
+    refusedFile.seriesInstanceUid = QStringLiteral("1.2.826.0.1.3680043.10.9.1.1");
+    refusedFile.sopInstanceUid = QStringLiteral("1.2.826.0.1.3680043.10.9.1.1.1");
+    const QString refused = receive(refusedFile);
+    const QString signedIn = *token;
+    QStringList refusalReplies;
+    // The instance's UID is in the file it is sent in; the reply refuses it and stores the others.
+    server.setHandler([&](const RecordedRequest& request) {
+        if (!request.body.contains(refused.toLatin1()))
+            return ScriptedReply::dicomJson(200, "{}");
+        refusalReplies << refused;
+        return ScriptedReply::dicomJson(202, replyBody(std::nullopt, QStringList{refused}));
+    });
+    const auto requestsOfRun = [&] {
+        const qsizetype before = sent().size();
+        runsAfter({QStringLiteral("receive_import_succeeded")});
+        return sent().size() - before;
+    };
+    const auto advance = [this](std::chrono::seconds by) { clockTime = clockTime.addSecs(by.count()); };
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        qsizetype requests;
+    } runs[] = {
+        {"first run: every file", [] {}, 3},
+        {"30 s later: still waiting", [&] { advance(30s); }, 0},
+        {"a minute after the refusal", [&] { advance(30s); }, 1},
+        {"a minute after the second", [&] { advance(1min); }, 0},
+        {"two minutes after it", [&] { advance(1min); }, 1},
+        {"three minutes after the third", [&] { advance(3min); }, 0},
+        {"four minutes after it", [&] { advance(1min); }, 1},
+        {"another account signed in", [&] { token = QStringLiteral("token-of-another-account"); }, 1},
+        {"the same account once more", [] {}, 0},
+        {"a minute later, counted from the first again", [&] { advance(1min); }, 1},
+        {"the instance received again", [&] { receive(refusedFile); }, 1},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        run.before();
+        EXPECT_EQ(requestsOfRun(), run.requests);
+        EXPECT_EQ(imagesIn(1), 2);
+        EXPECT_EQ(imagesIn(2), 1) << "the refused instance counts as failed all along";
+    }
+    EXPECT_EQ(refusalReplies.size(), 7) << "one reply a run that sent it, instead of one every run";
+    token = signedIn;
     server.setHandler({});
 }

@@ -1,0 +1,142 @@
+// The gateway through an outage of the cloud: 500 images wait for upload while the cloud's service
+// (Orthanc, behind a loopback front in a private network) cannot be reached for 20 s, and an upload
+// is asked for every 10 s, as arriving studies would. Counts the requests the front saw during the
+// outage and times, from the service's return, until the last image is synced; first, the time the
+// same number of uploads takes when nothing fails. Run it through bench/outage.
+#include "BrivelGateway/Upload/StoreUploadCoordinator.h"
+#include "KorUtils/AppInfo.h"
+#include "KorUtils/Bundle/BundleInfo.h"
+#include "bench/CloudFront.h"
+#include "bench/SyncCounter.h"
+#include "tests/e2e/EndToEndGateway.h"
+#include "tests/support/DicomFixture.h"
+#include "tests/support/OrthancCloud.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr int imageCount = 500;
+constexpr int imageSide = 256;   // 256 x 256 x 16 bits: 128 KB an image
+constexpr auto outage = std::chrono::seconds(20);
+constexpr auto requestInterval = std::chrono::seconds(10);
+// The settings of a gateway just set up.
+const EndToEndGateway::UploadSettings uploadSettings{
+    .parallel = true, .batchEnabled = true, .maxConcurrent = 2, .batchSize = 2, .compressToLS = false};
+
+using Clock = std::chrono::steady_clock;
+
+void say(const QString& line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+double secondsBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// A gateway in its own folder with imageCount images of a new study waiting for upload.
+void importStudy(EndToEndGateway& gateway, const QString& sourceFolder)
+{
+    QDir().mkpath(sourceFolder);
+    DicomFixture fixture;
+    fixture.rows = imageSide;
+    fixture.columns = imageSide;
+    fixture.studyInstanceUid.clear();
+    for (int index = 0; index < imageCount; ++index) {
+        fixture.sopInstanceUid.clear();
+        const QString file = QDir(sourceFolder).filePath(QStringLiteral("image%1.dcm").arg(index));
+        fixture.writeTo(file);
+        gateway.application.dbService().importFile(file);
+    }
+    if (gateway.images(SyncState::notSynced) != imageCount)
+        qFatal("%lld of %d images wait for upload", static_cast<long long>(gateway.images(SyncState::notSynced)), imageCount);
+}
+
+// Asks for an upload now and every requestInterval until every image is synced or the deadline passed.
+void uploadUntilSynced(EndToEndGateway& gateway, SyncCounter& counter, const char* phase)
+{
+    StoreUploadCoordinator& coordinator = gateway.store.uploadCoordinator();
+    QTimer asking;
+    asking.setInterval(requestInterval);
+    QObject::connect(&asking, &QTimer::timeout, &coordinator,
+                     [&coordinator] { coordinator.requestUpload(QStringLiteral("receive_import_succeeded")); });
+    coordinator.requestUpload(QStringLiteral("receive_import_succeeded"));
+    asking.start();
+    const QDeadlineTimer deadline(std::chrono::minutes(5));
+    while (!counter.done()) {
+        if (deadline.hasExpired())
+            qFatal("%s: %lld of %d images synced in time", phase,
+                   static_cast<long long>(gateway.images(SyncState::synced)), imageCount);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("BrivelGateway"));
+    OrthancCloud cloud;
+    CloudFront front(static_cast<quint16>(cloud.orthanc.url().port()));
+    // The gateway talks to the front, which passes everything on to Orthanc while it can.
+    BundleInfo::setMain(BundleInfo(QJsonObject{
+        {QStringLiteral("CFBundleIdentifier"), AppInfo::gatewayBundleIdentifier()},
+        {QStringLiteral("BRIVEL_URL"), QStringLiteral("http://127.0.0.1:%1/dicom-web/").arg(front.serverPort())}}));
+    const TestHome& home = cloud.home;
+    say(QStringLiteral("%1 images of %2 KB waiting; batches of %3, %4 at a time; an upload asked for every %5 s; "
+                       "the service out for %6 s")
+            .arg(imageCount)
+            .arg(imageSide * imageSide * 2 / 1024)
+            .arg(uploadSettings.batchSize)
+            .arg(uploadSettings.maxConcurrent)
+            .arg(requestInterval.count())
+            .arg(outage.count()));
+
+    double withoutFailure = 0;
+    {
+        SyncCounter counter(imageCount);
+        EndToEndGateway gateway(home.filePath(QStringLiteral("no-failure/gateway")), counter);
+        gateway.configure(0, uploadSettings);
+        importStudy(gateway, home.filePath(QStringLiteral("no-failure/modality")));
+        const Clock::time_point start = Clock::now();
+        uploadUntilSynced(gateway, counter, "without failure");
+        withoutFailure = secondsBetween(start, counter.lastSyncedAt());
+    }
+    say(QStringLiteral("no_failure_s=%1").arg(withoutFailure, 0, 'f', 2));
+
+    SyncCounter counter(imageCount);
+    EndToEndGateway gateway(home.filePath(QStringLiteral("outage/gateway")), counter);
+    gateway.configure(0, uploadSettings);
+    importStudy(gateway, home.filePath(QStringLiteral("outage/modality")));
+    front.setServiceOut(true);
+    const Clock::time_point outageStart = Clock::now();
+    Clock::time_point serviceBack;
+    qint64 requestsDuringOutage = 0;
+    QTimer::singleShot(outage, &front, [&] {
+        requestsDuringOutage = front.refusedRequests();
+        front.setServiceOut(false);
+        serviceBack = Clock::now();
+    });
+    uploadUntilSynced(gateway, counter, "through the outage");
+    if (serviceBack == Clock::time_point())
+        qFatal("every image was synced while the service was out");
+    const double recovery = secondsBetween(serviceBack, counter.lastSyncedAt());
+    say(QStringLiteral("outage: %1 s; all synced %2 s after it began")
+            .arg(secondsBetween(outageStart, serviceBack), 0, 'f', 2)
+            .arg(secondsBetween(outageStart, counter.lastSyncedAt()), 0, 'f', 2));
+    say(QStringLiteral("goal: requests_during_outage <= 10, recovery_s <= %1").arg(10 + withoutFailure, 0, 'f', 2));
+    say(QStringLiteral("requests_during_outage=%1").arg(requestsDuringOutage));
+    say(QStringLiteral("recovery_s=%1").arg(recovery, 0, 'f', 2));
+    return 0;
+}
