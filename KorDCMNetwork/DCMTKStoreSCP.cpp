@@ -34,17 +34,23 @@
 
 namespace {
 
-// How long the accept loop waits for a connection before it looks at the stop flag again.
+// How long a thread waiting for a connection sleeps before it looks at the stop flag again.
 constexpr int acceptPollSeconds = 1;
 // Associations served at once; more are refused for the moment (the peer retries).
 constexpr std::size_t maxAssociations = 32;
+// Connections taken on at once: the associations served, and as many again whose request is still
+// arriving or being refused. Further connections wait in the system's queue until one of them ends.
+constexpr std::size_t maxConnections = 2 * maxAssociations;
 // Fewer, larger reads per received file.
 constexpr Uint32 maxReceivePduLength = ASC_MAXIMUMPDUSIZE;
 // How long an association request may take to arrive when no timeout is set.
 constexpr Uint32 defaultRequestTimeoutSeconds = 30;
-// Connections the system queues for the accept loop, as DCMTK's own listener does.
+// Connections the system queues for the listener, as DCMTK's own listener does.
 constexpr int listenBacklog = 50;
 constexpr int aeTitleMaxLength = 16;
+
+// Set on a thread once it has accepted a connection: from then on it serves that connection only.
+thread_local bool acceptedOnThisThread = false;
 
 std::vector<const char*> transferSyntaxUids(const QList<TransferSyntax>& syntaxes)
 {
@@ -63,20 +69,6 @@ bool isValidAETitle(const QString& title)
             return false;
     }
     return true;
-}
-
-// A connection to our own port: the accept loop wakes up now instead of at its next poll.
-void wakeAcceptLoop(in_addr address, quint16 port)
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket < 0)
-        return;
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    target.sin_addr = address.s_addr == htonl(INADDR_ANY) ? in_addr{htonl(INADDR_LOOPBACK)} : address;
-    (void)::connect(socket, reinterpret_cast<const sockaddr*>(&target), sizeof(target));
-    ::close(socket);
 }
 
 // A listening TCP socket on the address and port, and the port it got; -1 with the reason when
@@ -107,12 +99,42 @@ int openListeningSocket(in_addr address, quint16 port, quint16& boundPort, QStri
     return socket;
 }
 
-void dropAssociation(T_ASC_Association*& association)
+// DCMTK's network for one thread that waits for the next connection: it accepts on the listener's
+// socket, through the listener's transport, and reads association requests with the timeout. The
+// socket stays the listener's (see closeAcceptingNetwork). None, with the reason, when it cannot be made.
+T_ASC_Network* openAcceptingNetwork(int listenSocket, quint16 port, int requestTimeoutSeconds,
+                                    DcmTransportLayer& transport, QString& error)
 {
-    if (association) {
-        ASC_dropSCPAssociation(association);
-        ASC_destroyAssociation(&association);
+    // A network without a socket of its own, made to accept on ours.
+    T_ASC_Network* network = nullptr;
+    OFCondition result = ASC_initializeNetwork(NET_REQUESTOR, 0, requestTimeoutSeconds, &network);
+    if (result.good()) {
+        auto* key = static_cast<PRIVATE_NETWORKKEY*>(network->network);
+        key->applicationFunction |= DICOM_APPLICATION_ACCEPTOR;
+        key->networkSpecific.TCP.port = port;
+        key->networkSpecific.TCP.listenSocket = listenSocket;
+        network->role = NET_ACCEPTOR;
+        network->acceptorPort = port;
+        result = ASC_setTransportLayer(network, &transport, 0);
     }
+    if (result.good())
+        return network;
+    error = QStringLiteral("Port %1 cannot be set up: %2").arg(port).arg(QString::fromUtf8(result.text()));
+    if (network) {
+        static_cast<PRIVATE_NETWORKKEY*>(network->network)->networkSpecific.TCP.listenSocket = -1;
+        ASC_dropNetwork(&network);
+    }
+    return nullptr;
+}
+
+// Drops the network without closing the listener's socket, which other threads wait on.
+void closeAcceptingNetwork(T_ASC_Network*& network)
+{
+    if (!network)
+        return;
+    static_cast<PRIVATE_NETWORKKEY*>(network->network)->networkSpecific.TCP.listenSocket = -1;
+    ASC_dropNetwork(&network);
+    network = nullptr;
 }
 
 } // namespace
@@ -133,14 +155,20 @@ struct DCMTKStoreSCP::Impl {
     in_addr bindAddress{htonl(INADDR_ANY)};
     std::atomic<quint16> boundPort = 0;
     std::atomic<bool> listening = false;
+    int listenSocket = -1;   // open from a successful start until stop() has ended every thread
+    int requestTimeoutSeconds = 0;
 
-    // Owned by the accept thread while it runs.
-    T_ASC_Network* network = nullptr;
     std::shared_ptr<ListenerConnections> connections;
     std::shared_ptr<ListenerContext> context;
     DcmSharedSCPConfig config;
-    std::list<Worker> workers;
-    std::thread acceptThread;
+
+    // Every connection has a thread of its own: it waits for the connection, reads its association
+    // request and serves it. One thread at a time waits; the moment it accepts a connection it hands
+    // the waiting on to a new thread, so no peer, however slow, keeps the next one waiting.
+    std::mutex threadsMutex;
+    std::list<Worker> workers;              // finished ones are joined when the next one starts
+    std::size_t connectionThreads = 0;      // those not finished
+    bool threadWaiting = false;
 
     qint32 fail(StartResult result, const QString& error)
     {
@@ -151,9 +179,14 @@ struct DCMTKStoreSCP::Impl {
 
     void configure(const QString& aeTitle, qint32 timeout);
     [[nodiscard]] bool openListenPort(quint16 port, qint32 timeout, QString& error);
-    void acceptAssociations();
-    void serveOnWorker(T_ASC_Association* association);
-    void reapFinishedWorkers();
+    // With threadsMutex held: a new thread waits for the next connection, unless one already does,
+    // the listener stops, or it has all the threads it may have (then the next one to end waits).
+    [[nodiscard]] bool startWaiting(QString& error);
+    void onAccepted();
+    void takeConnection(T_ASC_Network* network, const std::shared_ptr<std::atomic<bool>>& finished);
+    void serve(T_ASC_Association* association);
+    void endConnectionThread(const std::shared_ptr<std::atomic<bool>>& finished);
+    void joinAllThreads();
 };
 
 void DCMTKStoreSCP::Impl::configure(const QString& aeTitle, qint32 timeout)
@@ -162,12 +195,11 @@ void DCMTKStoreSCP::Impl::configure(const QString& aeTitle, qint32 timeout)
     settings.setAETitle(aeTitle.toLatin1().constData());
     settings.setMaxReceivePDULength(maxReceivePduLength);
     settings.setHostLookupEnabled(OFFalse);
-    settings.setConnectionBlockingMode(DUL_NOBLOCK);
-    settings.setConnectionTimeout(acceptPollSeconds);
     // Reads block; the connection's receive timeout ends a silent association, without a poll
     // before every read.
     settings.setACSETimeout(timeout > 0 ? static_cast<Uint32>(timeout) : defaultRequestTimeoutSeconds);
     settings.setDIMSEBlockingMode(DIMSE_BLOCKING);
+    requestTimeoutSeconds = static_cast<int>(settings.getACSETimeout());
 }
 
 bool DCMTKStoreSCP::Impl::openListenPort(quint16 port, qint32 timeout, QString& error)
@@ -178,84 +210,15 @@ bool DCMTKStoreSCP::Impl::openListenPort(quint16 port, qint32 timeout, QString& 
     // within limits.
     DicomToolkitLog::setUp();
     quint16 opened = 0;
-    const int socket = openListeningSocket(bindAddress, port, opened, error);
-    if (socket < 0)
+    listenSocket = openListeningSocket(bindAddress, port, opened, error);
+    if (listenSocket < 0)
         return false;
-    // A network without a socket of its own, which then accepts on ours and closes it when dropped.
-    const OFCondition initialized =
-        ASC_initializeNetwork(NET_REQUESTOR, 0, static_cast<int>(config->getACSETimeout()), &network);
-    if (initialized.bad()) {
-        ::close(socket);
-        network = nullptr;
-        error = QStringLiteral("Port %1 cannot be set up: %2").arg(opened).arg(QString::fromUtf8(initialized.text()));
-        return false;
-    }
-    auto* key = static_cast<PRIVATE_NETWORKKEY*>(network->network);
-    key->applicationFunction |= DICOM_APPLICATION_ACCEPTOR;
-    key->networkSpecific.TCP.port = opened;
-    key->networkSpecific.TCP.listenSocket = socket;
-    network->role = NET_ACCEPTOR;
-    network->acceptorPort = opened;
-
-    connections = std::make_shared<ListenerConnections>(timeout);
-    const OFCondition layered = ASC_setTransportLayer(network, connections.get(), 0);
-    if (layered.bad()) {
-        ASC_dropNetwork(&network);
-        network = nullptr;
-        error = QStringLiteral("Port %1 cannot be set up: %2").arg(opened).arg(QString::fromUtf8(layered.text()));
-        return false;
-    }
     boundPort = opened;
+    connections = std::make_shared<ListenerConnections>(timeout, [this] { onAccepted(); });
     return true;
 }
 
-void DCMTKStoreSCP::Impl::acceptAssociations()
-{
-    while (!context->stopping) {
-        T_ASC_Association* association = nullptr;
-        const OFCondition received = ASC_receiveAssociation(network, &association, maxReceivePduLength, nullptr, nullptr,
-                                                            OFFalse, DUL_NOBLOCK, acceptPollSeconds);
-        reapFinishedWorkers();
-        if (received.bad() || context->stopping) {
-            // A quiet poll, a connection that never sent a proper request, or the wake-up of a stop.
-            if (received.bad() && received != DUL_NOASSOCIATIONREQUEST && !context->stopping)
-                Log::d(QStringLiteral("No association request received: %1").arg(QString::fromUtf8(received.text())));
-            dropAssociation(association);
-            continue;
-        }
-        serveOnWorker(association);
-    }
-    ASC_dropNetwork(&network);
-    network = nullptr;
-}
-
-void DCMTKStoreSCP::Impl::serveOnWorker(T_ASC_Association* association)
-{
-    if (workers.size() < maxAssociations) {
-        auto finished = std::make_shared<std::atomic<bool>>(false);
-        try {
-            std::thread thread([context = context, config = config, association, finished] {
-                IncomingFolder::makeNewFilesPrivateOnThisThread();
-                {
-                    StoreAssociation served(context);
-                    served.setSharedConfig(config);
-                    served.serve(association);
-                } // the association and its connection close here
-                *finished = true;
-            });
-            workers.push_back({std::move(thread), finished});
-            return;
-        } catch (const std::system_error& error) {
-            Log::error(QStringLiteral("No thread for an association: %1").arg(QString::fromUtf8(error.what())));
-        }
-    }
-    // Too many at once: refused here, reported like any refusal.
-    StoreAssociation refused(context);
-    refused.setSharedConfig(config);
-    refused.refuseAsBusy(association);
-}
-
-void DCMTKStoreSCP::Impl::reapFinishedWorkers()
+bool DCMTKStoreSCP::Impl::startWaiting(QString& error)
 {
     for (auto worker = workers.begin(); worker != workers.end();) {
         if (*worker->finished) {
@@ -265,6 +228,89 @@ void DCMTKStoreSCP::Impl::reapFinishedWorkers()
             ++worker;
         }
     }
+    if (threadWaiting || context->stopping || connectionThreads >= maxConnections)
+        return true;
+    T_ASC_Network* network = openAcceptingNetwork(listenSocket, boundPort, requestTimeoutSeconds, *connections, error);
+    if (!network)
+        return false;
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    try {
+        workers.push_back({std::thread([this, network, finished] { takeConnection(network, finished); }), finished});
+    } catch (const std::system_error& threadError) {
+        T_ASC_Network* unused = network;
+        closeAcceptingNetwork(unused);
+        error = QStringLiteral("No thread for the listener: %1").arg(QString::fromUtf8(threadError.what()));
+        return false;
+    }
+    threadWaiting = true;
+    ++connectionThreads;
+    return true;
+}
+
+void DCMTKStoreSCP::Impl::onAccepted()
+{
+    acceptedOnThisThread = true;
+    const std::lock_guard lock(threadsMutex);
+    threadWaiting = false;
+    QString error;
+    if (!startWaiting(error))
+        Log::error(error);
+}
+
+void DCMTKStoreSCP::Impl::takeConnection(T_ASC_Network* network, const std::shared_ptr<std::atomic<bool>>& finished)
+{
+    IncomingFolder::makeNewFilesPrivateOnThisThread();
+    T_ASC_Association* association = nullptr;
+    OFCondition received = DUL_NOASSOCIATIONREQUEST;
+    while (!acceptedOnThisThread && !context->stopping) {
+        if (association)
+            ASC_destroyAssociation(&association);
+        received = ASC_receiveAssociation(network, &association, maxReceivePduLength, nullptr, nullptr, OFFalse,
+                                          DUL_NOBLOCK, acceptPollSeconds);
+        if (received.bad() && received != DUL_NOASSOCIATIONREQUEST && !context->stopping)
+            Log::d(QStringLiteral("No association request received: %1").arg(QString::fromUtf8(received.text())));
+    }
+    closeAcceptingNetwork(network);
+    if (acceptedOnThisThread && received.good()) {
+        serve(association);
+    } else if (association) {
+        // A connection that never sent a proper request, one DCMTK refused itself, or a quiet poll:
+        // closed at once, without waiting for the peer.
+        ASC_dropAssociation(association);
+        ASC_destroyAssociation(&association);
+    }
+    endConnectionThread(finished);
+}
+
+void DCMTKStoreSCP::Impl::serve(T_ASC_Association* association)
+{
+    StoreAssociation served(context);
+    served.setSharedConfig(config);
+    served.serve(association);
+}
+
+void DCMTKStoreSCP::Impl::endConnectionThread(const std::shared_ptr<std::atomic<bool>>& finished)
+{
+    const std::lock_guard lock(threadsMutex);
+    --connectionThreads;
+    if (!acceptedOnThisThread)
+        threadWaiting = false;   // it waited until the stop
+    // A listener that had all its threads has none waiting: this one's end lets the next begin.
+    QString error;
+    if (!startWaiting(error))
+        Log::error(error);
+    *finished = true;
+}
+
+void DCMTKStoreSCP::Impl::joinAllThreads()
+{
+    std::list<Worker> ending;
+    {
+        const std::lock_guard lock(threadsMutex);
+        ending.swap(workers);
+    }
+    for (Worker& worker : ending)
+        worker.thread.join();
 }
 
 DCMTKStoreSCP::DCMTKStoreSCP() : m_impl(std::make_unique<Impl>()) {}
@@ -272,8 +318,6 @@ DCMTKStoreSCP::DCMTKStoreSCP() : m_impl(std::make_unique<Impl>()) {}
 DCMTKStoreSCP::~DCMTKStoreSCP()
 {
     stop();
-    for (Impl::Worker& worker : m_impl->workers)
-        worker.thread.join();
 }
 
 void DCMTKStoreSCP::setPreferredTransferSyntax(TransferSyntax syntax)
@@ -315,14 +359,17 @@ qint32 DCMTKStoreSCP::startListening(const Options& options, Callbacks callbacks
     impl.incomingPath = folder->path();
     impl.context = std::make_shared<ListenerContext>(
         ownTitle, transferSyntaxUids(incomingTransferSyntaxes(impl.preferredSyntax)),
-        transferSyntaxUids(verificationTransferSyntaxes()), std::move(callbacks), std::move(*folder));
-    try {
-        impl.acceptThread = std::thread([&impl] { impl.acceptAssociations(); });
-    } catch (const std::system_error& threadError) {
-        ASC_dropNetwork(&impl.network);
-        impl.network = nullptr;
+        transferSyntaxUids(verificationTransferSyntaxes()), std::move(callbacks), std::move(*folder), maxAssociations);
+    bool waiting = false;
+    {
+        const std::lock_guard threadsLock(impl.threadsMutex);
+        waiting = impl.startWaiting(error);
+    }
+    if (!waiting) {
+        ::close(impl.listenSocket);
+        impl.listenSocket = -1;
         impl.boundPort = 0;
-        return impl.fail(portUnavailable, QStringLiteral("No thread for the listener: %1").arg(QString::fromUtf8(threadError.what())));
+        return impl.fail(portUnavailable, error);
     }
     impl.lastError.clear();
     impl.listening = true;
@@ -334,13 +381,19 @@ void DCMTKStoreSCP::stop()
     Impl& impl = *m_impl;
     const std::lock_guard lock(impl.mutex);
     impl.stopCalled = true;
-    if (!impl.acceptThread.joinable())
+    if (impl.listenSocket < 0)
         return;
     impl.listening = false;
-    impl.context->stopping = true;
+    {
+        const std::lock_guard threadsLock(impl.threadsMutex);
+        impl.context->stopping = true;   // no thread starts after this
+    }
     impl.connections->closeAll();
-    wakeAcceptLoop(impl.bindAddress, impl.boundPort);
-    impl.acceptThread.join();
+    // The waiting thread wakes at once, and the port takes no more connections.
+    ::shutdown(impl.listenSocket, SHUT_RDWR);
+    impl.joinAllThreads();
+    ::close(impl.listenSocket);
+    impl.listenSocket = -1;
 }
 
 bool DCMTKStoreSCP::isListening() const

@@ -11,11 +11,16 @@
 
 // The DICOM storage listener: a C-STORE and C-ECHO service class provider under one AE title and
 // TCP port, built on DCMTK. The start call opens the port on the caller's thread, so a busy port
-// is reported at once, and then accepts associations on a thread of its own until stop(); every
-// association is served on its own thread, so peers that send at the same time do not wait for
-// each other. Each received file is written to a private folder of the listener's own inside the
-// incoming folder (nothing else there is touched) under a name of our own (never one taken from the
-// data), private to the user, and reported once it is complete. A data set that
+// is reported at once, and then takes connections until stop(). Every connection has a thread of
+// its own, which reads the association request and serves the association, while another thread
+// already waits for the next connection: peers that send at the same time do not wait for each
+// other, and a peer that is silent, sends half a request or keeps its connection open after a
+// refusal or a release delays no one. A refused or ended association is closed at once, without
+// waiting for the peer to close its end. Up to 32 associations are served at once; a request
+// beyond them is refused for the moment (rejected-transient), so its sender tries again.
+// Each received file is written to a private folder of the listener's own inside the incoming
+// folder (nothing else there is touched) under a name of our own (never one taken from the data),
+// private to the user, and reported once it is complete. A data set that
 // does not parse, or is not the instance its request names, is answered "cannot understand"; one
 // that cannot be written completely (a full disk), "out of resources". Neither is kept or reported.
 //
@@ -28,7 +33,8 @@ class DCMTKStoreSCP {
 public:
     // (calling AE title, association id): the association was accepted.
     using StartedCallback = std::function<void(QString callingAETitle, QString associationId)>;
-    // (association id): the peer released the association.
+    // (association id): the peer released the association. Its place is free by then: an
+    // association started from this callback on is not refused as one too many.
     using CompleteCallback = std::function<void(QString associationId)>;
     // (association id, message): the association was aborted, timed out, cut by a stop, or refused
     // before it started; the message describes why.

@@ -81,6 +81,8 @@ DcmTransportConnection* ListenerConnections::createConnection(DcmNativeSocketTyp
         if (m_closing)
             ::shutdown(openSocket, SHUT_RDWR);
     }
+    if (m_accepted)
+        m_accepted();
     return connection;
 }
 

@@ -4,6 +4,7 @@
 #include "dcmtk/dcmnet/dcmlayer.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -15,8 +16,12 @@
 // them at once, the one whose association request is still being read included.
 class ListenerConnections final : public DcmTransportLayer, public std::enable_shared_from_this<ListenerConnections> {
 public:
-    // A receive timeout of 0 or less keeps DCMTK's own (60 seconds).
-    explicit ListenerConnections(int receiveTimeoutSeconds = 0) : m_receiveTimeoutSeconds(receiveTimeoutSeconds) {}
+    // A receive timeout of 0 or less keeps DCMTK's own (60 seconds). accepted is called on the
+    // accepting thread for every connection made, before anything is read from it; it must not throw.
+    explicit ListenerConnections(int receiveTimeoutSeconds = 0, std::function<void()> accepted = {})
+        : m_receiveTimeoutSeconds(receiveTimeoutSeconds), m_accepted(std::move(accepted))
+    {
+    }
 
     DcmTransportConnection* createConnection(DcmNativeSocketType openSocket, OFBool useSecureLayer) override;
 
@@ -30,6 +35,7 @@ public:
 
 private:
     const int m_receiveTimeoutSeconds;
+    const std::function<void()> m_accepted;
     mutable std::mutex m_mutex;
     std::set<DcmNativeSocketType> m_open;
     bool m_closing = false;

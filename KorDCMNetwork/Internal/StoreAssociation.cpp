@@ -68,24 +68,28 @@ StoreAssociation::StoreAssociation(std::shared_ptr<ListenerContext> context)
 {
 }
 
+StoreAssociation::~StoreAssociation()
+{
+    givePlaceBack();
+}
+
 void StoreAssociation::serve(T_ASC_Association* association)
 {
     m_association = association;
     const OFCondition result = run(association);
     if (result.bad())
         reportFailure(QString::fromUtf8(result.text()));
-}
-
-void StoreAssociation::refuseAsBusy(T_ASC_Association* association)
-{
-    m_busy = true;
-    serve(association);
+    // The refusal, release response or abort has been sent; waiting for the peer to close its end
+    // first would let it hold this thread for minutes.
+    ASC_dropAssociation(association);
 }
 
 void StoreAssociation::notifyAssociationRequest(const T_ASC_Parameters& params, DcmSCPActionType& desiredAction)
 {
     m_callingAETitle = aeTitleText(params.DULparams.callingAPTitle);
-    if (m_busy) {
+    m_holdsPlace = m_context->places.take();
+    if (!m_holdsPlace) {
+        m_busy = true;
         m_refusal = QStringLiteral("Association refused: the listener serves too many associations at once.");
         desiredAction = DCMSCP_ACTION_REFUSE_ASSOCIATION;
     } else if (m_context->stopping) {
@@ -261,6 +265,7 @@ void StoreAssociation::notifyReleaseRequest()
     if (m_reported)
         return;
     m_reported = true;
+    givePlaceBack();
     notify("complete", m_context->callbacks.complete, m_associationId);
 }
 
@@ -304,5 +309,13 @@ void StoreAssociation::reportFailure(const QString& message)
     if (m_reported)
         return;
     m_reported = true;
+    givePlaceBack();
     notify("failed", m_context->callbacks.failed, m_associationId, message);
+}
+
+void StoreAssociation::givePlaceBack()
+{
+    if (m_holdsPlace)
+        m_context->places.giveBack();
+    m_holdsPlace = false;
 }

@@ -12,17 +12,19 @@
 // One association of the listener, served on its own thread: C-ECHO, and C-STORE straight into a
 // private file of the incoming folder. Its life is reported through the listener's callbacks:
 // started once acknowledged, then exactly one of complete (the peer released it) or failed
-// (aborted, timed out, cut by a stop, or refused before it started).
+// (aborted, timed out, cut by a stop, or refused before it started). It holds one of the
+// listener's places from its request until it ends; when every place is taken, its request is
+// refused for the moment.
 class StoreAssociation final : public DcmThreadSCP {
 public:
     explicit StoreAssociation(std::shared_ptr<ListenerContext> context);
+    ~StoreAssociation() override;
 
     const QString& associationId() const { return m_associationId; }
 
-    // Negotiates the received association request and serves the association until it ends.
+    // Negotiates the received association request, serves the association until it ends, and then
+    // closes the connection at once: a peer that keeps its end open holds nothing of the listener.
     void serve(T_ASC_Association* association);
-    // Refuses the received association request for now, since the listener is serving all it can.
-    void refuseAsBusy(T_ASC_Association* association);
 
 protected:
     void notifyAssociationRequest(const T_ASC_Parameters& params, DcmSCPActionType& desiredAction) override;
@@ -47,6 +49,7 @@ private:
     static bool holdsTheRequestedInstance(const QString& path, const T_DIMSE_C_StoreRQ& request, QString& error);
     OFCondition endWith(const QString& message);
     void reportFailure(const QString& message);
+    void givePlaceBack();
 
     std::shared_ptr<ListenerContext> m_context;
     T_ASC_Association* m_association = nullptr;   // DCMTK's SCP owns it once served
@@ -54,7 +57,8 @@ private:
     QString m_callingAETitle;
     QString m_refusal;          // why the request was refused, when it was
     QString m_failure;          // why we ended the association ourselves, when we did
-    bool m_busy = false;
+    bool m_busy = false;        // refused because every place was taken
+    bool m_holdsPlace = false;
     bool m_acknowledged = false;
     bool m_reported = false;    // complete or failed was called
 };

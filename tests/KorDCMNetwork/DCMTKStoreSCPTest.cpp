@@ -312,12 +312,12 @@ public:
         return {quint8(header.at(0)), read(static_cast<qsizetype>(readBigEndian(header, 2, 4)))};
     }
 
-    static QByteArray associationRequest(const QByteArray& calledTitle = ownTitle.toLatin1())
+    static QByteArray associationRequest(const QByteArray& calledTitle = ownTitle.toLatin1(), quint16 protocolVersion = 1)
     {
         const auto item = [](char type, const QByteArray& body) { return bytes({type, 0}) + bigEndian(quint32(body.size()), 2) + body; };
         const QByteArray context = bytes({1, 0, 0, 0}) + item(0x30, secondaryCapture) + item(0x40, implicitLittleEndian);
         const QByteArray user = item(0x51, bigEndian(16384, 4)) + item(0x52, "1.2.826.0.1.3680043.2.1143.99");
-        const QByteArray body = bigEndian(1, 2) + QByteArray(2, 0) + calledTitle.leftJustified(16, ' ')
+        const QByteArray body = bigEndian(protocolVersion, 2) + QByteArray(2, 0) + calledTitle.leftJustified(16, ' ')
                                 + QByteArray("RAWPEER").leftJustified(16, ' ') + QByteArray(32, 0)
                                 + item(0x10, "1.2.840.10008.3.1.1.1") + item(0x20, context) + item(0x50, user);
         return bytes({1, 0}) + bigEndian(quint32(body.size()), 4) + body;
@@ -351,6 +351,14 @@ public:
     }
 
     bool release() { return send(bytes({5, 0, 0, 0, 0, 4, 0, 0, 0, 0})) && receive().first == 0x06; }
+
+    // True when the listener closed the connection: the end of the stream arrives, before the
+    // peer's own receive timeout runs out.
+    bool closedByListener()
+    {
+        char byte = 0;
+        return ::recv(m_socket, &byte, 1, 0) == 0;
+    }
 
 private:
     // The data in PDUs small enough for any receiver; the last one's control header says so.
@@ -395,6 +403,7 @@ struct Options {
     std::optional<QString> incoming;
     DCMTKStoreSCP::ShouldAcceptAssociationCallback shouldAccept;
     DCMTKStoreSCP::IsCancelledCallback isCancelled;
+    DCMTKStoreSCP::CompleteCallback complete;   // none: only reported
     bool secure = false;
 };
 
@@ -430,7 +439,7 @@ protected:
         listening.incomingPath = options.incoming ? options.incoming : std::optional<QString>(incoming);
         listening.secureConnection = options.secure;
         const qint32 result = listener.startListening(listening, {.started = reports.started(),
-                                                                  .complete = reports.complete(),
+                                                                  .complete = options.complete ? options.complete : reports.complete(),
                                                                   .failed = reports.failed(),
                                                                   .progress = reports.progress(),
                                                                   .shouldAcceptAssociation = options.shouldAccept,
@@ -980,4 +989,86 @@ TEST_F(DCMTKStoreSCPTest, ABusyListenerRefusesForTheMomentSoSendersTryAgain)
     EXPECT_EQ(int(body[3]), 2) << "local limit exceeded";
     ASSERT_TRUE(reports.waitUntil([](const Reports::Seen& seen) { return seen.failures.size() == 1; }));
     EXPECT_TRUE(reports.now().failures.first().second.contains(QStringLiteral("too many")));
+}
+
+TEST_F(DCMTKStoreSCPTest, PeersThatHoldTheirConnectionDelayNoOtherSender)
+{
+    const struct {
+        const char* name;
+        int count;
+        std::function<bool(RawPeer&)> behave;   // what each peer does before it holds its connection open
+        bool closedAtOnce;                      // the listener closes the connection without waiting for the peer
+    } cases[] = {
+        {"a silent connection", 1, [](RawPeer&) { return true; }, false},
+        {"half an association request", 1, [](RawPeer& peer) { return peer.send(RawPeer::associationRequest().left(6)); },
+         false},
+        {"a request refused for its protocol version", 1,
+         [](RawPeer& peer) {
+             return peer.send(RawPeer::associationRequest(ownTitle.toLatin1(), 2)) && peer.receive().first == 0x03;
+         },
+         true},
+        {"a request refused for its called title", 1,
+         [](RawPeer& peer) { return peer.send(RawPeer::associationRequest("SOMEONE_ELSE")) && peer.receive().first == 0x03; },
+         true},
+        {"as many released associations as the listener serves at once", 32,
+         [](RawPeer& peer) { return peer.associate() && peer.release(); }, true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString into = home.filePath(QStringLiteral("incoming%1").arg(++round));
+        DCMTKStoreSCP listener;
+        // Far longer than the sender below waits: it is served only by a listener that never waits
+        // on the other peers.
+        ASSERT_EQ(start(listener, with([&](Options& o) {
+                            o.timeout = 3600;
+                            o.incoming = into;
+                        })),
+                  DCMTKStoreSCP::started)
+            << listener.lastError().toStdString();
+        std::vector<std::unique_ptr<RawPeer>> peers;
+        for (int index = 0; index < c.count; ++index) {
+            peers.push_back(std::make_unique<RawPeer>(port));
+            ASSERT_TRUE(peers.back()->connected());
+            ASSERT_TRUE(c.behave(*peers.back()));
+        }
+
+        const ToolRun sent = storescu(makeFiles(1, DicomFixture::grey16(), QStringLiteral("round%1").arg(round)));
+        EXPECT_EQ(sent.exitCode, 0) << sent.output.toStdString();
+        EXPECT_EQ(QDir(into).entryList(QDir::Files).size(), 1);
+        if (c.closedAtOnce) {
+            for (const auto& peer : peers)
+                EXPECT_TRUE(peer->closedByListener());
+        }
+    }
+}
+
+TEST_F(DCMTKStoreSCPTest, AnAssociationReportedCompleteHasGivenBackItsPlace)
+{
+    // Every place but one is held; the last one is released, and from its complete callback another
+    // association starts at once.
+    std::unique_ptr<HeldAssociation> next;
+    DCMTKStoreSCP listener;
+    ASSERT_EQ(start(listener, with([&](Options& o) {
+                        o.complete = [&](QString id) {
+                            if (!next)
+                                next = std::make_unique<HeldAssociation>(port);
+                            reports.complete()(id);
+                        };
+                    })),
+              DCMTKStoreSCP::started)
+        << listener.lastError().toStdString();
+    std::vector<std::unique_ptr<HeldAssociation>> holders;
+    for (int index = 0; index < 31; ++index) {
+        holders.push_back(std::make_unique<HeldAssociation>(port));
+        ASSERT_TRUE(holders.back()->opened());
+    }
+    RawPeer last(port);
+    ASSERT_TRUE(last.associate());
+    EXPECT_TRUE(last.release());
+    ASSERT_TRUE(reports.waitUntil([](const Reports::Seen& seen) { return seen.completedIds.size() == 1; }));
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(next->opened()) << "refused as one too many";
+    EXPECT_TRUE(next->echo());
+    EXPECT_TRUE(reports.now().failures.isEmpty());
 }
