@@ -1035,7 +1035,7 @@ TEST_F(DCMTKStoreSCPTest, PeersThatHoldTheirConnectionDelayNoOtherSender)
 
         const ToolRun sent = storescu(makeFiles(1, DicomFixture::grey16(), QStringLiteral("round%1").arg(round)));
         EXPECT_EQ(sent.exitCode, 0) << sent.output.toStdString();
-        EXPECT_EQ(QDir(into).entryList(QDir::Files).size(), 1);
+        EXPECT_EQ(QDir(ownFolder(into)).entryList(QDir::Files).size(), 1);
         if (c.closedAtOnce) {
             for (const auto& peer : peers)
                 EXPECT_TRUE(peer->closedByListener());
