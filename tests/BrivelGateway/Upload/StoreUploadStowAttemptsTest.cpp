@@ -78,6 +78,12 @@ protected:
         }
         return prepared;
     }
+    std::optional<AttemptResult> singleResult(const PreparedCandidate& prepared)
+    {
+        const std::optional<CandidateOutcome> outcome =
+            awaitTask(services->attempts().uploadSingle(prepared, scope("RUN-A")));
+        return outcome ? std::optional(outcome->result) : std::nullopt;
+    }
     QList<AttemptResult> batchResults(const QList<PreparedCandidate>& prepared)
     {
         QList<AttemptResult> results;
@@ -97,7 +103,7 @@ TEST_F(StoreUploadStowAttemptsTest, ASingleAttemptSendsTheFileAndFeedsTheUploadS
     const PreparedCandidate prepared = preparedFiles().first();
     server.enqueue(ScriptedReply::dicomJson(200, replyBody(QStringList{uid}, std::nullopt)));
 
-    EXPECT_EQ(awaitTask(services->attempts().uploadSingle(prepared, scope("RUN-A"))), AttemptResult::success);
+    EXPECT_EQ(singleResult(prepared), AttemptResult::success);
 
     ASSERT_EQ(sent().size(), 1);
     const RecordedRequest request = sent().first();
@@ -162,7 +168,7 @@ TEST_F(StoreUploadStowAttemptsTest, OnlyTheInstancesAReplyStoredCountAsUploaded)
          ScriptedReply::dicomJson(409, replyBody(QStringList{c}, std::nullopt)),
          {R::failed, R::failed, R::success}},
         {"a refusal without a body", ScriptedReply::json(400, ""), {R::failed, R::failed, R::failed}},
-        {"a server failure after its retries", ScriptedReply::json(500, "{}"), {R::failed, R::failed, R::failed}},
+        {"a server failure after its retries leaves them waiting", ScriptedReply::json(500, "{}"), {}},
     };
     server.setDefaultReply(ScriptedReply::json(500, "{}"));
     for (const auto& test : cases) {
@@ -179,11 +185,10 @@ TEST_F(StoreUploadStowAttemptsTest, ASingleFileIsUploadedOnlyWhenTheReplyStoredI
     receive();
     const PreparedCandidate prepared = preparedFiles().first();
     server.enqueue(ScriptedReply::dicomJson(200, replyBody(QStringList{QStringLiteral("1.2.3.4.5")}, std::nullopt)));
-    EXPECT_EQ(awaitTask(services->attempts().uploadSingle(prepared, scope("RUN-A"))), AttemptResult::failed);
+    EXPECT_EQ(singleResult(prepared), AttemptResult::failed);
     server.enqueue(ScriptedReply::dicomJson(
         200, replyBody(QStringList{prepared.sopInstanceUIDs.first() + QStringLiteral("\n")}, std::nullopt)));
-    EXPECT_EQ(awaitTask(services->attempts().uploadSingle(prepared, scope("RUN-A"))), AttemptResult::success)
-        << "a UID padded with white space matches";
+    EXPECT_EQ(singleResult(prepared), AttemptResult::success) << "a UID padded with white space matches";
 }
 
 TEST_F(StoreUploadStowAttemptsTest, AFailedAttemptIsLoggedWithItsErrorRedacted)
@@ -191,7 +196,7 @@ TEST_F(StoreUploadStowAttemptsTest, AFailedAttemptIsLoggedWithItsErrorRedacted)
     receive();
     const PreparedCandidate prepared = preparedFiles().first();
     server.enqueue(ScriptedReply::json(400, R"({"errorCode":3502,"message":"No valid DICOM for patient Doe"})"));
-    EXPECT_EQ(awaitTask(services->attempts().uploadSingle(prepared, scope("RUN-A"))), AttemptResult::failed);
+    EXPECT_EQ(singleResult(prepared), AttemptResult::failed);
     const QList<GatewayLogEvent> failed = eventsOf(GatewayLogAction::uploadAttemptFailed);
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed[0].level, GatewayLogLevel::error);
@@ -220,7 +225,7 @@ TEST_F(StoreUploadStowAttemptsTest, ARefusedBatchAsksTheCloudForItsTermsWithTheF
         return ScriptedReply::json(403, "");
     });
 
-    EXPECT_EQ(batchResults(prepared), (QList<AttemptResult>{AttemptResult::failed, AttemptResult::failed}));
+    EXPECT_TRUE(batchResults(prepared).isEmpty()) << "files refused for the terms stay waiting";
     EXPECT_EQ(statusRequests, 1);
     EXPECT_EQ(posted, (QStringList{NotificationNames::openPreferences, NotificationNames::brivelCloudTermsRequired}));
     const QList<GatewayLogEvent> failed = eventsOf(GatewayLogAction::uploadAttemptFailed);
