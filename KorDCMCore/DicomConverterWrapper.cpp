@@ -20,7 +20,7 @@ namespace {
 
 using Kind = DicomConversionError::Kind;
 
-QString convert(const QString& path)
+QString writeJpegLsCopy(const QString& path, const std::optional<QString>& outputFolder)
 {
     registerDcmtkCodecs();
     DcmFileFormat file;
@@ -43,7 +43,10 @@ QString convert(const QString& path)
     if (!dataset.canWriteXfer(target))
         throw DicomConversionError(Kind::cannotEncode);
 
-    const QString output = PrivateTemporaryFolder::shared().createFile(QStringLiteral("jpegls-"), QStringLiteral(".dcm"));
+    const QString prefix = QStringLiteral("jpegls-");
+    const QString suffix = QStringLiteral(".dcm");
+    const QString output = outputFolder ? PrivateTemporaryFolder::createFileIn(*outputFolder, prefix, suffix)
+                                        : PrivateTemporaryFolder::shared().createFile(prefix, suffix);
     try {
         // Keeps the source's meta header, with its UIDs and transfer syntax brought up to date.
         throwIfBad(file.saveFile(OFFilename(QFile::encodeName(output).constData()), target, EET_UndefinedLength,
@@ -67,10 +70,22 @@ QString describe(const KorDCMError& error, const QString& underlying)
 std::optional<QString> DicomConverterWrapper::convertToJPEGLossless(const QString& path,
                                                                     std::optional<QString>* errorDescription)
 {
+    return convert(path, std::nullopt, errorDescription);
+}
+
+std::optional<QString> DicomConverterWrapper::convertToJPEGLossless(const QString& path, const QString& outputFolder,
+                                                                    std::optional<QString>* errorDescription)
+{
+    return convert(path, outputFolder, errorDescription);
+}
+
+std::optional<QString> DicomConverterWrapper::convert(const QString& path, const std::optional<QString>& outputFolder,
+                                                      std::optional<QString>* errorDescription)
+{
     std::optional<QString> error;
     std::optional<QString> converted;
     try {
-        converted = convert(path);
+        converted = writeJpegLsCopy(path, outputFolder);
     } catch (const DicomFileError& failure) {
         error = describe(failure, failure.underlying());
     } catch (const DicomConversionError& failure) {

@@ -19,4 +19,12 @@ public:
     // Blocking; safe to call from several threads at once.
     [[nodiscard]] static std::optional<QString> convertToJPEGLossless(const QString& path,
                                                                       std::optional<QString>* errorDescription = nullptr);
+    // The same, with the copy written into outputFolder, a private folder (0700) of the caller's that
+    // exists; its name is "jpegls-", six random characters and ".dcm".
+    [[nodiscard]] static std::optional<QString> convertToJPEGLossless(const QString& path, const QString& outputFolder,
+                                                                      std::optional<QString>* errorDescription = nullptr);
+
+private:
+    static std::optional<QString> convert(const QString& path, const std::optional<QString>& outputFolder,
+                                          std::optional<QString>* errorDescription);
 };

@@ -103,6 +103,10 @@ public:
 
     BrvErrorCodes errorCode() const { return m_errorCode; }
     const std::optional<QString>& message() const { return m_message; }
+    // The HTTP status of the reply that carried the body, when the caller kept it (the STOW uploads
+    // do); not part of the body.
+    const std::optional<int>& statusCode() const { return m_statusCode; }
+    void setStatusCode(std::optional<int> statusCode) { m_statusCode = statusCode; }
 
     // Strict: "errorCode" must be an integer that is a known code; "message" may be absent or null.
     // Other keys are ignored. Throws JsonDecodingError.
@@ -119,6 +123,7 @@ public:
 private:
     BrvErrorCodes m_errorCode;
     std::optional<QString> m_message;
+    std::optional<int> m_statusCode;
 };
 
 class BrvNoInternetConnectionError final : public BrvError {

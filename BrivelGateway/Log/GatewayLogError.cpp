@@ -1,5 +1,7 @@
 #include "BrivelGateway/Log/GatewayLogError.h"
 
+#include "BrivelAPI/Common/BrvErrors.h"
+#include "BrivelAPI/api/DicomWeb/BrvStowResponse.h"
 #include "BrivelGateway/LocalStore/GatewayImportError.h"
 #include "BrivelGateway/Log/GatewayLogger.h"
 #include "DicomModel/DicomModelErrors.h"
@@ -17,7 +19,8 @@ namespace {
 
 // Domains and codes are written into stored log files, so they never change once released. A domain
 // is "<library>.<class>"; the code is the position of the error's kind in its declaration (from 0),
-// or 1 for an error class without kinds. System errors keep their category's numbers.
+// or 1 for an error class without kinds. System errors keep their category's numbers; a failed cloud
+// request gives its HTTP status, or the position of its transport failure's kind.
 struct ErrorIdentity {
     QString domain;
     qint64 code = 1;
@@ -29,6 +32,19 @@ QString demangledTypeName(const std::type_info& type)
     const std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
                                                           &std::free);
     return QString::fromUtf8(status == 0 && name ? name.get() : type.name());
+}
+
+std::optional<int> httpStatusOf(const std::exception& error)
+{
+    if (const auto* client = dynamic_cast<const BrvHttpClientError*>(&error))
+        return client->responseCode();
+    if (const auto* body = dynamic_cast<const BrvErrorResponse*>(&error))
+        return body->statusCode();
+    if (const auto* report = dynamic_cast<const BrvStowResponse*>(&error))
+        return report->statusCode();
+    if (const auto* authorisation = dynamic_cast<const BrvHttpError*>(&error))
+        return static_cast<int>(authorisation->rawValue());
+    return std::nullopt;
 }
 
 ErrorIdentity identify(const std::exception& error)
@@ -47,6 +63,12 @@ ErrorIdentity identify(const std::exception& error)
         return {QStringLiteral("KorUtils.KorUtilsError")};
     if (const auto* import = dynamic_cast<const GatewayImportError*>(&error))
         return {QStringLiteral("BrivelGateway.GatewayImportError"), static_cast<qint64>(import->kind())};
+    // A failed cloud request: the kind of its transport failure, or else the status of its reply.
+    if (const auto* client = dynamic_cast<const BrvHttpClientError*>(&error);
+        client && client->transportFailure() != BrvHttpClientError::TransportFailure::none)
+        return {QStringLiteral("BrivelAPI.TransportFailure"), static_cast<qint64>(client->transportFailure())};
+    if (const std::optional<int> status = httpStatusOf(error))
+        return {QStringLiteral("BrivelAPI.HTTPStatus"), *status};
     // Any other type: its class name, still stable and never the error's text.
     return {demangledTypeName(typeid(error))};
 }

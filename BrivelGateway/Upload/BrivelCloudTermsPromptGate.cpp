@@ -25,3 +25,9 @@ void BrivelCloudTermsPromptGate::finishCheck(bool prompted)
     if (prompted)
         m_lastPromptAt = now();
 }
+
+bool BrivelCloudTermsPromptGate::isCheckingStatus() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_isCheckingStatus;
+}

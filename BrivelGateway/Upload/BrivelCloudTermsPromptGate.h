@@ -18,12 +18,13 @@ public:
     [[nodiscard]] bool beginCheck(double minInterval);
     // Ends the check; a prompt starts the quiet interval.
     void finishCheck(bool prompted);
+    [[nodiscard]] bool isCheckingStatus() const;
 
 private:
     std::chrono::steady_clock::time_point now() const;
 
     Clock m_clock;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     bool m_isCheckingStatus = false;
     std::optional<std::chrono::steady_clock::time_point> m_lastPromptAt;
 };

@@ -6,7 +6,6 @@ namespace StoreUpload {
 enum class AttemptResult {
     success,   // the cloud stored every instance of the file
     failed,   // the request failed, or the cloud did not confirm an instance
-    refused,   // the cloud refused an instance for what it holds: listed as failed, or a conflict (409)
     missingFile,   // the stored file was gone
 };
 

@@ -2,9 +2,12 @@
 
 #include "BrivelGateway/Upload/StoreUploadAttemptResult.h"
 #include "BrivelGateway/Upload/StoreUploadCandidateContext.h"
+#include "BrivelGateway/Upload/StoreUploadFailureKind.h"
 
 #include <QMap>
 #include <QString>
+
+#include <optional>
 
 namespace StoreUpload {
 
@@ -13,6 +16,7 @@ struct CandidateOutcome {
     CandidateContext context = {};
     AttemptResult result = AttemptResult::failed;
     QMap<QString, QString> details = {};
+    std::optional<FailureKind> failure = std::nullopt;   // why a failed upload failed
     bool operator==(const CandidateOutcome&) const = default;
 };
 

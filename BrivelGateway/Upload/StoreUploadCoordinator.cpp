@@ -24,6 +24,11 @@ StoreUploadServices::Outputs outputsOf(StoreUploadCoordinator* coordinator)
                 [target] {
                     if (target)
                         emit target->recordsChanged();
+                },
+            .authenticationRefused =
+                [target] {
+                    if (target)
+                        emit target->authenticationRefused();
                 }};
 }
 

@@ -17,7 +17,8 @@ class StoreUploadRun;
 
 // Uploads the images of the local store to the cloud in runs (StoreUploadRun). At most one run at a
 // time: requests that arrive during a run are folded into exactly one more run after it. It publishes
-// what the runs did: the finished runs, upload speed samples and changes of upload states.
+// what the runs did: the finished runs, upload speed samples, changes of upload states and a refused
+// token.
 //
 // Lives on the GUI thread, where requests are decided and runs are orchestrated.
 class StoreUploadCoordinator : public QObject {
@@ -47,6 +48,9 @@ signals:
     void uploadThroughput(qint64 bytes, double seconds);
     // Upload states in the local store changed: counters and the transfer chart are out of date.
     void recordsChanged();
+    // The cloud refused the stored token (401). Runs send nothing with that token until another one
+    // is stored or an hour has passed; a fresh token is the answer.
+    void authenticationRefused();
 
 private:
     void startOrRequeue(const QString& reason);

@@ -27,6 +27,18 @@ QCoro::Task<> drain(TaskGroup<T>& group)
     }
 }
 
+QCoro::Task<> recordOutcomes(const StoreUploadExecution::OutcomeRecorder& record, QList<CandidateOutcome> outcomes)
+{
+    if (record && !outcomes.isEmpty())
+        co_await record(std::move(outcomes));
+}
+
+// No candidate starts once the run is cancelled or stopped.
+bool startsNoMore(const RunScope& scope)
+{
+    return scope.cancellation.isCancelled() || scope.isStopped();
+}
+
 } // namespace
 
 StoreUploadExecution::StoreUploadExecution(DicomDB& database, QThreadPool& workers, StoreLogEmitter& log,
@@ -36,18 +48,19 @@ StoreUploadExecution::StoreUploadExecution(DicomDB& database, QThreadPool& worke
 }
 
 QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::execute(QList<CandidateContext> contexts,
-                                                                        ExecutionConfig config, RunScope scope)
+                                                                        ExecutionConfig config, RunScope scope,
+                                                                        OutcomeRecorder record)
 {
     Result result;   // assigned, not returned from the co_await: g++ 12 destroys such a result twice
     switch (config.mode.value()) {
     case ExecutionMode::single:
-        result = co_await runSingleMode(contexts, config, scope);
+        result = co_await runSingleMode(contexts, config, scope, record);
         break;
     case ExecutionMode::parallelFile:
-        result = co_await runParallelFileMode(contexts, config, scope);
+        result = co_await runParallelFileMode(contexts, config, scope, record);
         break;
     case ExecutionMode::parallelBatch:
-        result = co_await runParallelBatchMode(chunkContexts(contexts, config.batchSize), config, scope);
+        result = co_await runParallelBatchMode(chunkContexts(contexts, config.batchSize), config, scope, record);
         break;
     }
     co_return result;
@@ -88,7 +101,8 @@ QCoro::Task<> StoreUploadExecution::startCandidate(CandidateContext context, Run
 }
 
 QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runSingleMode(QList<CandidateContext> contexts,
-                                                                              ExecutionConfig config, RunScope scope)
+                                                                              ExecutionConfig config, RunScope scope,
+                                                                              OutcomeRecorder record)
 {
     Result result;
     for (const CandidateContext& context : contexts) {
@@ -96,17 +110,15 @@ QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runSingleMode(QL
             result.cancelled = true;
             co_return result;
         }
+        if (scope.isStopped())
+            co_return result;
         ++result.startedCandidates;
         const QMap<QString, QString> details = candidateDetails(context.candidate, config);
         co_await startCandidate(context, scope, details);
-        const CandidatePreparationResult preparation = co_await m_preparer.prepare(context, config, scope, details);
-        if (preparation.isMissingFile()) {
-            result.outcomes << CandidateOutcome{context, AttemptResult::missingFile, preparation.details};
-            continue;
-        }
-        const AttemptResult attempt = co_await m_attempts.uploadSingle(*preparation.ready, scope);
-        result.outcomes << CandidateOutcome{context, attempt, preparation.ready->details};
-        co_await m_preparer.removeConvertedFile(*preparation.ready);
+        const std::optional<CandidateOutcome> outcome =
+            co_await processCandidate(context, config, scope, details, record);
+        if (outcome)
+            result.outcomes << *outcome;
     }
     co_return result;
 }
@@ -114,21 +126,30 @@ QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runSingleMode(QL
 QCoro::Task<std::optional<CandidateOutcome>> StoreUploadExecution::processCandidate(CandidateContext context,
                                                                                     ExecutionConfig config,
                                                                                     RunScope scope,
-                                                                                    QMap<QString, QString> details)
+                                                                                    QMap<QString, QString> details,
+                                                                                    OutcomeRecorder record)
 {
-    if (scope.cancellation.isCancelled())
+    if (startsNoMore(scope))
         co_return std::nullopt;
     const CandidatePreparationResult preparation = co_await m_preparer.prepare(context, config, scope, details);
+    std::optional<CandidateOutcome> outcome;
     if (preparation.isMissingFile())
-        co_return CandidateOutcome{context, AttemptResult::missingFile, preparation.details};
-    const AttemptResult attempt = co_await m_attempts.uploadSingle(*preparation.ready, scope);
-    co_await m_preparer.removeConvertedFile(*preparation.ready);
-    co_return CandidateOutcome{context, attempt, preparation.ready->details};
+        outcome = CandidateOutcome{context, AttemptResult::missingFile, preparation.details};
+    else
+        outcome = co_await m_attempts.uploadSingle(*preparation.ready, scope);
+    if (outcome) {
+        const QList<CandidateOutcome> arrived{*outcome};   // named: g++ 12 fails on a braced list in a co_await
+        co_await recordOutcomes(record, arrived);
+    }
+    if (preparation.ready)
+        co_await m_preparer.removeConvertedFile(*preparation.ready);
+    co_return outcome;
 }
 
 QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runParallelFileMode(QList<CandidateContext> contexts,
                                                                                     ExecutionConfig config,
-                                                                                    RunScope scope)
+                                                                                    RunScope scope,
+                                                                                    OutcomeRecorder record)
 {
     Result result;
     TaskGroup<std::optional<CandidateOutcome>> group;
@@ -139,7 +160,7 @@ QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runParallelFileM
         ++result.startedCandidates;
         const QMap<QString, QString> details = candidateDetails(context.candidate, config);
         co_await startCandidate(context, scope, details);
-        group.add(processCandidate(context, config, scope, details));
+        group.add(processCandidate(context, config, scope, details, record));
     };
 
     const qsizetype initial = std::min<qsizetype>(config.maxConcurrent, contexts.size());
@@ -156,7 +177,7 @@ QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runParallelFileM
             result.outcomes << *outcome;
         if (scope.cancellation.isCancelled())
             break;
-        if (cursor < contexts.size())
+        if (cursor < contexts.size() && !scope.isStopped())
             co_await startNext();
     }
     co_await drain(group);
@@ -165,7 +186,7 @@ QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runParallelFileM
 }
 
 QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runParallelBatchMode(
-    QList<QList<CandidateContext>> chunks, ExecutionConfig config, RunScope scope)
+    QList<QList<CandidateContext>> chunks, ExecutionConfig config, RunScope scope, OutcomeRecorder record)
 {
     Result result;
     TaskGroup<QList<CandidateOutcome>> group;
@@ -178,7 +199,7 @@ QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runParallelBatch
             ++result.startedCandidates;
             co_await startCandidate(context, scope, candidateDetails(context.candidate, config));
         }
-        group.add(processChunk(chunk, config, scope));
+        group.add(processChunk(chunk, config, scope, record));
     };
 
     const qsizetype initial = std::min<qsizetype>(config.maxConcurrent, chunks.size());
@@ -196,7 +217,7 @@ QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runParallelBatch
             break;
         // An empty chunk starts no child, so keep going until one does or none is left.
         const qsizetype before = group.count();
-        while (cursor < chunks.size() && group.count() == before)
+        while (cursor < chunks.size() && group.count() == before && !scope.isStopped())
             co_await startNext();
     }
     co_await drain(group);
@@ -205,11 +226,14 @@ QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runParallelBatch
 }
 
 QCoro::Task<QList<CandidateOutcome>> StoreUploadExecution::processChunk(QList<CandidateContext> chunk,
-                                                                        ExecutionConfig config, RunScope scope)
+                                                                        ExecutionConfig config, RunScope scope,
+                                                                        OutcomeRecorder record)
 {
-    if (scope.cancellation.isCancelled())
+    if (startsNoMore(scope))
         co_return QList<CandidateOutcome>{};
-    co_return co_await uploadChunk(chunk, config, scope);
+    QList<CandidateOutcome> outcomes = co_await uploadChunk(chunk, config, scope);
+    co_await recordOutcomes(record, outcomes);
+    co_return outcomes;
 }
 
 QCoro::Task<QList<CandidateOutcome>> StoreUploadExecution::uploadChunk(QList<CandidateContext> contexts,

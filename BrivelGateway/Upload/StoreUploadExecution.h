@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class DicomDB;
@@ -22,8 +23,10 @@ class StoreUploadStowAttempts;
 // single works them one after another; parallel_file works up to maxConcurrent files at once, each
 // as its own request; parallel_batch sends chunks of batchSize as one multipart request each, up to
 // maxConcurrent chunks at once. A candidate is selected (its event) and marked in progress before
-// its work begins. Once the scope is cancelled no more work starts, and what work already under way
-// still delivers is not collected.
+// its work begins, and its outcome is handed to the recorder as soon as its reply is read, so that
+// a process that dies re-sends at most the requests under way. Once the scope is cancelled or
+// stopped no more work starts; after a cancellation, what work already under way still delivers is
+// not collected, after a stop it is.
 class StoreUploadExecution {
 public:
     // What a mode did in one iteration.
@@ -33,18 +36,24 @@ public:
         bool cancelled = false;
     };
 
+    // Records outcomes as they arrive; awaited before the work goes on. May be empty.
+    using OutcomeRecorder = std::function<QCoro::Task<>(QList<StoreUpload::CandidateOutcome> outcomes)>;
+
     StoreUploadExecution(DicomDB& database, QThreadPool& workers, StoreLogEmitter& log,
                          StoreUploadCandidatePreparer& preparer, StoreUploadStowAttempts& attempts);
 
     // The contexts in the configuration's mode.
     QCoro::Task<Result> execute(QList<StoreUpload::CandidateContext> contexts, StoreUpload::ExecutionConfig config,
-                                StoreUpload::RunScope scope);
+                                StoreUpload::RunScope scope, OutcomeRecorder record = {});
     QCoro::Task<Result> runSingleMode(QList<StoreUpload::CandidateContext> contexts,
-                                      StoreUpload::ExecutionConfig config, StoreUpload::RunScope scope);
+                                      StoreUpload::ExecutionConfig config, StoreUpload::RunScope scope,
+                                      OutcomeRecorder record = {});
     QCoro::Task<Result> runParallelFileMode(QList<StoreUpload::CandidateContext> contexts,
-                                            StoreUpload::ExecutionConfig config, StoreUpload::RunScope scope);
+                                            StoreUpload::ExecutionConfig config, StoreUpload::RunScope scope,
+                                            OutcomeRecorder record = {});
     QCoro::Task<Result> runParallelBatchMode(QList<QList<StoreUpload::CandidateContext>> chunks,
-                                             StoreUpload::ExecutionConfig config, StoreUpload::RunScope scope);
+                                             StoreUpload::ExecutionConfig config, StoreUpload::RunScope scope,
+                                             OutcomeRecorder record = {});
     // One chunk: its candidates prepared, the missing ones listed first, the ready ones sent as one
     // request, their converted copies removed. Never throws.
     QCoro::Task<QList<StoreUpload::CandidateOutcome>> uploadChunk(QList<StoreUpload::CandidateContext> contexts,
@@ -58,14 +67,18 @@ public:
 private:
     QCoro::Task<> startCandidate(StoreUpload::CandidateContext context, StoreUpload::RunScope scope,
                                  QMap<QString, QString> details);
-    // The work of one parallel_file child: none when it was cancelled before it began.
+    // The work of one candidate once started (a parallel_file child): prepared, sent, its outcome
+    // recorded, its copy removed. None when the run was cancelled or stopped before it began, or when
+    // it stays waiting.
     QCoro::Task<std::optional<StoreUpload::CandidateOutcome>> processCandidate(StoreUpload::CandidateContext context,
                                                                                StoreUpload::ExecutionConfig config,
                                                                                StoreUpload::RunScope scope,
-                                                                               QMap<QString, QString> details);
+                                                                               QMap<QString, QString> details,
+                                                                               OutcomeRecorder record);
     QCoro::Task<QList<StoreUpload::CandidateOutcome>> processChunk(QList<StoreUpload::CandidateContext> chunk,
                                                                    StoreUpload::ExecutionConfig config,
-                                                                   StoreUpload::RunScope scope);
+                                                                   StoreUpload::RunScope scope,
+                                                                   OutcomeRecorder record);
 
     DicomDB& m_database;
     QThreadPool& m_workers;

@@ -9,6 +9,8 @@
 #include "KorUtils/Concurrency/RunOnWorker.h"
 #include "KorUtils/Log.h"
 
+#include <algorithm>
+
 using namespace StoreUpload;
 
 StoreUploadRun::StoreUploadRun(std::shared_ptr<StoreUploadServices> services, RunScope scope, ExecutionConfig config)
@@ -22,33 +24,47 @@ QCoro::Task<RunSummary> StoreUploadRun::run()
     co_await recoverInProgressUploads();
     if (m_scope.isAbandoned())
         co_return m_summary;
-    if (!(co_await hasToken())) {
-        m_summary.missingToken = true;
+    if (!(co_await mayUpload()))
         co_return m_summary;
-    }
     co_await useUploadAccount();
+    const StoreUploadExecution::OutcomeRecorder recorder = [this](QList<CandidateOutcome> outcomes) {
+        return record(std::move(outcomes));
+    };
     while (!m_scope.cancellation.isCancelled()) {
-        if (!(co_await hasToken())) {
-            m_summary.missingToken = true;
+        if (!(co_await mayUpload()))
             break;
-        }
         const QList<CandidateContext> contexts = co_await takeNextCandidates();
         if (contexts.isEmpty())
             break;
+        m_iterationOutcomes.clear();
         const StoreUploadExecution::Result execution =
-            co_await m_services->execution().execute(contexts, m_config, m_scope);
+            co_await m_services->execution().execute(contexts, m_config, m_scope, recorder);
         m_summary.selectedCandidates += execution.startedCandidates;
-        const Reconciliation reconciliation = co_await reconcile(contexts, execution.outcomes);
+        const Reconciliation reconciliation = co_await reconcile(contexts, m_iterationOutcomes);
         m_summary.reconciledCandidates += reconciliation.unresolvedCandidates;
         m_summary.reconciledImages += reconciliation.resetImages;
-        co_await record(execution.outcomes);
         if (m_scope.isAbandoned())
             break;
-        if (!execution.outcomes.isEmpty() || reconciliation.resetImages > 0)
+        const bool anySuccess = std::any_of(m_iterationOutcomes.cbegin(), m_iterationOutcomes.cend(),
+                                            [](const CandidateOutcome& outcome) {
+                                                return outcome.result == AttemptResult::success;
+                                            });
+        if (anySuccess)
+            m_services->cleanup().requestCleanup(QStringLiteral("upload_success"), m_scope.runId);
+        if (!m_iterationOutcomes.isEmpty() || reconciliation.resetImages > 0)
             m_services->recordsChanged();
         if (execution.cancelled) {
             m_summary.wasCancelled = true;
             co_return m_summary;
+        }
+        if (const std::optional<StopReason> reason = m_scope.stopReason()) {
+            m_summary.stopReason = reason;
+            if (*reason == StopReason::authenticationRefused) {
+                if (m_token)
+                    m_services->refusedToken().remember(*m_token);
+                m_services->authenticationRefused();
+            }
+            break;
         }
     }
     m_summary.wasCancelled = m_scope.cancellation.isCancelled();   // an abandoned run is cancelled too
@@ -58,8 +74,17 @@ QCoro::Task<RunSummary> StoreUploadRun::run()
 QCoro::Task<> StoreUploadRun::recoverInProgressUploads()
 {
     DicomDB* database = &m_services->database();
+    const StoreUploadCopyFolder* copies = &m_services->copyFolder();
     InProgressRecovery recovery;
-    const auto recover = [database] { return database->recoverInProgressImages(); };
+    // No upload is under way: the copies in the folder are those of a run that never ended.
+    const auto recover = [database, copies] {
+        try {
+            copies->removeLeftoverCopies();
+        } catch (const std::exception& error) {
+            Log::error(error);
+        }
+        return database->recoverInProgressImages();
+    };
     try {
         recovery = co_await runOnWorker(m_services->workers(), recover);
     } catch (const std::exception& error) {
@@ -83,26 +108,36 @@ QCoro::Task<> StoreUploadRun::recoverInProgressUploads()
     m_services->recordsChanged();
 }
 
-QCoro::Task<bool> StoreUploadRun::hasToken()
+QCoro::Task<std::optional<QString>> StoreUploadRun::readToken()
 {
     const StoreUploadServices::TokenProvider read = m_services->token();
     try {
-        const std::optional<QString> token = co_await runOnWorker(m_services->workers(), read);
-        co_return token.has_value();
+        co_return co_await runOnWorker(m_services->workers(), read);
     } catch (const std::exception& error) {
         Log::error(error);
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<bool> StoreUploadRun::mayUpload()
+{
+    m_token = co_await readToken();
+    if (!m_token) {
+        m_summary.missingToken = true;
         co_return false;
     }
+    if (m_services->refusedToken().isRefused(*m_token)) {
+        m_summary.stopReason = StopReason::tokenRefused;   // nothing is sent with it: no storm of refusals
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<> StoreUploadRun::useUploadAccount()
 {
     DicomDB* database = &m_services->database();
-    const StoreUploadServices::TokenProvider read = m_services->token();
-    const auto use = [database, read] {
-        if (const std::optional<QString> token = read())
-            database->useUploadAccount(*token);
-    };
+    const QString token = m_token.value_or(QString());
+    const auto use = [database, token] { database->useUploadAccount(token); };
     try {
         co_await runOnWorker(m_services->workers(), use);
     } catch (const std::exception& error) {
@@ -174,24 +209,18 @@ QCoro::Task<StoreUploadRun::Reconciliation> StoreUploadRun::reconcile(QList<Cand
 
 QCoro::Task<> StoreUploadRun::record(QList<CandidateOutcome> outcomes)
 {
-    if (m_scope.isAbandoned())
+    if (m_scope.isAbandoned() || outcomes.isEmpty())
         co_return;
-    // One trip to the database for the whole iteration; the events follow in outcome order. Each
-    // outcome is saved on its own: one that cannot be saved counts no updated images and leaves the
-    // others to be recorded.
+    // One trip to the database for the outcomes of one reply; the events follow in outcome order.
+    // Each outcome is saved on its own: one that cannot be saved counts no updated images and leaves
+    // the others to be recorded.
     DicomDB* database = &m_services->database();
     QList<qint64> updatedCounts;
     const auto write = [database, outcomes] {
         QList<qint64> updated;
         for (const CandidateOutcome& outcome : outcomes) {
-            const PendingImageUpload& candidate = outcome.context.candidate;
             try {
-                // A refusal of the file's content waits longer after each one; the others come again next run.
-                if (outcome.result == AttemptResult::refused)
-                    updated << database->markUploadRefused(candidate.imageObjectIDs, candidate.storagePath);
-                else
-                    updated << database->markUploadResults(candidate.imageObjectIDs, candidate.storagePath,
-                                                           outcome.result == AttemptResult::success);
+                updated << recordOutcome(*database, outcome);
             } catch (const GatewayDatabaseError& error) {
                 Log::error(error);   // the kind only; SQLite's own text may name records
                 updated << 0;
@@ -206,17 +235,15 @@ QCoro::Task<> StoreUploadRun::record(QList<CandidateOutcome> outcomes)
     }
     if (m_scope.isAbandoned())
         co_return;
-    qint64 successes = 0;
+    m_iterationOutcomes << outcomes;
     for (qsizetype i = 0; i < outcomes.size(); ++i) {
         const CandidateOutcome& outcome = outcomes[i];
         const bool didSync = outcome.result == AttemptResult::success;
         switch (outcome.result) {
         case AttemptResult::success:
             ++m_summary.successfulUploads;
-            ++successes;
             break;
         case AttemptResult::failed:
-        case AttemptResult::refused:
             ++m_summary.failedUploads;
             break;
         case AttemptResult::missingFile:
@@ -240,8 +267,22 @@ QCoro::Task<> StoreUploadRun::record(QList<CandidateOutcome> outcomes)
                   {QStringLiteral("did_sync"), didSync ? QStringLiteral("true") : QStringLiteral("false")},
                   {QStringLiteral("updated_images"), QString::number(updated)}})});
     }
-    if (successes > 0)
-        m_services->cleanup().requestCleanup(QStringLiteral("upload_success"), m_scope.runId);
+}
+
+qint64 StoreUploadRun::recordOutcome(DicomDB& database, const CandidateOutcome& outcome)
+{
+    const PendingImageUpload& candidate = outcome.context.candidate;
+    if (outcome.failure == FailureKind::refusedForContent)
+        return recordRefusedForContent(database, outcome);
+    return database.markUploadResults(candidate.imageObjectIDs, candidate.storagePath,
+                                      outcome.result == AttemptResult::success);
+}
+
+qint64 StoreUploadRun::recordRefusedForContent(DicomDB& database, const CandidateOutcome& outcome)
+{
+    // A refusal of the file's content waits longer after each one, instead of coming again next run.
+    const PendingImageUpload& candidate = outcome.context.candidate;
+    return database.markUploadRefused(candidate.imageObjectIDs, candidate.storagePath);
 }
 
 QList<PendingImageUpload> StoreUploadRun::dropSeenCandidates(const QList<PendingImageUpload>& fetched,

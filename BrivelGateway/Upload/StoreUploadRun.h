@@ -17,14 +17,18 @@
 #include <memory>
 #include <optional>
 
+class DicomDB;
 class StoreUploadServices;
 
 // One upload run, to its end. It first returns the images an interrupted run left in progress to
-// waiting, then, iteration by iteration while a token is stored: takes the oldest waiting files it
-// has not seen yet, works them in the configured execution mode, returns to waiting those that got
-// no outcome, records the outcomes, asks for a retention clean-up after successes and tells that
-// upload states changed. Every event carries the run id. Lives on the GUI thread; keep the object
-// alive until run() has finished (a run holds the services it works with).
+// waiting and removes the copies it left, then, iteration by iteration while a token is stored that
+// the cloud has not refused: takes the oldest waiting files it has not seen yet, works them in the
+// configured execution mode, records each outcome as it arrives, returns to waiting those that got
+// no outcome, asks for a retention clean-up after successes and tells that upload states changed.
+// It stops at a refusal no other file could get past (the summary's stopReason); after a refused
+// token it remembers the token and tells the application. Every event carries the run id. Lives on
+// the GUI thread; keep the object alive until run() has finished (a run holds the services it works
+// with).
 class StoreUploadRun {
 public:
     StoreUploadRun(std::shared_ptr<StoreUploadServices> services, StoreUpload::RunScope scope,
@@ -51,7 +55,10 @@ private:
     };
 
     QCoro::Task<> recoverInProgressUploads();
-    QCoro::Task<bool> hasToken();
+    // The stored token, none when there is none or it cannot be read.
+    QCoro::Task<std::optional<QString>> readToken();
+    // Whether the run may send with the stored token; sets the summary's flag or reason when not.
+    QCoro::Task<bool> mayUpload();
     // A new sign-in ends the delays of the files the cloud refused for their content.
     QCoro::Task<> useUploadAccount();
     // The next waiting files this run has not seen; none when nothing new waits or the run was abandoned.
@@ -60,6 +67,10 @@ private:
     QCoro::Task<Reconciliation> reconcile(QList<StoreUpload::CandidateContext> contexts,
                                           QList<StoreUpload::CandidateOutcome> outcomes);
     QCoro::Task<> record(QList<StoreUpload::CandidateOutcome> outcomes);
+    // On a worker: writes one outcome's upload state; the number of images written.
+    static qint64 recordOutcome(DicomDB& database, const StoreUpload::CandidateOutcome& outcome);
+    // On a worker: the one place an image the cloud refused for its content is written.
+    static qint64 recordRefusedForContent(DicomDB& database, const StoreUpload::CandidateOutcome& outcome);
 
     std::shared_ptr<StoreUploadServices> m_services;
     const StoreUpload::RunScope m_scope;
@@ -67,4 +78,6 @@ private:
     QSet<QString> m_seenStoragePaths;
     QHash<QString, qint64> m_attemptCounts;
     StoreUpload::RunSummary m_summary;
+    std::optional<QString> m_token;   // as read at the last iteration's head
+    QList<StoreUpload::CandidateOutcome> m_iterationOutcomes;   // recorded in the iteration under way
 };

@@ -1,24 +1,37 @@
 #pragma once
 
 #include "BrivelAPI/Common/BrvCancellationToken.h"
+#include "BrivelGateway/Upload/StoreUploadStopReason.h"
 
 #include <QString>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace StoreUpload {
 
 // What every step of one run carries: the run id its events correlate with, the token that stops
-// its requests in flight, and whether the run was abandoned. A run is abandoned when its coordinator
-// goes: a step that resumes after that writes nothing more (neither events nor upload states) and
-// gives the workers no more work, since the database and converter may be gone.
+// its requests in flight, whether the run was abandoned, and why it stopped. A run is abandoned when
+// its coordinator goes: a step that resumes after that writes nothing more (neither events nor upload
+// states) and gives the workers no more work, since the database and converter may be gone. A run is
+// stopped by a refusal no other file could get past: no request starts after that, and the requests
+// under way end and are recorded as usual.
 struct RunScope {
     QString runId;
     BrvCancellationToken cancellation = {};
     std::shared_ptr<std::atomic<bool>> abandoned = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::optional<StopReason>> stopped = std::make_shared<std::optional<StopReason>>();   // GUI thread
 
     bool isAbandoned() const { return abandoned->load(); }
+    bool isStopped() const { return stopped->has_value(); }
+    std::optional<StopReason> stopReason() const { return *stopped; }
+    // The first reason stays; on the GUI thread.
+    void stop(StopReason reason) const
+    {
+        if (!stopped->has_value())
+            *stopped = reason;
+    }
     // Stops the requests in flight and the run's steps; any thread.
     void abandon() const
     {

@@ -18,6 +18,8 @@ QMap<QString, QString> RunSummary::logDetails() const
         {QStringLiteral("missing_token"), flag(missingToken)},
         {QStringLiteral("was_cancelled"), flag(wasCancelled)},
     };
+    if (stopReason)
+        details.insert(QStringLiteral("stop_reason"), stopReason->rawValue());
     details.insert(executionDetails);
     return details;
 }

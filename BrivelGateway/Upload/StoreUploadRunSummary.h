@@ -1,7 +1,11 @@
 #pragma once
 
+#include "BrivelGateway/Upload/StoreUploadStopReason.h"
+
 #include <QMap>
 #include <QString>
+
+#include <optional>
 
 namespace StoreUpload {
 
@@ -19,8 +23,10 @@ struct RunSummary {
     bool missingToken = false;
     bool wasCancelled = false;
     QMap<QString, QString> executionDetails = {};
+    std::optional<StopReason> stopReason = std::nullopt;   // why the run stopped with files still waiting
 
-    // The eleven counters and flags, then the execution details (which win on a shared key).
+    // The eleven counters and flags, "stop_reason" when the run stopped, then the execution details
+    // (which win on a shared key).
     QMap<QString, QString> logDetails() const;
     bool operator==(const RunSummary&) const = default;
 };

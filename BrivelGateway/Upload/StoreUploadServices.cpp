@@ -6,7 +6,6 @@
 #include "BrivelGateway/LocalStore/DicomDB.h"
 #include "BrivelGateway/Settings/Settings.h"
 #include "BrivelGateway/Upload/StoreStowUploader.h"
-#include "KorDCMCore/DicomConverterWrapper.h"
 
 #include <QThread>
 
@@ -39,8 +38,13 @@ StoreUploadServices::StoreUploadServices(StoreLogEmitter& log, GatewayAutoDelete
       m_executionConfig(
           orDefault(std::move(collaborators.executionConfig), [] { return ExecutionConfig::current(); })),
       m_outputs(std::move(outputs)),
+      m_copyFolder(m_database.storageArea()),
+      m_refusedToken(std::move(collaborators.clock)),
       m_preparer(log, m_workers,
-                 orDefault(std::move(collaborators.converter), DicomConverterWrapper::convertToJPEGLossless)),
+                 orDefault(std::move(collaborators.converter),
+                           [folder = &m_copyFolder](const QString& path, std::optional<QString>* errorText) {
+                               return folder->convertToJPEGLossless(path, errorText);
+                           })),
       m_terms(log, orShared(collaborators.notifications),
               orDefault(std::move(collaborators.termsAPI),
                         []() -> std::unique_ptr<BrvBrivelCloudTermsAPIProtocol> {
@@ -62,4 +66,10 @@ void StoreUploadServices::recordsChanged() const
 {
     if (m_outputs.recordsChanged)
         m_outputs.recordsChanged();
+}
+
+void StoreUploadServices::authenticationRefused() const
+{
+    if (m_outputs.authenticationRefused)
+        m_outputs.authenticationRefused();
 }

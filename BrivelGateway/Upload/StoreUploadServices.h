@@ -2,8 +2,10 @@
 
 #include "BrivelAPI/Common/BrvRetryPolicy.h"
 #include "BrivelGateway/Upload/StoreUploadCandidatePreparer.h"
+#include "BrivelGateway/Upload/StoreUploadCopyFolder.h"
 #include "BrivelGateway/Upload/StoreUploadExecution.h"
 #include "BrivelGateway/Upload/StoreUploadExecutionConfig.h"
+#include "BrivelGateway/Upload/StoreUploadRefusedToken.h"
 #include "BrivelGateway/Upload/StoreUploadStowAttempts.h"
 #include "BrivelGateway/Upload/StoreUploadTermsCheck.h"
 
@@ -32,7 +34,8 @@ public:
 
     // What the uploads talk to besides the log and the clean-up; what is left empty is the application
     // object's own (its database and notification centre, STOW through the cloud client with its
-    // retry policy, the cloud's terms endpoint, the stored token, the settings, the converter).
+    // retry policy, the cloud's terms endpoint, the stored token, the settings, the converter writing
+    // into the copy folder, the steady clock).
     struct Collaborators {
         DicomDB* database = nullptr;
         NotificationCenter* notifications = nullptr;
@@ -43,11 +46,13 @@ public:
         ConfigProvider executionConfig;
         StoreUploadStowAttempts::DeviceIdProvider deviceId;
         StoreUploadCandidatePreparer::Converter converter;
+        StoreUploadRefusedToken::Clock clock;   // when a refused token may be sent again
     };
     // What the uploads tell the rest of the application; called on the GUI thread.
     struct Outputs {
         StoreUploadStowAttempts::ThroughputSink uploadThroughput;
         std::function<void()> recordsChanged;   // upload states in the local store changed
+        std::function<void()> authenticationRefused;   // the cloud refused the stored token
     };
 
     StoreUploadServices(StoreLogEmitter& log, GatewayAutoDeleteCleanupServicing& cleanup, Collaborators collaborators,
@@ -66,7 +71,10 @@ public:
     // Read afresh on every call.
     StoreUpload::ExecutionConfig executionConfig() const { return m_executionConfig(); }
     const TokenProvider& token() const { return m_token; }
+    StoreUploadRefusedToken& refusedToken() { return m_refusedToken; }
+    const StoreUploadCopyFolder& copyFolder() const { return m_copyFolder; }
     void recordsChanged() const;
+    void authenticationRefused() const;
 
 private:
     StoreLogEmitter& m_log;
@@ -75,6 +83,8 @@ private:
     TokenProvider m_token;
     ConfigProvider m_executionConfig;
     Outputs m_outputs;
+    StoreUploadCopyFolder m_copyFolder;
+    StoreUploadRefusedToken m_refusedToken;
     StoreUploadCandidatePreparer m_preparer;
     StoreUploadTermsCheck m_terms;
     StoreUploadStowAttempts m_attempts;

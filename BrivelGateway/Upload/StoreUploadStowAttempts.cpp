@@ -22,28 +22,6 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// What a refused request still tells about its instances: only those its reply lists as stored were.
-// A conflict (409) that names no failed instance refuses every instance sent that it did not store.
-std::optional<BrvStowInstanceOutcomes> outcomesOfFailure(const std::exception_ptr& error, const QStringList& sent)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const BrvStowResponse& report) {
-        return report.instanceOutcomes();
-    } catch (const BrvHttpClientError& refused) {
-        BrvStowInstanceOutcomes outcomes = BrvStowInstanceOutcomes::ofRefusedReply(refused);
-        if (refused.responseCode() == 409 && outcomes.failedSopInstanceUids.isEmpty()) {
-            for (const QString& uid : sent) {
-                if (outcomes.outcome(uid) != BrvStowInstanceOutcomes::Outcome::stored)
-                    outcomes.failedSopInstanceUids << uid;
-            }
-        }
-        return outcomes;
-    } catch (...) {
-        return std::nullopt;   // any other failure stored nothing
-    }
-}
-
 } // namespace
 
 StoreUploadStowAttempts::StoreUploadStowAttempts(StoreLogEmitter& log, std::shared_ptr<StoreStowUploading> uploader,
@@ -67,25 +45,22 @@ AttemptResult StoreUploadStowAttempts::resultOf(const PreparedCandidate& prepare
                                       outcomes.failedSopInstanceUids.isEmpty();
         return everythingStored ? AttemptResult::success : AttemptResult::failed;
     }
-    AttemptResult result = AttemptResult::success;
     for (const QString& uid : uids) {
-        const BrvStowInstanceOutcomes::Outcome outcome = outcomes.outcome(uid);
-        if (outcome == BrvStowInstanceOutcomes::Outcome::failed)
-            return AttemptResult::refused;
-        if (outcome == BrvStowInstanceOutcomes::Outcome::notStored)
-            result = AttemptResult::failed;
+        if (outcomes.outcome(uid) != BrvStowInstanceOutcomes::Outcome::stored)
+            return AttemptResult::failed;
     }
-    return result;
+    return AttemptResult::success;
 }
 
-QCoro::Task<AttemptResult> StoreUploadStowAttempts::uploadSingle(PreparedCandidate prepared, RunScope scope)
+QCoro::Task<std::optional<CandidateOutcome>> StoreUploadStowAttempts::uploadSingle(PreparedCandidate prepared,
+                                                                                 RunScope scope)
 {
     if (scope.isAbandoned())
-        co_return AttemptResult::failed;   // a step resumed after the run was abandoned sends nothing
+        co_return std::nullopt;   // a step resumed after the run was abandoned sends nothing
     const CandidateContext& context = prepared.context;
     if (!QFileInfo(prepared.uploadURL).isFile()) {
         m_log.emitEvent(StoreUploadCandidatePreparer::fileMissingEvent(context, scope.runId, prepared.details));
-        co_return AttemptResult::missingFile;
+        co_return CandidateOutcome{context, AttemptResult::missingFile, prepared.details};
     }
     const std::optional<qint64> size = GatewayLogger::fileSizeBytes(prepared.uploadURL);
     const StoreLogEntry started{.level = GatewayLogLevel::info,
@@ -98,9 +73,8 @@ QCoro::Task<AttemptResult> StoreUploadStowAttempts::uploadSingle(PreparedCandida
                                 .attempt = context.attempt,
                                 .details = prepared.details};
     const QStringList files{prepared.uploadURL};
-    const std::optional<BrvStowInstanceOutcomes> outcomes =
-        co_await attempt(files, prepared.sopInstanceUIDs, false, started, size.value_or(0), scope);
-    co_return outcomes && !scope.isAbandoned() ? resultOf(prepared, *outcomes) : AttemptResult::failed;
+    const Reply reply = co_await attempt(files, false, started, size.value_or(0), scope);
+    co_return outcomeOf(prepared, reply, prepared.details);
 }
 
 QCoro::Task<QList<CandidateOutcome>> StoreUploadStowAttempts::uploadBatch(QList<PreparedCandidate> prepared,
@@ -111,11 +85,9 @@ QCoro::Task<QList<CandidateOutcome>> StoreUploadStowAttempts::uploadBatch(QList<
     if (prepared.isEmpty() || scope.isAbandoned())
         co_return outcomes;
     QStringList files;
-    QStringList sopInstanceUIDs;
     qint64 total = 0;
     for (const PreparedCandidate& candidate : prepared) {
         files << candidate.uploadURL;
-        sopInstanceUIDs << candidate.sopInstanceUIDs;
         total += GatewayLogger::fileSizeBytes(candidate.uploadURL).value_or(0);
     }
     const StoreLogEntry started{.level = GatewayLogLevel::info,
@@ -126,22 +98,57 @@ QCoro::Task<QList<CandidateOutcome>> StoreUploadStowAttempts::uploadBatch(QList<
                                 .filePath = prepared.first().context.candidate.fileURL,
                                 .fileSizeBytes = total > 0 ? std::optional(total) : std::nullopt,
                                 .details = mergedDetails(config.logDetails(), chunkDetails)};
-    const std::optional<BrvStowInstanceOutcomes> replied = co_await attempt(files, sopInstanceUIDs, true, started, total, scope);
-    if (scope.isAbandoned())
-        co_return outcomes;
+    const Reply reply = co_await attempt(files, true, started, total, scope);
     for (const PreparedCandidate& candidate : prepared) {
-        const AttemptResult result = replied ? resultOf(candidate, *replied) : AttemptResult::failed;
-        outcomes << CandidateOutcome{candidate.context, result, mergedDetails(candidate.details, chunkDetails)};
+        if (std::optional<CandidateOutcome> outcome =
+                outcomeOf(candidate, reply, mergedDetails(candidate.details, chunkDetails)))
+            outcomes << *outcome;
     }
     co_return outcomes;
 }
 
-QCoro::Task<std::optional<BrvStowInstanceOutcomes>> StoreUploadStowAttempts::attempt(QStringList files,
-                                                                                     QStringList sopInstanceUIDs,
-                                                                                     bool asBatch,
-                                                                                     StoreLogEntry started,
-                                                                                     qint64 bytes, RunScope scope)
+std::optional<CandidateOutcome> StoreUploadStowAttempts::outcomeOf(const PreparedCandidate& prepared,
+                                                                   const Reply& reply,
+                                                                   const QMap<QString, QString>& details)
 {
+    if (!reply.sent || (reply.failure && reply.failure->leavesFilesWaiting()))
+        return std::nullopt;
+    CandidateOutcome outcome{prepared.context, resultOf(prepared, reply.instances), details};
+    if (outcome.result == AttemptResult::success)
+        return outcome;
+    // Refused for its own instances, or for what failed the whole request; an instance the reply
+    // only left out beside others it refused was not confirmed.
+    bool refused = false;
+    QStringList reasons;
+    for (const QString& uid : StoreUploadCandidatePreparer::normalizedUIDs(prepared.sopInstanceUIDs)) {
+        if (reply.instances.outcome(uid) != BrvStowInstanceOutcomes::Outcome::failed)
+            continue;
+        refused = true;
+        if (const auto reason = reply.instances.failureReasons.constFind(uid);
+            reason != reply.instances.failureReasons.constEnd() && !reasons.contains(QString::number(*reason)))
+            reasons << QString::number(*reason);
+    }
+    const FailureKind kind = refused ? FailureKind::refusedForContent
+                             : reply.failure && reply.instances.failedSopInstanceUids.isEmpty()
+                                 ? reply.failure->kind
+                                 : FailureKind::notConfirmed;
+    outcome.failure = kind;
+    outcome.details.insert(QStringLiteral("failure_kind"), kind.rawValue());
+    if (!reasons.isEmpty()) {
+        reasons.sort();
+        outcome.details.insert(QStringLiteral("failure_reason"), reasons.join(QLatin1Char(',')));
+    }
+    if (reply.failure && reply.failure->cloudErrorCode)
+        outcome.details.insert(QStringLiteral("cloud_error_code"), QString::number(*reply.failure->cloudErrorCode));
+    return outcome;
+}
+
+QCoro::Task<StoreUploadStowAttempts::Reply> StoreUploadStowAttempts::attempt(QStringList files, bool asBatch,
+                                                                             StoreLogEntry started, qint64 bytes,
+                                                                             RunScope scope)
+{
+    if (scope.isAbandoned() || scope.isStopped())
+        co_return Reply{};
     const auto startedAt = std::chrono::steady_clock::now();
     m_log.emitEvent(started);
 
@@ -171,7 +178,7 @@ QCoro::Task<std::optional<BrvStowInstanceOutcomes>> StoreUploadStowAttempts::att
         error = std::current_exception();   // becomes the failed results, their event and the terms check
     }
     if (scope.isAbandoned())
-        co_return std::nullopt;
+        co_return Reply{};
 
     StoreLogEntry finished = started;
     if (!error) {
@@ -180,13 +187,24 @@ QCoro::Task<std::optional<BrvStowInstanceOutcomes>> StoreUploadStowAttempts::att
         m_log.emitEvent(finished);
         if (bytes > 0 && m_throughput)
             m_throughput(bytes, secondsSince(startedAt));
-        co_return outcomes;
+        co_return Reply{true, outcomes.value_or(BrvStowInstanceOutcomes{}), std::nullopt};
     }
+    UploadFailure failure = UploadFailure::of(error);
     finished.level = GatewayLogLevel::error;
     finished.action = GatewayLogAction::uploadAttemptFailed;
     finished.outcome = GatewayLogOutcome::failed;
+    finished.details = mergedDetails(started.details, failure.details());
     finished.error = error;
     m_log.emitEvent(finished);
-    co_await m_terms.handleTermsRequiredIfNeeded(error, scope, started.filePath);
-    co_return outcomesOfFailure(error, sopInstanceUIDs);
+    // A refused token is refused by the terms endpoint too: no question to ask.
+    if (failure.kind != FailureKind::authenticationRefused && failure.kind != FailureKind::cancelled) {
+        const bool termsToAccept = co_await m_terms.handleTermsRequiredIfNeeded(error, scope, started.filePath);
+        if (termsToAccept)
+            failure.kind = FailureKind::termsRefused;
+    }
+    if (scope.isAbandoned())
+        co_return Reply{};
+    if (const std::optional<StopReason> reason = failure.stopReason())
+        scope.stop(*reason);
+    co_return Reply{true, failure.instances, failure};
 }

@@ -33,11 +33,15 @@ bool StoreUploadTermsCheck::isTermsRequiredError(const std::exception_ptr& error
     }
 }
 
-QCoro::Task<> StoreUploadTermsCheck::handleTermsRequiredIfNeeded(std::exception_ptr error, StoreUpload::RunScope scope,
-                                                                 std::optional<QString> fileURL)
+QCoro::Task<bool> StoreUploadTermsCheck::handleTermsRequiredIfNeeded(std::exception_ptr error,
+                                                                     StoreUpload::RunScope scope,
+                                                                     std::optional<QString> fileURL)
 {
-    if (!isTermsRequiredError(error) || !m_promptGate.beginCheck(promptInterval))
-        co_return;
+    if (!isTermsRequiredError(error))
+        co_return false;
+    if (!m_promptGate.beginCheck(promptInterval))
+        co_return !m_promptGate.isCheckingStatus();   // refused for a recent prompt: the terms still wait
+
     std::optional<BrvBrivelCloudTermsStatusResponse> status;
     try {
         const std::unique_ptr<BrvBrivelCloudTermsAPIProtocol> api = m_termsAPI();
@@ -47,7 +51,7 @@ QCoro::Task<> StoreUploadTermsCheck::handleTermsRequiredIfNeeded(std::exception_
     }
     if (scope.isAbandoned() || !status || !status->requiresAcceptance) {
         m_promptGate.finishCheck(false);
-        co_return;
+        co_return false;
     }
     m_log.emitEvent({.level = GatewayLogLevel::warning,
                      .category = GatewayLogCategory::send,
@@ -60,4 +64,5 @@ QCoro::Task<> StoreUploadTermsCheck::handleTermsRequiredIfNeeded(std::exception_
     m_notifications.post(NotificationNames::openPreferences);
     m_notifications.post(NotificationNames::brivelCloudTermsRequired);
     m_promptGate.finishCheck(true);
+    co_return true;
 }

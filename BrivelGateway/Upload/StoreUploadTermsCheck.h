@@ -29,9 +29,10 @@ public:
 
     // Whether a refused upload may be a refusal for the cloud's terms.
     static bool isTermsRequiredError(const std::exception_ptr& error);
-    // Never throws.
-    QCoro::Task<> handleTermsRequiredIfNeeded(std::exception_ptr error, StoreUpload::RunScope scope,
-                                              std::optional<QString> fileURL);
+    // Never throws. True when the refusal is one for the terms: this check found terms to accept, or
+    // the last prompt, which found them, is less than 20 s old. False while another check is under way.
+    QCoro::Task<bool> handleTermsRequiredIfNeeded(std::exception_ptr error, StoreUpload::RunScope scope,
+                                                  std::optional<QString> fileURL);
 
 private:
     StoreLogEmitter& m_log;

@@ -59,7 +59,12 @@ QString PrivateTemporaryFolder::createFile(const QString& prefix, const QString&
     const std::lock_guard lock(m_mutex);
     if (!folderIsPrivate())
         makeFolder();
-    QByteArray pattern = QFile::encodeName(m_path + u'/' + prefix + QStringLiteral("XXXXXX") + suffix);
+    return createFileIn(m_path, prefix, suffix);
+}
+
+QString PrivateTemporaryFolder::createFileIn(const QString& folder, const QString& prefix, const QString& suffix)
+{
+    QByteArray pattern = QFile::encodeName(folder + u'/' + prefix + QStringLiteral("XXXXXX") + suffix);
     const int descriptor = ::mkstemps(pattern.data(), static_cast<int>(QFile::encodeName(suffix).size()));   // 0600
     if (descriptor < 0)
         throw DicomConversionError(DicomConversionError::Kind::cannotWrite, systemErrorText());

@@ -17,6 +17,8 @@ public:
     // A new, empty file (0600) named prefix + six random characters + suffix; throws
     // DicomConversionError(cannotWrite) when none can be made.
     QString createFile(const QString& prefix, const QString& suffix);
+    // The same in a folder of the caller's.
+    static QString createFileIn(const QString& folder, const QString& prefix, const QString& suffix);
 
 private:
     PrivateTemporaryFolder() = default;

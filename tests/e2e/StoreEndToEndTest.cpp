@@ -299,10 +299,12 @@ TEST_F(StoreEndToEndTest, AProcessKilledInARunLosesNothingAndSyncsEveryImageOnce
         {"single, JPEG-LS", {.parallel = false, .batchEnabled = false, .maxConcurrent = 2, .batchSize = 1, .compressToLS = true}},
         {"parallel files", {.parallel = true, .batchEnabled = false, .maxConcurrent = 2, .batchSize = 1, .compressToLS = false}},
         {"parallel batches", {.parallel = true, .batchEnabled = true, .maxConcurrent = 2, .batchSize = 5, .compressToLS = false}},
+        {"parallel batches, JPEG-LS", {.parallel = true, .batchEnabled = true, .maxConcurrent = 2, .batchSize = 5, .compressToLS = true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString folder = home.filePath(QStringLiteral("gateway-%1").arg(&c - cases));
+        const QDir copies(QDir(folder).filePath(QStringLiteral("Documents/Orlun Data/.outgoing")));
         gateway.reset();   // one application object at a time
         gateway = std::make_unique<EndToEndGateway>(folder, logger);
         // Received while signed out: everything waits.
@@ -328,6 +330,8 @@ TEST_F(StoreEndToEndTest, AProcessKilledInARunLosesNothingAndSyncsEveryImageOnce
             EXPECT_GT(syncedBeforeKill, 0);
             EXPECT_LT(syncedBeforeKill, studySize);
             EXPECT_GT(imagesOf(study, SyncState::inProgress), 0);
+            EXPECT_LE(imagesOf(study, SyncState::inProgress), c.uploads.maxConcurrent * c.uploads.batchSize)
+                << "every answered request was recorded: only those under way are sent again";
             gateway.reset();
         }
 
@@ -337,6 +341,8 @@ TEST_F(StoreEndToEndTest, AProcessKilledInARunLosesNothingAndSyncsEveryImageOnce
             << "images synced before the kill are not sent again";
         EXPECT_EQ(second.lines().count(QStringLiteral("upload_result_recorded failed")), 0);
 
+        EXPECT_TRUE(copies.entryList({QStringLiteral("jpegls-*")}, QDir::Files).isEmpty())
+            << "the copies the killed process left are gone";
         gateway = std::make_unique<EndToEndGateway>(folder, logger);
         EXPECT_EQ(imagesOf(study), studySize);
         EXPECT_EQ(imagesOf(study, SyncState::synced), studySize);

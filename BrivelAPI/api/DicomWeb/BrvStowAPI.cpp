@@ -74,11 +74,16 @@ BrvHttpRequest stowRequest(AsyncHandler::Headers headers, QString deviceId, cons
 // A refused upload, in order: a failure report, the service's error body, else the client's error.
 [[noreturn]] void throwStowFailure(const BrvHttpResponse& response, const BrvHttpClientError& error)
 {
+    // Each keeps the status, so that a refusal can be told from a failure of the service.
     if (response.body) {
-        if (std::optional<BrvStowResponse> report = BrvStowResponse::decode(*response.body))
+        if (std::optional<BrvStowResponse> report = BrvStowResponse::decode(*response.body)) {
+            report->setStatusCode(response.statusCode);
             throw *report;
-        if (std::optional<BrvErrorResponse> errorBody = BrvErrorResponse::decode(*response.body))
+        }
+        if (std::optional<BrvErrorResponse> errorBody = BrvErrorResponse::decode(*response.body)) {
+            errorBody->setStatusCode(response.statusCode);
             throw *errorBody;
+        }
     }
     BrvHttpClientError failure = error;
     failure.setReplyBody(response.body);   // what it says of each instance: BrvStowInstanceOutcomes::ofRefusedReply

@@ -20,8 +20,9 @@
 // thread, and are sent again by the retry policy (a fresh file stream for every attempt).
 //
 // A refused upload throws, in this order: BrvStowResponse when the reply body is a failure report,
-// BrvErrorResponse when it is the service's error body, else the client's BrvHttpClientError (with
-// the status when one arrived). A file that cannot be read throws BrvFileError before anything is
+// BrvErrorResponse when it is the service's error body (both with the reply's status), else the
+// client's BrvHttpClientError (with the status when one arrived, or the transport failure). The
+// stored token is left as it is, also on 401. A file that cannot be read throws BrvFileError before anything is
 // sent. Which instances a reply stored is read with BrvStowInstanceOutcomes (from the returned reply,
 // or BrvStowResponse::instanceOutcomes() of a refused one).
 class BrvStowAPI {

@@ -11,6 +11,7 @@ namespace {
 const QString referencedSopSequenceKey = QStringLiteral("00081199");
 const QString failedSopSequenceKey = QStringLiteral("00081198");
 const QString referencedSopInstanceUidKey = QStringLiteral("00081155");
+const QString failureReasonKey = QStringLiteral("00081197");
 
 // A UID as DICOM may pad it (a trailing space or NUL) compares without the padding.
 QString plainUid(const QString& uid)
@@ -39,9 +40,26 @@ QStringList instanceUids(const QJsonObject& reply, const QString& sequenceKey)
     return uids;
 }
 
+// The Failure Reason of each failed item, by the UIDs it names; items without a number give none.
+QMap<QString, qint64> failureReasons(const QJsonObject& reply)
+{
+    QMap<QString, qint64> reasons;
+    for (const QJsonValue& item : values(reply.value(failedSopSequenceKey))) {
+        const QJsonArray reason = values(item.toObject().value(failureReasonKey));
+        if (reason.isEmpty() || !reason.first().isDouble())
+            continue;
+        for (const QJsonValue& uid : values(item.toObject().value(referencedSopInstanceUidKey))) {
+            if (uid.isString() && !plainUid(uid.toString()).isEmpty())
+                reasons.insert(plainUid(uid.toString()), reason.first().toInteger());
+        }
+    }
+    return reasons;
+}
+
 BrvStowInstanceOutcomes read(const QJsonObject& reply, bool unlistedAreStored)
 {
-    return {instanceUids(reply, referencedSopSequenceKey), instanceUids(reply, failedSopSequenceKey), unlistedAreStored};
+    return {instanceUids(reply, referencedSopSequenceKey), instanceUids(reply, failedSopSequenceKey), unlistedAreStored,
+            failureReasons(reply)};
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,7 @@ struct BrvStowInstanceOutcomes {
     QStringList storedSopInstanceUids;   // the 0008,1155 values of the items of 0008,1199
     QStringList failedSopInstanceUids;   // the 0008,1155 values of the items of 0008,1198
     bool unlistedAreStored = false;      // a success reply without 0008,1199 stored what it does not list as failed
+    QMap<QString, qint64> failureReasons = {};   // Failure Reason (0008,1197) of the failed items, by their UID
 
     [[nodiscard]] Outcome outcome(const QString& sopInstanceUid) const;
 

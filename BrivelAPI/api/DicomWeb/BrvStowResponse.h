@@ -29,7 +29,11 @@ public:
 
     // What the whole reply says about each instance: only the instances it lists as stored were.
     [[nodiscard]] BrvStowInstanceOutcomes instanceOutcomes() const;
+    // The HTTP status of the reply, when the uploads kept it.
+    const std::optional<int>& statusCode() const { return m_statusCode; }
+    void setStatusCode(std::optional<int> statusCode) { m_statusCode = statusCode; }
 
 private:
     QJsonObject m_reply;
+    std::optional<int> m_statusCode;
 };

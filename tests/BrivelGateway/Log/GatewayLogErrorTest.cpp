@@ -1,5 +1,6 @@
 #include "BrivelGateway/Log/GatewayLogError.h"
 
+#include "BrivelAPI/Common/BrvErrors.h"
 #include "DicomModel/DicomModelErrors.h"
 #include "KorUtils/KorUtilsError.h"
 
@@ -17,6 +18,13 @@ QString hashOf(const QByteArray& text)
 {
     return QStringLiteral("redacted_message_hash=")
         + QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+}
+
+BrvErrorResponse errorBodyWithStatus(int status)
+{
+    BrvErrorResponse body(BrvErrorCodes::couldntFindValidDicom, QStringLiteral("Roe^Jane"));
+    body.setStatusCode(status);
+    return body;
 }
 
 class PatientError : public std::runtime_error {
@@ -53,6 +61,19 @@ TEST(GatewayLogErrorTest, ErrorsBecomeDomainCodeAndTheHashOfTheirText)
          QStringLiteral("redacted_message_hash=unknown")},
         {"something that is no exception", std::make_exception_ptr(42), QStringLiteral("unknown"), 1,
          QStringLiteral("redacted_message_hash=unknown")},
+        {"a refused cloud request",
+         std::make_exception_ptr(BrvHttpClientError(BrvHttpClientError::Kind::unacceptableStatusCode, 503)),
+         QStringLiteral("BrivelAPI.HTTPStatus"), 503, {}},
+        {"a cloud error body", std::make_exception_ptr(errorBodyWithStatus(409)), QStringLiteral("BrivelAPI.HTTPStatus"),
+         409, hashOf("Roe^Jane")},
+        {"a refused connection",
+         std::make_exception_ptr(BrvHttpClientError(BrvHttpClientError::Kind::sessionTaskFailed, std::nullopt,
+                                                    BrvHttpClientError::TransportFailure::cannotConnectToHost)),
+         QStringLiteral("BrivelAPI.TransportFailure"),
+         static_cast<qint64>(BrvHttpClientError::TransportFailure::cannotConnectToHost), {}},
+        {"a cloud error without a status",
+         std::make_exception_ptr(BrvHttpClientError(BrvHttpClientError::Kind::invalidRequest)),
+         QStringLiteral("BrvHttpClientError"), 1, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -206,3 +206,47 @@ TEST_F(StoreUploadCoordinatorTest, ARunPublishesUploadSpeedAndChangedRecords)
     for (const qint64 size : sizes)
         EXPECT_TRUE(bytes.contains(size)) << "each successful attempt reports the bytes of its file";
 }
+
+TEST_F(StoreUploadCoordinatorTest, ARefusedTokenIsNotSentAgainUntilItChangesOrAnHourHasPassed)
+{
+    receiveMany(3);
+    uploader->reply = [](const StowCall&) -> BrvStowInstanceOutcomes {
+        throw BrvHttpClientError(BrvHttpClientError::Kind::unacceptableStatusCode, 401);
+    };
+    QSignalSpy refused(coordinator.get(), &StoreUploadCoordinator::authenticationRefused);
+
+    RunSummary summary = runsAfter({QStringLiteral("app_launch")}).first().second;
+    EXPECT_EQ(summary.stopReason, StopReason::authenticationRefused);
+    EXPECT_EQ(uploader->calls.size(), 1) << "one refusal, not one per file";
+    EXPECT_EQ(refused.count(), 1);
+    EXPECT_EQ(imagesIn(0), 3);
+    EXPECT_EQ(termsChecks, 0) << "a refused token is no question of terms";
+    EXPECT_EQ(eventsOf(GatewayLogAction::uploadRunFinished).last().details->value(QStringLiteral("stop_reason")),
+              QStringLiteral("authentication_refused"));
+
+    const struct {
+        const char* name;
+        std::chrono::minutes later;
+        bool sends;
+    } steps[] = {
+        {"at once", std::chrono::minutes(0), false},
+        {"59 minutes later", std::chrono::minutes(59), false},
+        {"an hour later", std::chrono::minutes(1), true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        now += step.later;
+        const qsizetype before = uploader->calls.size();
+        summary = runsAfter({QStringLiteral("receive_import_succeeded")}).first().second;
+        EXPECT_EQ(uploader->calls.size() - before, step.sends ? 1 : 0);
+        EXPECT_EQ(summary.stopReason, step.sends ? StopReason::authenticationRefused : StopReason::tokenRefused);
+    }
+    EXPECT_EQ(refused.count(), 2);
+
+    token = QStringLiteral("a-new-token");
+    uploader->reply = {};
+    summary = runsAfter({QStringLiteral("auth_state_changed")}).first().second;
+    EXPECT_FALSE(summary.stopReason.has_value());
+    EXPECT_EQ(summary.successfulUploads, 3);
+    EXPECT_EQ(imagesIn(1), 3);
+}

@@ -179,6 +179,8 @@ protected:
     int termsChecks = 0;   // status requests made
     std::optional<HeldAnswer> heldStatus;   // when set, the status arrives once it is released
     bool statusFails = false;
+    std::chrono::steady_clock::time_point now{};   // the uploads' clock
+    int authenticationRefusals = 0;   // published
     // What the services published.
     int recordsChanges = 0;
     QList<QPair<qint64, double>> throughput;
@@ -211,6 +213,7 @@ protected:
         made.token = [this] { return token; };
         made.executionConfig = [this] { return config; };
         made.deviceId = [] { return QStringLiteral("DEVICE-FOR-TESTS"); };
+        made.clock = [this] { return now; };
         return made;
     }
     // A new coordinator and new services, from collaborators() as it is now.
@@ -223,7 +226,8 @@ protected:
                                                                     double seconds) {
                                              throughput << qMakePair(bytes, seconds);
                                          },
-                                         .recordsChanged = [this] { ++recordsChanges; }});
+                                         .recordsChanged = [this] { ++recordsChanges; },
+                                         .authenticationRefused = [this] { ++authenticationRefusals; }});
     }
     std::unique_ptr<StoreUploadCoordinator> makeCoordinator()
     {

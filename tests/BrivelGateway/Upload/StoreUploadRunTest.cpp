@@ -96,7 +96,7 @@ TEST_F(StoreUploadRunTest, IterationsWithoutASuccessRequestNoCleanUp)
 {
     receiveMany(2);
     uploader->reply = [](const StowCall&) -> BrvStowInstanceOutcomes {
-        throw BrvHttpClientError(BrvHttpClientError::Kind::unacceptableStatusCode, 500);
+        throw BrvHttpClientError(BrvHttpClientError::Kind::unacceptableStatusCode, 409);
     };
     const RunSummary summary = run();
     EXPECT_EQ(summary.failedUploads, 2);
@@ -141,7 +141,7 @@ TEST_F(StoreUploadRunTest, AResultTheStoreCannotSaveLeavesTheOtherResultsOfItsIt
     }
 }
 
-TEST_F(StoreUploadRunTest, CandidatesLeftWithoutAnOutcomeAreResetBeforeResultsAreRecorded)
+TEST_F(StoreUploadRunTest, CandidatesLeftWithoutAnOutcomeAreResetAfterTheResultsThatArrived)
 {
     config = ExecutionConfig::make(3, 1, false, false, true);   // parallel_file, three at once
     receiveMany(3);
@@ -169,7 +169,8 @@ TEST_F(StoreUploadRunTest, CandidatesLeftWithoutAnOutcomeAreResetBeforeResultsAr
     const QStringList actions = actionsWith(QStringLiteral("RUN-1"));
     const qsizetype reconciled = actions.indexOf(QStringLiteral("upload_iteration_reconciled"));
     ASSERT_GE(reconciled, 0);
-    EXPECT_LT(reconciled, actions.indexOf(QStringLiteral("upload_result_recorded")));
+    EXPECT_GT(reconciled, actions.indexOf(QStringLiteral("upload_result_recorded")))
+        << "a result is recorded as its reply arrives";
     const GatewayLogEvent event = eventsOf(GatewayLogAction::uploadIterationReconciled).first();
     EXPECT_EQ(event.level, GatewayLogLevel::warning);
     EXPECT_EQ(event.details->value(QStringLiteral("selected_candidates")), QStringLiteral("3"));
@@ -246,4 +247,165 @@ TEST_F(StoreUploadRunTest, AnAbandonedRunEndsAtItsNextStepAndWritesNothingMore)
     EXPECT_EQ(imagesIn(3), 1) << "left in progress for the next run to recover";
     EXPECT_EQ(recordsChanges, 0);
     EXPECT_TRUE(cleanup.requests.isEmpty());
+}
+
+TEST_F(StoreUploadRunTest, ARefusalNoOtherFileCouldGetPastStopsTheRunAndLeavesEveryFileWaiting)
+{
+    using Kind = BrvHttpClientError::Kind;
+    using Transport = BrvHttpClientError::TransportFailure;
+    const struct {
+        const char* name;
+        std::function<void()> refuse;
+        bool termsToAccept;
+        StopReason reason;
+    } refusals[] = {
+        {"an expired session",
+         [] {
+             BrvErrorResponse expired(BrvErrorCodes::tokenHasExpired, QStringLiteral("Token has expired"));
+             expired.setStatusCode(401);
+             throw expired;
+         },
+         false, StopReason::authenticationRefused},
+        {"terms to accept", [] { throw BrvHttpClientError(Kind::unacceptableStatusCode, 403); }, true,
+         StopReason::termsRefused},
+        {"a server failing after its retries", [] { throw BrvHttpClientError(Kind::unacceptableStatusCode, 503); },
+         false, StopReason::cloudUnreachable},
+        {"a refused connection",
+         [] { throw BrvHttpClientError(Kind::sessionTaskFailed, std::nullopt, Transport::cannotConnectToHost); },
+         false, StopReason::cloudUnreachable},
+    };
+    const struct {
+        const char* name;
+        ExecutionConfig config;
+        qsizetype maxRequests;   // the requests already under way when the refusal arrives
+    } modes[] = {
+        {"single", ExecutionConfig::make(2, 2, false, false, false), 1},
+        {"parallel files", ExecutionConfig::make(3, 1, false, false, true), 3},
+        {"parallel batches", ExecutionConfig::make(2, 2, false, true, true), 2},
+    };
+    receiveMany(8);
+    for (const auto& mode : modes) {
+        for (const auto& refusal : refusals) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + refusal.name);
+            config = mode.config;
+            termsStatus.requiresAcceptance = refusal.termsToAccept;
+            rebuild();   // nothing remembered from the case before
+            logger.clear();
+            authenticationRefusals = 0;
+            const qsizetype before = uploader->calls.size();
+            uploader->reply = [&refusal](const StowCall&) -> BrvStowInstanceOutcomes {
+                refusal.refuse();
+                return {};
+            };
+
+            const RunSummary summary = run();
+
+            const qsizetype requests = uploader->calls.size() - before;
+            EXPECT_GE(requests, 1);
+            EXPECT_LE(requests, mode.maxRequests) << "nothing more is sent after the refusal";
+            EXPECT_EQ(summary.stopReason, refusal.reason);
+            EXPECT_EQ(summary.logDetails().value(QStringLiteral("stop_reason")), refusal.reason.rawValue());
+            EXPECT_EQ(summary.failedUploads + summary.successfulUploads, 0);
+            EXPECT_EQ(imagesIn(0), 8) << "every file waits, none is marked failed";
+            EXPECT_FALSE(eventsOf(GatewayLogAction::uploadAttemptFailed).isEmpty());
+            EXPECT_TRUE(eventsOf(GatewayLogAction::uploadResultRecorded).isEmpty());
+            EXPECT_EQ(authenticationRefusals, refusal.reason == StopReason::authenticationRefused ? 1 : 0);
+        }
+    }
+}
+
+TEST_F(StoreUploadRunTest, FilesRefusedForTheirContentAreFailedWithTheirReasonWhileTheRunGoesOn)
+{
+    const QStringList uids = receiveMany(4);
+    // The cloud refuses the second instance in a partial success, and the fourth with a conflict.
+    uploader->reply = [&uids](const StowCall& call) -> BrvStowInstanceOutcomes {
+        QFile file(call.files.first());
+        if (!file.open(QIODevice::ReadOnly))
+            throw BrvFileError(call.files.first(), file.errorString());
+        const QByteArray bytes = file.readAll();
+        if (bytes.contains(uids[3].toLatin1()))
+            throw BrvHttpClientError(BrvHttpClientError::Kind::unacceptableStatusCode, 409);
+        return BrvStowInstanceOutcomes{{}, {uids[1]}, true, {{uids[1], 0xA900}}};
+    };
+    const RunSummary summary = run();
+    EXPECT_FALSE(summary.stopReason.has_value());
+    EXPECT_EQ(uploader->calls.size(), 4) << "every file is tried";
+    EXPECT_EQ(summary.successfulUploads, 2);
+    EXPECT_EQ(summary.failedUploads, 2);
+    EXPECT_EQ(imagesIn(2), 2);
+    QStringList kinds;
+    QStringList reasons;
+    for (const GatewayLogEvent& event : eventsOf(GatewayLogAction::uploadResultRecorded)) {
+        if (event.details->value(QStringLiteral("did_sync")) == QStringLiteral("true"))
+            continue;
+        kinds << event.details->value(QStringLiteral("failure_kind"));
+        reasons << event.details->value(QStringLiteral("failure_reason"));
+    }
+    EXPECT_EQ(kinds, (QStringList{"refused_for_content", "refused_for_content"}));
+    EXPECT_EQ(reasons, (QStringList{"43264", ""})) << "the Failure Reason where the reply gave one";
+}
+
+TEST_F(StoreUploadRunTest, EachResultIsRecordedAsItsReplyArrives)
+{
+    const struct {
+        const char* name;
+        ExecutionConfig config;
+        qint64 syncedBeforeSecondRequest;
+    } cases[] = {
+        {"single", ExecutionConfig::make(1, 1, false, false, false), 1},
+        {"parallel files", ExecutionConfig::make(1, 1, false, false, true), 1},
+        {"parallel batches", ExecutionConfig::make(1, 2, false, true, true), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        config = c.config;
+        receiveMany(4);   // one iteration: the fetch limit is 4
+        const qint64 syncedBefore = imagesIn(1);
+        const qsizetype before = uploader->calls.size();
+        std::optional<qint64> syncedAtSecondRequest;
+        uploader->onCall = [&](const StowCall&) {
+            if (uploader->calls.size() - before == 2)
+                syncedAtSecondRequest = imagesIn(1) - syncedBefore;
+        };
+        run();
+        uploader->onCall = {};
+        EXPECT_EQ(syncedAtSecondRequest, c.syncedBeforeSecondRequest)
+            << "a process that dies now sends only what is under way again";
+        EXPECT_EQ(imagesIn(1) - syncedBefore, 4);
+    }
+}
+
+TEST_F(StoreUploadRunTest, CopiesLeftByAProcessThatDiedAreRemovedAndNothingElse)
+{
+    receiveMany(2);
+    config.compressionEnabled = true;
+    const QString folder = services->copyFolder().path();
+    const QStringList leftovers{folder + QStringLiteral("/jpegls-Ab12Cd.dcm"),
+                                folder + QStringLiteral("/jpegls-ZZ99zz.dcm")};
+    for (const QString& leftover : leftovers) {
+        QFile file(leftover);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("patient data");
+    }
+    const QString notOurs = folder + QStringLiteral("/notes.txt");
+    const QString outside = home.filePath(QStringLiteral("kept.dcm"));
+    for (const QString& path : {notOurs, outside}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString link = folder + QStringLiteral("/jpegls-Link01.dcm");
+    ASSERT_TRUE(QFile::link(outside, link));
+
+    const RunSummary summary = run();
+
+    EXPECT_EQ(summary.successfulUploads, 2);
+    for (const QString& leftover : leftovers)
+        EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_TRUE(QFile::exists(notOurs)) << "only the copies' own names are removed";
+    EXPECT_TRUE(QFileInfo(link).isSymLink()) << "a link is never followed or taken for a copy";
+    EXPECT_TRUE(QFile::exists(outside));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::System).size(), 2) << "the run's own copies are gone too";
+    EXPECT_EQ(QFileInfo(folder).permissions().toInt() & 0x0077, 0) << "the folder is private";
+    EXPECT_TRUE(uploader->calls.first().files.first().startsWith(folder + QLatin1Char('/')))
+        << "copies are written into the folder";
 }

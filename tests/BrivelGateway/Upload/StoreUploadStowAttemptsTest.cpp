@@ -78,13 +78,23 @@ protected:
         }
         return prepared;
     }
-    QList<AttemptResult> batchResults(const QList<PreparedCandidate>& prepared)
+    std::optional<AttemptResult> singleResult(const PreparedCandidate& prepared)
     {
-        QList<AttemptResult> results;
+        const std::optional<CandidateOutcome> outcome =
+            awaitTask(services->attempts().uploadSingle(prepared, scope("RUN-A")));
+        return outcome ? std::optional(outcome->result) : std::nullopt;
+    }
+    // What the run records of each file: a refusal of its content apart from the other failures.
+    enum class Recorded { success, failed, refused };
+    QList<Recorded> batchResults(const QList<PreparedCandidate>& prepared)
+    {
+        QList<Recorded> results;
         for (const CandidateOutcome& outcome : awaitTask(services->attempts().uploadBatch(
                  prepared, scope("RUN-A"), config,
                  {{QStringLiteral("chunk_candidate_count"), QString::number(prepared.size())}})))
-            results << outcome.result;
+            results << (outcome.result == AttemptResult::success                  ? Recorded::success
+                        : outcome.failure == FailureKind::refusedForContent ? Recorded::refused
+                                                                            : Recorded::failed);
         return results;
     }
 };
@@ -97,7 +107,7 @@ TEST_F(StoreUploadStowAttemptsTest, ASingleAttemptSendsTheFileAndFeedsTheUploadS
     const PreparedCandidate prepared = preparedFiles().first();
     server.enqueue(ScriptedReply::dicomJson(200, replyBody(QStringList{uid}, std::nullopt)));
 
-    EXPECT_EQ(awaitTask(services->attempts().uploadSingle(prepared, scope("RUN-A"))), AttemptResult::success);
+    EXPECT_EQ(singleResult(prepared), AttemptResult::success);
 
     ASSERT_EQ(sent().size(), 1);
     const RecordedRequest request = sent().first();
@@ -133,11 +143,11 @@ TEST_F(StoreUploadStowAttemptsTest, OnlyTheInstancesAReplyStoredCountAsUploaded)
     for (const PreparedCandidate& candidate : prepared)
         order << candidate.sopInstanceUIDs.first();
     const QString a = order[0], b = order[1], c = order[2];
-    using R = AttemptResult;
+    using R = Recorded;
     const struct {
         const char* name;
         ScriptedReply reply;
-        QList<AttemptResult> results;
+        QList<Recorded> results;
     } cases[] = {
         {"a success naming no instance", ScriptedReply::dicomJson(200, "{}"), {R::success, R::success, R::success}},
         {"a success confirming two",
@@ -164,7 +174,7 @@ TEST_F(StoreUploadStowAttemptsTest, OnlyTheInstancesAReplyStoredCountAsUploaded)
         {"a conflict without a body refuses every instance", ScriptedReply::json(409, ""),
          {R::refused, R::refused, R::refused}},
         {"a refusal without a body", ScriptedReply::json(400, ""), {R::failed, R::failed, R::failed}},
-        {"a server failure after its retries", ScriptedReply::json(500, "{}"), {R::failed, R::failed, R::failed}},
+        {"a server failure after its retries leaves them waiting", ScriptedReply::json(500, "{}"), {}},
     };
     server.setDefaultReply(ScriptedReply::json(500, "{}"));
     for (const auto& test : cases) {
@@ -181,11 +191,10 @@ TEST_F(StoreUploadStowAttemptsTest, ASingleFileIsUploadedOnlyWhenTheReplyStoredI
     receive();
     const PreparedCandidate prepared = preparedFiles().first();
     server.enqueue(ScriptedReply::dicomJson(200, replyBody(QStringList{QStringLiteral("1.2.3.4.5")}, std::nullopt)));
-    EXPECT_EQ(awaitTask(services->attempts().uploadSingle(prepared, scope("RUN-A"))), AttemptResult::failed);
+    EXPECT_EQ(singleResult(prepared), AttemptResult::failed);
     server.enqueue(ScriptedReply::dicomJson(
         200, replyBody(QStringList{prepared.sopInstanceUIDs.first() + QStringLiteral("\n")}, std::nullopt)));
-    EXPECT_EQ(awaitTask(services->attempts().uploadSingle(prepared, scope("RUN-A"))), AttemptResult::success)
-        << "a UID padded with white space matches";
+    EXPECT_EQ(singleResult(prepared), AttemptResult::success) << "a UID padded with white space matches";
 }
 
 TEST_F(StoreUploadStowAttemptsTest, AFailedAttemptIsLoggedWithItsErrorRedacted)
@@ -193,7 +202,7 @@ TEST_F(StoreUploadStowAttemptsTest, AFailedAttemptIsLoggedWithItsErrorRedacted)
     receive();
     const PreparedCandidate prepared = preparedFiles().first();
     server.enqueue(ScriptedReply::json(400, R"({"errorCode":3502,"message":"No valid DICOM for patient Doe"})"));
-    EXPECT_EQ(awaitTask(services->attempts().uploadSingle(prepared, scope("RUN-A"))), AttemptResult::failed);
+    EXPECT_EQ(singleResult(prepared), AttemptResult::failed);
     const QList<GatewayLogEvent> failed = eventsOf(GatewayLogAction::uploadAttemptFailed);
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed[0].level, GatewayLogLevel::error);
@@ -222,7 +231,7 @@ TEST_F(StoreUploadStowAttemptsTest, ARefusedBatchAsksTheCloudForItsTermsWithTheF
         return ScriptedReply::json(403, "");
     });
 
-    EXPECT_EQ(batchResults(prepared), (QList<AttemptResult>{AttemptResult::failed, AttemptResult::failed}));
+    EXPECT_TRUE(batchResults(prepared).isEmpty()) << "files refused for the terms stay waiting";
     EXPECT_EQ(statusRequests, 1);
     EXPECT_EQ(posted, (QStringList{NotificationNames::openPreferences, NotificationNames::brivelCloudTermsRequired}));
     const QList<GatewayLogEvent> failed = eventsOf(GatewayLogAction::uploadAttemptFailed);

@@ -248,6 +248,7 @@ TEST_F(BrvStowAPITest, RefusedRepliesAreDecodedReportFirstThenErrorBodyThenTheCl
                  EXPECT_EQ(report.instanceOutcomes().outcome(stored), Outcome::stored);
                  EXPECT_EQ(report.instanceOutcomes().outcome(refused), Outcome::failed);
                  EXPECT_EQ(report.instanceOutcomes().outcome(QStringLiteral("1.2.3.3")), Outcome::notStored);
+                 EXPECT_EQ(report.statusCode(), 409) << "a refusal can be told from a failure of the service";
              }
          }},
         {"400 with a report is not retried", {dicomJson(400, reportBody({refused}))}, 1,
@@ -260,6 +261,7 @@ TEST_F(BrvStowAPITest, RefusedRepliesAreDecodedReportFirstThenErrorBodyThenTheCl
              } catch (const BrvErrorResponse& error) {
                  EXPECT_EQ(error.errorCode(), BrvErrorCodes::storageLimitExceeded);
                  EXPECT_STREQ(error.what(), "Storage is full");
+                 EXPECT_EQ(error.statusCode(), 500);
              }
          }},
         {"401 without a usable body", {ScriptedReply::json(401, R"({"error":"no"})")}, 1,

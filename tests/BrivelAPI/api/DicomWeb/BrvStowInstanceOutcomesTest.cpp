@@ -78,3 +78,14 @@ TEST(BrvStowInstanceOutcomesTest, ARefusedUploadIsReadFromTheBodyItKept)
     error.setReplyBody("<html>busy</html>");
     EXPECT_EQ(BrvStowInstanceOutcomes::ofRefusedReply(error).outcome(QStringLiteral("1.2.1")), Outcome::notStored);
 }
+
+TEST(BrvStowInstanceOutcomesTest, KeepsTheFailureReasonOfEachRefusedInstance)
+{
+    const BrvStowInstanceOutcomes outcomes = BrvStowInstanceOutcomes::ofFailureReply(reply(
+        R"({"00081198":{"vr":"SQ","Value":[{"00081155":{"vr":"UI","Value":["1.2.2 "]},"00081197":{"vr":"US","Value":[272]}},)"
+        R"({"00081155":{"vr":"UI","Value":["1.2.4"]},"00081197":{"vr":"US","Value":["A700"]}},)"
+        R"({"00081155":{"vr":"UI","Value":["1.2.5"]}}]}})"));
+    EXPECT_EQ(outcomes.failureReasons, (QMap<QString, qint64>{{QStringLiteral("1.2.2"), 272}}))
+        << "by the plain UID; a reason that is no number, or none, gives none";
+    EXPECT_EQ(outcomes.failedSopInstanceUids, (QStringList{"1.2.2", "1.2.4", "1.2.5"}));
+}
