@@ -1,5 +1,5 @@
-// Whether the cost of importing a file grows with the store, and how many 0.5 MB files are
-// imported per second.
+// Whether the cost of importing a file grows with the store or with its series, and how many 0.5 MB
+// files are imported per second.
 #include "BrivelGateway/LocalStore/DBService.h"
 #include "BrivelGateway/LocalStore/DicomDB.h"
 #include "BrivelGateway/LocalStore/LocalStorageArea.h"
@@ -56,14 +56,15 @@ QByteArray withNumber(const QByteArray& mark, int number)
 }
 
 // Milliseconds per import over a block of files, written just before they are imported. Every
-// thousand files form a study of ten series.
-double importBlock(Store& store, const QString& scratch, int first, int count, const QByteArray& shape)
+// imagesPerSeries files form a series, every ten series a study.
+double importBlock(Store& store, const QString& scratch, int first, int count, const QByteArray& shape,
+                   int imagesPerSeries = 100)
 {
     QStringList files;
     for (int i = first; i < first + count; ++i) {
         QByteArray bytes = shape;
-        bytes.replace(studyMark, withNumber(studyMark, i / 1000));
-        bytes.replace(seriesMark, withNumber(seriesMark, i / 100));
+        bytes.replace(studyMark, withNumber(studyMark, i / (imagesPerSeries * 10)));
+        bytes.replace(seriesMark, withNumber(seriesMark, i / imagesPerSeries));
         bytes.replace(instanceMark, withNumber(instanceMark, i));
         files << scratch + QStringLiteral("/in%1.dcm").arg(i);
         QFile file(files.last());
@@ -85,6 +86,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int seriesSize = argc > 2 ? std::atoi(argv[2]) : 20000;
     const int block = 1000;
 
     QTemporaryDir scaling;
@@ -111,5 +113,20 @@ int main(int argc, char* argv[])
 
     std::printf("first_ms=%.3f last_ms=%.3f large_ms=%.3f\n", first, last, perLarge);
     std::printf("import_last_vs_first=%.2f imports_per_s=%.0f\n", last / first, 1000.0 / perLarge);
+    std::fflush(stdout);
+
+    // One series that grows to seriesSize images: the cost of an import must not follow its size.
+    QTemporaryDir oneSeries;
+    Store series(oneSeries.path());
+    double seriesFirst = 0;
+    double seriesLast = 0;
+    for (int done = 0; done < seriesSize; done += block) {
+        const double perImport = importBlock(series, oneSeries.path(), done, block, tiny, seriesSize);
+        if (done == 0)
+            seriesFirst = perImport;
+        seriesLast = perImport;
+    }
+    std::printf("series_images=%d series_first_ms=%.3f series_last_ms=%.3f\n", seriesSize, seriesFirst, seriesLast);
+    std::printf("series_last_vs_first=%.2f\n", seriesLast / seriesFirst);
     return 0;
 }

@@ -6,11 +6,13 @@
 #include "BrivelGateway/LocalStore/LocalStorageArea.h"
 #include "KorDCMCore/DicomFile.h"
 #include "KorUtils/Files/PrivateFolder.h"
+#include "KorUtils/Files/SystemErrorText.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +25,18 @@ QString temporaryFolderOf(const LocalStorageArea& storage)
     } catch (const PrivateFolderError& error) {
         throw GatewayImportError(GatewayImportError::Kind::copyToTemporaryFailed, QString::fromUtf8(error.what()));
     }
+}
+
+[[nodiscard]] bool syncData(const QString& path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool synced = ::fdatasync(descriptor) == 0;
+    const int error = errno;
+    ::close(descriptor);
+    errno = error;
+    return synced;
 }
 
 } // namespace
@@ -49,6 +63,12 @@ ImportedFileRecord DBService::importFile(const QString& path, SourceUse use)
         throw GatewayImportError(Kind::copyToTemporaryFailed, reason);
     }
     QFile::setPermissions(temporary, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // A handed-over source goes once the import is done: a copy of it must be on the disk by then.
+    if (use == SourceUse::handOver && !linked && !syncData(temporary)) {
+        const QString reason = systemErrorText();
+        QFile::remove(temporary);
+        throw GatewayImportError(Kind::copyToTemporaryFailed, reason);
+    }
 
     std::optional<DicomFile> file = DicomFile::open(temporary);
     if (!file) {

@@ -40,7 +40,10 @@ DicomDB::DicomDB(QString databasePath, LocalStorageArea& storage, NotificationCe
 DicomDB::~DicomDB()
 {
     *m_open = false;
-    m_databaseThread.runAndWait([this] { m_database.reset(); });
+    m_databaseThread.runAndWait([this] {
+        m_statements.clear();
+        m_database.reset();
+    });
 }
 
 DicomDB& DicomDB::shared()

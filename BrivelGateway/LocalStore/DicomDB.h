@@ -18,12 +18,17 @@
 #include <QStringList>
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 class LocalStorageArea;
 class NotificationCenter;
@@ -63,7 +68,12 @@ public:
     std::optional<qint64> recoveredFromStoredFiles() const { return m_recoveredFromStoredFiles; }
 
     // Records one parsed file as study, series and images. None when there is no usable patient key.
+    // The files waiting at the same time are committed together, and this returns once that commit
+    // (and the sync of the stored files' folders) is done.
     std::optional<ImportedFileRecord> storeDicomElements(const ParsedDicomFile& file);
+    // Records these files in one commit, each on its own: a file that cannot be recorded fails alone
+    // and the others are kept. One result per file, in order.
+    QList<RecordedFile> storeDicomElements(const QList<ParsedDicomFile>& files);
 
     Counts pendingCounts();   // refreshes all series and study states once per process first
     Counts totalCounts();
@@ -157,15 +167,34 @@ private:
     qint64 recordUploadOutcome(const QList<qint64>& imageIDs, const std::optional<QString>& storagePath,
                                UploadOutcome outcome);
 
+    // Files waiting for the database thread, and what became of them.
+    struct WaitingFiles {
+        const QList<ParsedDicomFile>& files;
+        QList<RecordedFile> recorded;
+        QSet<QString> replacedPaths;   // stored copies the records no longer refer to
+        std::promise<void> done;
+    };
+    // On the database thread: records every waiting file in one transaction, syncs the storage
+    // folders, commits, and only then tells the callers.
+    void commitWaitingFiles();
+    void commitGroup(const std::vector<WaitingFiles*>& group);
+    RecordedFile recordOnItsOwn(const ParsedDicomFile& file, const QDateTime& now, QSet<QString>& replacedPaths);
+    std::optional<ImportedFileRecord> recordFile(const ParsedDicomFile& file, const QDateTime& now,
+                                                 QSet<QString>& replacedPaths);
+    // A statement prepared once and kept, reset for its next use; sql is a constant.
+    SQLite::Statement& prepared(const char* sql);
+    void resetPreparedStatements();
+
     // True when the database was absent and is made anew.
     bool open(const QString& databasePath);
     // Records every stored file that is DICOM, where it lies; returns how many.
     qint64 recordStoredFiles();
     bool refreshSyncStates(SQLite::Database& database, const QSet<qint64>& seriesKeys, const QSet<qint64>& studyKeys);
     using Resolver = std::function<std::optional<qint64>(SQLite::Database& database, const QString& id)>;
-    // Deletes the record each id resolves to, saves once, then removes the files nobody refers to.
+    // Deletes the record each id resolves to, refreshes the states of their parents (parentSql, when
+    // given, finds a record's parent), saves once, then removes the files nobody refers to.
     LocalDeleteResult deleteResolved(const QStringList& ids, const Resolver& resolve, const char* pathsSql,
-                                     const char* deleteSql);
+                                     const char* deleteSql, const char* parentSql = nullptr);
     // After a saved change: a file whose references cannot be checked stays; returns how many went.
     qint64 removeFilesLeftBehind(const QSet<QString>& paths);
     bool refreshAllSyncStates(SQLite::Database& database);
@@ -180,6 +209,10 @@ private:
     std::unique_ptr<SQLite::Database> m_database;
     std::optional<qint64> m_recoveredFromStoredFiles;
     bool m_hasPerformedSyncStateBackfill = false;   // touched on the database thread only
+    std::unordered_map<const char*, std::unique_ptr<SQLite::Statement>> m_statements;   // database thread only
+    std::mutex m_waitingMutex;
+    std::vector<WaitingFiles*> m_waitingFiles;   // guarded by m_waitingMutex
+    bool m_commitPosted = false;                 // guarded by m_waitingMutex
     // False once the database is closed: a change notification still queued then is dropped, since
     // the notification centre it was given may be gone too.
     std::shared_ptr<std::atomic<bool>> m_open = std::make_shared<std::atomic<bool>>(true);

@@ -38,8 +38,7 @@ bool rewriteStates(SQLite::Database& database, SQLite::Statement& query, const c
         const SyncState aggregate =
             SyncStates::aggregate(query.getColumn(2).getInt64(), std::llround(query.getColumn(3).getDouble()),
                                   std::llround(query.getColumn(4).getDouble()), std::llround(query.getColumn(5).getDouble()));
-        const bool needsWrite = stored ? *stored != qint64(aggregate) : aggregate != SyncState::notSynced;
-        if (!needsWrite)
+        if (!SyncStates::differs(stored, aggregate))
             continue;
         update.bind(1, static_cast<int>(aggregate));
         update.bind(2, static_cast<int64_t>(query.getColumn(0).getInt64()));

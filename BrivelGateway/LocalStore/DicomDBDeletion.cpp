@@ -39,22 +39,31 @@ const char* const pathsOfSeries = "SELECT pathString FROM DicomImage WHERE serie
 } // namespace
 
 LocalDeleteResult DicomDB::deleteResolved(const QStringList& ids, const Resolver& resolve, const char* pathsSql,
-                                          const char* deleteSql)
+                                          const char* deleteSql, const char* parentSql)
 {
     QSet<QString> paths;
     const qint64 deleted = write([&](SQLite::Database& database) -> qint64 {
         SQLite::Statement remove(database, deleteSql);   // the children go with the record
         qint64 count = 0;
+        QSet<qint64> parents;
         for (const QString& id : ids) {
             const std::optional<qint64> found = resolve(database, id);
             if (!found)
                 continue;
             collectPaths(database, pathsSql, *found, paths);
+            if (parentSql) {
+                SQLite::Statement parent(database, parentSql);
+                parent.bind(1, static_cast<int64_t>(*found));
+                if (parent.executeStep())
+                    parents.insert(parent.getColumn(0).getInt64());
+            }
             remove.bind(1, static_cast<int64_t>(*found));
             remove.exec();
             remove.reset();
             ++count;
         }
+        // A parent's state follows its children: the next import folds its change into it.
+        refreshSyncStates(database, {}, parents);
         return count;
     });
     removeFilesLeftBehind(paths);
@@ -83,7 +92,7 @@ LocalDeleteResult DicomDB::deleteLocalSeries(const QString& studyID, const QStri
             const std::optional<qint64> study = findStudy(database, studyID);
             return study ? findSeries(database, id, *study) : std::nullopt;
         },
-        pathsOfSeries, "DELETE FROM Series WHERE pk = ?");
+        pathsOfSeries, "DELETE FROM Series WHERE pk = ?", "SELECT study FROM Series WHERE pk = ?");
 }
 
 LocalPruneResult DicomDB::pruneSyncedImages(const QDateTime& olderThan)

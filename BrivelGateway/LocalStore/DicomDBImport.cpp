@@ -9,22 +9,13 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
 // Counts beyond these come only from damaged or hostile files; each frame becomes a record.
 constexpr qint64 maximumFrames = 100000;
 constexpr qint64 maximumSeries = 1000;
-
-std::optional<qint64> findKey(SQLite::Statement& query)
-{
-    std::optional<qint64> key;
-    if (query.executeStep())
-        key = query.getColumn(0).getInt64();
-    query.reset();
-    query.clearBindings();
-    return key;
-}
 
 void bindFloats(SQLite::Statement& statement, const char* name, const std::optional<QList<float>>& values)
 {
@@ -52,50 +43,71 @@ void bindInteger(SQLite::Statement& statement, const char* name, qint64 value)
     statement.bind(name, static_cast<int64_t>(value));
 }
 
-// One row's statements, prepared once per file.
-struct Statements {
-    explicit Statements(SQLite::Database& database) : database(database) {}
-
-    SQLite::Database& database;
-    SQLite::Statement findSeries{database, "SELECT pk FROM Series WHERE study = ? AND seriesInstanceUID = ? LIMIT 1"};
-    SQLite::Statement insertSeries{database, "INSERT INTO Series (study, syncState) VALUES (?, 0)"};
-    SQLite::Statement fillSeries{database, R"sql(
-        UPDATE Series SET createDate = :createDate, seriesInstanceUID = :seriesKey,
-            originalSeriesInstanceUID = :seriesInstanceUID, name = :name, modality = :modality,
-            seriesNumber = :seriesNumber, seriesDICOMUID = :seriesDICOMUID, seriesSOPClassUID = :sopClassUID,
-            numberOfFrames = :numberOfFrames, windowWidth = :windowWidth, windowLevel = :windowLevel
-        WHERE pk = :pk)sql"};
-    SQLite::Statement findImage{
-        database, "SELECT pk, pathString FROM DicomImage WHERE series = ? AND sopInstanceUID = ? AND frameID = ? LIMIT 1"};
-    SQLite::Statement insertImage{database, "INSERT INTO DicomImage (series, syncState) VALUES (?, 0)"};
-    // An instance received again is offered to the cloud at once, also after the cloud refused it.
-    SQLite::Statement fillImage{database, R"sql(
-        UPDATE DicomImage SET createDate = :createDate, date = :date, frameID = :frameID,
-            instanceNumber = :instanceNumber, pathString = :pathString, fileType = :fileType,
-            fileExtension = :fileExtension, height = :height, width = :width, numberOfFrames = :numberOfFrames,
-            numberOfSeries = :numberOfSeries, seriesInstanceUID = :seriesKey, sopInstanceUID = :imageKey,
-            orientation = :orientation, origin = :origin, sliceLocation = coalesce(:sliceLocation, sliceLocation),
-            comment = :comment, modality = :modality, originalSopInstanceUID = :sopInstanceUID,
-            uploadRefusals = 0, retryNotBefore = NULL
-        WHERE pk = :pk)sql"};
-    SQLite::Statement resetImage{database, "UPDATE DicomImage SET syncState = 0, uploadDate = NULL WHERE pk = ?"};
+// A row found or inserted, with its state before this file.
+struct Row {
+    qint64 key = 0;
+    bool inserted = false;
+    std::optional<qint64> storedState;
 };
 
-qint64 recordStudy(SQLite::Database& database, const ParsedDicomFile& file, const QDateTime& now)
+const char* const findStudySql = "SELECT pk, syncState FROM Study WHERE studyInstanceUID = ? LIMIT 1";
+const char* const insertStudySql = "INSERT INTO Study (syncState) VALUES (0)";
+const char* const fillStudySql = R"sql(
+    UPDATE Study SET createDate = :createDate, name = :name, modality = :modality, id = :id,
+        studyInstanceUID = :studyInstanceUID, acquisitionDate = :acquisitionDate, studyName = :studyName,
+        referringPhysician = :referringPhysician, performingPhysician = :performingPhysician,
+        institutionName = :institutionName, accessionNumber = :accessionNumber, hasDICOM = :hasDICOM
+    WHERE pk = :pk)sql";
+const char* const findSeriesSql = "SELECT pk, syncState FROM Series WHERE study = ? AND seriesInstanceUID = ? LIMIT 1";
+const char* const insertSeriesSql = "INSERT INTO Series (study, syncState) VALUES (?, 0)";
+const char* const fillSeriesSql = R"sql(
+    UPDATE Series SET createDate = :createDate, seriesInstanceUID = :seriesKey,
+        originalSeriesInstanceUID = :seriesInstanceUID, name = :name, modality = :modality,
+        seriesNumber = :seriesNumber, seriesDICOMUID = :seriesDICOMUID, seriesSOPClassUID = :sopClassUID,
+        numberOfFrames = :numberOfFrames, windowWidth = :windowWidth, windowLevel = :windowLevel
+    WHERE pk = :pk)sql";
+const char* const findImageSql =
+    "SELECT pk, pathString, syncState FROM DicomImage WHERE series = ? AND sopInstanceUID = ? AND frameID = ? LIMIT 1";
+const char* const insertImageSql = "INSERT INTO DicomImage (series, syncState) VALUES (?, 0)";
+// An instance received again is offered to the cloud at once, also after the cloud refused it.
+const char* const fillImageSql = R"sql(
+    UPDATE DicomImage SET createDate = :createDate, date = :date, frameID = :frameID,
+        instanceNumber = :instanceNumber, pathString = :pathString, fileType = :fileType,
+        fileExtension = :fileExtension, height = :height, width = :width, numberOfFrames = :numberOfFrames,
+        numberOfSeries = :numberOfSeries, seriesInstanceUID = :seriesKey, sopInstanceUID = :imageKey,
+        orientation = :orientation, origin = :origin, sliceLocation = coalesce(:sliceLocation, sliceLocation),
+        comment = :comment, modality = :modality, originalSopInstanceUID = :sopInstanceUID,
+        uploadRefusals = 0, retryNotBefore = NULL
+    WHERE pk = :pk)sql";
+const char* const resetImageSql = "UPDATE DicomImage SET syncState = 0, uploadDate = NULL WHERE pk = ?";
+const char* const seriesStateSql = "SELECT syncState FROM Series WHERE pk = ?";
+const char* const writeSeriesStateSql = "UPDATE Series SET syncState = ? WHERE pk = ?";
+const char* const writeStudyStateSql = "UPDATE Study SET syncState = ? WHERE pk = ?";
+const char* const beginRecordingSql = "SAVEPOINT recording";
+const char* const endRecordingSql = "RELEASE recording";
+
+// The key and stored state of the row the query finds, or none.
+std::optional<Row> findRow(SQLite::Statement& query)
 {
-    SQLite::Statement findStudy(database, "SELECT pk FROM Study WHERE studyInstanceUID = ? LIMIT 1");
-    findStudy.bind(1, file.studyID.value_or(QString()).toStdString());
-    std::optional<qint64> studyKey = findKey(findStudy);
-    if (!studyKey) {
-        database.exec("INSERT INTO Study (syncState) VALUES (0)");
-        studyKey = database.getLastInsertRowid();
-    }
-    SQLite::Statement fill(database, R"sql(
-        UPDATE Study SET createDate = :createDate, name = :name, modality = :modality, id = :id,
-            studyInstanceUID = :studyInstanceUID, acquisitionDate = :acquisitionDate, studyName = :studyName,
-            referringPhysician = :referringPhysician, performingPhysician = :performingPhysician,
-            institutionName = :institutionName, accessionNumber = :accessionNumber, hasDICOM = :hasDICOM
-        WHERE pk = :pk)sql");
+    std::optional<Row> row;
+    if (query.executeStep())
+        row = Row{query.getColumn(0).getInt64(), false, SqlValues::integer(query.getColumn(1))};
+    query.reset();
+    return row;
+}
+
+std::optional<qint64> storedState(SQLite::Statement& query, qint64 key)
+{
+    query.bind(1, static_cast<int64_t>(key));
+    std::optional<qint64> state;
+    if (query.executeStep())
+        state = SqlValues::integer(query.getColumn(0));
+    query.reset();
+    return state;
+}
+
+void fillStudy(SQLite::Statement& fill, const ParsedDicomFile& file, const QDateTime& now, qint64 key)
+{
     bindOptional(fill, ":createDate", std::optional(now));
     bindOptional(fill, ":name", file.patientName);
     bindOptional(fill, ":modality", file.modality);
@@ -108,25 +120,13 @@ qint64 recordStudy(SQLite::Database& database, const ParsedDicomFile& file, cons
     bindOptional(fill, ":institutionName", file.institutionName);
     bindOptional(fill, ":accessionNumber", file.accessionNumber);
     fill.bind(":hasDICOM", file.hasDICOM ? 1 : 0);
-    bindInteger(fill, ":pk", *studyKey);
+    bindInteger(fill, ":pk", key);
     fill.exec();
-    return *studyKey;
 }
 
-qint64 recordSeries(Statements& statements, const ParsedDicomFile& file, qint64 studyKey, const QString& seriesKey,
-                    qint64 frameCount, const QDateTime& now)
+void fillSeries(SQLite::Statement& fill, const ParsedDicomFile& file, const QDateTime& now, const QString& seriesKey,
+                qint64 frameCount, qint64 key)
 {
-    SQLite::Statement& find = statements.findSeries;
-    find.bind(1, static_cast<int64_t>(studyKey));
-    find.bind(2, seriesKey.toStdString());
-    std::optional<qint64> seriesRow = findKey(find);
-    if (!seriesRow) {
-        statements.insertSeries.bind(1, static_cast<int64_t>(studyKey));
-        statements.insertSeries.exec();
-        statements.insertSeries.reset();
-        seriesRow = statements.database.getLastInsertRowid();
-    }
-    SQLite::Statement& fill = statements.fillSeries;
     bindOptional(fill, ":createDate", std::optional(now));
     bindText(fill, ":seriesKey", seriesKey);
     bindText(fill, ":seriesInstanceUID", file.seriesInstanceUID);
@@ -138,19 +138,153 @@ qint64 recordSeries(Statements& statements, const ParsedDicomFile& file, qint64 
     bindInteger(fill, ":numberOfFrames", frameCount);
     bindOptional(fill, ":windowWidth", file.windowWidth);
     bindOptional(fill, ":windowLevel", file.windowCenter);
-    bindInteger(fill, ":pk", *seriesRow);
+    bindInteger(fill, ":pk", key);
     fill.exec();
-    fill.reset();
-    return *seriesRow;
 }
+
+// A parent's state as its children changed, one change at a time.
+class FoldedState {
+public:
+    explicit FoldedState(const std::optional<qint64>& stored) : m_state(SyncStates::fromStored(stored)) {}
+    void fold(std::optional<SyncState> before, SyncState after)
+    {
+        if (m_state)
+            m_state = SyncStates::folded(*m_state, before, after);
+    }
+    // None when the children must be counted.
+    std::optional<SyncState> state() const { return m_state; }
+
+private:
+    std::optional<SyncState> m_state;
+};
 
 } // namespace
 
+SQLite::Statement& DicomDB::prepared(const char* sql)
+{
+    std::unique_ptr<SQLite::Statement>& statement = m_statements[sql];
+    if (!statement)
+        statement = std::make_unique<SQLite::Statement>(*m_database, sql);
+    statement->tryReset();   // reports the last run's failure again, which was handled then
+    statement->clearBindings();
+    return *statement;
+}
+
+void DicomDB::resetPreparedStatements()
+{
+    for (auto& [sql, statement] : m_statements)
+        statement->tryReset();
+}
+
 std::optional<ImportedFileRecord> DicomDB::storeDicomElements(const ParsedDicomFile& file)
 {
-    if (file.patientUID.isEmpty())
-        return std::nullopt;
+    RecordedFile recorded = storeDicomElements(QList<ParsedDicomFile>{file}).value(0);
+    if (recorded.failure)
+        throw *recorded.failure;
+    return recorded.record;
+}
 
+QList<RecordedFile> DicomDB::storeDicomElements(const QList<ParsedDicomFile>& files)
+{
+    if (files.isEmpty())
+        return {};
+    WaitingFiles waiting{files, {}, {}, {}};
+    std::future<void> done = waiting.done.get_future();
+    if (m_databaseThread.isCurrentThread()) {
+        commitGroup({&waiting});
+    } else {
+        bool post = false;
+        {
+            std::lock_guard lock(m_waitingMutex);
+            m_waitingFiles.push_back(&waiting);
+            post = !std::exchange(m_commitPosted, true);
+        }
+        // One commit job at a time is queued; the files that come while it waits join it.
+        if (post)
+            m_databaseThread.post([this] { commitWaitingFiles(); });
+    }
+    done.wait();
+    removeFilesLeftBehind(waiting.replacedPaths);
+    return waiting.recorded;
+}
+
+void DicomDB::commitWaitingFiles()
+{
+    std::vector<WaitingFiles*> group;
+    {
+        std::lock_guard lock(m_waitingMutex);
+        group.swap(m_waitingFiles);
+        m_commitPosted = false;
+    }
+    commitGroup(group);
+}
+
+void DicomDB::commitGroup(const std::vector<WaitingFiles*>& group)
+{
+    using Kind = GatewayDatabaseError::Kind;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::optional<GatewayDatabaseError> groupFailure;
+    try {
+        reported(Kind::saveFailed, [&] {
+            SqliteTransaction::run(*m_database, [&] {
+                for (WaitingFiles* waiting : group) {
+                    for (const ParsedDicomFile& file : waiting->files)
+                        waiting->recorded << recordOnItsOwn(file, now, waiting->replacedPaths);
+                }
+                resetPreparedStatements();   // no statement keeps reading past the commit
+                // The callers remove their sources once told: the stored copies' names must be on disk.
+                if (!m_storage.syncMovedFiles())
+                    throw GatewayDatabaseError(Kind::saveFailed, QStringLiteral("A storage folder could not be synced."));
+            });
+        });
+    } catch (const GatewayDatabaseError& error) {
+        groupFailure = error;
+    } catch (const GatewayError& error) {
+        groupFailure = GatewayDatabaseError(Kind::saveFailed, QString::fromUtf8(error.what()));
+    }
+    if (groupFailure)
+        resetPreparedStatements();
+    for (WaitingFiles* waiting : group) {
+        if (groupFailure) {
+            // Nothing of the group was kept.
+            waiting->replacedPaths.clear();
+            for (RecordedFile& recorded : waiting->recorded) {
+                if (recorded.record) {
+                    recorded.record.reset();
+                    recorded.failure = groupFailure;
+                }
+            }
+            while (waiting->recorded.size() < waiting->files.size())
+                waiting->recorded << RecordedFile{std::nullopt, groupFailure};
+        }
+        waiting->done.set_value();
+    }
+}
+
+RecordedFile DicomDB::recordOnItsOwn(const ParsedDicomFile& file, const QDateTime& now, QSet<QString>& replacedPaths)
+{
+    if (file.patientUID.isEmpty())
+        return {};
+    prepared(beginRecordingSql).exec();
+    try {
+        QSet<QString> replaced;
+        RecordedFile recorded{recordFile(file, now, replaced), std::nullopt};
+        prepared(endRecordingSql).exec();
+        replacedPaths.unite(replaced);
+        return recorded;
+    } catch (const std::exception& error) {
+        // This file's changes go; those of the files before it in the group stay.
+        resetPreparedStatements();
+        m_database->exec("ROLLBACK TO recording");
+        m_database->exec("RELEASE recording");
+        return {std::nullopt, GatewayDatabaseError(GatewayDatabaseError::Kind::saveFailed, QString::fromUtf8(error.what()))};
+    }
+}
+
+std::optional<ImportedFileRecord> DicomDB::recordFile(const ParsedDicomFile& file, const QDateTime& now,
+                                                      QSet<QString>& replacedPaths)
+{
+    SQLite::Database& database = *m_database;
     ImportedFileRecord record;
     record.patientUID = file.patientUID;
     record.studyID = file.studyID.value_or(QString());
@@ -160,79 +294,118 @@ std::optional<ImportedFileRecord> DicomDB::storeDicomElements(const ParsedDicomF
     const qint64 frameCount = std::clamp<qint64>(declaredFrames, 1, maximumFrames);
     const QString relativePath = m_storage.recordedPath(file.filePath);
     const QString fileExtension = QFileInfo(relativePath).suffix();
-    // The location as the file's float, like the files' own value.
-    const std::optional<double> sliceLocation =
-        file.sliceLocation ? std::optional(static_cast<double>(static_cast<float>(*file.sliceLocation))) : std::nullopt;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
 
-    const QSet<QString> replacedPaths = write([&](SQLite::Database& database) {
-        QSet<QString> replaced;
-        const qint64 studyKey = recordStudy(database, file, now);
-        Statements statements(database);
-        QSet<qint64> touchedSeries;
-        for (qint64 seriesIndex = 0; seriesIndex < seriesCount; ++seriesIndex) {
-            const QString seriesKey = file.seriesID + QString::number(seriesIndex);
-            record.seriesIDs << seriesKey;
-            const qint64 seriesRow = recordSeries(statements, file, studyKey, seriesKey, frameCount, now);
-            touchedSeries.insert(seriesRow);
+    // The study.
+    SQLite::Statement& findStudy = prepared(findStudySql);
+    findStudy.bind(1, file.studyID.value_or(QString()).toStdString());
+    std::optional<Row> study = findRow(findStudy);
+    if (!study) {
+        prepared(insertStudySql).exec();
+        study = Row{database.getLastInsertRowid(), true, qint64(SyncState::notSynced)};
+    }
+    fillStudy(prepared(fillStudySql), file, now, study->key);
+    FoldedState studyState(study->storedState);
 
-            const QString imageKey = file.sopUID + QString::number(seriesIndex);
-            for (qint64 frame = 0; frame < frameCount; ++frame) {
-                SQLite::Statement& find = statements.findImage;
-                find.bind(1, static_cast<int64_t>(seriesRow));
-                find.bind(2, imageKey.toStdString());
-                find.bind(3, static_cast<int64_t>(frame));
-                std::optional<qint64> imageRow;
-                QString previousPath;
-                if (find.executeStep()) {
-                    imageRow = find.getColumn(0).getInt64();
-                    previousPath = SqlValues::text(find.getColumn(1)).value_or(QString()).trimmed();
-                }
-                find.reset();
-                find.clearBindings();
-                const bool inserted = !imageRow;
-                if (inserted) {
-                    statements.insertImage.bind(1, static_cast<int64_t>(seriesRow));
-                    statements.insertImage.exec();
-                    statements.insertImage.reset();
-                    imageRow = database.getLastInsertRowid();
-                }
-                SQLite::Statement& fill = statements.fillImage;
-                bindOptional(fill, ":createDate", std::optional(now));
-                bindOptional(fill, ":date", file.studyDate);
-                bindInteger(fill, ":frameID", frame);
-                bindInteger(fill, ":instanceNumber", file.imageID + frame);
-                bindText(fill, ":pathString", relativePath);
-                bindOptional(fill, ":fileType", file.fileType);
-                bindText(fill, ":fileExtension", fileExtension);
-                bindInteger(fill, ":height", file.height);
-                bindInteger(fill, ":width", file.width);
-                bindInteger(fill, ":numberOfFrames", frameCount);
-                bindInteger(fill, ":numberOfSeries", seriesCount);
-                bindText(fill, ":seriesKey", seriesKey);
-                bindText(fill, ":imageKey", imageKey);
-                bindFloats(fill, ":orientation", file.orientation);
-                bindFloats(fill, ":origin", file.origin);
-                bindOptional(fill, ":sliceLocation", sliceLocation);
-                bindOptional(fill, ":comment", file.imageComments);
-                bindOptional(fill, ":modality", file.modality);
-                bindText(fill, ":sopInstanceUID", file.sopUID);   // the key has the series index appended
-                bindInteger(fill, ":pk", *imageRow);
-                fill.exec();
-                fill.reset();
-                // A copy stored under a new place is a new file to upload.
-                if (!inserted && previousPath != relativePath.trimmed()) {
-                    statements.resetImage.bind(1, static_cast<int64_t>(*imageRow));
-                    statements.resetImage.exec();
-                    statements.resetImage.reset();
-                    if (!previousPath.isEmpty())
-                        replaced.insert(previousPath);
-                }
+    for (qint64 seriesIndex = 0; seriesIndex < seriesCount; ++seriesIndex) {
+        const QString seriesKey = file.seriesID + QString::number(seriesIndex);
+        record.seriesIDs << seriesKey;
+
+        SQLite::Statement& findSeries = prepared(findSeriesSql);
+        findSeries.bind(1, static_cast<int64_t>(study->key));
+        findSeries.bind(2, seriesKey.toStdString());
+        std::optional<Row> series = findRow(findSeries);
+        if (!series) {
+            SQLite::Statement& insertSeries = prepared(insertSeriesSql);
+            insertSeries.bind(1, static_cast<int64_t>(study->key));
+            insertSeries.exec();
+            series = Row{database.getLastInsertRowid(), true, qint64(SyncState::notSynced)};
+        }
+        fillSeries(prepared(fillSeriesSql), file, now, seriesKey, frameCount, series->key);
+        FoldedState seriesState(series->storedState);
+
+        const QString imageKey = file.sopUID + QString::number(seriesIndex);
+        for (qint64 frame = 0; frame < frameCount; ++frame) {
+            SQLite::Statement& find = prepared(findImageSql);
+            find.bind(1, static_cast<int64_t>(series->key));
+            find.bind(2, imageKey.toStdString());
+            find.bind(3, static_cast<int64_t>(frame));
+            std::optional<qint64> imageRow;
+            QString previousPath;
+            std::optional<qint64> previousState;
+            if (find.executeStep()) {
+                imageRow = find.getColumn(0).getInt64();
+                previousPath = SqlValues::text(find.getColumn(1)).value_or(QString()).trimmed();
+                previousState = SqlValues::integer(find.getColumn(2));
+            }
+            find.reset();
+            const bool inserted = !imageRow;
+            if (inserted) {
+                SQLite::Statement& insertImage = prepared(insertImageSql);
+                insertImage.bind(1, static_cast<int64_t>(series->key));
+                insertImage.exec();
+                imageRow = database.getLastInsertRowid();
+                seriesState.fold(std::nullopt, SyncState::notSynced);
+            }
+            SQLite::Statement& fill = prepared(fillImageSql);
+            bindOptional(fill, ":createDate", std::optional(now));
+            bindOptional(fill, ":date", file.studyDate);
+            bindInteger(fill, ":frameID", frame);
+            bindInteger(fill, ":instanceNumber", file.imageID + frame);
+            bindText(fill, ":pathString", relativePath);
+            bindOptional(fill, ":fileType", file.fileType);
+            bindText(fill, ":fileExtension", fileExtension);
+            bindInteger(fill, ":height", file.height);
+            bindInteger(fill, ":width", file.width);
+            bindInteger(fill, ":numberOfFrames", frameCount);
+            bindInteger(fill, ":numberOfSeries", seriesCount);
+            bindText(fill, ":seriesKey", seriesKey);
+            bindText(fill, ":imageKey", imageKey);
+            bindFloats(fill, ":orientation", file.orientation);
+            bindFloats(fill, ":origin", file.origin);
+            if (file.sliceLocation)   // as the file's float, like the files' own value
+                fill.bind(":sliceLocation", static_cast<double>(static_cast<float>(*file.sliceLocation)));
+            else
+                fill.bind(":sliceLocation");
+            bindOptional(fill, ":comment", file.imageComments);
+            bindOptional(fill, ":modality", file.modality);
+            bindText(fill, ":sopInstanceUID", file.sopUID);   // the key has the series index appended
+            bindInteger(fill, ":pk", *imageRow);
+            fill.exec();
+            // A copy stored under a new place is a new file to upload.
+            if (!inserted && previousPath != relativePath.trimmed()) {
+                SQLite::Statement& resetImage = prepared(resetImageSql);
+                resetImage.bind(1, static_cast<int64_t>(*imageRow));
+                resetImage.exec();
+                seriesState.fold(SyncStates::fromStored(previousState), SyncState::notSynced);
+                if (!previousPath.isEmpty())
+                    replacedPaths.insert(previousPath);
             }
         }
-        refreshSyncStates(database, touchedSeries, {studyKey});
-        return replaced;
-    });
-    removeFilesLeftBehind(replacedPaths);
+
+        // The series' state from the change; counted over its images only when the change cannot tell.
+        std::optional<SyncState> seriesAfter = seriesState.state();
+        if (seriesAfter && SyncStates::differs(series->storedState, *seriesAfter)) {
+            SQLite::Statement& write = prepared(writeSeriesStateSql);
+            write.bind(1, static_cast<int>(*seriesAfter));
+            write.bind(2, static_cast<int64_t>(series->key));
+            write.exec();
+        } else if (!seriesAfter) {
+            refreshSyncStates(database, {series->key}, {});
+            seriesAfter = SyncStates::fromStored(storedState(prepared(seriesStateSql), series->key));
+        }
+        studyState.fold(series->inserted ? std::nullopt : std::optional(SyncStates::fromStored(series->storedState)),
+                        *seriesAfter);
+    }
+
+    if (const std::optional<SyncState> state = studyState.state()) {
+        if (SyncStates::differs(study->storedState, *state)) {
+            SQLite::Statement& write = prepared(writeStudyStateSql);
+            write.bind(1, static_cast<int>(*state));
+            write.bind(2, static_cast<int64_t>(study->key));
+            write.exec();
+        }
+    } else {
+        refreshSyncStates(database, {}, {study->key});
+    }
     return record;
 }

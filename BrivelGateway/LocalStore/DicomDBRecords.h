@@ -1,8 +1,19 @@
 #pragma once
 
+#include "BrivelGateway/LocalStore/GatewayDatabaseError.h"
+#include "BrivelGateway/LocalStore/ImportedFileRecord.h"
+
 #include <QtGlobal>
 
-// What the bookkeeping, deletion and pruning operations of the local database report.
+#include <optional>
+
+// What the recording, bookkeeping, deletion and pruning operations of the local database report.
+
+// One file of those recorded together: its record, or none when it has no usable patient key or failed.
+struct RecordedFile {
+    std::optional<ImportedFileRecord> record;
+    std::optional<GatewayDatabaseError> failure;
+};
 
 struct InProgressRecovery {
     qint64 images = 0;

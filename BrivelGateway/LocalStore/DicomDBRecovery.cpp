@@ -7,12 +7,26 @@
 
 qint64 DicomDB::recordStoredFiles()
 {
+    // A few hundred files to a commit: a large storage folder is recorded in a fraction of the time.
+    constexpr qsizetype groupSize = 500;
     qint64 recorded = 0;
+    QList<ParsedDicomFile> group;
+    const auto recordGroup = [&] {
+        const QList<RecordedFile> results = storeDicomElements(group);
+        group.clear();
+        for (const RecordedFile& file : results) {
+            if (file.failure)
+                throw *file.failure;
+            recorded += file.record ? 1 : 0;
+        }
+    };
     for (const QString& path : m_storage.storedFiles()) {
         // What is not DICOM was never recorded; it stays where it is.
-        const std::optional<DicomFile> file = DicomFile::open(path);
-        if (file && storeDicomElements(DicomElementValues::parsedDicomFile(*file)))
-            ++recorded;
+        if (const std::optional<DicomFile> file = DicomFile::open(path))
+            group << DicomElementValues::parsedDicomFile(*file);
+        if (group.size() == groupSize)
+            recordGroup();
     }
+    recordGroup();
     return recorded;
 }

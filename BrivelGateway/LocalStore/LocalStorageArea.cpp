@@ -4,6 +4,7 @@
 #include "BrivelGateway/LocalStore/GatewayImportError.h"
 
 #include "KorUtils/Files/PrivateFolder.h"
+#include "KorUtils/Files/SystemErrorText.h"
 #include "KorUtils/Log.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
 
@@ -14,6 +15,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUuid>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,30 +79,72 @@ QString LocalStorageArea::temporaryFolder() const
 QStringList LocalStorageArea::moveFilesIntoStorage(const QStringList& sources)
 {
     std::lock_guard lock(m_moveLock);
+    if (!m_nextIndex)
+        m_nextIndex = m_defaults.integer(dataFileIndexKey).value_or(0);
     QStringList moved;
     for (const QString& source : sources) {
         const QString extension = QFileInfo(source).suffix();
-        qint64 index = m_defaults.integer(dataFileIndexKey).value_or(0);
+        qint64 index = *m_nextIndex;
         // A place already taken (say by a file stored before a crash) is skipped, never replaced.
         while (QFileInfo::exists(m_root + QLatin1Char('/') + relativeStoragePath(index, extension)))
             ++index;
         const QString target = m_root + QLatin1Char('/') + relativeStoragePath(index, extension);
+        const QString folder = QFileInfo(target).absolutePath();
+        const bool rootIsNew = !QFileInfo::exists(m_root);
+        const bool folderIsNew = !QFileInfo::exists(folder);
         try {
             storageRootURL();
-            PrivateFolder::ensure(QFileInfo(target).absolutePath());
+            PrivateFolder::ensure(folder);
         } catch (const PrivateFolderError& error) {
             Log::error(error);   // this file stays where it is; the caller sees it was not moved
             continue;
         }
+        if (rootIsNew)
+            m_foldersToSync.insert(QFileInfo(m_root).absolutePath());
+        if (folderIsNew)
+            m_foldersToSync.insert(m_root);
         if (!QFile::rename(source, target))
             continue;
         QFile::setPermissions(target, privateFile);
         moved << target;
-        // Need not reach the disk at once: a place found taken is skipped anyway.
-        if (!m_defaults.set(dataFileIndexKey, index + 1, UserDefaults::Write::atomic))
-            Log::error(QStringLiteral("Could not store the next storage file index"));
+        m_foldersToSync.insert(folder);
+        m_nextIndex = index + 1;
     }
     return moved;
+}
+
+bool LocalStorageArea::syncMovedFiles()
+{
+    QSet<QString> folders;
+    std::optional<qint64> nextIndex;
+    {
+        std::lock_guard lock(m_moveLock);
+        folders.swap(m_foldersToSync);
+        if (m_nextIndex != m_writtenIndex)
+            nextIndex = m_nextIndex;
+    }
+    // Outside the lock, so files keep moving in meanwhile: a file moved before the swap lies in a
+    // folder synced here, one moved after it in the next call's set.
+    QSet<QString> failed;
+    for (const QString& folder : std::as_const(folders)) {
+        const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // Some file systems cannot sync a folder (EINVAL): they give no more than that.
+        if (descriptor < 0 || (::fsync(descriptor) != 0 && errno != EINVAL)) {
+            Log::error(QStringLiteral("Could not sync a storage folder: %1").arg(systemErrorText()));
+            failed.insert(folder);
+        }
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    // Need not reach the disk at once: a lower bound is enough, since a place found taken is skipped.
+    const bool indexWritten = nextIndex && m_defaults.set(dataFileIndexKey, *nextIndex, UserDefaults::Write::atomic);
+    if (nextIndex && !indexWritten)
+        Log::error(QStringLiteral("Could not store the next storage file index"));
+    std::lock_guard lock(m_moveLock);
+    m_foldersToSync.unite(failed);
+    if (indexWritten)
+        m_writtenIndex = nextIndex;
+    return failed.isEmpty();
 }
 
 QString LocalStorageArea::recordedPath(const QString& filePath) const

@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QSet>
+
 #include <mutex>
+#include <optional>
 
 class UserDefaults;
 
@@ -30,8 +33,14 @@ public:
     QString temporaryFolder() const;
 
     // Moves each file into the next numbered place of the storage folder and returns the places of
-    // those it moved, in order. A file already at a place is never replaced: the index moves on.
+    // those it moved, in order. A file already at a place is never replaced: the index moves on. The
+    // next index is kept in memory; syncMovedFiles() writes it to the settings.
     QStringList moveFilesIntoStorage(const QStringList& sources);
+    // Makes the names of the files moved in so far survive a power cut (one fsync of each folder they
+    // went to, and of a folder's parent when the folder was made) and writes the next index to the
+    // settings when it moved on. The written index is a lower bound after a crash, which is safe since
+    // a place found taken is skipped. False when a folder could not be synced (it is tried again next time).
+    [[nodiscard]] bool syncMovedFiles();
 
     // The path a record keeps for a stored file: relative to the storage folder, or only the file's
     // name when it lies outside.
@@ -58,4 +67,9 @@ private:
     QString m_root;
     UserDefaults& m_defaults;
     std::mutex m_moveLock;   // one move at a time, so no two files get the same place
+    // Guarded by m_moveLock: the next index (read from the settings at the first move), the index
+    // written last, and the folders whose entries changed since the last sync.
+    std::optional<qint64> m_nextIndex;
+    std::optional<qint64> m_writtenIndex;
+    QSet<QString> m_foldersToSync;
 };

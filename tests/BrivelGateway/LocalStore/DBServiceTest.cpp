@@ -7,6 +7,9 @@
 #include <QDirIterator>
 #include <QProcess>
 
+#include <sqlite3.h>
+
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -200,4 +203,61 @@ TEST_F(DBServiceTest, TheStoredFileNeverChangesWithItsSource)
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), bytes);
     }
+}
+
+TEST_F(DBServiceTest, ImportsFromManyThreadsAreReportedOnlyOnceTheirGroupIsCommitted)
+{
+    constexpr int threads = 4;
+    constexpr int perThread = 3;
+    const auto importAll = [&](const std::function<void(const QString& source, const QString& sop)>& imported,
+                               const std::function<void(GatewayImportError::Kind)>& failed) {
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([&, t] {
+                for (int i = 0; i < perThread; ++i) {
+                    const QString source = home.filePath(QStringLiteral("in/%1-%2.dcm").arg(t).arg(i));
+                    QDir().mkpath(QFileInfo(source).absolutePath());
+                    const QString sop = DicomFixture::grey16().writeTo(source);
+                    try {
+                        service.importFile(source, DBServiceProtocol::SourceUse::handOver);
+                        imported(source, sop);
+                    } catch (const GatewayImportError& error) {
+                        failed(error.kind());
+                    }
+                }
+            });
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+    };
+
+    // Every commit refused: no import may have been reported done before it.
+    db->perform([](SQLite::Database& database) {
+        sqlite3_commit_hook(database.getHandle(), [](void*) { return 1; }, nullptr);
+    });
+    std::atomic<int> reportedDone = 0;
+    std::atomic<int> rejected = 0;
+    importAll([&](const QString&, const QString&) { ++reportedDone; },
+              [&](GatewayImportError::Kind kind) { rejected += kind == GatewayImportError::Kind::databaseSaveRejected; });
+    EXPECT_EQ(reportedDone, 0);
+    EXPECT_EQ(rejected, threads * perThread);
+    EXPECT_TRUE(filesInStorage().isEmpty()) << "no stored copy is left that nothing refers to";
+
+    // Committed: what an import reports is there for any other reader at once.
+    db->perform([](SQLite::Database& database) { sqlite3_commit_hook(database.getHandle(), nullptr, nullptr); });
+    const std::string databasePath = home.filePath(QStringLiteral("data/BrivelGateway.sqlite")).toStdString();
+    std::atomic<int> seen = 0;
+    std::atomic<int> failures = 0;
+    importAll(
+        [&](const QString& source, const QString& sop) {
+            SQLite::Database reader(databasePath, SQLite::OPEN_READWRITE);
+            SQLite::Statement query(reader, "SELECT count(*) FROM DicomImage WHERE originalSopInstanceUID = ?");
+            query.bind(1, sop.toStdString());
+            seen += query.executeStep() && query.getColumn(0).getInt64() == 1;
+            QFile::remove(source);   // as the listener does once told
+        },
+        [&](GatewayImportError::Kind) { ++failures; });
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(seen, threads * perThread);
+    EXPECT_EQ(filesInStorage().size(), threads * perThread);
 }

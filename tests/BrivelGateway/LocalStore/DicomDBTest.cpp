@@ -3,8 +3,9 @@
 #include "BrivelGateway/LocalStore/DBService.h"
 #include "tests/support/DicomFixture.h"
 
-#include <functional>
+#include <sqlite3.h>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -334,4 +335,102 @@ TEST_F(DicomDBTest, TransferActivityCountsReceivedAndUploadedImagesPerBucket)
     db->transferActivity(start, start.addSecs(900), 300, 3, received, sent);
     EXPECT_EQ(received, (QList<qint64>{3, 1, 0}));
     EXPECT_EQ(sent, (QList<qint64>{1, 1, 0}));
+}
+
+TEST_F(DicomDBTest, AFileThatCannotBeRecordedFailsAloneInItsGroup)
+{
+    exec("CREATE TRIGGER refuse BEFORE UPDATE OF sopInstanceUID ON DicomImage WHEN NEW.sopInstanceUID = 'BAD0' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    ParsedDicomFile noPatient = parsed(root + QStringLiteral("/10000/3.dcm"), QStringLiteral("NONE"));
+    noPatient.patientUID.clear();
+    const QList<RecordedFile> recorded = db->storeDicomElements(QList<ParsedDicomFile>{
+        parsed(root + QStringLiteral("/10000/0.dcm"), QStringLiteral("A")),
+        parsed(root + QStringLiteral("/10000/1.dcm"), QStringLiteral("BAD"), QStringLiteral("OTHER-STUDY")),
+        parsed(root + QStringLiteral("/10000/2.dcm"), QStringLiteral("C")),
+        noPatient,
+    });
+    ASSERT_EQ(recorded.size(), 4);
+    EXPECT_TRUE(recorded[0].record && !recorded[0].failure);
+    ASSERT_TRUE(recorded[1].failure);
+    EXPECT_FALSE(recorded[1].record);
+    EXPECT_EQ(recorded[1].failure->kind(), GatewayDatabaseError::Kind::saveFailed);
+    EXPECT_TRUE(recorded[2].record && !recorded[2].failure);
+    EXPECT_FALSE(recorded[3].record || recorded[3].failure) << "no patient key: not recorded, not failed";
+    EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{1, 1, 2})) << "nothing of the refused file stays, not even its study";
+    EXPECT_EQ(column("SELECT sopInstanceUID FROM DicomImage ORDER BY pk"), (QStringList{"A0", "C0"}));
+    EXPECT_FALSE(db->backfillSyncStates(false));
+}
+
+TEST_F(DicomDBTest, NoFileIsReportedRecordedBeforeItsGroupIsCommitted)
+{
+    // SQLite turns a commit into a rollback when its commit hook says so: the whole group is lost.
+    db->perform([](SQLite::Database& database) {
+        sqlite3_commit_hook(database.getHandle(), [](void*) { return 1; }, nullptr);
+    });
+    const QList<RecordedFile> recorded = db->storeDicomElements(QList<ParsedDicomFile>{
+        parsed(root + QStringLiteral("/10000/0.dcm"), QStringLiteral("A")),
+        parsed(root + QStringLiteral("/10000/1.dcm"), QStringLiteral("B")),
+    });
+    ASSERT_EQ(recorded.size(), 2);
+    for (const RecordedFile& file : recorded) {
+        EXPECT_FALSE(file.record);
+        ASSERT_TRUE(file.failure);
+        EXPECT_EQ(file.failure->kind(), GatewayDatabaseError::Kind::saveFailed);
+    }
+    EXPECT_THROW(db->storeDicomElements(parsed(root + QStringLiteral("/10000/2.dcm"), QStringLiteral("C"))), GatewayDatabaseError);
+    EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{0, 0, 0}));
+
+    db->perform([](SQLite::Database& database) { sqlite3_commit_hook(database.getHandle(), nullptr, nullptr); });
+    EXPECT_TRUE(db->storeDicomElements(parsed(root + QStringLiteral("/10000/2.dcm"), QStringLiteral("C"))));
+    EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{1, 1, 1}));
+}
+
+// The states of series and studies, kept up from each change, are those a count over their children gives.
+TEST_F(DicomDBTest, SeriesAndStudyStatesKeptFromEachChangeMatchACount)
+{
+    using Step = std::function<void()>;
+    const auto add = [this](const char* sop, const char* series) {
+        return Step([=, this] { storeFile(QString::fromLatin1(sop), QStringLiteral("ST"), QString::fromLatin1(series)); });
+    };
+    const auto imagesOf = [this](const char* sop) {
+        return keys(("SELECT pk FROM DicomImage WHERE originalSopInstanceUID = '" + std::string(sop) + "'").c_str());
+    };
+    const auto upload = [this, imagesOf](const char* sop, bool didSync) {
+        return Step([=, this] { db->markUploadResults(imagesOf(sop), std::nullopt, didSync); });
+    };
+    const auto start = [this, imagesOf](const char* sop) {
+        return Step([=, this] { db->markImagesInProgress(imagesOf(sop)); });
+    };
+    const auto dropSeries = [this](const char* series) {
+        return Step([=, this] { db->deleteLocalSeries(QStringLiteral("ST"), {QString::fromLatin1(series) + QLatin1Char('0')}); });
+    };
+    const Step recover = [this] { db->recoverInProgressImages(); };
+    const Step prune = [this] { db->pruneSyncedImages(QDateTime::currentDateTimeUtc().addDays(1)); };
+    const struct {
+        const char* name;
+        QList<Step> steps;
+    } cases[] = {
+        {"new images and series", {add("A", "R1"), add("B", "R1"), add("C", "R2")}},
+        {"an image after an upload", {add("A", "R1"), upload("A", true), add("B", "R1"), add("C", "R2")}},
+        {"a synced image received again", {add("A", "R1"), add("B", "R2"), upload("A", true), upload("B", true), add("A", "R1")}},
+        {"a failed image received again", {add("A", "R1"), add("B", "R1"), upload("A", false), upload("B", true), add("A", "R1")}},
+        {"one of two failed images received again",
+         {add("A", "R1"), add("B", "R1"), upload("A", false), upload("B", false), add("A", "R1")}},
+        {"an image in progress received again", {add("A", "R1"), add("B", "R1"), start("A"), add("A", "R1"), recover}},
+        {"an upload that fails, then recovery", {add("A", "R1"), start("A"), upload("A", false), add("B", "R2"), recover}},
+        {"the failing series deleted", {add("A", "R1"), add("B", "R2"), upload("A", false), upload("B", true), dropSeries("R1"),
+                                        add("C", "R2"), upload("C", true)}},
+        {"every series deleted, then a new one", {add("A", "R1"), upload("A", true), dropSeries("R1"), add("B", "R2")}},
+        {"uploaded images pruned", {add("A", "R1"), add("B", "R2"), upload("A", true), prune, add("C", "R1"), upload("B", false)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM Study");
+        int step = 0;
+        for (const Step& run : c.steps) {
+            run();
+            EXPECT_FALSE(db->backfillSyncStates(false)) << "a count changes a state after step " << step;
+            ++step;
+        }
+    }
 }

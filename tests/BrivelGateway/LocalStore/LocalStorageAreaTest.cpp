@@ -28,10 +28,12 @@ TEST_F(LocalStorageAreaTest, FilesGoToNumberedFoldersUnderTheNextIndex)
         SCOPED_TRACE(c.name);
         if (c.startIndex >= 0)
             setIndex(c.startIndex);
+        LocalStorageArea area(root, defaults);   // reads the index at its first move
         const QString source = writeSource(c.source);
-        const QStringList moved = storage.moveFilesIntoStorage({source});
+        const QStringList moved = area.moveFilesIntoStorage({source});
         EXPECT_EQ(moved, QStringList{root + QLatin1Char('/') + c.expected});
         EXPECT_FALSE(QFile::exists(source));
+        EXPECT_TRUE(area.syncMovedFiles());
         EXPECT_EQ(index(), (c.startIndex >= 0 ? c.startIndex : 0) + 1);
     }
     EXPECT_EQ(QFileInfo(root).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
@@ -49,7 +51,36 @@ TEST_F(LocalStorageAreaTest, AStoredFileIsNeverReplaced)
     QFile kept(root + QStringLiteral("/10000/5.dcm"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("stored before"));
+    EXPECT_TRUE(storage.syncMovedFiles());
     EXPECT_EQ(index(), 7);
+}
+
+TEST_F(LocalStorageAreaTest, TheIndexIsWrittenWhenMovesAreSyncedAndAfterACrashNoNameIsUsedAgain)
+{
+    for (int i = 0; i < 3; ++i)
+        storage.moveFilesIntoStorage({writeSource(QStringLiteral("a%1.dcm").arg(i), QByteArray::number(i))});
+    EXPECT_EQ(index(), -1) << "a move alone writes no setting";
+    ASSERT_TRUE(storage.syncMovedFiles());
+    EXPECT_EQ(index(), 3);
+    ASSERT_TRUE(storage.syncMovedFiles());
+    EXPECT_EQ(index(), 3);
+
+    // Two more files are stored, then the process ends before the next sync: the setting is behind.
+    for (int i = 3; i < 5; ++i)
+        storage.moveFilesIntoStorage({writeSource(QStringLiteral("a%1.dcm").arg(i), QByteArray::number(i))});
+    UserDefaults reread(defaults.filePath());
+    EXPECT_EQ(reread.integer(LocalStorageArea::dataFileIndexKey), 3);
+
+    LocalStorageArea restarted(root, reread);
+    const QStringList moved = restarted.moveFilesIntoStorage({writeSource(QStringLiteral("after.dcm"), "after")});
+    EXPECT_EQ(moved, QStringList{root + QStringLiteral("/10000/5.dcm")});
+    for (int i = 0; i < 5; ++i) {
+        QFile kept(root + QStringLiteral("/10000/%1.dcm").arg(i));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray::number(i)) << "never overwritten";
+    }
+    ASSERT_TRUE(restarted.syncMovedFiles());
+    EXPECT_EQ(reread.integer(LocalStorageArea::dataFileIndexKey), 6);
 }
 
 TEST_F(LocalStorageAreaTest, AFailedMoveSkipsOnlyThatFile)
@@ -57,6 +88,7 @@ TEST_F(LocalStorageAreaTest, AFailedMoveSkipsOnlyThatFile)
     const QStringList moved = storage.moveFilesIntoStorage(
         {writeSource(QStringLiteral("a.dcm")), home.filePath(QStringLiteral("missing.dcm")), writeSource(QStringLiteral("c.dcm"))});
     EXPECT_EQ(moved, (QStringList{root + QStringLiteral("/10000/0.dcm"), root + QStringLiteral("/10000/1.dcm")}));
+    EXPECT_TRUE(storage.syncMovedFiles());
     EXPECT_EQ(index(), 2);
 }
 

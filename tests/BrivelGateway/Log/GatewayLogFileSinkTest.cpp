@@ -97,11 +97,13 @@ TEST_F(GatewayLogFileSinkTest, ANewFileStartsWhenTheLineWouldReachTheLimit)
         const QString first = *sink.activeLogFile();
         grow(first, qsizetype(limit) - 300);
 
-        sink.write(eventOfLineSize(c.lineSize, 1));
+        // One event: another made later may carry a later time stamp.
+        const GatewayLogEvent line = eventOfLineSize(c.lineSize, 1);
+        sink.write(line);
         EXPECT_EQ(logFiles().size(), c.newFile ? 2 : 1);
         EXPECT_EQ(*sink.activeLogFile() != first, c.newFile);
         EXPECT_EQ(QFileInfo(first).size(), qint64(limit) - 300 + (c.newFile ? 0 : c.lineSize));
-        EXPECT_TRUE(contents(*sink.activeLogFile()).endsWith(eventOfLineSize(c.lineSize, 1).toJsonLine() + '\n'));
+        EXPECT_TRUE(contents(*sink.activeLogFile()).endsWith(line.toJsonLine() + '\n'));
     }
 }
 
@@ -169,10 +171,11 @@ TEST_F(GatewayLogFileSinkTest, TheOldestFilesGoBeyondTheCountOrTotalSize)
     }
     {
         GatewayLogFileSink sink(500, folder, 2, 1'000'000);
+        GatewayLogEvent last;
         for (int i = 0; i < 6; ++i)
-            sink.write(eventOfLineSize(300, i));
+            sink.write(last = eventOfLineSize(300, i));
         EXPECT_EQ(logFiles().size(), 3);   // two log files and the notes
-        EXPECT_EQ(contents(*sink.activeLogFile()), eventOfLineSize(300, 5).toJsonLine() + '\n');
+        EXPECT_EQ(contents(*sink.activeLogFile()), last.toJsonLine() + '\n');
     }
 }
 
