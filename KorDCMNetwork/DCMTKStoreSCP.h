@@ -8,14 +8,18 @@
 #include <memory>
 #include <optional>
 
+class IncomingFileSystem;
+
 // The DICOM storage listener: a C-STORE and C-ECHO service class provider under one AE title and
 // TCP port, built on DCMTK. The start call opens the port on the caller's thread, so a busy port
 // is reported at once, and then accepts associations on a thread of its own until stop(); every
 // association is served on its own thread, so peers that send at the same time do not wait for
 // each other. Each received file is written to the incoming folder under a name of our own (never
-// one taken from the data), private to the user, and reported once it is complete. A data set that
+// one taken from the data), private to the user, and reported once it is complete and on disk (its
+// data and its name synced), just before the sender is told it is stored. A data set that
 // does not parse, or is not the instance its request names, is answered "cannot understand"; one
-// that cannot be written completely (a full disk), "out of resources". Neither is kept or reported.
+// that cannot be written completely or synced to disk (a full or failing disk), "out of resources".
+// Neither is kept or reported.
 //
 // Associations whose called AE title is not the listener's are refused. Secure (TLS) connections
 // are not offered: a start that asks for one fails.
@@ -50,6 +54,8 @@ public:
         qint32 timeout = 0;                     // seconds a peer may stay silent; 0 or less keeps DCMTK's 60
         std::optional<QString> incomingPath;    // none: defaultIncomingPath()
         bool secureConnection = false;          // TLS is not offered: asking for it fails the start
+        // The calls that put received files on disk; none: the system's own.
+        std::shared_ptr<IncomingFileSystem> fileSystem;
     };
 
     // What the listener reports; an empty one is not called (see the callback types above).
