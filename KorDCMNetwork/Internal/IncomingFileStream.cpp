@@ -12,9 +12,9 @@
 
 namespace {
 
-// How many bytes are written before they are handed to the disk: large enough that the disk gets
-// long runs, small enough that a file of a few megabytes is mostly on disk when its last byte arrives.
-constexpr off_t writeBackStep = 1024 * 1024;
+// How many bytes are written before they are handed to the disk: runs long enough for the disk,
+// short enough that even a CT slice of half a megabyte is partly on disk when its last byte arrives.
+constexpr off_t writeBackStep = 256 * 1024;
 
 } // namespace
 

@@ -13,9 +13,9 @@ class IncomingFileSystem;
 // that looks complete. Data arriving after a failure is taken and dropped, so the sender's
 // data set can still be read off the wire and answered.
 //
-// The disk writes the file back while it arrives: every few megabytes written are handed to the
+// The disk writes the file back while it arrives: every quarter megabyte written is handed to the
 // disk at once, so that the sync at the end, before the sender is told the file is stored, has
-// little left to wait for.
+// less left to wait for.
 class IncomingFileStream final : public DcmOutputStream {
 public:
     IncomingFileStream(const QString& path, IncomingFileSystem& fileSystem);

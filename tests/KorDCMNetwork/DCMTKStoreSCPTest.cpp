@@ -1005,15 +1005,17 @@ TEST_F(DCMTKStoreSCPTest, SenderHearsSuccessOnlyOnceTheFileAndItsNameAreOnDisk)
     ASSERT_EQ(reports.now().files.size(), 1);
     const QString stored = reports.now().files.first().path;
 
-    // Handed to the disk while it arrived; then, in order: synced, named, its name synced, reported
-    // and only then acknowledged.
+    // Handed to the disk while it arrived; then, in order: synced, named, its name synced, and only
+    // then acknowledged (nothing had reached the sender before).
     const QStringList sequence = calls->sequence();
     const qsizetype lastWrite = sequence.lastIndexOf(QStringLiteral("write"));
     ASSERT_GE(lastWrite, 0) << sequence.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(sequence.first(lastWrite).contains(QStringLiteral("start write-back")))
         << sequence.join(QStringLiteral(", ")).toStdString();
-    EXPECT_EQ(sequence.mid(lastWrite + 1), (QStringList{QStringLiteral("sync data"), QStringLiteral("rename"),
-                                                        QStringLiteral("sync directory"), QStringLiteral("success")}));
+    QStringList afterTheLastWrite = sequence.mid(lastWrite + 1);
+    afterTheLastWrite.removeAll(QStringLiteral("start write-back"));
+    EXPECT_EQ(afterTheLastWrite, (QStringList{QStringLiteral("sync data"), QStringLiteral("rename"),
+                                              QStringLiteral("sync directory"), QStringLiteral("success")}));
     for (const RecordingFileSystem::Call& call : calls->calls()) {
         if (call.name == QStringLiteral("success"))
             continue;
