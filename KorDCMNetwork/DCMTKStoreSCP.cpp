@@ -348,7 +348,8 @@ qint32 DCMTKStoreSCP::startListening(const Options& options, Callbacks callbacks
         return impl.fail(invalidArguments, QStringLiteral("\"%1\" is not a valid AE title.").arg(options.aeTitle));
 
     QString error;
-    std::optional<IncomingFolder> folder = IncomingFolder::open(options.incomingPath.value_or(defaultIncomingPath()), error);
+    std::optional<IncomingFolder> folder = IncomingFolder::open(options.incomingPath.value_or(defaultIncomingPath()), error,
+                                                                 options.fileSystem);
     if (!folder)
         return impl.fail(incomingFolderUnavailable, error);
     impl.configure(ownTitle, options.timeout);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+class IncomingFileSystem;
+
 // The DICOM storage listener: a C-STORE and C-ECHO service class provider under one AE title and
 // TCP port, built on DCMTK. The start call opens the port on the caller's thread, so a busy port
 // is reported at once, and then takes connections until stop(). Every connection has a thread of
@@ -20,9 +22,11 @@
 // beyond them is refused for the moment (rejected-transient), so its sender tries again.
 // Each received file is written to a private folder of the listener's own inside the incoming
 // folder (nothing else there is touched) under a name of our own (never one taken from the data),
-// private to the user, and reported once it is complete. A data set that
+// private to the user, and reported once it is complete and on disk (its data and its name
+// synced), just before the sender is told it is stored. A data set that
 // does not parse, or is not the instance its request names, is answered "cannot understand"; one
-// that cannot be written completely (a full disk), "out of resources". Neither is kept or reported.
+// that cannot be written completely or synced to disk (a full or failing disk), "out of resources".
+// Neither is kept or reported.
 //
 // Associations whose called AE title is not the listener's are refused. Secure (TLS) connections
 // are not offered: a start that asks for one fails.
@@ -58,6 +62,8 @@ public:
         qint32 timeout = 0;                     // seconds a peer may stay silent; 0 or less keeps DCMTK's 60
         std::optional<QString> incomingPath;    // the folder chosen for received files; none: defaultIncomingPath()
         bool secureConnection = false;          // TLS is not offered: asking for it fails the start
+        // The calls that put received files on disk; none: the system's own.
+        std::shared_ptr<IncomingFileSystem> fileSystem;
     };
 
     // What the listener reports; an empty one is not called (see the callback types above).

@@ -1,77 +1,111 @@
-// Files per second received over loopback: 1,000 files of about 0.5 MB sent by DCMTK's storescu
-// to our listener and to DCMTK's storescp, both writing to disk, with Nagle's algorithm off on
-// every side. Also the listener with a sender that keeps Nagle on, and our peak memory.
+// Files per second received over loopback: 1,000 files of about 0.5 MB sent by DCMTK's storescu, from
+// one sender and from four at once, Nagle's algorithm off on every side, to three receivers:
+// - the gateway: our listener, which tells the sender a file is stored once it is synced to disk,
+//   and the import of each file into a store of its own, as the listener service does;
+// - Orthanc as installed (its own defaults: it syncs each file before it answers, SQLite index);
+// - DCMTK's storescp, which writes files and syncs nothing.
+// The receivers take turns within each round; each figure is the median of the rounds. Also the
+// gateway with a sender that keeps Nagle on, and our peak memory.
+#include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/LocalStore/DBService.h"
 #include "BrivelGateway/LocalStore/DicomDB.h"
 #include "BrivelGateway/LocalStore/LocalStorageArea.h"
-#include "BrivelGateway/Events/NotificationCenter.h"
 #include "KorDCMNetwork/DCMTKStoreSCP.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
 #include "bench/InetdStorescp.h"
 #include "tests/support/DicomFixture.h"
+#include "tests/support/OrthancPeer.h"
 #include "tests/support/PrivateNetworkNamespace.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <algorithm>
-#include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr int fileCount = 1000;
-constexpr int rounds = 4;
+constexpr int rounds = 3;
 const QString benchTitle = QStringLiteral("BRIVEL_BENCH");
 
-// What happens to each received file after the listener reported it; runs on a worker pool, as
-// the gateway's import does. The gateway's import goes here; by default the file simply stays.
-using ReceiveStep = std::function<void(const QString& path)>;
+// The files to send, split between the senders: one folder each.
+using SenderFolders = QStringList;
 
-// storescu with Nagle's algorithm on or off (DCMTK's tools read TCP_NODELAY).
-void startSender(QProcess& sender, const QString& folder, const QString& calledTitle, qint32 port, bool noDelay)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TCP_NODELAY"), noDelay ? QStringLiteral("1") : QStringLiteral("0"));
-    sender.setProcessEnvironment(environment);
-    sender.setProcessChannelMode(QProcess::MergedChannels);
-    sender.start(QStringLiteral("storescu"), {QStringLiteral("-aet"), QStringLiteral("BENCH_SENDER"), QStringLiteral("-aec"),
-                                              calledTitle, QStringLiteral("-R"), QStringLiteral("+sd"),
-                                              QStringLiteral("127.0.0.1"), QString::number(port), folder});
-}
-
-bool sent(QProcess& sender)
-{
-    if (!sender.waitForFinished(240000) || sender.exitCode() != 0) {
-        std::fprintf(stderr, "storescu failed: %s\n", sender.readAll().constData());
-        return false;
+// Runs one storescu per folder at once, each to its port; false when one of them failed a file.
+class Senders {
+public:
+    Senders(const SenderFolders& folders, const QString& calledTitle, const QList<quint16>& ports, bool noDelay)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TCP_NODELAY"), noDelay ? QStringLiteral("1") : QStringLiteral("0"));
+        for (qsizetype index = 0; index < folders.size(); ++index) {
+            auto& sender = m_processes.emplace_back(std::make_unique<QProcess>());
+            sender->setProcessEnvironment(environment);
+            sender->setProcessChannelMode(QProcess::MergedChannels);
+            sender->start(QStringLiteral("storescu"),
+                          {QStringLiteral("-aet"), QStringLiteral("BENCH_SENDER"), QStringLiteral("-aec"), calledTitle,
+                           QStringLiteral("-R"), QStringLiteral("+sd"), QStringLiteral("127.0.0.1"),
+                           QString::number(ports.value(index, ports.first())), folders[index]});
+        }
     }
-    return true;
+
+    bool finished()
+    {
+        bool all = true;
+        for (auto& sender : m_processes) {
+            if (!sender->waitForFinished(300000) || sender->exitStatus() != QProcess::NormalExit || sender->exitCode() != 0) {
+                std::fprintf(stderr, "storescu failed: %s\n", sender->readAll().constData());
+                all = false;
+            }
+        }
+        return all;
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+double filesPerSecond(const QElapsedTimer& clock)
+{
+    return fileCount / (clock.nsecsElapsed() / 1e9);
 }
 
-double oursFilesPerSecond(const QString& sendFolder, const QString& incoming, bool senderNoDelay,
-                          const ReceiveStep& receiveStep)
+// The gateway: every file the listener reports is imported into a store of its own on a worker
+// pool, as the listener service does, and its incoming copy removed; the time ends with the last import.
+double gatewayFilesPerSecond(const SenderFolders& folders, const QString& work, bool senderNoDelay)
 {
+    UserDefaults defaults(work + QStringLiteral("/defaults.json"));
+    NotificationCenter notifications;
+    LocalStorageArea storage(work + QStringLiteral("/Orlun Data"), defaults);
+    DicomDB store(work + QStringLiteral("/BrivelGateway.sqlite"), storage, notifications);
+    DBService dbService(store);
+
     std::mutex mutex;
     std::condition_variable changed;
     int done = 0;
-    QThreadPool steps;
+    QThreadPool imports;
     DCMTKStoreSCP listener;
     DCMTKStoreSCP::Callbacks callbacks;
     callbacks.progress = [&](QString, QString path, QString, double) {
-        steps.start([&, path] {
-            if (receiveStep)
-                receiveStep(path);
+        imports.start([&, path] {
+            dbService.importFile(path, DBServiceProtocol::SourceUse::handOver);
+            QFile::remove(path);
             {
                 const std::lock_guard lock(mutex);
                 ++done;
@@ -83,43 +117,83 @@ double oursFilesPerSecond(const QString& sendFolder, const QString& incoming, bo
     options.aeTitle = benchTitle;
     options.bindAddress = QStringLiteral("127.0.0.1");
     options.timeout = 30;
-    options.incomingPath = incoming;
+    options.incomingPath = work + QStringLiteral("/incoming");
     if (listener.startListening(options, std::move(callbacks)) != DCMTKStoreSCP::started)
         qFatal("The listener did not start: %s", qPrintable(listener.lastError()));
-    const qint32 port = listener.boundPort();
 
     QElapsedTimer clock;
     clock.start();
-    QProcess sender;
-    startSender(sender, sendFolder, benchTitle, port, senderNoDelay);
-    if (!sent(sender))
-        return 0;
+    Senders senders(folders, benchTitle, {listener.boundPort()}, senderNoDelay);
+    if (!senders.finished())
+        qFatal("The gateway did not store every file");
     std::unique_lock lock(mutex);
     if (!changed.wait_for(lock, std::chrono::minutes(2), [&] { return done == fileCount; }))
-        qFatal("Only %d of %d files were reported", done, fileCount);
-    return fileCount / (clock.nsecsElapsed() / 1e9);
+        qFatal("Only %d of %d files were imported", done, fileCount);
+    const double result = filesPerSecond(clock);
+    lock.unlock();
+    imports.waitForDone();
+    return result;
 }
 
-// storescp starts once the sender has connected, so its start-up counts in its time.
-double storescpFilesPerSecond(const QString& sendFolder, const QString& output)
+// Orthanc is up before the clock starts; it answers each file once it is stored and indexed.
+double orthancFilesPerSecond(const SenderFolders& folders)
+{
+    OrthancPeer orthanc(OrthancPeer::Role::storageReceiver);
+    QElapsedTimer clock;
+    clock.start();
+    Senders senders(folders, QStringLiteral("ORTHANC"), {orthanc.dicomPort()}, true);
+    if (!senders.finished())
+        qFatal("Orthanc did not store every file:\n%s", qPrintable(orthanc.log()));
+    return filesPerSecond(clock);
+}
+
+// One storescp per sender; each starts once its sender has connected, so its start-up counts in its time.
+double storescpFilesPerSecond(const SenderFolders& folders, const QString& output)
 {
     QDir().mkpath(output);
-    InetdStorescp receiver;
+    std::vector<std::unique_ptr<InetdStorescp>> receivers;
+    QList<quint16> ports;
+    for (qsizetype index = 0; index < folders.size(); ++index)
+        ports << receivers.emplace_back(std::make_unique<InetdStorescp>())->port();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TCP_NODELAY"), QStringLiteral("1"));
     QElapsedTimer clock;
     clock.start();
-    QProcess sender;
-    startSender(sender, sendFolder, QStringLiteral("STORESCP"), receiver.port(), true);
-    receiver.serve({QStringLiteral("-aet"), QStringLiteral("STORESCP"), QStringLiteral("--max-pdu"), QStringLiteral("131072"),
-                    QStringLiteral("--bit-preserving"), QStringLiteral("--output-directory"), output},
-                   environment);
-    const bool done = sent(sender);
-    const double seconds = clock.nsecsElapsed() / 1e9;
+    Senders senders(folders, QStringLiteral("STORESCP"), ports, true);
+    for (const auto& receiver : receivers)
+        receiver->serve({QStringLiteral("-aet"), QStringLiteral("STORESCP"), QStringLiteral("--max-pdu"), QStringLiteral("131072"),
+                         QStringLiteral("--bit-preserving"), QStringLiteral("--output-directory"), output},
+                        environment);
+    const bool done = senders.finished();
+    const double result = filesPerSecond(clock);
     const qsizetype stored = QDir(output).entryList(QDir::Files).size();
     if (!done || stored != fileCount)
         qFatal("storescp stored %lld of %d files", static_cast<long long>(stored), fileCount);
-    return fileCount / seconds;
+    return result;
+}
+
+// The files spread over this many folders of hard links, one per sender.
+SenderFolders splitBetween(const QString& sendFolder, int senderCount, const QString& under)
+{
+    SenderFolders folders;
+    for (int sender = 0; sender < senderCount; ++sender) {
+        folders << QStringLiteral("%1/sender%2").arg(under).arg(sender);
+        QDir().mkpath(folders.last());
+    }
+    const QStringList names = QDir(sendFolder).entryList(QDir::Files, QDir::Name);
+    for (qsizetype index = 0; index < names.size(); ++index) {
+        const QByteArray from = QFile::encodeName(sendFolder + QLatin1Char('/') + names[index]);
+        const QByteArray to = QFile::encodeName(folders[index % senderCount] + QLatin1Char('/') + names[index]);
+        if (::link(from.constData(), to.constData()) != 0)
+            qFatal("Cannot link a file to send");
+    }
+    return folders;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 double peakRssMegabytes()
@@ -137,6 +211,10 @@ int main(int argc, char* argv[])
     QString whyNot;
     if (!PrivateNetworkNamespace::enter(&whyNot))
         std::printf("note: no private network namespace (%s); running on this machine's loopback\n", qPrintable(whyNot));
+    // Orthanc listens on every interface: it runs only where nothing but loopback is up.
+    const bool withOrthanc = OrthancPeer::networkIsPrivate();
+    if (!withOrthanc)
+        std::printf("note: Orthanc is left out, since this network is not private\n");
 
     QTemporaryDir work;
     const QString sendFolder = work.filePath(QStringLiteral("send"));
@@ -149,52 +227,60 @@ int main(int argc, char* argv[])
         fixture.writeTo(QStringLiteral("%1/image%2.dcm").arg(sendFolder).arg(index, 4, 10, QLatin1Char('0')));
     }
     const double fileMegabytes = QFileInfo(sendFolder + QStringLiteral("/image0000.dcm")).size() / 1e6;
-    std::printf("%d files of %.2f MB each, sent with storescu over loopback; best of %d rounds\n", fileCount,
+    std::printf("%d files of %.2f MB each, sent with storescu over loopback; median of %d rounds\n", fileCount,
                 fileMegabytes, rounds);
 
-    // Each received file goes through the gateway's import into a store of its own, as the
-    // listener service does, and its incoming copy is removed afterwards.
-    UserDefaults defaults(work.filePath(QStringLiteral("defaults.json")));
-    NotificationCenter notifications;
-    LocalStorageArea storage(work.filePath(QStringLiteral("Orlun Data")), defaults);
-    DicomDB store(work.filePath(QStringLiteral("BrivelGateway.sqlite")), storage, notifications);
-    DBService dbService(store);
-    const ReceiveStep receiveStep = [&dbService](const QString& path) {
-        dbService.importFile(path, DBServiceProtocol::SourceUse::handOver);
-        QFile::remove(path);
-    };
-    double ours = 0;
-    double reference = 0;
-    double oursNagleSender = 0;
+    const int senderCounts[] = {1, 4};
+    const QString receivers[] = {QStringLiteral("gateway"), QStringLiteral("Orthanc"), QStringLiteral("storescp")};
+    // Files per second by receiver and sender count, one value per round.
+    std::map<std::pair<QString, int>, std::vector<double>> measured;
+    std::vector<double> gatewayNagleSender;
+    std::map<int, SenderFolders> foldersBySenders;
+    for (const int senderCount : senderCounts)
+        foldersBySenders[senderCount] =
+            senderCount == 1 ? SenderFolders{sendFolder}
+                             : splitBetween(sendFolder, senderCount, work.filePath(QStringLiteral("split%1").arg(senderCount)));
+    int run = 0;
     for (int round = 0; round < rounds; ++round) {
-        const QString oursFolder = work.filePath(QStringLiteral("ours%1").arg(round));
-        const QString referenceFolder = work.filePath(QStringLiteral("storescp%1").arg(round));
-        const QString nagleFolder = work.filePath(QStringLiteral("nagle%1").arg(round));
-        // Each run starts with the previous one's writes on disk, and the order alternates.
-        const auto measureOurs = [&] {
-            ::sync();
-            ours = std::max(ours, oursFilesPerSecond(sendFolder, oursFolder, true, receiveStep));
-        };
-        const auto measureReference = [&] {
-            ::sync();
-            reference = std::max(reference, storescpFilesPerSecond(sendFolder, referenceFolder));
-        };
-        if (round % 2 == 0) {
-            measureOurs();
-            measureReference();
-        } else {
-            measureReference();
-            measureOurs();
+        for (const int senderCount : senderCounts) {
+            const SenderFolders& folders = foldersBySenders[senderCount];
+            // Each receiver starts with the previous one's writes on disk, and the order turns each round.
+            for (int turn = 0; turn < 3; ++turn) {
+                const QString& receiver = receivers[(turn + round) % 3];
+                const QString scratch = work.filePath(QStringLiteral("run%1").arg(++run));
+                QDir().mkpath(scratch);
+                ::sync();
+                double result = 0;
+                if (receiver == QStringLiteral("gateway"))
+                    result = gatewayFilesPerSecond(folders, scratch, true);
+                else if (receiver == QStringLiteral("Orthanc") && withOrthanc)
+                    result = orthancFilesPerSecond(folders);
+                else if (receiver == QStringLiteral("storescp"))
+                    result = storescpFilesPerSecond(folders, scratch);
+                else
+                    result = std::nan("");
+                measured[{receiver, senderCount}].push_back(result);
+                QDir(scratch).removeRecursively();
+            }
         }
+        const QString scratch = work.filePath(QStringLiteral("run%1").arg(++run));
         ::sync();
-        oursNagleSender = std::max(oursNagleSender, oursFilesPerSecond(sendFolder, nagleFolder, false, receiveStep));
-        for (const QString& folder : {oursFolder, referenceFolder, nagleFolder})
-            QDir(folder).removeRecursively();
+        gatewayNagleSender.push_back(gatewayFilesPerSecond({sendFolder}, scratch, false));
+        QDir(scratch).removeRecursively();
     }
 
-    std::printf("listener:  %.0f files/s\n", ours);
-    std::printf("storescp:  %.0f files/s\n", reference);
-    std::printf("listener, sender with Nagle's algorithm on:  %.0f files/s\n", oursNagleSender);
-    std::printf("receive_vs_storescp_ratio=%.2f peak_rss_mb=%.0f\n", ours / reference, peakRssMegabytes());
+    std::printf("files/s        1 sender  4 senders\n");
+    for (const QString& receiver : receivers)
+        std::printf("%-12s %10.0f %10.0f\n", qPrintable(receiver), median(measured[{receiver, 1}]),
+                    median(measured[{receiver, 4}]));
+    std::printf("gateway, sender with Nagle's algorithm on: %.0f files/s\n", median(gatewayNagleSender));
+    const auto ratio = [&](const QString& other, int senderCount) {
+        return median(measured[{QStringLiteral("gateway"), senderCount}]) / median(measured[{other, senderCount}]);
+    };
+    std::printf("receive_vs_storescp_ratio=%.2f peak_rss_mb=%.0f\n", ratio(QStringLiteral("storescp"), 1),
+                peakRssMegabytes());
+    std::printf("receive_vs_orthanc_1=%.2f\n", ratio(QStringLiteral("Orthanc"), 1));
+    std::printf("receive_vs_orthanc_4=%.2f\n", ratio(QStringLiteral("Orthanc"), 4));
+    std::printf("receive_vs_storescp_4=%.2f\n", ratio(QStringLiteral("storescp"), 4));
     return 0;
 }

@@ -5,25 +5,32 @@
 
 #include <QString>
 
+class IncomingFileSystem;
+
 // The output stream a received data set is written through, appended to a file that already holds
-// its meta header. Every write and the close are checked: a file system that runs full, or
-// fails otherwise, makes finish() fail with the reason, instead of leaving a short file behind
+// its meta header. Every write, the sync and the close are checked: a file system that runs full,
+// or fails otherwise, makes finish() fail with the reason, instead of leaving a short file behind
 // that looks complete. Data arriving after a failure is taken and dropped, so the sender's
 // data set can still be read off the wire and answered.
+//
+// The disk writes the file back while it arrives: every quarter megabyte written is handed to the
+// disk at once, so that the sync at the end, before the sender is told the file is stored, has
+// less left to wait for.
 class IncomingFileStream final : public DcmOutputStream {
 public:
-    explicit IncomingFileStream(const QString& path);
+    IncomingFileStream(const QString& path, IncomingFileSystem& fileSystem);
     ~IncomingFileStream() override;
     IncomingFileStream(const IncomingFileStream&) = delete;
     IncomingFileStream& operator=(const IncomingFileStream&) = delete;
 
-    // Closes the file; false, with the reason, when it could not be opened, written or closed.
+    // Syncs the file's data to disk and closes it; false, with the reason, when it could not be
+    // opened, written, synced or closed. A stream dropped without it closes the file unsynced.
     [[nodiscard]] bool finish(QString& error);
 
 private:
     class Consumer final : public DcmConsumer {
     public:
-        explicit Consumer(const QString& path);
+        Consumer(const QString& path, IncomingFileSystem& fileSystem);
         ~Consumer() override;
         Consumer(const Consumer&) = delete;
         Consumer& operator=(const Consumer&) = delete;
@@ -35,12 +42,17 @@ private:
         offile_off_t write(const void* buffer, offile_off_t length) override;
         void flush() override {}
 
-        bool close(QString& error);
+        bool syncAndClose(QString& error);
 
     private:
+        void startWriteBack();
         void failWith(const char* what, int code);
 
+        IncomingFileSystem& m_fileSystem;
         int m_descriptor = -1;
+        off_t m_written = 0;          // the file's length so far, its meta header included
+        off_t m_writeBackFrom = 0;    // where the bytes not yet handed to the disk begin
+        bool m_writeBackWorks = true;
         QString m_error;   // the first failure
     };
 

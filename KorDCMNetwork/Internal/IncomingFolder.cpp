@@ -1,5 +1,6 @@
 #include "KorDCMNetwork/Internal/IncomingFolder.h"
 
+#include "KorDCMNetwork/Internal/IncomingFileSystem.h"
 #include "KorUtils/Files/PrivateFolder.h"
 #include "KorUtils/Files/SystemErrorText.h"
 
@@ -12,8 +13,6 @@
 #include <algorithm>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -62,7 +61,8 @@ QStringList pathsOf(const QFileInfoList& files)
 
 } // namespace
 
-std::optional<IncomingFolder> IncomingFolder::open(const QString& path, QString& error)
+std::optional<IncomingFolder> IncomingFolder::open(const QString& path, QString& error,
+                                                   std::shared_ptr<IncomingFileSystem> fileSystem)
 {
     if (path.trimmed().isEmpty()) {
         error = QStringLiteral("No incoming folder was given.");
@@ -95,7 +95,7 @@ std::optional<IncomingFolder> IncomingFolder::open(const QString& path, QString&
         error = QStringLiteral("The incoming folder %1 cannot be written: %2").arg(absolute, QString::fromStdString(failure.what()));
         return std::nullopt;
     }
-    return IncomingFolder(own);
+    return IncomingFolder(own, fileSystem ? std::move(fileSystem) : IncomingFileSystem::system());
 }
 
 QStringList IncomingFolder::receivedFiles(const QString& path)
@@ -144,19 +144,30 @@ bool IncomingFolder::commit(const Reservation& reservation, QString& error) cons
 {
     const QByteArray from = encoded(reservation.partPath);
     const QByteArray to = encoded(reservation.finalPath);
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    int code = errno;
-    if (code == EINVAL || code == ENOSYS) {
-        // A file system without no-replace renames: a hard link fails on an existing name just as well.
-        if (::link(from.constData(), to.constData()) == 0) {
-            ::unlink(from.constData());
-            return true;
+    if (m_fileSystem->renameNoReplace(from.constData(), to.constData()) != 0) {
+        int code = errno;
+        bool renamed = false;
+        if (code == EINVAL || code == ENOSYS) {
+            // A file system without no-replace renames: a hard link fails on an existing name just as well.
+            renamed = ::link(from.constData(), to.constData()) == 0;
+            if (renamed)
+                ::unlink(from.constData());
+            else
+                code = errno;
         }
-        code = errno;
+        if (!renamed) {
+            error = QStringLiteral("A received file cannot be given its name: %1").arg(systemErrorText(code));
+            return false;
+        }
     }
-    error = QStringLiteral("A received file cannot be given its name: %1").arg(systemErrorText(code));
-    return false;
+    if (m_fileSystem->syncDirectory(encoded(m_path).constData()) != 0) {
+        // Its name might not survive a power cut: the sender is told it is not stored, so it goes.
+        const int code = errno;
+        ::unlink(to.constData());
+        error = QStringLiteral("The name of a received file cannot be synced to disk: %1").arg(systemErrorText(code));
+        return false;
+    }
+    return true;
 }
 
 void IncomingFolder::discard(const Reservation& reservation) const

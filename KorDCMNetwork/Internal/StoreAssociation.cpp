@@ -177,7 +177,8 @@ OFCondition StoreAssociation::storeIncomingFile(T_DIMSE_C_StoreRQ& request, T_AS
         Log::error(error);
         return sendSTOREResponse(presentationId, request, STATUS_STORE_Refused_OutOfResources);
     }
-    // The file is handed over before the sender hears that it is stored.
+    // The file, synced and under its final name, is handed over before the sender hears that it is
+    // stored: a sender told so may delete its copy.
     const double size = static_cast<double>(QFileInfo(file->finalPath).size());
     notify("progress", m_context->callbacks.progress, m_callingAETitle, file->finalPath, m_associationId, size);
     return sendSTOREResponse(presentationId, request, STATUS_Success);
@@ -207,16 +208,18 @@ OFCondition StoreAssociation::receiveIntoFile(T_DIMSE_C_StoreRQ& request, T_ASC_
         return DIMSE_ignoreDataSet(m_association, getDIMSEBlockingMode(), static_cast<int>(getDIMSETimeout()), &bytes,
                                    &fragments);
     }
-    IncomingFileStream stream(path);
+    IncomingFileStream stream(path, m_context->folder.fileSystem());
     T_ASC_PresentationContextID receivedId = presentationId;
     result = DIMSE_receiveDataSetInFile(m_association, getDIMSEBlockingMode(), static_cast<int>(getDIMSETimeout()),
                                         &receivedId, &stream, nullptr, nullptr);
-    QString writeError;
-    const bool written = stream.finish(writeError);
     if (result.good() && receivedId != presentationId)
         result = DIMSE_BADDATA;
-    if (result.good() && !written)
-        error = writeError;
+    // A file of a failed association is discarded: not worth a wait for the disk.
+    if (result.good()) {
+        QString writeError;
+        if (!stream.finish(writeError))
+            error = writeError;
+    }
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "KorDCMNetwork/DCMTKStoreSCP.h"
 
+#include "tests/KorDCMNetwork/RecordingFileSystem.h"
 #include "tests/support/DicomFixture.h"
 #include "tests/support/PrivateNetworkNamespace.h"
 #include "tests/support/TestHome.h"
@@ -31,6 +32,7 @@
 #include <netinet/tcp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -270,6 +272,13 @@ quint32 readBigEndian(const QByteArray& bytes, int at, int count)
 const QByteArray secondaryCapture = "1.2.840.10008.5.1.4.1.1.7";
 const QByteArray implicitLittleEndian = "1.2.840.10008.1.2";
 
+// A secondary capture data set of this instance with pixel data of this many bytes.
+QByteArray imageDataSet(const QByteArray& instance, qsizetype pixelBytes)
+{
+    return uidElement(0x0008, 0x0016, secondaryCapture) + uidElement(0x0008, 0x0018, instance)
+           + element(0x7FE0, 0x0010, QByteArray(pixelBytes, 'p'));
+}
+
 // A peer written against the wire format itself, so it can send what no DICOM toolkit would: data
 // that is no data set, a request it never finishes, or nothing at all.
 class RawPeer {
@@ -290,6 +299,12 @@ public:
     RawPeer& operator=(const RawPeer&) = delete;
 
     bool connected() const { return m_connected; }
+    // Whether bytes from the listener wait to be read: on loopback they arrive as they are sent.
+    bool hasBytesWaiting() const
+    {
+        int count = 0;
+        return ::ioctl(m_socket, FIONREAD, &count) == 0 && count > 0;
+    }
 
     bool send(const QByteArray& bytes)
     {
@@ -405,6 +420,7 @@ struct Options {
     DCMTKStoreSCP::IsCancelledCallback isCancelled;
     DCMTKStoreSCP::CompleteCallback complete;   // none: only reported
     bool secure = false;
+    std::shared_ptr<IncomingFileSystem> fileSystem;
 };
 
 Options with(const std::function<void(Options&)>& adjust)
@@ -438,6 +454,7 @@ protected:
         listening.timeout = options.timeout;
         listening.incomingPath = options.incoming ? options.incoming : std::optional<QString>(incoming);
         listening.secureConnection = options.secure;
+        listening.fileSystem = options.fileSystem;
         const qint32 result = listener.startListening(listening, {.started = reports.started(),
                                                                   .complete = options.complete ? options.complete : reports.complete(),
                                                                   .failed = reports.failed(),
@@ -950,20 +967,16 @@ TEST_F(DCMTKStoreSCPTest, AFileThatDoesNotFitIsRefusedForWantOfResourcesAndNotKe
     ASSERT_TRUE(QDir().mkpath(incoming));
     ASSERT_EQ(::mount("tmpfs", QFile::encodeName(incoming).constData(), "tmpfs", 0, "size=1m,mode=0700"), 0);
 
-    const auto dataSet = [](const QByteArray& instance, qsizetype pixelBytes) {
-        return uidElement(0x0008, 0x0016, secondaryCapture) + uidElement(0x0008, 0x0018, instance)
-               + element(0x7FE0, 0x0010, QByteArray(pixelBytes, 'p'));
-    };
     DCMTKStoreSCP listener;
     ASSERT_EQ(start(listener), DCMTKStoreSCP::started) << listener.lastError().toStdString();
     RawPeer peer(port);
     ASSERT_TRUE(peer.associate());
-    EXPECT_EQ(peer.store("1.2.3.1", dataSet("1.2.3.1", 2 * 1024 * 1024)), 0xA700);
+    EXPECT_EQ(peer.store("1.2.3.1", imageDataSet("1.2.3.1", 2 * 1024 * 1024)), 0xA700);
     EXPECT_TRUE(receivedNames().isEmpty()) << receivedNames().join(' ').toStdString();
     EXPECT_TRUE(reports.now().files.isEmpty());
     // Nothing of it was kept: a file that fits goes in after it.
-    EXPECT_EQ(peer.store("1.2.3.2", dataSet("1.2.3.2", 600 * 1024)), 0x0000);
-    EXPECT_EQ(peer.store("1.2.3.3", dataSet("1.2.3.3", 600 * 1024)), 0xA700);
+    EXPECT_EQ(peer.store("1.2.3.2", imageDataSet("1.2.3.2", 600 * 1024)), 0x0000);
+    EXPECT_EQ(peer.store("1.2.3.3", imageDataSet("1.2.3.3", 600 * 1024)), 0xA700);
     EXPECT_EQ(receivedNames().size(), 1) << receivedNames().join(' ').toStdString();
     EXPECT_TRUE(peer.release());
     listener.stop();
@@ -1071,4 +1084,73 @@ TEST_F(DCMTKStoreSCPTest, AnAssociationReportedCompleteHasGivenBackItsPlace)
     EXPECT_TRUE(next->opened()) << "refused as one too many";
     EXPECT_TRUE(next->echo());
     EXPECT_TRUE(reports.now().failures.isEmpty());
+}
+
+TEST_F(DCMTKStoreSCPTest, SenderHearsSuccessOnlyOnceTheFileAndItsNameAreOnDisk)
+{
+    auto calls = std::make_shared<RecordingFileSystem>();
+    DCMTKStoreSCP listener;
+    ASSERT_EQ(start(listener, with([&](Options& o) { o.fileSystem = calls; })), DCMTKStoreSCP::started)
+        << listener.lastError().toStdString();
+    RawPeer peer(port);
+    ASSERT_TRUE(peer.associate());
+    calls->answered = [&peer] { return peer.hasBytesWaiting(); };
+    ASSERT_EQ(peer.store("1.2.3.1", imageDataSet("1.2.3.1", 3 * 1000 * 1000)), 0x0000);
+    calls->note(QStringLiteral("success"));
+    ASSERT_EQ(reports.now().files.size(), 1);
+    const QString stored = reports.now().files.first().path;
+
+    // Handed to the disk while it arrived; then, in order: synced, named, its name synced, and only
+    // then acknowledged (nothing had reached the sender before).
+    const QStringList sequence = calls->sequence();
+    const qsizetype lastWrite = sequence.lastIndexOf(QStringLiteral("write"));
+    ASSERT_GE(lastWrite, 0) << sequence.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(sequence.first(lastWrite).contains(QStringLiteral("start write-back")))
+        << sequence.join(QStringLiteral(", ")).toStdString();
+    QStringList afterTheLastWrite = sequence.mid(lastWrite + 1);
+    afterTheLastWrite.removeAll(QStringLiteral("start write-back"));
+    EXPECT_EQ(afterTheLastWrite, (QStringList{QStringLiteral("sync data"), QStringLiteral("rename"),
+                                              QStringLiteral("sync directory"), QStringLiteral("success")}));
+    for (const RecordingFileSystem::Call& call : calls->calls()) {
+        if (call.name == QStringLiteral("success"))
+            continue;
+        EXPECT_FALSE(call.answered) << call.name.toStdString();
+        const QString actedOn = call.name == QStringLiteral("sync directory") ? ownFolder(incoming) : stored;
+        EXPECT_EQ(call.inode, RecordingFileSystem::inodeOf(actedOn)) << call.name.toStdString();
+    }
+    EXPECT_TRUE(peer.release());
+}
+
+TEST_F(DCMTKStoreSCPTest, FileThatCannotBeSyncedIsRefusedForWantOfResourcesAndNotKept)
+{
+    const struct {
+        const char* name;
+        const char* failing;
+        int status;
+    } cases[] = {
+        {"a write fails", "write", 0xA700},
+        {"the data cannot be synced", "sync data", 0xA700},
+        {"the file cannot be named", "rename", 0xA700},
+        {"the name cannot be synced", "sync directory", 0xA700},
+        {"the disk refuses an early start", "start write-back", 0x0000},
+    };
+    auto calls = std::make_shared<RecordingFileSystem>();
+    DCMTKStoreSCP listener;
+    ASSERT_EQ(start(listener, with([&](Options& o) { o.fileSystem = calls; })), DCMTKStoreSCP::started)
+        << listener.lastError().toStdString();
+    RawPeer peer(port);
+    ASSERT_TRUE(peer.associate());
+    int stored = 0;
+    int instance = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls->failNext(QString::fromLatin1(c.failing), EIO);
+        const QByteArray uid = "1.2.3." + QByteArray::number(++instance);
+        EXPECT_EQ(peer.store(uid, imageDataSet(uid, 2 * 1000 * 1000)), c.status);
+        EXPECT_TRUE(calls->sequence().contains(QLatin1String(c.failing) + QStringLiteral(" failed")));
+        stored += c.status == 0 ? 1 : 0;
+        EXPECT_EQ(receivedNames().size(), stored) << receivedNames().join(' ').toStdString();
+        EXPECT_EQ(reports.now().files.size(), stored);
+    }
+    EXPECT_TRUE(peer.release()) << "a file refused leaves the association open";
 }

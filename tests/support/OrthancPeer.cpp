@@ -53,7 +53,7 @@ QString dicomWebPlugin()
 
 } // namespace
 
-OrthancPeer::OrthancPeer()
+OrthancPeer::OrthancPeer(Role role)
 {
     if (!networkIsPrivate())
         qFatal("OrthancPeer: Orthanc listens on every interface; run this program through PrivateNetworkRun");
@@ -64,20 +64,29 @@ OrthancPeer::OrthancPeer()
 
     const QString storage = m_folder.filePath(QStringLiteral("storage"));
     QDir().mkpath(storage);
-    const QJsonObject configuration{
+    QJsonObject configuration{
         {QStringLiteral("Name"), QStringLiteral("BrivelTestPeer")},
         {QStringLiteral("StorageDirectory"), storage},
         {QStringLiteral("IndexDirectory"), storage},
         {QStringLiteral("HttpPort"), m_port},
-        {QStringLiteral("DicomServerEnabled"), false},
         {QStringLiteral("RemoteAccessAllowed"), false},
         {QStringLiteral("AuthenticationEnabled"), true},
         {QStringLiteral("RegisteredUsers"), QJsonObject{{userName, m_password}}},
-        {QStringLiteral("SaveJobs"), false},
-        {QStringLiteral("SyncStorageArea"), false},   // a test peer: speed over durability
-        {QStringLiteral("Plugins"), QJsonArray{dicomWebPlugin()}},
-        {QStringLiteral("DicomWeb"), QJsonObject{{QStringLiteral("Enable"), true}, {QStringLiteral("Root"), QStringLiteral("/dicom-web/")}}},
     };
+    if (role == Role::storageReceiver) {
+        do   // two probes in a row may be given the same port
+            m_dicomPort = freeLoopbackPort();
+        while (m_dicomPort == m_port);
+        configuration.insert(QStringLiteral("DicomServerEnabled"), true);
+        configuration.insert(QStringLiteral("DicomPort"), m_dicomPort);
+    } else {
+        configuration.insert(QStringLiteral("DicomServerEnabled"), false);
+        configuration.insert(QStringLiteral("SaveJobs"), false);
+        configuration.insert(QStringLiteral("SyncStorageArea"), false);   // a test peer: speed over durability
+        configuration.insert(QStringLiteral("Plugins"), QJsonArray{dicomWebPlugin()});
+        configuration.insert(QStringLiteral("DicomWeb"), QJsonObject{{QStringLiteral("Enable"), true},
+                                                                     {QStringLiteral("Root"), QStringLiteral("/dicom-web/")}});
+    }
     const QString configurationPath = m_folder.filePath(QStringLiteral("orthanc.json"));
     QFile file(configurationPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(configuration).toJson()) < 0)

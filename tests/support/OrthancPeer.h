@@ -14,9 +14,14 @@
 // every interface, so it is started only in a network namespace with nothing but loopback (run the
 // test or benchmark through PrivateNetworkRun); elsewhere the constructor aborts. Stopped by its
 // process id when the object goes. Construct and use it on the GUI thread.
+//
+// As a storage receiver it is Orthanc as installed, for comparisons: no plugin, its DICOM port on a
+// free port (any called AE title), and its own defaults for everything else, storage synced.
 class OrthancPeer {
 public:
-    OrthancPeer();
+    enum class Role { dicomWebPeer, storageReceiver };
+
+    explicit OrthancPeer(Role role = Role::dicomWebPeer);
     ~OrthancPeer();
     OrthancPeer(const OrthancPeer&) = delete;
     OrthancPeer& operator=(const OrthancPeer&) = delete;
@@ -25,6 +30,7 @@ public:
     QUrl dicomWebRoot() const { return url(QStringLiteral("/dicom-web/")); }
     // The value of an "Authorization" header that Orthanc accepts: "Basic " and the credentials.
     QByteArray authorization() const;
+    quint16 dicomPort() const { return m_dicomPort; }   // 0 unless a storage receiver
     qint64 processId() const { return m_process ? m_process->processId() : 0; }
     QString log() const { return QString::fromUtf8(m_log); }   // what Orthanc printed, the last part
 
@@ -37,6 +43,7 @@ private:
 
     QTemporaryDir m_folder;
     quint16 m_port = 0;
+    quint16 m_dicomPort = 0;
     QString m_password;
     std::unique_ptr<QProcess> m_process;
     QByteArray m_log;

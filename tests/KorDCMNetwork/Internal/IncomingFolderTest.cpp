@@ -1,5 +1,6 @@
 #include "KorDCMNetwork/Internal/IncomingFolder.h"
 
+#include "tests/KorDCMNetwork/RecordingFileSystem.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <cerrno>
+#include <memory>
 #include <sys/stat.h>
 
 #include <thread>
@@ -207,4 +210,48 @@ TEST_F(IncomingFolderTest, ThreadWithPrivateNewFilesLeavesTheFileToItsWriterAndO
     EXPECT_EQ(modeOf(file->partPath), mode_t(0600));
     // The rest of the process keeps its own mask.
     EXPECT_EQ(::umask(processMask), processMask);
+}
+
+TEST_F(IncomingFolderTest, CommittedNameIsSyncedToDiskOrTakenBack)
+{
+    const struct {
+        const char* name;
+        const char* failing;
+        bool committed;
+        QStringList calls;
+    } cases[] = {
+        {"the folder is synced after the rename", "", true, {"rename", "sync directory"}},
+        {"a folder that cannot be synced", "sync directory", false, {"rename", "sync directory failed"}},
+        {"a rename that fails", "rename", false, {"rename failed"}},
+    };
+    const QString path = home.filePath(QStringLiteral("Import"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto calls = std::make_shared<RecordingFileSystem>();
+        QString error;
+        const std::optional<IncomingFolder> folder = IncomingFolder::open(path, error, calls);
+        ASSERT_TRUE(folder) << error.toStdString();
+        const std::optional<IncomingFolder::Reservation> file = folder->reserve(error);
+        ASSERT_TRUE(file) << error.toStdString();
+        QFile part(file->partPath);
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.close();
+        const ino_t fileInode = RecordingFileSystem::inodeOf(file->partPath);
+
+        calls->failNext(QString::fromLatin1(c.failing), EIO);
+        EXPECT_EQ(folder->commit(*file, error), c.committed);
+        EXPECT_EQ(calls->sequence(), c.calls);
+        EXPECT_EQ(error.isEmpty(), c.committed) << error.toStdString();
+        EXPECT_EQ(QFileInfo::exists(file->finalPath), c.committed);
+        for (const RecordingFileSystem::Call& call : calls->calls()) {
+            if (call.name == QStringLiteral("rename")) {
+                EXPECT_EQ(call.inode, fileInode);
+            } else if (call.name == QStringLiteral("sync directory")) {
+                EXPECT_EQ(call.inode, RecordingFileSystem::inodeOf(folder->path()));
+            }
+        }
+        folder->discard(*file);
+        EXPECT_FALSE(QFileInfo::exists(file->partPath));
+        QFile::remove(file->finalPath);
+    }
 }
