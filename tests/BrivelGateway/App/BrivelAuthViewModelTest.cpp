@@ -21,6 +21,12 @@
 
 using namespace std::chrono_literals;
 
+void PrintTo(const BrivelAuthViewModel::AuthState& state, std::ostream* out)
+{
+    *out << (state.signedIn ? "signedIn(" + state.displayName.value_or(QStringLiteral("<none>")).toStdString() + ")"
+                            : std::string("signedOut"));
+}
+
 namespace {
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
