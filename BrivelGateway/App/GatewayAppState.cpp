@@ -3,6 +3,8 @@
 #include "BrivelGateway/ApplicationMember.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
+#include "BrivelGateway/LocalStore/DicomDB.h"
+#include "BrivelGateway/LocalStore/LocalStorageArea.h"
 #include "KorUtils/Concurrency/OnGuiThread.h"
 
 #include <QPointer>
@@ -13,10 +15,13 @@ GatewayAppState::GatewayAppState(DicomDB& database, NotificationCenter& notifica
       m_notifications(notifications),
       m_counters(database, m_databasePool),
       m_transferChart(database, m_databasePool, clock),
+      m_storageUsage([&database] { return database.storageArea().storageRootURL(); }),
       m_uploadSpeed(clock, uploadSpeedResetInterval)
 {
     m_databasePool.setMaxThreadCount(1);   // refreshes queue up instead of competing for the database
     connect(&m_counters, &RecordCounters::nothingPending, &m_uploadSpeed, &UploadSpeed::resetUploadSpeed);
+    // Every change of the counters may have changed the files too.
+    connect(&m_counters, &RecordCounters::changed, &m_storageUsage, &StorageUsage::refreshStorageUsage);
     m_counters.refreshCounts();
     m_transferChart.rebuildTransferSeries();
     m_listener.refreshListenerState();

@@ -3,6 +3,7 @@
 #include "BrivelGateway/LocalStore/StartupCleanup.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
 #include "BrivelGateway/Log/GatewayLogFileSink.h"
+#include "BrivelGateway/Upload/StoreUploadCoordinator.h"
 #include "KorDCMNetwork/DCMNetServiceDelegate.h"
 #include "KorDCMNetwork/DCMTKStoreSCP.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
@@ -67,6 +68,9 @@ GatewayApplication::GatewayApplication(Options options)
     // Emitted on the clean-up's queue: delivered on the state's thread.
     QObject::connect(&m_cleanupService, &GatewayAutoDeleteCleanupService::recordsChanged, &m_appState,
                      [this] { m_appState.refreshRecords(); });
+    // The cloud refused the stored token: the sign-in state is checked at once, not at the next poll.
+    QObject::connect(&m_store.uploadCoordinator(), &StoreUploadCoordinator::authenticationRefused, &m_authViewModel,
+                     &BrivelAuthViewModel::refreshNow);
 }
 
 GatewayApplication::~GatewayApplication()

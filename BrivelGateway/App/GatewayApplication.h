@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrivelGateway/App/BrivelAuthViewModel.h"
 #include "BrivelGateway/App/GatewayAppState.h"
 #include "BrivelGateway/App/Store.h"
 #include "BrivelGateway/ApplicationMember.h"
@@ -22,9 +23,10 @@ class UserDefaults;
 
 // The one application object: main() makes it once the single-instance lock is held. It owns every
 // service in the order they depend on each other (notification centre, settings, transfer log,
-// storage area, database, application state, retention clean-up, and the store with listener, manual import and
-// upload coordinator), then removes what an earlier run ended midway left behind (StartupCleanup),
-// and destroys them in reverse: the listener stopped, the queues and pools drained, the log written out. T::shared() returns its member while it exists. Lives on the GUI
+// storage area, database, application state, retention clean-up, the store with listener, manual
+// import and upload coordinator, and the sign-in view model), then removes what an earlier run ended
+// midway left behind (StartupCleanup), and destroys them in reverse: the listener stopped, the queues
+// and pools drained, the log written out. T::shared() returns its member while it exists. Lives on the GUI
 // thread.
 class GatewayApplication {
 public:
@@ -56,6 +58,7 @@ public:
     GatewayAppState& appState() { return m_appState; }
     GatewayAutoDeleteCleanupService& cleanupService() { return m_cleanupService; }
     Store& store() { return m_store; }
+    BrivelAuthViewModel& authViewModel() { return m_authViewModel; }
 
 private:
     template <typename T>
@@ -83,4 +86,6 @@ private:
                                                                       "GatewayAutoDeleteCleanupService"};
     Store m_store;
     Binding<Store> m_storeBinding{m_store, "Store"};
+    BrivelAuthViewModel m_authViewModel{m_settings, m_notifications};
+    Binding<BrivelAuthViewModel> m_authViewModelBinding{m_authViewModel, "BrivelAuthViewModel"};
 };

@@ -12,6 +12,8 @@ void GatewayPrompts::setShowSignInSheet(bool show)
 
 void GatewayPrompts::setUpdateBannerMessage(std::optional<QString> message)
 {
+    if (m_updateBannerMessage == message)
+        return;
     m_updateBannerMessage = std::move(message);
     emit changed();
 }

@@ -10,6 +10,8 @@
 class GatewayPrompts : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool showSignInSheet READ showSignInSheet WRITE setShowSignInSheet NOTIFY changed)
+    // Empty while no banner is shown.
+    Q_PROPERTY(QString updateBannerMessage READ updateBannerText NOTIFY changed)
 
 public:
     explicit GatewayPrompts(QObject* parent = nullptr);
@@ -17,6 +19,7 @@ public:
     bool showSignInSheet() const { return m_showSignInSheet; }
     void setShowSignInSheet(bool show);
     const std::optional<QString>& updateBannerMessage() const { return m_updateBannerMessage; }
+    QString updateBannerText() const { return m_updateBannerMessage.value_or(QString()); }
     void setUpdateBannerMessage(std::optional<QString> message);
 
 signals:

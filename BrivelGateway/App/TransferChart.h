@@ -17,6 +17,10 @@ class QThreadPool;
 // by scrolling. Rebuilt from the local database on a worker; lives on the GUI thread.
 class TransferChart : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString transferTimeframe READ transferTimeframeRawValue NOTIFY changed)
+    Q_PROPERTY(QList<qint64> transferReceivedSeries READ transferReceivedSeries NOTIFY changed)
+    Q_PROPERTY(QList<qint64> transferSentSeries READ transferSentSeries NOTIFY changed)
+    Q_PROPERTY(QDateTime transferWindowStart READ transferWindowStart NOTIFY changed)
     Q_PROPERTY(int transferVisibleBucketCount READ transferVisibleBucketCount NOTIFY changed)
     Q_PROPERTY(int transferZoomRevision READ transferZoomRevision NOTIFY changed)
     Q_PROPERTY(QString transferRangeLabel READ transferRangeLabel NOTIFY changed)
@@ -29,6 +33,7 @@ public:
     TransferChart(DicomDB& database, QThreadPool& databasePool, Clock clock = {}, QObject* parent = nullptr);
 
     TransferTimeframe transferTimeframe() const { return m_transferTimeframe; }
+    QString transferTimeframeRawValue() const { return m_transferTimeframe.rawValue(); }
     int transferVisibleBucketCount() const { return m_transferVisibleBucketCount; }
     int transferZoomRevision() const { return m_transferZoomRevision; }
     const QList<qint64>& transferReceivedSeries() const { return m_transferReceivedSeries; }

@@ -3,6 +3,7 @@
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Eventually.h"
 
 #include <QSignalSpy>
 
@@ -75,4 +76,12 @@ TEST_F(GatewayAppStateTest, PendingImagesLeaveTheUploadSpeedAlone)
     state->uploadSpeed()->recordUploadThroughput(10'000'000, 2.0);
     awaitTask(state->counters()->refreshCounts());
     EXPECT_DOUBLE_EQ(state->uploadSpeed()->uploadSpeedMbps(), 40.0);
+}
+
+TEST_F(GatewayAppStateTest, ARefreshOfTheCountersMeasuresTheStorageFolderAgain)
+{
+    storeFile(QStringLiteral("A"));
+    awaitTask(state->counters()->refreshCounts());
+    ASSERT_TRUE(eventually([this] { return state->storageUsage()->usedBytes() > 0; }));
+    EXPECT_GT(state->storageUsage()->availableBytes(), 0);
 }

@@ -1,6 +1,8 @@
 #include "BrivelGateway/App/GatewayApplication.h"
 
+#include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
+#include "BrivelGateway/Upload/StoreUploadCoordinator.h"
 #include "tests/BrivelGateway/Receive/ListenerSettingsForTests.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/RecordingLogger.h"
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -177,4 +180,16 @@ TEST_F(GatewayApplicationTest, WhatAnEarlierRunLeftBehindGoesAtStartOnlyBesideAS
             EXPECT_EQ(QFileInfo::exists(file), !c.removed) << file.toStdString();
         EXPECT_TRUE(QFileInfo::exists(complete)) << "a complete received file waits for its import";
     }
+}
+
+TEST_F(GatewayApplicationTest, AStoredTokenTheCloudRefusedIsCheckedAtOnce)
+{
+    GatewayApplication application(options(QStringLiteral("gateway")));
+    int refreshes = 0;
+    QObject context;
+    application.notifications().addObserver(NotificationNames::authStateChanged, &context,
+                                            [&refreshes](const QVariantMap&) { ++refreshes; });
+    emit application.store().uploadCoordinator().authenticationRefused();
+    EXPECT_TRUE(QTest::qWaitFor([&refreshes] { return refreshes > 0; }, 10000))
+        << "the sign-in state is checked without waiting for its next poll";
 }

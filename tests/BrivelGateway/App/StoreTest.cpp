@@ -7,7 +7,7 @@
 #include "BrivelGateway/Retention/GatewayAutoDeleteCleanupServicing.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
 #include "BrivelGateway/Import/StoreManualImportService.h"
-#include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
+#include "tests/BrivelGateway/App/StoreFixture.h"
 #include "tests/BrivelGateway/Receive/ListenerSettingsForTests.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ExpectThrows.h"
@@ -22,30 +22,8 @@
 
 namespace {
 
-class NoCleanup final : public GatewayAutoDeleteCleanupServicing {
-public:
-    void requestCleanup(QString, std::optional<QString>) override {}
-};
-
-class StoreTest : public DicomDBFixture {
+class StoreTest : public StoreFixture {
 protected:
-    RecordingLogger logger;
-    DBService dbService{*db};
-    NoCleanup cleanup;
-    Settings settings{defaults};
-    GatewayAppState appState{*db, notifications};
-    std::unique_ptr<Store> store;
-
-    void SetUp() override
-    {
-        StoreUploadCoordinator::Collaborators uploads;
-        uploads.database = db.get();
-        uploads.notifications = &notifications;
-        uploads.token = [] { return std::optional<QString>(); };   // signed out: a run ends at once
-        store = std::make_unique<Store>(
-            Store::Parts{logger, dbService, cleanup, &appState, notifications, settings, nullptr, uploads});
-        store->listenerService().setBindAddress(QStringLiteral("127.0.0.1"));
-    }
     void listenOn(quint16 port, bool enabled = true) { saveListenerForTests(defaults, port, enabled); }
     int requests()
     {

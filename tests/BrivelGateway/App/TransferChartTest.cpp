@@ -73,10 +73,12 @@ TEST_F(TransferChartTest, ZoomStopsAtTheBoundsOfTheTimeframe)
         chart.zoomTransferRange(-8);
     EXPECT_EQ(chart.transferVisibleBucketCount(), 288);
 
-    QSignalSpy changes(&chart, &TransferChart::changed);
     chart.selectTimeframe(TransferTimeframe::oneWeek);
+    // A rebuild whose read is done before it awaits it ends at once; this one replaces the one just started.
+    awaitTask(chart.rebuildTransferSeries());
+    QSignalSpy changes(&chart, &TransferChart::changed);
     chart.selectTimeframe(TransferTimeframe::oneWeek);   // unzoomed already: nothing
-    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(chart.transferRangeLabel(), QStringLiteral("Last 7d"));
 }
 

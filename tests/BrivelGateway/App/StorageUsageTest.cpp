@@ -1,0 +1,93 @@
+#include "BrivelGateway/App/StorageUsage.h"
+
+#include "tests/support/TestHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+qint64 allocatedBytes(const QString& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    return static_cast<qint64>(status.st_blocks) * 512;
+}
+
+class StorageUsageTest : public ::testing::Test {
+protected:
+    TestHome home;
+    QString root = home.filePath(QStringLiteral("Orlun Data"));
+
+    QString write(const QString& relativePath, qsizetype size)
+    {
+        const QString path = root + QLatin1Char('/') + relativePath;
+        QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'x'));
+        return path;
+    }
+};
+
+} // namespace
+
+TEST_F(StorageUsageTest, RequestsDuringAScanLeadToExactlyOneMoreScan)
+{
+    std::atomic<int> scans = 0;
+    StorageUsage usage([this] { return root; }, [&scans](const QString&) {
+        const int scan = ++scans;
+        return ReceivedStorageUsage{scan * 100, -scan};
+    });
+    QSignalSpy changed(&usage, &StorageUsage::changed);
+    QSignalSpy refreshed(&usage, &StorageUsage::storageUsageRefreshed);
+    for (int request = 0; request < 4; ++request)   // the scan answers on the event loop, so all four meet it running
+        usage.refreshStorageUsage();
+    ASSERT_TRUE(refreshed.wait(10000));
+    EXPECT_EQ(scans.load(), 2);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(usage.receivedStorageUsage(), (ReceivedStorageUsage{200, 0})) << "the last scan, never negative";
+
+    usage.refreshStorageUsage();   // idle again: a request scans at once
+    ASSERT_TRUE(refreshed.wait(10000));
+    EXPECT_EQ(scans.load(), 3);
+}
+
+TEST_F(StorageUsageTest, AStorageFolderThatCannotBeMadeMeasuresNothing)
+{
+    StorageUsage usage([]() -> QString { throw std::runtime_error("no folder"); });
+    QSignalSpy refreshed(&usage, &StorageUsage::storageUsageRefreshed);
+    usage.refreshStorageUsage();
+    ASSERT_TRUE(refreshed.wait(10000));
+    EXPECT_EQ(usage.receivedStorageUsage(), ReceivedStorageUsage{});
+}
+
+TEST_F(StorageUsageTest, UsedBytesCountVisibleRegularFilesOnly)
+{
+    const QString first = write(QStringLiteral("1/a.dcm"), 5000);
+    const QString second = write(QStringLiteral("2/deeper/b.dcm"), 70000);
+    write(QStringLiteral(".hidden.dcm"), 90000);
+    write(QStringLiteral(".private/c.dcm"), 90000);
+    ASSERT_EQ(::symlink(QFile::encodeName(second).constData(), QFile::encodeName(root + QStringLiteral("/link")).constData()), 0);
+    ASSERT_EQ(::symlink("/nonexistent", QFile::encodeName(root + QStringLiteral("/dangling")).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + QStringLiteral("/fifo")).constData(), 0600), 0);
+
+    EXPECT_EQ(StorageUsage::measureUsedBytes(root), allocatedBytes(first) + allocatedBytes(second));
+    EXPECT_GE(allocatedBytes(second), 70000) << "allocated, not merely written";
+    EXPECT_EQ(StorageUsage::measureUsedBytes(home.filePath(QStringLiteral("absent"))), 0);
+}
+
+TEST_F(StorageUsageTest, AvailableBytesComeFromTheVolume)
+{
+    QDir().mkpath(root);
+    EXPECT_GT(StorageUsage::measureAvailableBytes(root), 0);
+    EXPECT_EQ(StorageUsage::measureAvailableBytes(home.filePath(QStringLiteral("absent/folder"))), 0);
+}
