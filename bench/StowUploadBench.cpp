@@ -130,7 +130,8 @@ QList<CurlBatch> curlBodies(const QList<QStringList>& work, const QString& folde
 {
     QList<CurlBatch> result;
     for (const QStringList& batch : work) {
-        CurlBatch prepared{QDir(folder).filePath(QStringLiteral("body-%1.bin").arg(result.size())), BrvStowAPI::makeBoundary()};
+        CurlBatch prepared{QDir(folder).filePath(QStringLiteral("body-%1.bin").arg(result.size())),
+                           BrvStowAPI::makeBoundary()};
         const std::unique_ptr<BrvStowMultipartBody> body = BrvStowMultipartBody::open(batch, prepared.boundary);
         QFile out(prepared.body);
         if (!out.open(QIODevice::WriteOnly) || out.write(body->readAll()) != body->size())
@@ -175,14 +176,16 @@ Cost uploadCurl(const QList<CurlBatch>& work, const QUrl& url, const QString& au
     for (qsizetype index = 0; index < work.size(); ++index) {
         if (index > 0)
             arguments << QStringLiteral("--next");
-        arguments << QStringLiteral("-sS") << QStringLiteral("-o") << QStringLiteral("/dev/null") << QStringLiteral("-w")
-                  << QStringLiteral("%{http_code}\n") << QStringLiteral("-X") << QStringLiteral("POST")
+        arguments << QStringLiteral("-sS") << QStringLiteral("-o") << QStringLiteral("/dev/null")
+                  << QStringLiteral("-w") << QStringLiteral("%{http_code}\n")
+                  << QStringLiteral("-X") << QStringLiteral("POST")
                   << QStringLiteral("--upload-file") << work[index].body   // streamed from the file, as ours is
                   << QStringLiteral("-H")
                   << QStringLiteral("Content-Type: multipart/related; type=application/dicom; boundary=")
                          + QString::fromLatin1(work[index].boundary)
                   << QStringLiteral("-H") << QStringLiteral("Accept: application/dicom+json,application/json")
-                  << QStringLiteral("-H") << QLatin1Char('@') + authorizationFile   // the secret stays out of the command line
+                  // The secret stays out of the command line.
+                  << QStringLiteral("-H") << QLatin1Char('@') + authorizationFile
                   << QStringLiteral("-H") << QStringLiteral("DeviceId: ") + deviceId
                   << QStringLiteral("-H") << QStringLiteral("X-Content-SHA256: ") + digests[index]
                   << QStringLiteral("-H") << QStringLiteral("Expect:")   // no 100-continue round trip

@@ -160,7 +160,8 @@ QCoro::Task<QJsonObject> BrvStowAPI::upload(QStringList files, QString deviceId,
         request.retryPolicy = std::move(*retryPolicy);
     // Every attempt reads the files afresh (and fails when one no longer has the length it was hashed with).
     auto bodyFailure = std::make_shared<std::optional<QString>>();   // why the last attempt's body could not be read
-    request.body = BrvDeviceBody([files, boundary, sizes = prepared.fileSizes, bodyFailure]() -> std::unique_ptr<QIODevice> {
+    request.body = BrvDeviceBody([files, boundary, sizes = prepared.fileSizes,
+                                  bodyFailure]() -> std::unique_ptr<QIODevice> {
         bodyFailure->reset();
         std::unique_ptr<BrvStowMultipartBody> body = BrvStowMultipartBody::open(files, boundary, sizes);
         body->setFailureHandler([bodyFailure](const QString&, const QString& reason) { *bodyFailure = reason; });

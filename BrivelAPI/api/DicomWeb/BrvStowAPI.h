@@ -23,8 +23,9 @@
 // BrvErrorResponse when it is the service's error body, else the client's BrvHttpClientError (with
 // the status when one arrived). A file that cannot be read throws BrvFileError before anything is
 // sent; one that can no longer be read as it was hashed while the body is sent (cut short, gone)
-// stops the request with BrvHttpClientError invalidRequest, never sending other bytes. Which instances a reply stored is read with BrvStowInstanceOutcomes (from the returned reply,
-// or BrvStowResponse::instanceOutcomes() of a refused one).
+// stops the request with BrvHttpClientError invalidRequest, never sending other bytes. Which
+// instances a reply stored is read with BrvStowInstanceOutcomes (from the returned reply, or
+// BrvStowResponse::instanceOutcomes() of a refused one).
 class BrvStowAPI {
 public:
     BrvStowAPI() = delete;

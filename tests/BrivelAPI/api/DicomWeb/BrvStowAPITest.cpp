@@ -540,7 +540,8 @@ TEST_F(BrvStowAPITest, AFileThatChangesOrVanishesDuringTheUploadGivesAnErrorOrTh
     } cases[] = {
         {"cut short while sent", false, [](const QString& path) { QFile(path).resize(2 * block); }, true},
         {"made longer while sent", false, [](const QString& path) { QFile(path).resize(8 * block); }, false},
-        {"removed while sent (the open file still reads)", false, [](const QString& path) { QFile::remove(path); }, false},
+        {"removed while sent (the open file still reads)", false, [](const QString& path) { QFile::remove(path); },
+         false},
         {"removed before the next attempt", true, [](const QString& path) { QFile::remove(path); }, true},
         {"cut short before the next attempt", true, [](const QString& path) { QFile(path).resize(2 * block); }, true},
     };
