@@ -113,12 +113,14 @@ qint64 BrvStowMultipartBody::readSegment(const Segment& segment, qsizetype index
         std::memcpy(data, m_block.constData() + (from - m_blockFrom), static_cast<size_t>(copied));
         return copied;
     }
-    if (wanted >= readBlockSize)
-        return readFile(segment, from, data, wanted);   // a large read needs no block in between
+    // A read of at least a block, or of the rest of the file (hashing's reads), needs no block in between.
+    const qint64 ahead = std::min(readBlockSize, segment.length - from);
+    if (wanted >= ahead)
+        return readFile(segment, from, data, wanted);
     if (m_block.isEmpty())
         m_block.resize(readBlockSize);
     m_blockLength = 0;
-    const qint64 read = readFile(segment, from, m_block.data(), std::min(readBlockSize, segment.length - from));
+    const qint64 read = readFile(segment, from, m_block.data(), ahead);
     if (read < 0)
         return read;
     m_blockFrom = from;
