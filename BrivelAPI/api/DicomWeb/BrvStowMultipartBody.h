@@ -22,7 +22,6 @@ class BrvStowMultipartBody final : public QIODevice {
 public:
     static constexpr qint64 readBlockSize = 1024 * 1024;
 
-
     // Reads the files' sizes and opens the body for reading. Throws BrvFileError for a file that is
     // missing or not a readable regular file; nothing is read from the files yet.
     static std::unique_ptr<BrvStowMultipartBody> open(const QStringList& files, const QByteArray& boundary);
