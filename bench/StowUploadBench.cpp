@@ -1,5 +1,6 @@
 // STOW-RS uploads to a real peer (Orthanc with its DICOMweb plugin, in a private network): files per
-// second of our batch upload against curl posting the same multipart bodies, and the peak memory of
+// second and processor time per MB of our batch upload against curl posting the same multipart bodies
+// (with the body's digest taken by openssl, as a client that sends it must), and the peak memory of
 // our client for one batch of 200 MB against one of 20 MB. Run it through bench/stow-upload.
 #include "BrivelAPI/api/DicomWeb/BrvStowAPI.h"
 #include "BrivelAPI/api/DicomWeb/BrvStowInstanceOutcomes.h"
@@ -14,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 
@@ -71,6 +74,28 @@ qint64 statusKilobytes(const char* field)
     return -1;
 }
 
+// Processor time, user and system, of this process (who: RUSAGE_SELF) or of its waited-for children
+// (RUSAGE_CHILDREN), in seconds.
+double processorSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Wall and processor seconds of some work.
+struct Cost {
+    double seconds = 0;
+    double processorSeconds = 0;
+    Cost& operator+=(const Cost& other)
+    {
+        seconds += other.seconds;
+        processorSeconds += other.processorSeconds;
+        return *this;
+    }
+};
+
 // Starts a new peak of the resident set (Linux keeps one per process).
 void resetPeakMemory()
 {
@@ -79,9 +104,10 @@ void resetPeakMemory()
         say(QStringLiteral("warning: the peak resident set cannot be reset"));
 }
 
-// Our client, one batch after another; returns the seconds taken.
-double uploadOurs(const QList<QStringList>& work)
+// Our client, one batch after another: all the processor time of this process meanwhile is its.
+Cost uploadOurs(const QList<QStringList>& work)
 {
+    const double processorBefore = processorSeconds(RUSAGE_SELF);
     QElapsedTimer clock;
     clock.start();
     for (const QStringList& batch : work) {
@@ -91,13 +117,12 @@ double uploadOurs(const QList<QStringList>& work)
             qFatal("the peer stored %lld of %lld files", static_cast<long long>(outcomes.storedSopInstanceUids.size()),
                    static_cast<long long>(batch.size()));
     }
-    return clock.elapsed() / 1000.0;
+    return {clock.elapsed() / 1000.0, processorSeconds(RUSAGE_SELF) - processorBefore};
 }
 
 struct CurlBatch {
     QString body;
     QByteArray boundary;
-    QString digest;
 };
 
 // The same multipart bodies, written once before the clock runs.
@@ -105,10 +130,9 @@ QList<CurlBatch> curlBodies(const QList<QStringList>& work, const QString& folde
 {
     QList<CurlBatch> result;
     for (const QStringList& batch : work) {
-        CurlBatch prepared{QDir(folder).filePath(QStringLiteral("body-%1.bin").arg(result.size())), BrvStowAPI::makeBoundary(), {}};
+        CurlBatch prepared{QDir(folder).filePath(QStringLiteral("body-%1.bin").arg(result.size())),
+                           BrvStowAPI::makeBoundary()};
         const std::unique_ptr<BrvStowMultipartBody> body = BrvStowMultipartBody::open(batch, prepared.boundary);
-        prepared.digest = BrvStowAPI::sha256Hex(*body);
-        body->seek(0);
         QFile out(prepared.body);
         if (!out.open(QIODevice::WriteOnly) || out.write(body->readAll()) != body->size())
             qFatal("cannot write a curl body");
@@ -117,28 +141,70 @@ QList<CurlBatch> curlBodies(const QList<QStringList>& work, const QString& folde
     return result;
 }
 
-double uploadCurl(const QList<CurlBatch>& work, const QUrl& url, const QString& authorizationFile)
+// The bodies' digests as a client that sends them takes them: a pass over each body of its own,
+// with the same library (and processor instructions) as ours.
+QStringList sha256Digests(const QList<CurlBatch>& work)
 {
+    QStringList arguments{QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-r")};
+    for (const CurlBatch& batch : work)
+        arguments << batch.body;
+    QProcess hash;
+    hash.start(QStringLiteral("openssl"), arguments);
+    if (!hash.waitForFinished(300000) || hash.exitCode() != 0)
+        qFatal("openssl dgst failed: %s", hash.readAllStandardError().constData());
+    QStringList digests;
+    for (const QByteArray& line : hash.readAllStandardOutput().split('\n')) {
+        if (!line.isEmpty())
+            digests << QString::fromLatin1(line.left(64));
+    }
+    if (digests.size() != work.size())
+        qFatal("openssl dgst gave %lld digests", static_cast<long long>(digests.size()));
+    return digests;
+}
+
+// One curl for all the batches, one request after another on its connection, with the digests it
+// sends taken first: two processes per round, so that their start-up counts little. Their
+// processor time is that of this process's children (Orthanc, never waited for meanwhile, is not
+// counted).
+Cost uploadCurl(const QList<CurlBatch>& work, const QUrl& url, const QString& authorizationFile)
+{
+    const double processorBefore = processorSeconds(RUSAGE_CHILDREN);
     QElapsedTimer clock;
     clock.start();
-    for (const CurlBatch& batch : work) {
-        QProcess curl;
-        curl.start(QStringLiteral("curl"),
-                   {QStringLiteral("-sS"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
-                    QStringLiteral("%{http_code}"), QStringLiteral("-X"), QStringLiteral("POST"),
-                    QStringLiteral("--upload-file"), batch.body,   // streamed from the file, as ours is
-                    QStringLiteral("-H"), QStringLiteral("Content-Type: multipart/related; type=application/dicom; boundary=")
-                                              + QString::fromLatin1(batch.boundary),
-                    QStringLiteral("-H"), QStringLiteral("Accept: application/dicom+json,application/json"),
-                    QStringLiteral("-H"), QLatin1Char('@') + authorizationFile,   // the secret stays out of the command line
-                    QStringLiteral("-H"), QStringLiteral("DeviceId: ") + deviceId,
-                    QStringLiteral("-H"), QStringLiteral("X-Content-SHA256: ") + batch.digest,
-                    QStringLiteral("-H"), QStringLiteral("Expect:"),   // no 100-continue round trip
-                    url.toString()});
-        if (!curl.waitForFinished(300000) || curl.readAllStandardOutput() != "200")
-            qFatal("curl failed: %s", curl.readAllStandardError().constData());
+    const QStringList digests = sha256Digests(work);
+    QStringList arguments;
+    for (qsizetype index = 0; index < work.size(); ++index) {
+        if (index > 0)
+            arguments << QStringLiteral("--next");
+        arguments << QStringLiteral("-sS") << QStringLiteral("-o") << QStringLiteral("/dev/null")
+                  << QStringLiteral("-w") << QStringLiteral("%{http_code}\n")
+                  << QStringLiteral("-X") << QStringLiteral("POST")
+                  << QStringLiteral("--upload-file") << work[index].body   // streamed from the file, as ours is
+                  << QStringLiteral("-H")
+                  << QStringLiteral("Content-Type: multipart/related; type=application/dicom; boundary=")
+                         + QString::fromLatin1(work[index].boundary)
+                  << QStringLiteral("-H") << QStringLiteral("Accept: application/dicom+json,application/json")
+                  // The secret stays out of the command line.
+                  << QStringLiteral("-H") << QLatin1Char('@') + authorizationFile
+                  << QStringLiteral("-H") << QStringLiteral("DeviceId: ") + deviceId
+                  << QStringLiteral("-H") << QStringLiteral("X-Content-SHA256: ") + digests[index]
+                  << QStringLiteral("-H") << QStringLiteral("Expect:")   // no 100-continue round trip
+                  << url.toString();
     }
-    return clock.elapsed() / 1000.0;
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), arguments);
+    if (!curl.waitForFinished(300000) || curl.readAllStandardOutput() != QByteArray("200\n").repeated(work.size()))
+        qFatal("curl failed: %s", curl.readAllStandardError().constData());
+    return {clock.elapsed() / 1000.0, processorSeconds(RUSAGE_CHILDREN) - processorBefore};
+}
+
+// MB sent: the size of the multipart bodies.
+double bodyMegabytes(const QList<QStringList>& work)
+{
+    qint64 bytes = 0;
+    for (const QStringList& batch : work)
+        bytes += BrvStowMultipartBody::open(batch, BrvStowAPI::makeBoundary())->size();
+    return bytes / (1024.0 * 1024.0);
 }
 
 // Peak resident set while our client uploads files as one batch, in MB.
@@ -171,42 +237,47 @@ int main(int argc, char* argv[])
     say(QStringLiteral("one batch of 200 MB (400 files):"));
     const double bigPeak = peakMemoryOfOneBatch(big);
 
-    // Speed: the same number of files in batches, ours and curl batch by batch in turn (each going
-    // first every other batch), so that both meet the same load on this computer and the peer; each
-    // on files the peer has not seen.
-    double oursSeconds = 0;
-    double curlSeconds = 0;
+    // Speed: the same number of files in batches, ours and curl round by round in turn; each on
+    // files the peer has not seen.
+    Cost oursTotal;
+    Cost curlTotal;
+    double megabytes = 0;
     const QUrl studies(orthanc.dicomWebRoot().toString() + QStringLiteral("studies"));
     for (int round = 0; round < speedRounds; ++round) {
         const QList<QStringList> oursWork =
             batches(writeFiles(home.filePath(QStringLiteral("ours-%1").arg(round)), speedFiles), speedBatch);
         const QString curlFolder = home.filePath(QStringLiteral("curl-%1").arg(round));
         const QList<CurlBatch> curlWork = curlBodies(batches(writeFiles(curlFolder, speedFiles), speedBatch), curlFolder);
-        double ours = 0;
-        double curl = 0;
-        for (qsizetype batch = 0; batch < oursWork.size(); ++batch) {
-            if (batch % 2 == 0) {
-                ours += uploadOurs({oursWork[batch]});
-                curl += uploadCurl({curlWork[batch]}, studies, authorizationFile);
-            } else {
-                curl += uploadCurl({curlWork[batch]}, studies, authorizationFile);
-                ours += uploadOurs({oursWork[batch]});
-            }
+        megabytes += bodyMegabytes(oursWork);
+        // Each goes first every other round, so that both meet the same load on this computer and the peer.
+        Cost ours;
+        Cost curl;
+        if (round % 2 == 0) {
+            ours = uploadOurs(oursWork);
+            curl = uploadCurl(curlWork, studies, authorizationFile);
+        } else {
+            curl = uploadCurl(curlWork, studies, authorizationFile);
+            ours = uploadOurs(oursWork);
         }
         say(QStringLiteral("round %1: ours %2 files/s, curl %3 files/s")
                 .arg(round + 1)
-                .arg(speedFiles / ours, 0, 'f', 1)
-                .arg(speedFiles / curl, 0, 'f', 1));
-        oursSeconds += ours;
-        curlSeconds += curl;
+                .arg(speedFiles / ours.seconds, 0, 'f', 1)
+                .arg(speedFiles / curl.seconds, 0, 'f', 1));
+        oursTotal += ours;
+        curlTotal += curl;
     }
-    const double oursRate = speedRounds * speedFiles / oursSeconds;
-    const double curlRate = speedRounds * speedFiles / curlSeconds;
+    const double oursRate = speedRounds * speedFiles / oursTotal.seconds;
+    const double curlRate = speedRounds * speedFiles / curlTotal.seconds;
+    const double oursProcessor = oursTotal.processorSeconds * 1000 / megabytes;
+    const double curlProcessor = curlTotal.processorSeconds * 1000 / megabytes;
 
     say(QStringLiteral("peak_rss_20mb_batch_mb=%1").arg(smallPeak, 0, 'f', 1));
     say(QStringLiteral("peak_rss_200mb_batch_mb=%1").arg(bigPeak, 0, 'f', 1));
     say(QStringLiteral("ours_files_per_s=%1").arg(oursRate, 0, 'f', 1));
     say(QStringLiteral("curl_files_per_s=%1").arg(curlRate, 0, 'f', 1));
+    say(QStringLiteral("ours_cpu_ms_per_mb=%1").arg(oursProcessor, 0, 'f', 2));
+    say(QStringLiteral("curl_cpu_ms_per_mb=%1").arg(curlProcessor, 0, 'f', 2));
     say(QStringLiteral("stow_vs_curl_ratio=%1").arg(oursRate / curlRate, 0, 'f', 3));
+    say(QStringLiteral("stow_cpu_per_mb_vs_curl=%1").arg(oursProcessor / curlProcessor, 0, 'f', 3));
     return 0;
 }

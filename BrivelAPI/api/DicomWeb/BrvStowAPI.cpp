@@ -164,10 +164,19 @@ QCoro::Task<QJsonObject> BrvStowAPI::upload(QStringList files, QString deviceId,
     if (retryPolicy)
         request.retryPolicy = std::move(*retryPolicy);
     // Every attempt reads the files afresh (and fails when one no longer has the length it was hashed with).
-    request.body = BrvDeviceBody([files, boundary, sizes = prepared.fileSizes]() -> std::unique_ptr<QIODevice> {
-        return BrvStowMultipartBody::open(files, boundary, sizes);
+    auto bodyFailure = std::make_shared<std::optional<QString>>();   // why the last attempt's body could not be read
+    request.body = BrvDeviceBody([files, boundary, sizes = prepared.fileSizes,
+                                  bodyFailure]() -> std::unique_ptr<QIODevice> {
+        bodyFailure->reset();
+        std::unique_ptr<BrvStowMultipartBody> body = BrvStowMultipartBody::open(files, boundary, sizes);
+        body->setFailureHandler([bodyFailure](const QString&, const QString& reason) { *bodyFailure = reason; });
+        return body;
     });
     BrvHttpResponse response = co_await BrvSessionManager::shared().send(std::move(request));
+    // The transport stopped because a file could not be read, not because of the network.
+    if (response.error && response.error->kind() == Kind::sessionTaskFailed && !response.statusCode && *bodyFailure)
+        throw BrvHttpClientError(Kind::invalidRequest, std::nullopt, TransportFailure::none,
+                                 QStringLiteral("A file of the body could not be read: ") + **bodyFailure);
 
     AsyncHandler::validate(response, multipartAccept);
     const std::optional<QJsonValue> value = replyValue(response);

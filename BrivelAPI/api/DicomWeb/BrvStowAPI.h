@@ -22,9 +22,11 @@
 // A refused upload throws, in this order: BrvStowResponse when the reply body is a failure report,
 // BrvErrorResponse when it is the service's error body (both with the reply's status), else the
 // client's BrvHttpClientError (with the status when one arrived, or the transport failure). The
-// stored token is left as it is, also on 401. A file that cannot be read throws BrvFileError before anything is
-// sent. Which instances a reply stored is read with BrvStowInstanceOutcomes (from the returned reply,
-// or BrvStowResponse::instanceOutcomes() of a refused one).
+// stored token is left as it is, also on 401. A file that cannot be read throws BrvFileError before
+// anything is sent; one that can no longer be read as it was hashed while the body is sent (cut
+// short, gone) stops the request with BrvHttpClientError invalidRequest, never sending other bytes.
+// Which instances a reply stored is read with BrvStowInstanceOutcomes (from the returned reply, or
+// BrvStowResponse::instanceOutcomes() of a refused one).
 class BrvStowAPI {
 public:
     BrvStowAPI() = delete;

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -56,6 +58,11 @@ QList<qint64> BrvStowMultipartBody::fileSizes() const
     return sizes;
 }
 
+void BrvStowMultipartBody::setFailureHandler(std::function<void(const QString& path, const QString& reason)> handler)
+{
+    m_failureHandler = std::move(handler);
+}
+
 void BrvStowMultipartBody::append(Segment segment)
 {
     segment.offset = m_size;
@@ -94,10 +101,37 @@ qint64 BrvStowMultipartBody::readSegment(const Segment& segment, qsizetype index
     if (m_fileSegment != index) {
         m_file = std::make_unique<QFile>(segment.path);
         m_fileSegment = index;
-        if (!m_file->open(QIODevice::ReadOnly) || m_file->size() != segment.length) {
+        m_blockLength = 0;
+        if (!m_file->open(QIODevice::ReadOnly | QIODevice::Unbuffered) || m_file->size() != segment.length) {
             return fail(segment.path, m_file->isOpen() ? QStringLiteral("The file has changed.") : m_file->errorString());
         }
+        // Read from start to end: let the system read ahead as far as it likes. Only a hint.
+        posix_fadvise(m_file->handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
+    if (from >= m_blockFrom && from < m_blockFrom + m_blockLength) {
+        const qint64 copied = std::min(wanted, m_blockFrom + m_blockLength - from);
+        std::memcpy(data, m_block.constData() + (from - m_blockFrom), static_cast<size_t>(copied));
+        return copied;
+    }
+    // A read of at least a block, or of the rest of the file (hashing's reads), needs no block in between.
+    const qint64 ahead = std::min(readBlockSize, segment.length - from);
+    if (wanted >= ahead)
+        return readFile(segment, from, data, wanted);
+    if (m_block.isEmpty())
+        m_block.resize(readBlockSize);
+    m_blockLength = 0;
+    const qint64 read = readFile(segment, from, m_block.data(), ahead);
+    if (read < 0)
+        return read;
+    m_blockFrom = from;
+    m_blockLength = read;
+    const qint64 copied = std::min(wanted, read);
+    std::memcpy(data, m_block.constData(), static_cast<size_t>(copied));
+    return copied;
+}
+
+qint64 BrvStowMultipartBody::readFile(const Segment& segment, qint64 from, char* data, qint64 wanted)
+{
     if (m_file->pos() != from && !m_file->seek(from))
         return fail(segment.path, m_file->errorString());
     const qint64 read = m_file->read(data, wanted);
@@ -113,7 +147,10 @@ qint64 BrvStowMultipartBody::fail(const QString& path, const QString& reason)
     m_failedFile = path;
     m_file.reset();
     m_fileSegment = -1;
+    m_blockLength = 0;
     setErrorString(reason);
+    if (m_failureHandler)
+        m_failureHandler(path, reason);
     return -1;
 }
 

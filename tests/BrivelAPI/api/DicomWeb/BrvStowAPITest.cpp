@@ -3,6 +3,7 @@
 #include "BrivelAPI/Common/BrvErrors.h"
 #include "BrivelAPI/Common/BrvSessionManager.h"
 #include "BrivelAPI/Common/NetworkSettings.h"
+#include "BrivelAPI/api/DicomWeb/BrvStowMultipartBody.h"
 #include "BrivelAPI/api/DicomWeb/BrvStowResponse.h"
 
 #include "tests/support/AwaitTask.h"
@@ -487,4 +488,102 @@ TEST_F(BrvStowAPITest, CancellingStopsTheRequestInFlight)
         EXPECT_EQ(error->kind(), Kind::explicitlyCancelled);
     }
     EXPECT_EQ(sent().size(), 1);
+}
+
+TEST_F(BrvStowAPITest, TheBodySentIsTheFilesFramedWhateverTheirSizes)
+{
+    constexpr qint64 block = BrvStowMultipartBody::readBlockSize;
+    // Bytes that differ from one offset to the next, so a block read from the wrong place shows.
+    const auto content = [](qint64 size, int seed) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qint64 index = 0; index < size; ++index)
+            bytes[index] = static_cast<char>((index * 31 + seed) % 251);
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        QList<qint64> sizes;
+    } cases[] = {
+        {"an empty file", {0}},
+        {"a small file", {1000}},
+        {"exactly one block", {block}},
+        {"one byte more than a block", {block + 1}},
+        {"many blocks", {3 * block + 17}},
+        {"all of them, empty ones between", {1000, 0, block, 0, 3 * block + 17, block + 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QByteArray> contents;
+        QStringList files;
+        for (const qint64 size : c.sizes) {
+            contents << content(size, static_cast<int>(contents.size()));
+            files << writeFile(contents.last());
+        }
+        const qsizetype before = sent().size();
+        awaitTask(BrvStowAPI::upload(files, deviceId));
+        ASSERT_EQ(sent().size(), before + 1);
+        const RecordedRequest request = sent().last();
+        const QByteArray type = request.header("Content-Type").value_or("");
+        const QByteArray boundary = type.mid(type.indexOf("boundary=") + 9);
+        EXPECT_TRUE(request.body == framed(contents, boundary));
+        EXPECT_EQ(request.header("X-Content-SHA256"), sha256Hex(request.body));
+    }
+}
+
+TEST_F(BrvStowAPITest, AFileThatChangesOrVanishesDuringTheUploadGivesAnErrorOrTheBytesHashedNeverAWrongBody)
+{
+    constexpr qint64 block = BrvStowMultipartBody::readBlockSize;
+    const QByteArray content(6 * block, 'v');
+    const struct {
+        const char* name;
+        bool afterARefusal;   // else while the body is being sent
+        std::function<void(const QString&)> change;
+        bool fails;           // else the bytes hashed go
+    } cases[] = {
+        {"cut short while sent", false, [](const QString& path) { QFile(path).resize(2 * block); }, true},
+        {"made longer while sent", false, [](const QString& path) { QFile(path).resize(8 * block); }, false},
+        {"removed while sent (the open file still reads)", false, [](const QString& path) { QFile::remove(path); },
+         false},
+        {"removed before the next attempt", true, [](const QString& path) { QFile::remove(path); }, true},
+        {"cut short before the next attempt", true, [](const QString& path) { QFile(path).resize(2 * block); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = writeFile(content);   // first, so that the first bytes sent open it
+        const QStringList files{file, writeFile("second")};
+        const qsizetype before = sent().size();
+        bool changed = false;
+        BrvProgressCallback progress;
+        if (c.afterARefusal) {
+            server.setHandler([&](const RecordedRequest&) {
+                if (!std::exchange(changed, true))
+                    c.change(file);
+                return ScriptedReply::json(503, "{}");
+            });
+        } else {
+            // The first report of progress comes when the first bytes of the body have gone.
+            progress = [&](qint64, qint64) {
+                if (!std::exchange(changed, true))
+                    c.change(file);
+            };
+        }
+        if (c.fails) {
+            if (const auto error = expectThrows<BrvHttpClientError>(BrvStowAPI::upload(files, deviceId, progress))) {
+                EXPECT_EQ(error->kind(), Kind::invalidRequest);
+                EXPECT_TRUE(error->underlying().startsWith(QStringLiteral("A file of the body could not be read: ")))
+                    << qPrintable(error->underlying());
+            }
+        } else {
+            awaitTask(BrvStowAPI::upload(files, deviceId, progress));
+        }
+        server.setHandler({});
+        EXPECT_TRUE(changed);
+        // Whatever arrived whole is the files as they were hashed, under their digest.
+        for (const RecordedRequest& request : sent().mid(before)) {
+            const QByteArray type = request.header("Content-Type").value_or("");
+            EXPECT_TRUE(request.body == framed({content, "second"}, type.mid(type.indexOf("boundary=") + 9)));
+            EXPECT_EQ(request.header("X-Content-SHA256"), sha256Hex(request.body));
+        }
+        EXPECT_EQ(sent().size() - before, c.afterARefusal ? 1 : c.fails ? 0 : 1);
+    }
 }

@@ -51,6 +51,40 @@ TEST_F(BrvStowMultipartBodyTest, FramesEachFileAndClosesTheBody)
     }
 }
 
+TEST_F(BrvStowMultipartBodyTest, GivesTheSameBytesWhateverTheSizeOfTheReads)
+{
+    constexpr qint64 block = BrvStowMultipartBody::readBlockSize;
+    // A byte that changes with its offset (251 is prime), so a block copied from the wrong place shows.
+    const auto content = [](qint64 size) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qint64 index = 0; index < size; ++index)
+            bytes[index] = static_cast<char>(index % 251);
+        return bytes;
+    };
+    const QList<QByteArray> contents{content(0),         content(1000),      content(block),
+                                     content(block + 1), content(3 * block + 17), content(block - 1)};
+    QStringList paths;
+    QByteArray expected;
+    for (const QByteArray& bytes : contents) {
+        paths << writeFile(bytes);
+        expected += "--" + boundary + "\r\nContent-Type: application/dicom\r\n\r\n" + bytes + "\r\n";
+    }
+    expected += "--" + boundary + "--\r\n";
+
+    // The network layer's small reads, hashing's large ones, and odd sizes either side of a block.
+    for (const qint64 readSize : {qint64(16384), block, qint64(7777), block + 1, 3 * block}) {
+        SCOPED_TRACE(readSize);
+        const std::unique_ptr<BrvStowMultipartBody> body = BrvStowMultipartBody::open(paths, boundary);
+        QByteArray read;
+        while (!body->atEnd()) {
+            const QByteArray part = body->read(readSize);
+            ASSERT_FALSE(part.isEmpty());
+            read += part;
+        }
+        EXPECT_TRUE(read == expected);
+    }
+}
+
 TEST_F(BrvStowMultipartBodyTest, ReadsAnyRangeAgainAfterASeek)
 {
     const QStringList paths{writeFile(QByteArray(100000, 'a')), writeFile("b"), writeFile(QByteArray(50000, 'c'))};
