@@ -163,8 +163,9 @@ QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runParallelFileM
         group.add(processCandidate(context, config, scope, details, record));
     };
 
-    const qsizetype initial = std::min<qsizetype>(config.maxConcurrent, contexts.size());
-    for (qsizetype i = 0; i < initial && !scope.isAbandoned(); ++i)
+    // Until the cloud has answered this run, one request goes alone (see RunScope).
+    const auto places = [&] { return scope.hasBeenAnswered() ? config.maxConcurrent : 1; };
+    while (cursor < contexts.size() && group.count() < places() && !scope.isAbandoned())
         co_await startNext();
     while (group.count() > 0) {
         std::optional<CandidateOutcome> outcome;
@@ -177,7 +178,9 @@ QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runParallelFileM
             result.outcomes << *outcome;
         if (scope.cancellation.isCancelled())
             break;
-        if (cursor < contexts.size() && !scope.isStopped())
+        if (!scope.isStopped())
+            scope.markAnswered();
+        while (cursor < contexts.size() && group.count() < places() && !scope.isStopped())
             co_await startNext();
     }
     co_await drain(group);
@@ -202,8 +205,10 @@ QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runParallelBatch
         group.add(processChunk(chunk, config, scope, record));
     };
 
-    const qsizetype initial = std::min<qsizetype>(config.maxConcurrent, chunks.size());
-    for (qsizetype i = 0; i < initial && !scope.isAbandoned(); ++i)
+    // Until the cloud has answered this run, one batch goes alone (see RunScope). An empty chunk
+    // starts nothing, so keep going until the places are taken or no chunk is left.
+    const auto places = [&] { return scope.hasBeenAnswered() ? config.maxConcurrent : 1; };
+    while (cursor < chunks.size() && group.count() < places() && !scope.isAbandoned())
         co_await startNext();
     while (group.count() > 0) {
         QList<CandidateOutcome> outcomes;
@@ -215,9 +220,9 @@ QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runParallelBatch
         result.outcomes << outcomes;
         if (scope.cancellation.isCancelled())
             break;
-        // An empty chunk starts no child, so keep going until one does or none is left.
-        const qsizetype before = group.count();
-        while (cursor < chunks.size() && group.count() == before && !scope.isStopped())
+        if (!scope.isStopped())
+            scope.markAnswered();
+        while (cursor < chunks.size() && group.count() < places() && !scope.isStopped())
             co_await startNext();
     }
     co_await drain(group);

@@ -22,7 +22,8 @@ class StoreUploadStowAttempts;
 // The execution modes: how the candidates of one run iteration are started, worked and collected.
 // single works them one after another; parallel_file works up to maxConcurrent files at once, each
 // as its own request; parallel_batch sends chunks of batchSize as one multipart request each, up to
-// maxConcurrent chunks at once. A candidate is selected (its event) and marked in progress before
+// maxConcurrent chunks at once; in both parallel modes a run's first request goes alone until the
+// cloud answers it, so a cloud that is away meets one request, not one per place. A candidate is selected (its event) and marked in progress before
 // its work begins, and its outcome is handed to the recorder as soon as its reply is read, so that
 // a process that dies re-sends at most the requests under way. Once the scope is cancelled or
 // stopped no more work starts; after a cancellation, what work already under way still delivers is

@@ -22,6 +22,7 @@ struct RunScope {
     BrvCancellationToken cancellation = {};
     std::shared_ptr<std::atomic<bool>> abandoned = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::optional<StopReason>> stopped = std::make_shared<std::optional<StopReason>>();   // GUI thread
+    std::shared_ptr<bool> answered = std::make_shared<bool>(false);   // GUI thread
 
     bool isAbandoned() const { return abandoned->load(); }
     bool isStopped() const { return stopped->has_value(); }
@@ -32,6 +33,11 @@ struct RunScope {
         if (!stopped->has_value())
             *stopped = reason;
     }
+    // Whether the cloud has answered a request of this run yet; until it has, a run sends one request
+    // at a time, so a cloud that is away meets one request (and the client's retries), not one for
+    // each place. On the GUI thread.
+    bool hasBeenAnswered() const { return *answered; }
+    void markAnswered() const { *answered = true; }
     // Stops the requests in flight and the run's steps; any thread.
     void abandon() const
     {

@@ -79,26 +79,32 @@ TEST_F(StoreUploadExecutionTest, SingleModeWorksTheCandidatesOneAfterAnotherInOr
 TEST_F(StoreUploadExecutionTest, ParallelFileModeRunsUpToTheLimitAtOnceAndCollectsInFinishingOrder)
 {
     config = ExecutionConfig::make(3, 1, false, false, true);
-    receiveMany(7);
+    receiveMany(8);
     const QList<CandidateContext> contexts = pendingContexts();
-    // The first three are held until all are under way; then every request but the first answers at
-    // once, and the first answers after all others began.
+    // The first request goes alone and answers; then three are held until all are under way, every
+    // request but the second answers at once, and the second answers after all others began.
     uploader->holdCalls = true;
     uploader->onCall = [this](const StowCall&) {
         const qsizetype index = uploader->calls.size() - 1;
-        if (index == 2)
-            uploader->release(1);
-        if (index >= 2)
-            uploader->release(index);
-        if (index == 6)
+        EXPECT_TRUE(index == 0 || uploader->calls.size() > 1);
+        if (index == 0) {
+            EXPECT_EQ(uploader->maxInFlight, 1);
             uploader->release(0);
+        }
+        if (index == 3)
+            uploader->release(2);
+        if (index >= 3)
+            uploader->release(index);
+        if (index == 7)
+            uploader->release(1);
     };
     const auto result = awaitTask(execution().runParallelFileMode(contexts, config, scope()));
-    EXPECT_EQ(result.startedCandidates, 7);
-    EXPECT_EQ(result.outcomes.size(), 7);
+    EXPECT_EQ(result.startedCandidates, 8);
+    EXPECT_EQ(result.outcomes.size(), 8);
     EXPECT_EQ(uploader->maxInFlight, 3);
     EXPECT_EQ(uploader->calls.first().files.first(), contexts.first().candidate.fileURL);
-    EXPECT_EQ(pathsOf(result.outcomes).last(), pathsOf(contexts).first()) << "the slow first file finishes last";
+    EXPECT_EQ(pathsOf(result.outcomes).first(), pathsOf(contexts).first()) << "the first went alone";
+    EXPECT_EQ(pathsOf(result.outcomes).last(), pathsOf(contexts)[1]) << "the slow second file finishes last";
     QStringList collected = pathsOf(result.outcomes);
     QStringList started = pathsOf(contexts);
     collected.sort();
@@ -106,7 +112,21 @@ TEST_F(StoreUploadExecutionTest, ParallelFileModeRunsUpToTheLimitAtOnceAndCollec
     EXPECT_EQ(collected, started);
 }
 
-TEST_F(StoreUploadExecutionTest, MoreAllowedThanCandidatesStartsThemAllAtOnce)
+TEST_F(StoreUploadExecutionTest, MoreAllowedThanCandidatesStartsAllTheOthersOnceTheFirstIsAnswered)
+{
+    config = ExecutionConfig::make(10, 1, false, false, true);
+    receiveMany(4);
+    uploader->holdCalls = true;   // the first alone, then until the other three are under way
+    uploader->onCall = [this](const StowCall&) {
+        if (uploader->calls.size() == 1 || uploader->calls.size() == 4)
+            uploader->releaseAll();
+    };
+    const auto result = awaitTask(execution().runParallelFileMode(pendingContexts(), config, scope()));
+    EXPECT_EQ(uploader->maxInFlight, 3);
+    EXPECT_EQ(result.outcomes.size(), 4);
+}
+
+TEST_F(StoreUploadExecutionTest, ARunTheCloudHasAnsweredStartsAsManyAsAllowedAtOnce)
 {
     config = ExecutionConfig::make(10, 1, false, false, true);
     receiveMany(3);
@@ -115,7 +135,9 @@ TEST_F(StoreUploadExecutionTest, MoreAllowedThanCandidatesStartsThemAllAtOnce)
         if (uploader->calls.size() == 3)
             uploader->releaseAll();
     };
-    const auto result = awaitTask(execution().runParallelFileMode(pendingContexts(), config, scope()));
+    const StoreUpload::RunScope answered = scope();
+    answered.markAnswered();   // an earlier iteration of the run had its reply
+    const auto result = awaitTask(execution().runParallelFileMode(pendingContexts(), config, answered));
     EXPECT_EQ(uploader->maxInFlight, 3);
     EXPECT_EQ(result.outcomes.size(), 3);
 }
@@ -125,10 +147,10 @@ TEST_F(StoreUploadExecutionTest, ParallelBatchModeSendsEachChunkAsOneMultipartRe
     config = ExecutionConfig::make(2, 2, false, true, true);
     receiveMany(5);
     const QList<CandidateContext> contexts = pendingContexts();
-    // The first two chunks answer once both are under way, the last one at once.
+    // The first chunk goes alone and answers; the other two answer once both are under way.
     uploader->holdCalls = true;
     uploader->onCall = [this](const StowCall&) {
-        if (uploader->calls.size() >= 2)
+        if (uploader->calls.size() != 2)
             uploader->releaseAll();
     };
     const QList<QList<CandidateContext>> chunks = StoreUploadExecution::chunkContexts(contexts, config.batchSize);
@@ -180,17 +202,20 @@ TEST_F(StoreUploadExecutionTest, ParallelModesStopStartingWorkOnceCancelled)
     config = ExecutionConfig::make(2, 1, false, false, true);
     receiveMany(6);
     BrvCancellationToken cancellation;
-    uploader->reply = [cancellation](const StowCall&) {
-        cancellation.cancel();
+    // The first answer widens the run to two at once; the next answer cancels it.
+    auto answers = std::make_shared<int>(0);
+    uploader->reply = [cancellation, answers](const StowCall&) {
+        if ((*answers)++ > 0)
+            cancellation.cancel();
         return BrvStowInstanceOutcomes{{}, {}, true};
     };
     const auto result = awaitTask(execution().runParallelFileMode(pendingContexts(), config, scope(cancellation)));
     EXPECT_TRUE(result.cancelled);
-    EXPECT_EQ(result.startedCandidates, 2) << "only the first two were started";
-    EXPECT_EQ(result.outcomes.size(), 1) << "the other child's outcome is not collected";
-    EXPECT_EQ(eventsOf(GatewayLogAction::uploadCandidateSelected).size(), 2);
-    EXPECT_EQ(imagesIn(3), 2) << "the run loop resets these";
-    EXPECT_EQ(imagesIn(0), 4);
+    EXPECT_EQ(result.startedCandidates, 3) << "the first alone, then two at once";
+    EXPECT_EQ(result.outcomes.size(), 2) << "the other child's outcome is not collected";
+    EXPECT_EQ(eventsOf(GatewayLogAction::uploadCandidateSelected).size(), 3);
+    EXPECT_EQ(imagesIn(3), 3) << "the run loop resets these";
+    EXPECT_EQ(imagesIn(0), 3);
 }
 
 TEST_F(StoreUploadExecutionTest, ContextsAreCutIntoConsecutiveChunks)

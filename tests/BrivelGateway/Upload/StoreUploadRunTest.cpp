@@ -144,25 +144,30 @@ TEST_F(StoreUploadRunTest, AResultTheStoreCannotSaveLeavesTheOtherResultsOfItsIt
 TEST_F(StoreUploadRunTest, CandidatesLeftWithoutAnOutcomeAreResetAfterTheResultsThatArrived)
 {
     config = ExecutionConfig::make(3, 1, false, false, true);   // parallel_file, three at once
-    receiveMany(3);
+    receiveMany(4);
     BrvCancellationToken cancellation;
-    // The first request to end stops the run; the other two are still under way.
+    // The first request goes alone and answers; of the three then under way, the first to end stops
+    // the run while the other two are still under way.
     uploader->holdCalls = true;
     uploader->onCall = [this](const StowCall&) {
-        if (uploader->calls.size() == 3)
+        if (uploader->calls.size() == 1)
             uploader->release(0);
+        if (uploader->calls.size() == 4)
+            uploader->release(1);
     };
-    uploader->reply = [cancellation](const StowCall&) {
-        cancellation.cancel();
+    auto answers = std::make_shared<int>(0);
+    uploader->reply = [cancellation, answers](const StowCall&) {
+        if ((*answers)++ > 0)
+            cancellation.cancel();
         return BrvStowInstanceOutcomes{{}, {}, true};
     };
     const RunSummary summary = run(cancellation);
     EXPECT_TRUE(summary.wasCancelled);
-    EXPECT_EQ(summary.selectedCandidates, 3);
-    EXPECT_EQ(summary.successfulUploads, 1);
+    EXPECT_EQ(summary.selectedCandidates, 4);
+    EXPECT_EQ(summary.successfulUploads, 2);
     EXPECT_EQ(summary.reconciledCandidates, 2);
     EXPECT_EQ(summary.reconciledImages, 2);
-    EXPECT_EQ(imagesIn(1), 1);
+    EXPECT_EQ(imagesIn(1), 2);
     EXPECT_EQ(imagesIn(0), 2) << "not left in progress";
     EXPECT_EQ(imagesIn(3), 0);
 
@@ -173,8 +178,8 @@ TEST_F(StoreUploadRunTest, CandidatesLeftWithoutAnOutcomeAreResetAfterTheResults
         << "a result is recorded as its reply arrives";
     const GatewayLogEvent event = eventsOf(GatewayLogAction::uploadIterationReconciled).first();
     EXPECT_EQ(event.level, GatewayLogLevel::warning);
-    EXPECT_EQ(event.details->value(QStringLiteral("selected_candidates")), QStringLiteral("3"));
-    EXPECT_EQ(event.details->value(QStringLiteral("completed_outcomes")), QStringLiteral("1"));
+    EXPECT_EQ(event.details->value(QStringLiteral("selected_candidates")), QStringLiteral("4"));
+    EXPECT_EQ(event.details->value(QStringLiteral("completed_outcomes")), QStringLiteral("2"));
     EXPECT_EQ(event.details->value(QStringLiteral("unresolved_candidates")), QStringLiteral("2"));
     EXPECT_EQ(event.details->value(QStringLiteral("reset_images")), QStringLiteral("2"));
 }
