@@ -89,13 +89,22 @@ std::optional<IncomingFolder> IncomingFolder::open(const QString& path, QString&
         return std::nullopt;
     }
     const QString own = privateFolderOf(absolute);
+    const bool made = !QFileInfo::exists(own);
     try {
         PrivateFolder::ensure(own);
     } catch (const PrivateFolderError& failure) {
         error = QStringLiteral("The incoming folder %1 cannot be written: %2").arg(absolute, QString::fromStdString(failure.what()));
         return std::nullopt;
     }
-    return IncomingFolder(own, fileSystem ? std::move(fileSystem) : IncomingFileSystem::system());
+    if (!fileSystem)
+        fileSystem = IncomingFileSystem::system();
+    // The files acknowledged in a folder made just now are only as durable as the folder's own name.
+    if (made && fileSystem->syncDirectory(encoded(absolute).constData()) != 0) {
+        error = QStringLiteral("The incoming folder %1 cannot be written: %2").arg(absolute, systemErrorText(errno));
+        ::rmdir(encoded(own).constData());   // made again, and synced, by the next start
+        return std::nullopt;
+    }
+    return IncomingFolder(own, std::move(fileSystem));
 }
 
 QStringList IncomingFolder::receivedFiles(const QString& path)

@@ -1092,6 +1092,7 @@ TEST_F(DCMTKStoreSCPTest, SenderHearsSuccessOnlyOnceTheFileAndItsNameAreOnDisk)
     DCMTKStoreSCP listener;
     ASSERT_EQ(start(listener, with([&](Options& o) { o.fileSystem = calls; })), DCMTKStoreSCP::started)
         << listener.lastError().toStdString();
+    calls->clear();   // the start synced the name of the listener's own folder
     RawPeer peer(port);
     ASSERT_TRUE(peer.associate());
     calls->answered = [&peer] { return peer.hasBytesWaiting(); };

@@ -231,6 +231,7 @@ TEST_F(IncomingFolderTest, CommittedNameIsSyncedToDiskOrTakenBack)
         QString error;
         const std::optional<IncomingFolder> folder = IncomingFolder::open(path, error, calls);
         ASSERT_TRUE(folder) << error.toStdString();
+        calls->clear();   // what opening the folder synced is another test's
         const std::optional<IncomingFolder::Reservation> file = folder->reserve(error);
         ASSERT_TRUE(file) << error.toStdString();
         QFile part(file->partPath);
@@ -253,5 +254,37 @@ TEST_F(IncomingFolderTest, CommittedNameIsSyncedToDiskOrTakenBack)
         folder->discard(*file);
         EXPECT_FALSE(QFileInfo::exists(file->partPath));
         QFile::remove(file->finalPath);
+    }
+}
+
+TEST_F(IncomingFolderTest, TheNameOfTheListenersOwnFolderIsSyncedWhenItIsMade)
+{
+    const QString chosen = home.filePath(QStringLiteral("Import"));
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    const struct {
+        const char* name;
+        const char* failing;
+        bool opened;
+        QStringList calls;
+    } cases[] = {
+        {"a folder that cannot be synced is refused", "sync directory", false, {"sync directory failed"}},
+        {"made: the chosen folder is synced", "", true, {"sync directory"}},
+        {"already there: nothing to sync", "", true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto calls = std::make_shared<RecordingFileSystem>();
+        calls->failNext(QString::fromLatin1(c.failing), EIO);
+        QString error;
+        const std::optional<IncomingFolder> folder = IncomingFolder::open(chosen, error, calls);
+        EXPECT_EQ(folder.has_value(), c.opened) << error.toStdString();
+        EXPECT_EQ(calls->sequence(), c.calls);
+        for (const RecordingFileSystem::Call& call : calls->calls()) {
+            if (call.name == QStringLiteral("sync directory")) {
+                EXPECT_EQ(call.inode, RecordingFileSystem::inodeOf(chosen));
+            }
+        }
+        EXPECT_EQ(QFileInfo::exists(chosen + QStringLiteral("/.brivelgateway-incoming")), c.opened)
+            << "a folder whose name is not on disk is made again by the next start";
     }
 }
