@@ -250,7 +250,8 @@ TEST_F(DBServiceTest, ImportsFromManyThreadsAreReportedOnlyOnceTheirGroupIsCommi
     std::atomic<int> failures = 0;
     importAll(
         [&](const QString& source, const QString& sop) {
-            SQLite::Database reader(databasePath, SQLite::OPEN_READWRITE);
+            // Waits while a later group holds its write lock; what this import reported is committed already.
+            SQLite::Database reader(databasePath, SQLite::OPEN_READONLY, 10000);
             SQLite::Statement query(reader, "SELECT count(*) FROM DicomImage WHERE originalSopInstanceUID = ?");
             query.bind(1, sop.toStdString());
             seen += query.executeStep() && query.getColumn(0).getInt64() == 1;
