@@ -20,7 +20,7 @@ trap cleanup EXIT
 BUILD_PACKAGES="
     build-essential g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-websockets-dev qt6-charts-dev qt6-httpserver-dev
-    libqt6svg6 qt6-qpa-plugins
+    libqt6svg6 qt6-svg-dev qt6-qpa-plugins
     qcoro-qt6-dev qtkeychain-qt6-dev
     libdcmtk-dev
     libsqlite3-dev libsqlitecpp-dev
@@ -33,7 +33,7 @@ TEST_PACKAGES="
     dcmtk orthanc orthanc-dicomweb valgrind
     gnome-keyring dbus dbus-bin libsecret-tools
     avahi-daemon avahi-utils iproute2
-    xvfb trayer xauth
+    xvfb trayer xauth openbox xdotool imagemagick
     openssl ca-certificates curl
     python3 python3-pydicom python3-numpy
     zip
