@@ -1,0 +1,61 @@
+#include "tests/screens/ScreenFixture.h"
+
+#include "BrivelGateway/Receive/StoreListenerService.h"
+#include "BrivelGateway/Settings/DCMListenerSettings.h"
+#include "BrivelAPI/Common/BrivelAPI.h"
+#include "BrivelAPI/Common/NetworkSettings.h"
+#include "BrivelAPI/Websocket/BrvWebSocketManager.h"
+
+ScreenFixture::ScreenFixture()
+{
+    m_cloud.SetUp();
+    GatewayApplication::Options options;
+    options.defaultsPath = m_home.filePath(QStringLiteral("defaults.json"));
+    options.databasePath = m_home.filePath(QStringLiteral("data/BrivelGateway.sqlite"));
+    options.storageRoot = m_home.filePath(QStringLiteral("Orlun Data"));
+    options.logger = &m_logger;
+    options.announceOnNetwork = false;
+    m_application = std::make_unique<GatewayApplication>(std::move(options));
+    m_application->store().listenerService().setBindAddress(QStringLiteral("127.0.0.1"));
+    DCMListenerSettings listener = DCMListenerSettings::defaults();
+    listener.port = 0;   // a port of the system's choosing
+    listener.isEnabled = false;
+    listener.advertiseWithBonjour = false;
+    Settings::saveListenerSettings(listener, m_application->defaults());
+    m_replies.insert(ping, ScriptedReply::json(200, "{}"));
+    CloudTestEnvironment::server().setHandler(
+        [this](const RecordedRequest& request) { return m_replies.value(request.target, ScriptedReply::json(404, "{}")); });
+}
+
+ScreenFixture::~ScreenFixture()
+{
+    m_application->store().listenerService().stopListening();
+    m_application.reset();
+    BrivelAPI::webSocketManager()->stop();
+    CloudTestEnvironment::server().setHandler({});
+    m_cloud.TearDown();
+}
+
+void ScreenFixture::signIn(const std::optional<QString>& workplace)
+{
+    if (!workplace) {
+        NetworkSettings::setToken(std::nullopt);
+        return;
+    }
+    NetworkSettings::setToken(QStringLiteral("token-screens"));
+    NetworkSettings::setUserId(42);
+    m_replies.insert("/cloud/api/User/TokenExpiration", ScriptedReply::json(200, "{}"));
+    m_replies.insert("/cloud/api/user/42",
+                     ScriptedReply::json(200, QStringLiteral(
+                         R"({"id": 42, "createdDate": "c", "updatedDate": "u", "emailVerified": true, "features": [],
+                         "role": {"id": 1, "name": "r"}, "status": "Active", "showNotifyPatientsFromDownload": false,
+                         "isImportEnabled": true, "isBrivelEnabled": true, "workplaces": [], "workplace": "%1"})")
+                                                  .arg(*workplace)
+                                                  .toUtf8()));
+}
+
+void ScreenFixture::completeSetup()
+{
+    m_application->settings().gatewaySetupCompleted = true;
+    m_application->settings().gatewaySetupVersion = 1;
+}
