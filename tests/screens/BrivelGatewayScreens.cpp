@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QSet>
 #include <QTextStream>
 
@@ -53,6 +54,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("BrivelGateway"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));   // the same pictures on every machine
     const QStringList arguments = QApplication::arguments();
     const QString folder = arguments.size() > 1 ? arguments.at(1) : QStringLiteral("screens");
     if (!QDir().mkpath(folder)) {

@@ -50,7 +50,7 @@ const QStringList always = {QStringLiteral("Brivel Gateway"),  QStringLiteral("R
 
 const ScreenRegistration popoverScreens{{
     {QStringLiteral("popover"), QStringLiteral("signed-in"), popover,
-     always + QStringList{QStringLiteral("Signed in as Northside Imaging"), QStringLiteral("Manage"),
+     always + QStringList{QStringLiteral("Signed in as Northside Imaging"), QStringLiteral("Manage"), QStringLiteral("1,284"),
                           QStringLiteral("Sign out"), QStringLiteral("Connected to Brivel Cloud")},
      [](ScreenFixture& fixture) { return showPopover(fixture, {.workplace = QStringLiteral("Northside Imaging"), .listening = true}); }},
     {QStringLiteral("popover"), QStringLiteral("signed-out"), popover,

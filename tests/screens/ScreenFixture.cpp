@@ -6,6 +6,9 @@
 #include "BrivelAPI/Common/NetworkSettings.h"
 #include "BrivelAPI/Websocket/BrvWebSocketManager.h"
 
+#include <QDir>
+#include <QFile>
+
 ScreenFixture::ScreenFixture()
 {
     m_cloud.SetUp();
@@ -22,6 +25,7 @@ ScreenFixture::ScreenFixture()
     listener.isEnabled = false;
     listener.advertiseWithBonjour = false;
     Settings::saveListenerSettings(listener, m_application->defaults());
+    recordImages(1284);
     m_replies.insert(ping, ScriptedReply::json(200, "{}"));
     CloudTestEnvironment::server().setHandler(
         [this](const RecordedRequest& request) { return m_replies.value(request.target, ScriptedReply::json(404, "{}")); });
@@ -34,6 +38,30 @@ ScreenFixture::~ScreenFixture()
     BrivelAPI::webSocketManager()->stop();
     CloudTestEnvironment::server().setHandler({});
     m_cloud.TearDown();
+}
+
+void ScreenFixture::recordImages(int count)
+{
+    const QString folder = m_home.filePath(QStringLiteral("Orlun Data/screens"));
+    QDir().mkpath(folder);
+    QList<ParsedDicomFile> files;
+    for (int index = 0; index < count; ++index) {
+        ParsedDicomFile file;
+        file.patientUID = QStringLiteral("SCREENS-1");
+        file.studyID = QStringLiteral("2.25.1");
+        file.seriesID = QStringLiteral("2.25.1.%1").arg(index / 100);
+        file.seriesInstanceUID = file.seriesID;
+        file.sopUID = QStringLiteral("2.25.1.%1.%2").arg(index / 100).arg(index);
+        file.filePath = QDir(folder).filePath(QString::number(index));
+        QFile stored(file.filePath);
+        if (!stored.open(QIODevice::WriteOnly))
+            qFatal("ScreenFixture: cannot write a stored file");
+        file.modality = QStringLiteral("CT");
+        file.imageID = index + 1;
+        file.hasDICOM = true;
+        files << file;
+    }
+    m_application->database().storeDicomElements(files);
 }
 
 void ScreenFixture::signIn(const std::optional<QString>& workplace)

@@ -29,6 +29,9 @@ public:
     void completeSetup();
 
 private:
+    // Received images waiting for upload, for the counters.
+    void recordImages(int count);
+
     CloudTestEnvironment m_cloud;
     TestHome m_home;
     RecordingLogger m_logger;
