@@ -104,6 +104,17 @@ TEST_F(BrivelGatewayMenuViewModelTest, EachOpeningChecksTheCloudThenTheSignInAnd
         << "one ping and one check per opening: the polls started once and wait their interval";
 }
 
+TEST_F(BrivelGatewayMenuViewModelTest, AnOpeningOutlivedByItsViewModelEndsWithoutTouchingIt)
+{
+    signInAs(QStringLiteral("Clinic"));
+    replies[ping].delay = 300ms;   // the answer comes after the view model is gone
+    QCoro::Task<> appearing = model->appear();
+    ASSERT_TRUE(eventually([&] { return targets().contains(ping); }));
+    model.reset();
+    awaitTask(std::move(appearing));
+    EXPECT_FALSE(targets().contains(expiry)) << "nothing after the cloud check ran";
+}
+
 TEST_F(BrivelGatewayMenuViewModelTest, TheCloudSignShowsTheCheckThenTheAnswer)
 {
     const struct {
