@@ -5,6 +5,7 @@
 #include "BrivelAPI/Common/BrivelAPI.h"
 #include "BrivelAPI/Common/NetworkSettings.h"
 #include "BrivelAPI/Websocket/BrvWebSocketManager.h"
+#include "tests/support/SignedInAccount.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,16 +71,7 @@ void ScreenFixture::signIn(const std::optional<QString>& workplace)
         NetworkSettings::setToken(std::nullopt);
         return;
     }
-    NetworkSettings::setToken(QStringLiteral("token-screens"));
-    NetworkSettings::setUserId(42);
-    m_replies.insert("/cloud/api/User/TokenExpiration", ScriptedReply::json(200, "{}"));
-    m_replies.insert("/cloud/api/user/42",
-                     ScriptedReply::json(200, QStringLiteral(
-                         R"({"id": 42, "createdDate": "c", "updatedDate": "u", "emailVerified": true, "features": [],
-                         "role": {"id": 1, "name": "r"}, "status": "Active", "showNotifyPatientsFromDownload": false,
-                         "isImportEnabled": true, "isBrivelEnabled": true, "workplaces": [], "workplace": "%1"})")
-                                                  .arg(*workplace)
-                                                  .toUtf8()));
+    signInAsUser42(m_replies, workplace);
 }
 
 void ScreenFixture::completeSetup()

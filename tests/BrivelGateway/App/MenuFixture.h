@@ -12,6 +12,7 @@
 #include "tests/BrivelGateway/App/StoreFixture.h"
 #include "tests/BrivelGateway/Receive/ListenerSettingsForTests.h"
 #include "tests/support/CloudTestEnvironment.h"
+#include "tests/support/SignedInAccount.h"
 
 #include <QHash>
 #include <QStringList>
@@ -65,21 +66,8 @@ protected:
             appState, auth, *store, settings, notifications, [this] { ++aboutShown; }, {1h, 1h}});
     }
     // Stored credentials, with the account's reply: a workplace of that name, or none loaded.
-    void signInAs(std::optional<QString> workplace)
-    {
-        NetworkSettings::setToken(QStringLiteral("token-A"));
-        NetworkSettings::setUserId(42);
-        replies.insert(expiry, ScriptedReply::json(200, "{}"));
-        if (!workplace) {
-            replies.insert(user42, ScriptedReply::json(404, "{}"));
-            return;
-        }
-        replies.insert(user42, ScriptedReply::json(200, QStringLiteral(
-            R"({"id": 42, "createdDate": "c", "updatedDate": "u", "emailVerified": true, "features": [],
-                "role": {"id": 1, "name": "r"}, "status": "Active", "showNotifyPatientsFromDownload": false,
-                "isImportEnabled": true, "isBrivelEnabled": true, "workplaces": [], "workplace": "%1"})")
-                .arg(*workplace).toUtf8()));
-    }
+    void signInAs(std::optional<QString> workplace) { signInAsUser42(replies, workplace); }
+
     void completeSetup(bool completed)
     {
         settings.gatewaySetupCompleted = completed;
