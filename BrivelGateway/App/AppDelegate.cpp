@@ -168,10 +168,10 @@ void AppDelegate::showDimseError(const QVariantMap& userInfo)
         return;
     const QVariant message = userInfo.value(NotificationNames::messageKey);
     const QString text = message.typeId() == QMetaType::QString ? message.toString() : dimseErrorFallback;
-    static_cast<void>(m_alerts.runModal({.style = QMessageBox::Warning,
-                                         .messageText = dimseErrorTitle,
+    static_cast<void>(m_alerts.runModal({.messageText = dimseErrorTitle,
                                          .informativeText = text,
-                                         .buttons = {QStringLiteral("OK")}}));
+                                         .buttons = {QStringLiteral("OK")},
+                                         .style = QMessageBox::Warning}));
 }
 
 void AppDelegate::enforceSetupWizardIfNeeded()

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QMessageBox>
+#include "BrivelGateway/App/GatewayAlert.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,12 +9,7 @@
 // gives its own and answers without a dialog. Used on the GUI thread.
 class GatewayAlerts {
 public:
-    struct Alert {
-        QMessageBox::Icon style = QMessageBox::NoIcon;
-        QString messageText;
-        QString informativeText;
-        QStringList buttons;   // left to right as the platform orders them; the first is the default
-    };
+    using Alert = GatewayAlert;
 
     virtual ~GatewayAlerts() = default;
     // Runs the alert modally; the index of the button chosen.

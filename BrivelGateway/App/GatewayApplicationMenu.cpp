@@ -1,13 +1,12 @@
 #include "BrivelGateway/App/GatewayApplicationMenu.h"
 
+#include "BrivelGateway/App/AboutPanel.h"
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
 #include "BrivelGateway/App/DimseListenerViewModel.h"
 #include "BrivelGateway/App/FeedbackMail.h"
 #include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/App/PostGatewayNotification.h"
 #include "BrivelGateway/Events/NotificationNames.h"
-#include "KorUtils/AppInfo.h"
-#include "KorUtils/Version.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -64,7 +63,7 @@ void GatewayApplicationMenu::fill(QMenuBar& bar, const Services& services, bool 
     NotificationCenter& notifications = services.notifications;
     QMenu* application = bar.addMenu(applicationMenuTitle);
     GatewayAlerts& alerts = services.alerts;
-    application->addAction(about, application, [&alerts] { alerts.showAbout(about, aboutText()); });
+    application->addAction(about, application, [&alerts] { alerts.showAbout(AboutPanel::title, AboutPanel::text()); });
     application->addSeparator();
     addPosting(*application, preferences, NotificationNames::openPreferences, notifications)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
@@ -84,8 +83,3 @@ void GatewayApplicationMenu::fill(QMenuBar& bar, const Services& services, bool 
     addPosting(*help, reportBug, NotificationNames::openBugReport, notifications);
 }
 
-QString GatewayApplicationMenu::aboutText()
-{
-    const QString name = AppInfo::name().isEmpty() ? applicationMenuTitle : AppInfo::name();
-    return name + QLatin1Char('\n') + Version::version();
-}

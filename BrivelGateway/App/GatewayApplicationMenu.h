@@ -39,6 +39,4 @@ public:
     inline static const QString quit = QStringLiteral("Quit Brivel Gateway");
 
     static void fill(QMenuBar& bar, const Services& services, bool withTrayActions);
-    // The About box's text: the application's name and version.
-    static QString aboutText();
 };
