@@ -3,6 +3,7 @@
 #include "BrivelGateway/App/GatewayApplication.h"
 #include "BrivelGateway/App/SingleInstanceChannel.h"
 #include "BrivelGateway/App/SingleInstanceLock.h"
+#include "BrivelGateway/App/TerminationSignals.h"
 #include "BrivelGateway/GatewayError.h"
 #include "KorDCMCore/DicomToolkitLog.h"
 #include "KorUtils/AppInfo.h"
@@ -68,5 +69,7 @@ int main(int argc, char* argv[])
     SingleInstanceChannel channel(gateway->notifications());
     if (!channel.listen())
         Log::d(QStringLiteral("Warning: a second start cannot reach this one: its socket cannot be made"));
+    // A logout or a service stop ends the gateway as its own Quit does.
+    const TerminationSignals termination([] { QCoreApplication::quit(); });
     return application.exec();
 }
