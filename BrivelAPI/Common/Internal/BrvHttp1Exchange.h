@@ -1,0 +1,70 @@
+#pragma once
+
+#include "BrivelAPI/Common/Internal/BrvHttp1ReplyParser.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPair>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class QIODevice;
+class QTcpSocket;
+
+// One HTTP/1.1 request and its reply over a connection of its own (Connection: close), on the thread
+// it was moved to: the head, then the body read from its device in large blocks and written with at
+// most two blocks waiting in the socket, then the reply read by BrvHttp1ReplyParser. Over TLS it
+// stops after the handshake until proceed(), so that the peer's keys are judged before a byte is sent.
+// It reports through its signals; after finished it does nothing more.
+class BrvHttp1Exchange : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 blockSize = 1024 * 1024;
+
+    struct Request {
+        QUrl url;
+        QByteArray verb;
+        QList<QPair<QByteArray, QByteArray>> headers;   // sent as they are, after Host
+        std::optional<QSslConfiguration> tls;           // for https
+    };
+
+    // body: open for reading with a known size, or none; it becomes a child of this exchange.
+    BrvHttp1Exchange(Request request, std::unique_ptr<QIODevice> body);
+    ~BrvHttp1Exchange() override;
+
+    void start();
+    void proceed();   // after encrypted: send the request
+
+signals:
+    void encrypted(const QSslConfiguration& configuration);
+    void sslErrors(const QList<QSslError>& errors);
+    void uploadProgress(qint64 sent, qint64 total);
+    void headReceived(int statusCode, const QByteArray& reasonPhrase, const QList<QPair<QByteArray, QByteArray>>& headers);
+    void downloadProgress(qint64 received);
+    void finished(QNetworkReply::NetworkError error, const QString& errorText, const QByteArray& body);
+
+private:
+    QByteArray head() const;
+    void sendBody();
+    void onBytesWritten(qint64 bytes);
+    void onReadyRead();
+    void onSocketError();
+    void finish(QNetworkReply::NetworkError error, const QString& errorText);
+
+    Request m_request;
+    QIODevice* m_body = nullptr;   // a child
+    qint64 m_bodySize = 0;
+    QTcpSocket* m_socket = nullptr;   // a child
+    qint64 m_headSize = 0;
+    qint64 m_queued = 0;    // body bytes handed to the socket
+    qint64 m_written = 0;   // head and body bytes the socket has written
+    qint64 m_reported = -1;
+    BrvHttp1ReplyParser m_parser;
+    bool m_finished = false;
+};
