@@ -214,6 +214,14 @@ void ApiTestServer::readRequests(QTcpSocket* socket)
         return;
     QByteArray& buffer = m_buffers[socket];
     buffer += socket->readAll();
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+    if (!m_handler && !m_script.isEmpty() && m_script.head().fault == ScriptedReply::Fault::closeMidRequest
+        && headEnd >= 0 && buffer.size() > headEnd + 4) {
+        m_script.dequeue();
+        m_buffers.remove(socket);
+        socket->abort();
+        return;
+    }
     RecordedRequest request;
     while (const std::optional<qsizetype> length = completeRequestLength(buffer, request)) {
         buffer.remove(0, *length);
@@ -262,6 +270,11 @@ void ApiTestServer::send(QTcpSocket* socket, const ScriptedReply& reply)
         return;
     if (reply.fault == Fault::closeWithoutReply) {
         socket->abort();
+        return;
+    }
+    if (!reply.raw.isEmpty()) {
+        socket->write(reply.raw);
+        socket->disconnectFromHost();
         return;
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";

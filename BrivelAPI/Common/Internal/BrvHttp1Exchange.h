@@ -64,7 +64,7 @@ private:
     qint64 m_headSize = 0;
     qint64 m_queued = 0;    // body bytes handed to the socket
     qint64 m_written = 0;   // head and body bytes the socket has written
-    qint64 m_reported = -1;
+    qint64 m_reported = 0;   // body bytes last reported sent
     BrvHttp1ReplyParser m_parser;
     bool m_finished = false;
 };

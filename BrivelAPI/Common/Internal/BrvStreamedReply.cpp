@@ -150,6 +150,11 @@ void BrvStreamedReply::onFinished(QNetworkReply::NetworkError error, const QStri
     stop();
     if (error == QNetworkReply::NoError && followRedirect())
         return;
+    // Nothing of a reply that could not be read whole is passed on, however far it got.
+    if (error != QNetworkReply::NoError) {
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, QVariant());
+        setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QVariant());
+    }
     m_body = body;
     m_readPosition = 0;
     if (!m_body.isEmpty())
