@@ -215,12 +215,20 @@ void ApiTestServer::readRequests(QTcpSocket* socket)
     QByteArray& buffer = m_buffers[socket];
     buffer += socket->readAll();
     const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-    if (!m_handler && !m_script.isEmpty() && m_script.head().fault == ScriptedReply::Fault::closeMidRequest
-        && headEnd >= 0 && buffer.size() > headEnd + 4) {
-        m_script.dequeue();
-        m_buffers.remove(socket);
-        socket->abort();
-        return;
+    const ScriptedReply::Fault fault = m_handler || m_script.isEmpty() ? ScriptedReply::Fault::none : m_script.head().fault;
+    if (headEnd >= 0 && buffer.size() > headEnd + 4) {
+        if (fault == ScriptedReply::Fault::closeMidRequest) {
+            m_script.dequeue();
+            m_buffers.remove(socket);
+            socket->abort();
+            return;
+        }
+        if (fault == ScriptedReply::Fault::stopReadingMidRequest) {
+            m_script.dequeue();
+            socket->setReadBufferSize(1);   // Qt stops taking bytes off the connection
+            disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+            return;
+        }
     }
     RecordedRequest request;
     while (const std::optional<qsizetype> length = completeRequestLength(buffer, request)) {

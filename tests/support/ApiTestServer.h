@@ -25,6 +25,7 @@ struct ScriptedReply {
         stall,               // reads the request and never answers
         trickle,             // sends the body one byte per trickleInterval
         closeMidRequest,     // drops the connection once part of the request's body has arrived
+        stopReadingMidRequest,   // reads nothing more once part of the request's body has arrived
     };
 
     int status = 200;

@@ -62,7 +62,10 @@ void BrvHttp1Exchange::start()
         socket->setSslConfiguration(configuration);
         connect(socket, &QSslSocket::sslErrors, this, &BrvHttp1Exchange::sslErrors);
         connect(socket, &QSslSocket::encrypted, this, [this, socket] { emit encrypted(socket->sslConfiguration()); });
+        // Its bytesWritten tells of bytes encrypted, not sent: the room in the socket shows only here.
+        connect(socket, &QSslSocket::encryptedBytesWritten, this, &BrvHttp1Exchange::sendBody);
         m_socket = socket;
+        m_secureSocket = socket;
     } else {
         m_socket = new QTcpSocket(this);
         connect(m_socket, &QTcpSocket::connected, this, &BrvHttp1Exchange::proceed);
@@ -73,8 +76,8 @@ void BrvHttp1Exchange::start()
     connect(m_socket, &QTcpSocket::readyRead, this, &BrvHttp1Exchange::onReadyRead);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &BrvHttp1Exchange::onSocketError);
     connect(m_socket, &QTcpSocket::disconnected, this, &BrvHttp1Exchange::onSocketError);
-    if (auto* secure = qobject_cast<QSslSocket*>(m_socket))
-        secure->connectToHostEncrypted(host, static_cast<quint16>(url.port(443)));
+    if (m_secureSocket)
+        m_secureSocket->connectToHostEncrypted(host, static_cast<quint16>(url.port(443)));
     else
         m_socket->connectToHost(host, static_cast<quint16>(url.port(80)));
 }
@@ -117,7 +120,7 @@ QByteArray BrvHttp1Exchange::head() const
 // Keeps at most two blocks waiting in the socket: enough to keep it busy, little to hold in memory.
 void BrvHttp1Exchange::sendBody()
 {
-    while (!m_finished && m_queued < m_bodySize && m_socket->bytesToWrite() < blockSize) {
+    while (!m_finished && m_headSize > 0 && m_queued < m_bodySize && waitingBytes() < blockSize) {
         const qint64 wanted = std::min(blockSize, m_bodySize - m_queued);
         QByteArray block(wanted, Qt::Uninitialized);
         const qint64 read = m_body->read(block.data(), wanted);
@@ -128,6 +131,11 @@ void BrvHttp1Exchange::sendBody()
         m_socket->write(block);
         m_queued += read;
     }
+}
+
+qint64 BrvHttp1Exchange::waitingBytes() const
+{
+    return m_socket->bytesToWrite() + (m_secureSocket ? m_secureSocket->encryptedBytesToWrite() : 0);
 }
 
 void BrvHttp1Exchange::onBytesWritten(qint64 bytes)

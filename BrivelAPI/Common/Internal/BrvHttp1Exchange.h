@@ -15,6 +15,7 @@
 #include <optional>
 
 class QIODevice;
+class QSslSocket;
 class QTcpSocket;
 
 // One HTTP/1.1 request and its reply over a connection of its own (Connection: close), on the thread
@@ -52,6 +53,7 @@ signals:
 private:
     QByteArray head() const;
     void sendBody();
+    qint64 waitingBytes() const;
     void onBytesWritten(qint64 bytes);
     void onReadyRead();
     void onSocketError();
@@ -61,6 +63,7 @@ private:
     QIODevice* m_body = nullptr;   // a child
     qint64 m_bodySize = 0;
     QTcpSocket* m_socket = nullptr;   // a child
+    QSslSocket* m_secureSocket = nullptr;   // the same, over TLS
     qint64 m_headSize = 0;
     qint64 m_queued = 0;    // body bytes handed to the socket
     qint64 m_written = 0;   // head and body bytes the socket has written
