@@ -117,10 +117,12 @@ QByteArray BrvHttp1Exchange::head() const
     return bytes;
 }
 
-// Keeps at most two blocks waiting in the socket: enough to keep it busy, little to hold in memory.
+// Keeps at most two blocks waiting in the socket, enough to keep it busy, little to hold in memory;
+// and reads no further than readAhead past the acknowledged progress.
 void BrvHttp1Exchange::sendBody()
 {
-    while (!m_finished && m_headSize > 0 && m_queued < m_bodySize && waitingBytes() < blockSize) {
+    while (!m_finished && m_headSize > 0 && m_queued < m_bodySize && waitingBytes() < blockSize
+           && m_queued < m_acknowledged + readAhead) {
         const qint64 wanted = std::min(blockSize, m_bodySize - m_queued);
         QByteArray block(wanted, Qt::Uninitialized);
         const qint64 read = m_body->read(block.data(), wanted);
@@ -131,6 +133,12 @@ void BrvHttp1Exchange::sendBody()
         m_socket->write(block);
         m_queued += read;
     }
+}
+
+void BrvHttp1Exchange::acknowledge(qint64 sent)
+{
+    m_acknowledged = std::max(m_acknowledged, sent);
+    sendBody();
 }
 
 qint64 BrvHttp1Exchange::waitingBytes() const

@@ -22,11 +22,14 @@ class QTcpSocket;
 // it was moved to: the head, then the body read from its device in large blocks and written with at
 // most two blocks waiting in the socket, then the reply read by BrvHttp1ReplyParser. Over TLS it
 // stops after the handshake until proceed(), so that the peer's keys are judged before a byte is sent.
-// It reports through its signals; after finished it does nothing more.
+// The body is read at most readAhead past the progress its receiver acknowledged, so that what the
+// receiver hears of progress is never far behind what was read (a file changed after a report is
+// read changed). It reports through its signals; after finished it does nothing more.
 class BrvHttp1Exchange : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 blockSize = 1024 * 1024;
+    static constexpr qint64 readAhead = 2 * blockSize;
 
     struct Request {
         QUrl url;
@@ -41,6 +44,7 @@ public:
 
     void start();
     void proceed();   // after encrypted: send the request
+    void acknowledge(qint64 sent);   // the receiver has handled the report of sent body bytes
 
 signals:
     void encrypted(const QSslConfiguration& configuration);
@@ -68,6 +72,7 @@ private:
     qint64 m_queued = 0;    // body bytes handed to the socket
     qint64 m_written = 0;   // head and body bytes the socket has written
     qint64 m_reported = 0;   // body bytes last reported sent
+    qint64 m_acknowledged = 0;
     BrvHttp1ReplyParser m_parser;
     bool m_finished = false;
 };

@@ -35,7 +35,7 @@ void BrvStreamedReply::send(const QUrl& url, std::unique_ptr<QIODevice> body)
         if (name.contains('\r') || name.contains('\n') || value.contains('\r') || value.contains('\n')) {
             // Queued, as every end of a reply is: the caller connects to finished after this returns.
             QMetaObject::invokeMethod(this, [this] {
-                end(QNetworkReply::ProtocolInvalidOperationError, QStringLiteral("A request header holds a line break."));
+                end(QNetworkReply::UnknownContentError, QStringLiteral("A request header holds a line break."));
             }, Qt::QueuedConnection);
             return;
         }
@@ -56,8 +56,12 @@ void BrvStreamedReply::send(const QUrl& url, std::unique_ptr<QIODevice> body)
             emit sslErrors(errors);
     });
     connect(m_exchange, &BrvHttp1Exchange::uploadProgress, this, [this](qint64 sent, qint64 total) {
-        if (!isFinished())
-            emit uploadProgress(sent, total);
+        if (isFinished())
+            return;
+        emit uploadProgress(sent, total);   // may abort
+        if (m_exchange)
+            QMetaObject::invokeMethod(m_exchange, [exchange = m_exchange, sent] { exchange->acknowledge(sent); },
+                                      Qt::QueuedConnection);
     });
     connect(m_exchange, &BrvHttp1Exchange::headReceived, this, &BrvStreamedReply::onHeadReceived);
     connect(m_exchange, &BrvHttp1Exchange::downloadProgress, this, [this](qint64 received) {
