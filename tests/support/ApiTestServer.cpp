@@ -215,15 +215,16 @@ void ApiTestServer::readRequests(QTcpSocket* socket)
     QByteArray& buffer = m_buffers[socket];
     buffer += socket->readAll();
     const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-    const ScriptedReply::Fault fault = m_handler || m_script.isEmpty() ? ScriptedReply::Fault::none : m_script.head().fault;
+    using Fault = ScriptedReply::Fault;
+    const Fault fault = m_handler || m_script.isEmpty() ? Fault::none : m_script.head().fault;
     if (headEnd >= 0 && buffer.size() > headEnd + 4) {
-        if (fault == ScriptedReply::Fault::closeMidRequest) {
+        if (fault == Fault::closeMidRequest) {
             m_script.dequeue();
             m_buffers.remove(socket);
             socket->abort();
             return;
         }
-        if (fault == ScriptedReply::Fault::stopReadingMidRequest) {
+        if (fault == Fault::stopReadingMidRequest) {
             m_script.dequeue();
             socket->setReadBufferSize(1);   // Qt stops taking bytes off the connection
             disconnect(socket, &QTcpSocket::readyRead, this, nullptr);

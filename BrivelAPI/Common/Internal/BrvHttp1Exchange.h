@@ -50,7 +50,8 @@ signals:
     void encrypted(const QSslConfiguration& configuration);
     void sslErrors(const QList<QSslError>& errors);
     void uploadProgress(qint64 sent, qint64 total);
-    void headReceived(int statusCode, const QByteArray& reasonPhrase, const QList<QPair<QByteArray, QByteArray>>& headers);
+    void headReceived(int statusCode, const QByteArray& reasonPhrase,
+                      const QList<QPair<QByteArray, QByteArray>>& headers);
     void downloadProgress(qint64 received);
     void finished(QNetworkReply::NetworkError error, const QString& errorText, const QByteArray& body);
 

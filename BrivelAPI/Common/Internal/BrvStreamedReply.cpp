@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-BrvStreamedReply::BrvStreamedReply(const QNetworkRequest& request, QByteArray verb, std::unique_ptr<QIODevice> firstBody,
-                                   BodySource source, QObject* parent)
+BrvStreamedReply::BrvStreamedReply(const QNetworkRequest& request, QByteArray verb,
+                                   std::unique_ptr<QIODevice> firstBody, BodySource source, QObject* parent)
     : QNetworkReply(parent), m_verb(std::move(verb)), m_source(std::move(source))
 {
     setRequest(request);
@@ -135,8 +135,9 @@ void BrvStreamedReply::onHeadReceived(int statusCode, const QByteArray& reasonPh
     // A field given more than once is one field with its values joined, as Qt's replies give it.
     QList<QPair<QByteArray, QByteArray>> joined;
     for (const auto& [name, value] : headers) {
-        const auto same = std::find_if(joined.begin(), joined.end(),
-                                       [&name](const auto& field) { return field.first.compare(name, Qt::CaseInsensitive) == 0; });
+        const auto same = std::find_if(joined.begin(), joined.end(), [&name](const auto& field) {
+            return field.first.compare(name, Qt::CaseInsensitive) == 0;
+        });
         if (same == joined.end())
             joined.append({name, value});
         else

@@ -42,7 +42,8 @@ private:
     void send(const QUrl& url, std::unique_ptr<QIODevice> body);
     void stop();
     void onEncrypted(const QSslConfiguration& configuration);
-    void onHeadReceived(int statusCode, const QByteArray& reasonPhrase, const QList<QPair<QByteArray, QByteArray>>& headers);
+    void onHeadReceived(int statusCode, const QByteArray& reasonPhrase,
+                        const QList<QPair<QByteArray, QByteArray>>& headers);
     void onFinished(QNetworkReply::NetworkError error, const QString& errorText, const QByteArray& body);
     bool followRedirect();   // true when another request went out
     void end(QNetworkReply::NetworkError error, const QString& errorText);

@@ -155,9 +155,10 @@ QNetworkReply* BrvTransfer::createReply()
         std::unique_ptr<QIODevice> device = source();
         if (!device || !device->isReadable()) {
             const auto* file = std::get_if<BrvFileBody>(&m_request.body);
-            fail(BrvHttpClientError(Kind::invalidRequest, std::nullopt, TransportFailure::none,
-                                    file && device ? QStringLiteral("The body file cannot be read: ") + device->errorString()
-                                                   : QStringLiteral("The request body cannot be read.")));
+            const QString reason = file && device
+                ? QStringLiteral("The body file cannot be read: ") + device->errorString()
+                : QStringLiteral("The request body cannot be read.");
+            fail(BrvHttpClientError(Kind::invalidRequest, std::nullopt, TransportFailure::none, reason));
             return nullptr;
         }
         // Large bodies go by our own writer, in large blocks from one thread, where it can reach the

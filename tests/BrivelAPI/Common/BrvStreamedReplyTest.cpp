@@ -181,16 +181,19 @@ TEST_F(BrvStreamedReplyTest, RepliesAreReadByTheirFramingAndGarbageGivesAClearEr
         QByteArray body;
         QString failure;   // part of the error's text; empty: no error
     } cases[] = {
-        {"content length", "HTTP/1.1 201 Created\r\nContent-Length: 5\r\nContent-Type: text/plain\r\n\r\nhello and more",
-         201, "hello", {}},
+        {"content length",
+         "HTTP/1.1 201 Created\r\nContent-Length: 5\r\nContent-Type: text/plain\r\n\r\nhello and more", 201,
+         "hello", {}},
         {"chunked, with an extension and a trailer",
-         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4;x=y\r\nwiki\r\n6\r\npedia \r\nE\r\nin \r\n\r\nchunks.\r\n0\r\nT: 1\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "4;x=y\r\nwiki\r\n6\r\npedia \r\nE\r\nin \r\n\r\nchunks.\r\n0\r\nT: 1\r\n\r\n",
          200, "wikipedia in \r\n\r\nchunks.", {}},
         {"until the connection ends", "HTTP/1.0 200 OK\r\n\r\nto the end", 200, "to the end", {}},
         {"after an interim reply", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 202 Accepted\r\nContent-Length: 2\r\n\r\nok",
          202, "ok", {}},
         {"no content", "HTTP/1.1 204 No Content\r\n\r\n", 204, "", {}},
-        {"a status line that is not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", std::nullopt, {}, QStringLiteral("not an HTTP/1.1 reply")},
+        {"a status line that is not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", std::nullopt, {},
+         QStringLiteral("not an HTTP/1.1 reply")},
         {"a status without digits", "HTTP/1.1 OK\r\n\r\n", std::nullopt, {}, QStringLiteral("not an HTTP/1.1 reply")},
         {"a header past its limit", "HTTP/1.1 200 OK\r\n" + longField + "\r\n", std::nullopt, {},
          QStringLiteral("header is larger than 64 KB")},
@@ -295,9 +298,10 @@ TEST_F(BrvStreamedReplyTest, APeerThatStopsReadingHoldsTheSenderBack)
         auto timed = session();
         timed->setTimeouts(500ms, 60s);
         auto readTo = std::make_shared<std::atomic<qint64>>(0);
-        const BrvHttpResponse response = send(*timed, post(server->urlByName(), BrvDeviceBody([readTo, size]() -> std::unique_ptr<QIODevice> {
+        const BrvDeviceBody body = [readTo, size]() -> std::unique_ptr<QIODevice> {
             return std::make_unique<GeneratedBody>(size, readTo);
-        })));
+        };
+        const BrvHttpResponse response = send(*timed, post(server->urlByName(), body));
         ASSERT_TRUE(response.error);
         EXPECT_EQ(response.error->transportFailure(), TransportFailure::timedOut);
         // A few blocks and what the system's buffers hold; never the body read ahead into memory.
@@ -392,7 +396,8 @@ TEST_F(BrvStreamedReplyTest, RedirectsWithinTheOriginAreFollowedAsQtFollowsThem)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.enqueue(ScriptedReply::redirect(c.status, c.location));
-        const BrvHttpResponse response = send(*plain, post(server.url(QStringLiteral("/studies")), bufferBody(content)));
+        const BrvHttpRequest request = post(server.url(QStringLiteral("/studies")), bufferBody(content));
+        const BrvHttpResponse response = send(*plain, request);
         EXPECT_FALSE(response.error);
         EXPECT_EQ(response.statusCode, 200);
         const RecordedRequest followed = server.requests().last();
