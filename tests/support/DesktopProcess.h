@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <ostream>
 #include <optional>
 
 // A program a test starts, in a process group of its own, so that whatever it starts in turn goes with
@@ -49,3 +50,9 @@ private:
     qint64 m_processId = 0;
     QByteArray m_output;
 };
+
+// For test failure messages.
+inline void PrintTo(const DesktopProcess::Exit& exit, std::ostream* out)
+{
+    *out << (exit.status == QProcess::NormalExit ? "exit code " : "crash, code ") << exit.code;
+}

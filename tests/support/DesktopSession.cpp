@@ -107,15 +107,17 @@ QProcessEnvironment DesktopSession::environment() const
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("home/.cache")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDirectory());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // A socket that does not exist: no session bus, so no tray over D-Bus and no accessibility bus.
+    // Sockets that do not exist: no session bus, so no tray over D-Bus and no accessibility bus, and no
+    // system bus, so nothing is announced on the network through the machine's Avahi daemon.
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + path(QStringLiteral("no-bus")));
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=") + path(QStringLiteral("no-system-bus")));
     environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
     return environment;
 }
 
 std::unique_ptr<DesktopProcess> DesktopSession::start(const QString& program, const QStringList& arguments) const
 {
-    const QString log = path(QStringLiteral("logs/%1.log").arg(QFileInfo(program).fileName()));
+    const QString log = path(QStringLiteral("logs/%1-%2.log").arg(++m_started).arg(QFileInfo(program).fileName()));
     return std::make_unique<DesktopProcess>(program, arguments, environment(), log);
 }
 
@@ -213,10 +215,17 @@ QByteArray DesktopSession::windowTree() const
 
 QList<DesktopSession::Window> DesktopSession::visibleWindows() const
 {
+    const QSet<quint64> visible = visibleIds();
+    QList<Window> found = windows();
+    found.removeIf([&visible](const Window& window) { return !visible.contains(window.id); });
+    return found;
+}
+
+QSet<quint64> DesktopSession::visibleIds() const
+{
     // xdotool finds the windows whose map state is viewable, at any depth.
-    return withIds(runTool(QStringLiteral("xdotool"),
-                           {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QString()},
-                           true));
+    return ids(runTool(QStringLiteral("xdotool"),
+                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QString()}, true));
 }
 
 QList<DesktopSession::Window> DesktopSession::visibleWindows(const QString& name) const
@@ -226,24 +235,36 @@ QList<DesktopSession::Window> DesktopSession::visibleWindows(const QString& name
     return found;
 }
 
+std::optional<DesktopSession::Window> DesktopSession::activeWindow() const
+{
+    const QSet<quint64> active = ids(runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, true));
+    const QList<Window> all = windows();
+    const auto found = std::find_if(all.begin(), all.end(), [&active](const Window& window) { return active.contains(window.id); });
+    if (found == all.end())
+        return std::nullopt;
+    return *found;
+}
+
 QList<DesktopSession::Window> DesktopSession::trayIcons() const
 {
     // trayer holds a socket window for each icon; the icon's own window sits in it and carries the
-    // class of the program that shows it.
+    // class of the program that shows it. An icon counts once trayer has made room for it and the
+    // window manager has put trayer back at the right end, so that its place holds for a click.
+    const QSet<quint64> visible = visibleIds();
     const QList<Window> all = windows();
+    const auto host = std::find_if(all.begin(), all.end(), [this](const Window& window) { return window.id == m_trayHostId; });
+    if (host == all.end() || host->geometry.right() != screenSize.width() - 1)
+        return {};
     QSet<quint64> inHost{m_trayHostId};
     QList<Window> icons;
     for (const Window& window : all) {
         if (!inHost.contains(window.parent))
             continue;
         inHost.insert(window.id);
-        if (!window.className.isEmpty() && window.className != QStringLiteral("trayer") && !window.geometry.isEmpty())
+        if (!window.className.isEmpty() && window.className != QStringLiteral("trayer") && visible.contains(window.id)
+            && !window.geometry.isEmpty() && host->geometry.contains(window.geometry))
             icons.append(window);
     }
-    const QList<Window> visible = visibleWindows();
-    icons.removeIf([&visible](const Window& icon) {
-        return std::none_of(visible.begin(), visible.end(), [&icon](const Window& window) { return window.id == icon.id; });
-    });
     return icons;
 }
 
@@ -326,7 +347,7 @@ QByteArray DesktopSession::runTool(const QString& tool, const QStringList& argum
     return output;
 }
 
-QList<DesktopSession::Window> DesktopSession::withIds(const QByteArray& idLines) const
+QSet<quint64> DesktopSession::ids(const QByteArray& idLines)
 {
     QSet<quint64> ids;
     for (const QByteArray& line : idLines.split('\n')) {
@@ -335,7 +356,5 @@ QList<DesktopSession::Window> DesktopSession::withIds(const QByteArray& idLines)
         if (ok)
             ids.insert(id);
     }
-    QList<Window> found = windows();
-    found.removeIf([&ids](const Window& window) { return !ids.contains(window.id); });
-    return found;
+    return ids;
 }

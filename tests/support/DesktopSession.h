@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QTemporaryDir>
@@ -18,8 +19,8 @@
 // A desktop of a test's own: Xvfb on a display number the server picks (no TCP), openbox as the window
 // manager (a minimal configuration, no session manager, nothing started with it) and trayer as the
 // tray host along the top edge. Programs started in it get a fresh HOME with its XDG folders, the xcb
-// platform and a session bus address that leads nowhere, so Qt's tray icon embeds itself in trayer
-// over XEmbed and nothing reaches a real bus. Windows are looked up and clicked with xdotool and
+// platform and bus addresses that lead nowhere, so Qt's tray icon embeds itself in trayer over XEmbed
+// and nothing reaches a real bus. Windows are looked up and clicked with xdotool and
 // xwininfo, the screen is captured with ImageMagick's import. Everything started goes with the
 // session, in process groups, also when a test fails half way. The test process itself never
 // connects to the display. Throws std::runtime_error when a part cannot start or a tool fails.
@@ -62,7 +63,9 @@ public:
     // The mapped windows, all of them or those with exactly this name.
     QList<Window> visibleWindows() const;
     QList<Window> visibleWindows(const QString& name) const;
-    // The tray icons embedded in trayer, in its order.
+    // The window that has the focus, as the window manager says; none when no window has it.
+    std::optional<Window> activeWindow() const;
+    // The tray icons embedded in trayer, in its order, once trayer has made room for them.
     QList<Window> trayIcons() const;
     // trayer's own window, as it is now: it grows with the icons it holds.
     Window trayHost() const;
@@ -85,7 +88,8 @@ private:
     QString path(const QString& relative) const { return m_folder.filePath(relative); }
     QByteArray windowTree() const;
     QByteArray runTool(const QString& tool, const QStringList& arguments, bool emptyResultIsFine = false) const;
-    QList<Window> withIds(const QByteArray& idLines) const;
+    QSet<quint64> visibleIds() const;
+    static QSet<quint64> ids(const QByteArray& idLines);
     void startDisplay();
     void startWindowManager();
     void startTrayHost();
@@ -96,4 +100,5 @@ private:
     std::unique_ptr<DesktopProcess> m_windowManager;
     std::unique_ptr<DesktopProcess> m_trayer;
     quint64 m_trayHostId = 0;
+    mutable int m_started = 0;   // programs started, which number their logs
 };

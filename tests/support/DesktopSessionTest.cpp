@@ -62,6 +62,11 @@ TEST(DesktopSessionTest, TrayIconIsEmbeddedClickedAndSeenOnTheScreen)
     const std::optional<DesktopSession::Window> clicked = session.waitForVisibleWindow(QSize(240, 120));
     ASSERT_TRUE(clicked);
     EXPECT_EQ(clicked->name, QStringLiteral("Desktop Probe Clicked"));
+    const auto clickedIsActive = [&] {
+        const std::optional<DesktopSession::Window> active = session.activeWindow();
+        return active && active->id == clicked->id ? QList{*active} : QList<DesktopSession::Window>();
+    };
+    EXPECT_TRUE(session.waitForWindow(clickedIsActive)) << "the new window has no focus";
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("screen.png"));
@@ -120,12 +125,15 @@ TEST(DesktopSessionTest, ProgramsSeeTheSessionsHomeAndNoBus)
         EXPECT_TRUE(environment.value(QString::fromLatin1(folder)).startsWith(session.home() + QLatin1Char('/')));
     }
 
-    // The session bus is a socket that is not there.
-    const std::unique_ptr<DesktopProcess> busClient = session.start(
-        QStringLiteral("dbus-send"), {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                                      QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                      QStringLiteral("org.freedesktop.DBus.ListNames")});
-    const std::optional<DesktopProcess::Exit> exit = busClient->waitForExit(timeout);
-    ASSERT_TRUE(exit);
-    EXPECT_NE(exit->code, 0) << busClient->output().toStdString();
+    // Both buses are sockets that are not there.
+    for (const char* bus : {"--session", "--system"}) {
+        SCOPED_TRACE(bus);
+        const std::unique_ptr<DesktopProcess> busClient = session.start(
+            QStringLiteral("dbus-send"), {QString::fromLatin1(bus), QStringLiteral("--print-reply"),
+                                          QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                          QStringLiteral("org.freedesktop.DBus.ListNames")});
+        const std::optional<DesktopProcess::Exit> exit = busClient->waitForExit(timeout);
+        ASSERT_TRUE(exit);
+        EXPECT_NE(exit->code, 0) << busClient->output().toStdString();
+    }
 }
