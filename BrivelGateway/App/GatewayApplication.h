@@ -2,6 +2,8 @@
 
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
 #include "BrivelGateway/App/GatewayAppState.h"
+#include "BrivelGateway/App/GatewayUpdaterService.h"
+#include "BrivelGateway/App/GatewayVersionPolicyService.h"
 #include "BrivelGateway/App/Store.h"
 #include "BrivelGateway/ApplicationMember.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
@@ -12,6 +14,7 @@
 #include "BrivelGateway/Retention/GatewayAutoDeleteCleanupService.h"
 #include "BrivelGateway/Settings/Settings.h"
 #include "BrivelGateway/Upload/StoreUploadCoordinator.h"
+#include "BrivelAPI/api/VersionsAPI/BrvVersionsAPI.h"
 
 #include <QString>
 
@@ -24,10 +27,10 @@ class UserDefaults;
 // The one application object: main() makes it once the single-instance lock is held. It owns every
 // service in the order they depend on each other (notification centre, settings, transfer log,
 // storage area, database, application state, retention clean-up, the store with listener, manual
-// import and upload coordinator, and the sign-in view model), then removes what an earlier run ended
-// midway left behind (StartupCleanup), and destroys them in reverse: the listener stopped, the queues
-// and pools drained, the log written out. T::shared() returns its member while it exists. Lives on the GUI
-// thread.
+// import and upload coordinator, the sign-in view model, the updater and the version policy), then
+// removes what an earlier run ended midway left behind (StartupCleanup), and destroys them in reverse:
+// the listener stopped, the queues and pools drained, the log written out. T::shared() returns its
+// member while it exists. Lives on the GUI thread.
 class GatewayApplication {
 public:
     // What differs from the user's own application; a test keeps everything in a folder of its own.
@@ -59,6 +62,8 @@ public:
     GatewayAutoDeleteCleanupService& cleanupService() { return m_cleanupService; }
     Store& store() { return m_store; }
     BrivelAuthViewModel& authViewModel() { return m_authViewModel; }
+    GatewayUpdaterService& updaterService() { return m_updaterService; }
+    GatewayVersionPolicyService& versionPolicyService() { return m_versionPolicyService; }
 
 private:
     template <typename T>
@@ -88,4 +93,10 @@ private:
     Binding<Store> m_storeBinding{m_store, "Store"};
     BrivelAuthViewModel m_authViewModel{m_settings, m_notifications};
     Binding<BrivelAuthViewModel> m_authViewModelBinding{m_authViewModel, "BrivelAuthViewModel"};
+    GatewayUpdaterService m_updaterService{m_settings, *m_appState.prompts(), m_logger};
+    Binding<GatewayUpdaterService> m_updaterServiceBinding{m_updaterService, "GatewayUpdaterService"};
+    GatewayVersionPolicyService m_versionPolicyService{std::make_shared<BrvVersionsAPI>(), m_updaterService, m_settings,
+                                                       *m_appState.prompts(), m_logger};
+    Binding<GatewayVersionPolicyService> m_versionPolicyServiceBinding{m_versionPolicyService,
+                                                                        "GatewayVersionPolicyService"};
 };

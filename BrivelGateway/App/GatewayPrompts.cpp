@@ -12,6 +12,11 @@ void GatewayPrompts::setShowSignInSheet(bool show)
 
 void GatewayPrompts::setUpdateBannerMessage(std::optional<QString> message)
 {
+    if (message) {
+        message = message->trimmed();
+        if (message->isEmpty())
+            message.reset();
+    }
     if (m_updateBannerMessage == message)
         return;
     m_updateBannerMessage = std::move(message);

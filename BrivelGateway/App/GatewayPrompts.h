@@ -20,6 +20,7 @@ public:
     void setShowSignInSheet(bool show);
     const std::optional<QString>& updateBannerMessage() const { return m_updateBannerMessage; }
     QString updateBannerText() const { return m_updateBannerMessage.value_or(QString()); }
+    // Stored trimmed of white space and line breaks; a text that is then empty stores none.
     void setUpdateBannerMessage(std::optional<QString> message);
 
 signals:

@@ -52,6 +52,7 @@ const QList<GatewayLogAction>& GatewayLogAction::allCases()
         brivelCloudSeriesDeleteItemFailed,
         updaterStarted,
         updaterCheckRequested,
+        updaterCheckFailed,
         versionPolicyCheckStarted,
         versionPolicyCheckSucceeded,
         versionPolicyCheckFailed,
@@ -164,6 +165,8 @@ const char* GatewayLogAction::rawText(Value value)
         return "updater_started";
     case updaterCheckRequested:
         return "updater_check_requested";
+    case updaterCheckFailed:
+        return "updater_check_failed";
     case versionPolicyCheckStarted:
         return "version_policy_check_started";
     case versionPolicyCheckSucceeded:

@@ -61,6 +61,7 @@ public:
         // Updater and version policy
         updaterStarted,
         updaterCheckRequested,
+        updaterCheckFailed,
         versionPolicyCheckStarted,
         versionPolicyCheckSucceeded,
         versionPolicyCheckFailed,

@@ -29,6 +29,7 @@ Settings::Settings(UserDefaults& defaults, QObject* parent)
                                              defaults),
       gatewayOfflineUpdateWarningLastShownAt(QStringLiteral("GatewayOfflineUpdateWarningLastShownAt"), std::nullopt,
                                              defaults),
+      gatewayAutomaticallyChecksForUpdates(QStringLiteral("GatewayAutomaticallyChecksForUpdates"), true, defaults),
       gatewaySetupCompleted(QStringLiteral("GatewaySetupCompleted"), false, defaults),
       gatewaySetupCompletedAt(QStringLiteral("GatewaySetupCompletedAt"), std::nullopt, defaults),
       gatewaySetupVersion(QStringLiteral("GatewaySetupVersion"), 0, defaults),
@@ -47,6 +48,7 @@ Settings::Settings(UserDefaults& defaults, QObject* parent)
     announceChanges(gatewayUpdatePolicyLastFailureAt);
     announceChanges(gatewayCriticalUpdatePromptLastShownAt);
     announceChanges(gatewayOfflineUpdateWarningLastShownAt);
+    announceChanges(gatewayAutomaticallyChecksForUpdates);
     announceChanges(gatewaySetupCompleted);
     announceChanges(gatewaySetupCompletedAt);
     announceChanges(gatewaySetupVersion);

@@ -38,6 +38,7 @@ public:
     Published<std::optional<QDateTime>> gatewayUpdatePolicyLastFailureAt;
     Published<std::optional<QDateTime>> gatewayCriticalUpdatePromptLastShownAt;
     Published<std::optional<QDateTime>> gatewayOfflineUpdateWarningLastShownAt;
+    Published<bool> gatewayAutomaticallyChecksForUpdates;   // the updater's check at launch
     Published<bool> gatewaySetupCompleted;
     Published<std::optional<QDateTime>> gatewaySetupCompletedAt;
     Published<qint64> gatewaySetupVersion;

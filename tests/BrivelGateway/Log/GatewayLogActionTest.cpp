@@ -22,11 +22,11 @@ TEST(GatewayLogActionTest, RawValuesAreTheStoredTextsInOrder)
         "brivel_cloud_series_delete_batch_started brivel_cloud_series_delete_batch_completed "
         "brivel_cloud_series_delete_batch_failed brivel_cloud_series_delete_item_started "
         "brivel_cloud_series_delete_item_succeeded brivel_cloud_series_delete_item_failed "
-        "updater_started updater_check_requested version_policy_check_started version_policy_check_succeeded "
-        "version_policy_check_failed version_policy_critical_update_detected "
+        "updater_started updater_check_requested updater_check_failed version_policy_check_started "
+        "version_policy_check_succeeded version_policy_check_failed version_policy_critical_update_detected "
         "version_policy_non_critical_update_detected version_policy_no_update version_policy_offline_warning_shown")
         .split(u' ');
-    ASSERT_EQ(expected.size(), 56);
+    ASSERT_EQ(expected.size(), 57);
     QStringList actual;
     QSet<GatewayLogAction> distinct;
     for (const GatewayLogAction& action : GatewayLogAction::allCases()) {
@@ -35,7 +35,7 @@ TEST(GatewayLogActionTest, RawValuesAreTheStoredTextsInOrder)
         EXPECT_EQ(GatewayLogAction::fromRawValue(action.rawValue()), action);
     }
     EXPECT_EQ(actual, expected);
-    EXPECT_EQ(distinct.size(), 56);
+    EXPECT_EQ(distinct.size(), 57);
     EXPECT_EQ(GatewayLogAction(GatewayLogAction::brivelCloudQidoFetchStarted).rawValue(),
               QStringLiteral("brivel_cloud_qido_fetch_started"));
     EXPECT_EQ(GatewayLogAction::fromRawValue(QStringLiteral("listenerStartRequested")), std::nullopt);

@@ -53,6 +53,7 @@ TEST_F(SettingsTest, FirstStartStoresEveryDefaultUnderItsKey)
         {"GatewayUpdatePolicyLastFailureAt", "null"},
         {"GatewayCriticalUpdatePromptLastShownAt", "null"},
         {"GatewayOfflineUpdateWarningLastShownAt", "null"},
+        {"GatewayAutomaticallyChecksForUpdates", "true"},
         {"GatewaySetupCompleted", "false"},
         {"GatewaySetupCompletedAt", "null"},
         {"GatewaySetupVersion", "0"},

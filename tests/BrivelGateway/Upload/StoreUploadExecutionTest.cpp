@@ -5,6 +5,8 @@
 
 #include "tests/BrivelGateway/Upload/StoreUploadFixture.h"
 
+#include <algorithm>
+
 using namespace StoreUpload;
 
 namespace {
@@ -163,7 +165,11 @@ TEST_F(StoreUploadExecutionTest, ParallelBatchModeSendsEachChunkAsOneMultipartRe
         EXPECT_TRUE(call.multipart);
         sizes << call.files.size();
     }
-    EXPECT_EQ(sizes, (QList<qsizetype>{2, 2, 1}));
+    // The first chunk goes alone; the other two are prepared side by side, so either may be sent first.
+    EXPECT_EQ(sizes.first(), 2);
+    QList<qsizetype> rest = sizes.mid(1);
+    std::sort(rest.begin(), rest.end());
+    EXPECT_EQ(rest, (QList<qsizetype>{1, 2}));
     EXPECT_EQ(uploader->maxInFlight, 2);
     for (const CandidateOutcome& outcome : result.outcomes) {
         EXPECT_EQ(outcome.result, AttemptResult::success);
