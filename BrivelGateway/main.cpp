@@ -1,4 +1,7 @@
+#include "BrivelGateway/App/AppDelegate.h"
+#include "BrivelGateway/App/BundledDicomDictionary.h"
 #include "BrivelGateway/App/GatewayApplication.h"
+#include "BrivelGateway/App/SingleInstanceChannel.h"
 #include "BrivelGateway/App/SingleInstanceLock.h"
 #include "BrivelGateway/GatewayError.h"
 #include "KorDCMCore/DicomToolkitLog.h"
@@ -7,19 +10,42 @@
 #include "KorUtils/Version.h"
 
 #include <QApplication>
+#include <QIcon>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
+namespace {
+
+// Checked before Qt looks for a platform, which would end the process with a text about plugins.
+bool hasGraphicalSession()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
+    if (!hasGraphicalSession()) {
+        std::fputs("BrivelGateway needs a graphical session: no display was found.\n", stderr);
+        return 1;
+    }
     QApplication::setApplicationName(QStringLiteral("BrivelGateway"));
+    BundledDicomDictionary::use();   // before the first thread starts
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);   // the tray icon keeps the gateway running
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/brivel-gateway.svg")));
     DicomToolkitLog::setUp();
 
-    // Two instances would share one database and one storage folder.
+    // Two instances would share one database and one storage folder: a second start shows the
+    // running one's dashboard instead.
     const std::unique_ptr<SingleInstanceLock> instanceLock = SingleInstanceLock::acquire();
     if (!instanceLock) {
+        if (SingleInstanceChannel::askToShowDashboard())
+            return 0;
         Log::d(QStringLiteral("BrivelGateway is already running for this user."));
         return 1;
     }
@@ -35,9 +61,12 @@ int main(int argc, char* argv[])
     }
     if (const std::optional<qint64> recovered = gateway->database().recoveredFromStoredFiles(); recovered && *recovered > 0)
         Log::d(QStringLiteral("The local database was made again from %1 stored files.").arg(*recovered));
+    Log::d(AppInfo::name() + QLatin1Char(' ') + Version::version());
 
-    // The application shell (tray icon, windows) is not built yet, nor is the pipeline started: this
-    // start-up only reports which build is running.
-    Log::d(AppInfo::name() + QLatin1Char(' ') + Version::version() + QStringLiteral(": the application shell is not built yet"));
-    return 0;
+    AppDelegate delegate(AppDelegate::Services::of(*gateway), {});
+    delegate.applicationDidFinishLaunching();
+    SingleInstanceChannel channel(gateway->notifications());
+    if (!channel.listen())
+        Log::d(QStringLiteral("Warning: a second start cannot reach this one: its socket cannot be made"));
+    return application.exec();
 }

@@ -1,5 +1,6 @@
 #include "BrivelGateway/App/DimseListenerViewModel.h"
 
+#include "BrivelGateway/App/GatewaySetupRequirement.h"
 #include "BrivelGateway/App/LocalListenerAddress.h"
 #include "BrivelGateway/App/Store.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
@@ -69,14 +70,9 @@ QString DimseListenerViewModel::endpointText() const
     return localListenerEndpointText(port());
 }
 
-bool DimseListenerViewModel::setupRequired() const
-{
-    return !m_gatewaySettings.gatewaySetupCompleted.value() || m_gatewaySettings.gatewaySetupVersion.value() < 1;
-}
-
 void DimseListenerViewModel::toggleListener(bool enabled)
 {
-    if (enabled && setupRequired()) {
+    if (enabled && isGatewaySetupRequired(m_gatewaySettings)) {
         m_notifications.post(NotificationNames::openSetupWizard);
         refresh();
         return;
@@ -86,7 +82,7 @@ void DimseListenerViewModel::toggleListener(bool enabled)
     Settings::saveListenerSettings(m_settings, m_gatewaySettings.defaults());
     if (!enabled)
         m_store.listenerService().stopListening();
-    else if (!setupRequired())
+    else if (!isGatewaySetupRequired(m_gatewaySettings))
         m_store.listenerService().startListening();
     refresh();
 }

@@ -48,8 +48,6 @@ signals:
     void changed();
 
 private:
-    bool setupRequired() const;
-
     Store& m_store;
     Settings& m_gatewaySettings;
     NotificationCenter& m_notifications;

@@ -1,6 +1,7 @@
 #include "BrivelGateway/App/Store.h"
 
 #include "BrivelGateway/App/GatewayAppState.h"
+#include "BrivelGateway/App/GatewaySetupRequirement.h"
 #include "BrivelGateway/App/ImportPanel.h"
 #include "BrivelGateway/ApplicationMember.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
@@ -107,7 +108,7 @@ void Store::publishTo(GatewayAppState& state)
 
 void Store::triggerUpload(const QString& reason)
 {
-    if (!m_settings.gatewaySetupCompleted.value() || m_settings.gatewaySetupVersion.value() < 1)
+    if (isGatewaySetupRequired(m_settings))
         return;
     m_uploadCoordinator->requestUpload(reason);
 }

@@ -1,6 +1,7 @@
 # Installs the build tree into a fresh prefix and starts the installed gateway there, with a home of
 # its own: the installed program must find its shared libraries and its bundle information without
-# the build tree. Run with -P and BUILD_DIR, WORK_DIR, READELF and EXPECTED_OUTPUT set.
+# the build tree, and a second start must reach the first. Run with -P and BUILD_DIR, WORK_DIR, READELF
+# and EXPECTED_OUTPUT set.
 cmake_minimum_required(VERSION 3.25)
 
 set(prefix "${WORK_DIR}/prefix")
@@ -26,17 +27,53 @@ foreach(program IN LISTS installed_programs)
     endif()
 endforeach()
 
+foreach(installed IN ITEMS "share/applications/brivel-gateway.desktop"
+                           "share/icons/hicolor/scalable/apps/brivel-gateway.svg")
+    if(NOT EXISTS "${prefix}/${installed}")
+        message(FATAL_ERROR "Not installed: ${installed}")
+    endif()
+endforeach()
+
+# The gateway keeps running until it is asked to end. A second start hands over to it and ends at once,
+# which is what is waited for; the first one then reports which build ran.
+set(program "${prefix}/bin/BrivelGateway")
+set(socket "${home}/runtime/BrivelGateway.socket")
+set(first_output "${WORK_DIR}/first.out")
+set(script [=[
+"$1" >"$3" 2>&1 &
+first=$!
+tries=0
+while [ ! -S "$2" ]; do
+    if ! kill -0 "$first" 2>/dev/null; then
+        echo "The first start ended on its own."
+        exit 1
+    fi
+    tries=$((tries + 1))
+    if [ "$tries" -gt 600 ]; then
+        echo "The first start made no socket."
+        kill "$first"
+        exit 1
+    fi
+    sleep 0.1
+done
+"$1"
+second=$?
+kill "$first"
+wait "$first"
+exit "$second"
+]=])
 execute_process(
     COMMAND "${CMAKE_COMMAND}" -E env --unset=LD_LIBRARY_PATH
             "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${home}/.local/share"
             "XDG_CACHE_HOME=${home}/.cache" "XDG_STATE_HOME=${home}/.local/state" "XDG_RUNTIME_DIR=${home}/runtime"
             QT_QPA_PLATFORM=offscreen
-            "${prefix}/bin/BrivelGateway"
+            sh -c "${script}" sh "${program}" "${socket}" "${first_output}"
     WORKING_DIRECTORY "${home}"
-    TIMEOUT 60
-    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    TIMEOUT 100
+    RESULT_VARIABLE result OUTPUT_VARIABLE errors ERROR_VARIABLE errors)
+file(READ "${first_output}" output)
 if(NOT result EQUAL 0)
-    message(FATAL_ERROR "The installed BrivelGateway exited with ${result}:\n${output}\n${errors}")
+    message(FATAL_ERROR "The second start of the installed BrivelGateway exited with ${result}:\n${errors}\n${output}")
 endif()
 string(FIND "${output}" "${EXPECTED_OUTPUT}" found)
 if(found EQUAL -1)

@@ -1,0 +1,113 @@
+#include "BrivelGateway/App/ReusableWindow.h"
+
+#include "BrivelGateway/App/DashboardWindowController.h"
+#include "BrivelGateway/App/GatewayBugReportWindowController.h"
+#include "BrivelGateway/App/PreferencesWindowController.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// One of the windows that are shown again while visible and built anew once closed.
+struct WindowCase {
+    const char* name;
+    QString title;
+    QSize contentSize;
+    std::function<void()> show;
+    std::function<QWidget*()> window;
+    std::function<QWidget*()> content;   // the view the factory made, inside the window
+};
+
+} // namespace
+
+TEST(ReusableWindowTest, AVisibleWindowIsBroughtForwardAndAClosedOneIsBuiltAnew)
+{
+    int built = 0;
+    const auto label = [&built] {
+        ++built;
+        return std::make_unique<QLabel>(QStringLiteral("view %1").arg(built));
+    };
+    DashboardWindowController dashboard(label);
+    PreferencesWindowController preferences(label);
+    GatewayBugReportWindowController bugReport([&label](std::function<void()>) { return label(); });
+    const WindowCase cases[] = {
+        {"dashboard", QStringLiteral("Brivel Gateway"), QSize(1180, 860), [&] { dashboard.show(); },
+         [&] { return dashboard.window(); }, [&] { return dashboard.window()->centralWidget(); }},
+        {"preferences", QStringLiteral("Preferences"), QSize(860, 640), [&] { preferences.show(); },
+         [&] { return preferences.window(); }, [&] { return preferences.window()->findChild<QLabel*>(); }},
+        {"bug report", QStringLiteral("Report a Bug"), QSize(760, 620), [&] { bugReport.show(); },
+         [&] { return bugReport.window(); }, [&] { return bugReport.window()->findChild<QLabel*>(); }},
+    };
+    for (const WindowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        built = 0;
+        EXPECT_EQ(c.window(), nullptr) << "no window before the first request";
+        c.show();
+        const QPointer<QWidget> first = c.window();
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(first->isVisible());
+        EXPECT_EQ(first->windowTitle(), c.title);
+        EXPECT_EQ(first->windowFlags(), ReusableWindow::standardFlags);
+        EXPECT_EQ(c.content()->size(), c.contentSize);
+        EXPECT_EQ(static_cast<QLabel*>(c.content())->text(), QStringLiteral("view 1"));
+
+        c.show();
+        EXPECT_EQ(c.window(), first.data()) << "shown again, not built again";
+        EXPECT_EQ(built, 1);
+
+        ASSERT_TRUE(first->close());
+        c.show();
+        EXPECT_NE(c.window(), first.data()) << "the closed window is replaced";
+        EXPECT_TRUE(first.isNull()) << "and gone with its view";
+        EXPECT_TRUE(c.window()->isVisible());
+        EXPECT_EQ(static_cast<QLabel*>(c.content())->text(), QStringLiteral("view 2"));
+        c.window()->close();
+    }
+}
+
+TEST(ReusableWindowTest, AWindowWithoutAContentFactoryOpensEmpty)
+{
+    PreferencesWindowController preferences;
+    preferences.show();
+    ASSERT_NE(preferences.window(), nullptr);
+    EXPECT_TRUE(preferences.window()->isVisible());
+    preferences.window()->close();
+}
+
+TEST(ReusableWindowTest, TheBugReportFormClosesItsOwnWindow)
+{
+    std::function<void()> close;
+    GatewayBugReportWindowController bugReport([&close](std::function<void()> onClose) {
+        close = std::move(onClose);
+        return std::make_unique<QLabel>();
+    });
+    bugReport.show();
+    ASSERT_TRUE(close);
+    const std::function<void()> closeFirst = close;
+    closeFirst();
+    EXPECT_FALSE(bugReport.window()->isVisible());
+
+    bugReport.show();
+    closeFirst();
+    EXPECT_TRUE(bugReport.window()->isVisible()) << "the form of a replaced window closes nothing";
+    close();
+    EXPECT_FALSE(bugReport.window()->isVisible());
+}
+
+TEST(ReusableWindowTest, TheDashboardMenuBarIsFilledByItsHook)
+{
+    DashboardWindowController dashboard({}, [](QMenuBar& bar) { bar.addMenu(QStringLiteral("Brivel Gateway")); });
+    dashboard.show();
+    const QList<QAction*> menus = dashboard.window()->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus.first()->text(), QStringLiteral("Brivel Gateway"));
+    dashboard.window()->close();
+}

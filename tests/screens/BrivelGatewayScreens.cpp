@@ -1,0 +1,94 @@
+// Renders every registered screen with fixture data, offscreen, into <folder>/<window>-<state>.png,
+// and checks each picture: the size it should have, more than one colour, and the screen's main
+// texts in its widget tree. Exits with 1 when any check fails.
+#include "tests/screens/ScreenFixture.h"
+#include "tests/screens/ScreenRegistry.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLocale>
+#include <QSet>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+// The texts a widget tree holds: labels, buttons, and the actions of its menus.
+QStringList textsIn(const QWidget& window)
+{
+    QStringList texts;
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&window))
+            texts << label->text();
+    }
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(&window))
+            texts << button->text();
+    }
+    return texts;
+}
+
+// Enough distinct colours that something was drawn.
+bool hasContent(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            colours.insert(image.pixel(x, y));
+            if (colours.size() > 16)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("BrivelGateway"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));   // the same pictures on every machine
+    const QStringList arguments = QApplication::arguments();
+    const QString folder = arguments.size() > 1 ? arguments.at(1) : QStringLiteral("screens");
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "Cannot make the folder %s\n", qPrintable(folder));
+        return 1;
+    }
+
+    QStringList failures;
+    {
+        ScreenFixture fixture;
+        for (const ScreenState& screen : ScreenRegistry::all()) {
+            const ShownScreen shown = screen.show(fixture);
+            QApplication::processEvents();
+            const QImage picture = shown.window->grab().toImage();
+            const QString path = QDir(folder).filePath(screen.fileName());
+            if (!picture.save(path))
+                failures << screen.fileName() + QStringLiteral(": not written");
+            if (picture.size() / picture.devicePixelRatio() != screen.size)
+                failures << screen.fileName() + QStringLiteral(": %1×%2, not %3×%4")
+                                                    .arg(picture.width())
+                                                    .arg(picture.height())
+                                                    .arg(screen.size.width())
+                                                    .arg(screen.size.height());
+            if (!hasContent(picture))
+                failures << screen.fileName() + QStringLiteral(": blank");
+            const QStringList texts = textsIn(*shown.window);
+            for (const QString& text : screen.mainTexts) {
+                if (!texts.contains(text))
+                    failures << screen.fileName() + QStringLiteral(": no \"") + text + QLatin1Char('"');
+            }
+            std::printf("%s\n", qPrintable(path));
+        }
+    }
+    for (const QString& failure : failures)
+        std::fprintf(stderr, "%s\n", qPrintable(failure));
+    return failures.isEmpty() ? 0 : 1;
+}

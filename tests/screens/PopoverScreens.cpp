@@ -1,0 +1,83 @@
+// The tray icon's popover in its states.
+#include "tests/screens/ScreenFixture.h"
+#include "tests/screens/ScreenRegistry.h"
+
+#include "BrivelGateway/App/BrivelGatewayMenuViewModel.h"
+#include "BrivelGateway/App/StatusBarController.h"
+#include "tests/support/Eventually.h"
+
+#include <QWidget>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct PopoverState {
+    std::optional<QString> workplace = std::nullopt;   // none: signed out
+    bool listening = false;
+    bool cloudOnline = true;
+    std::optional<QString> updateMessage = std::nullopt;
+    bool opened = true;                 // the opening's checks are done
+};
+
+ShownScreen showPopover(ScreenFixture& fixture, const PopoverState& wanted)
+{
+    GatewayApplication& application = fixture.application();
+    fixture.signIn(wanted.workplace);
+    fixture.replies().insert(ScreenFixture::ping, wanted.cloudOnline ? ScriptedReply::json(200, "{}")
+                                                                     : ScriptedReply::json(503, ""));
+    if (!wanted.opened)
+        fixture.replies()[ScreenFixture::ping].delay = 60s;   // still checking when the picture is taken
+    application.appState().prompts()->setUpdateBannerMessage(wanted.updateMessage);
+    fixture.completeSetup();
+
+    auto model = std::make_unique<BrivelGatewayMenuViewModel>(BrivelGatewayMenuViewModel::Parts{
+        application.appState(), application.authViewModel(), application.store(), application.settings(),
+        application.notifications(), [] {}, {1h, 1h}});
+    model->setListening(wanted.listening);
+    auto controller = std::make_shared<StatusBarController>(std::move(model), StatusBarController::Clock{});
+    controller->togglePopover();
+    if (wanted.opened && !eventually([&] { return !controller->menu().isAuthStatusLoading(); }))
+        qFatal("The popover's opening did not finish its checks");
+    return {controller, &controller->popover()};
+}
+
+const QSize popover{340, 500};
+const QStringList always = {QStringLiteral("Brivel Gateway"),  QStringLiteral("Received Images"),
+                            QStringLiteral("Uploaded Images"), QStringLiteral("Upload Failures"),
+                            QStringLiteral("Open Dashboard"),  QStringLiteral("Check for Updates…"),
+                            QStringLiteral("Preferences…"),    QStringLiteral("More")};
+
+const ScreenRegistration popoverScreens{{
+    {QStringLiteral("popover"), QStringLiteral("signed-in"), popover,
+     always + QStringList{QStringLiteral("Signed in as Northside Imaging"), QStringLiteral("Manage"), QStringLiteral("1,284"),
+                          QStringLiteral("Sign out"), QStringLiteral("Connected to Brivel Cloud")},
+     [](ScreenFixture& fixture) { return showPopover(fixture, {.workplace = QStringLiteral("Northside Imaging"), .listening = true}); }},
+    {QStringLiteral("popover"), QStringLiteral("signed-out"), popover,
+     always + QStringList{QStringLiteral("Sign in required"), QStringLiteral("Sign in")},
+     [](ScreenFixture& fixture) { return showPopover(fixture, {.workplace = std::nullopt}); }},
+    {QStringLiteral("popover"), QStringLiteral("checking"), popover,
+     always + QStringList{QStringLiteral("Checking sign-in status…"), QStringLiteral("Checking…"),
+                          QStringLiteral("Checking Brivel Cloud…")},
+     [](ScreenFixture& fixture) {
+         return showPopover(fixture, {.workplace = QStringLiteral("Northside Imaging"), .opened = false});
+     }},
+    {QStringLiteral("popover"), QStringLiteral("listener-on"), popover,
+     always + QStringList{QStringLiteral("Stop Listener")},
+     [](ScreenFixture& fixture) { return showPopover(fixture, {.workplace = QStringLiteral("Northside Imaging"), .listening = true}); }},
+    {QStringLiteral("popover"), QStringLiteral("listener-off"), popover,
+     always + QStringList{QStringLiteral("Start Listener"), QStringLiteral("Stopped"),
+                          QStringLiteral("Brivel Cloud Unreachable")},
+     [](ScreenFixture& fixture) {
+         return showPopover(fixture, {.workplace = QStringLiteral("Northside Imaging"), .cloudOnline = false});
+     }},
+    {QStringLiteral("popover"), QStringLiteral("update-notice"), popover,
+     always + QStringList{QStringLiteral("Brivel Gateway 2.4 is available. Choose Check for Updates… to install it.")},
+     [](ScreenFixture& fixture) {
+         return showPopover(fixture,
+                            {.workplace = QStringLiteral("Northside Imaging"), .listening = true,
+                             .updateMessage = QStringLiteral("Brivel Gateway 2.4 is available. Choose Check for Updates… to install it.")});
+     }},
+}};
+
+} // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "BrivelGateway/App/GatewayApplication.h"
+#include "tests/support/CloudTestEnvironment.h"
+#include "tests/support/RecordingLogger.h"
+#include "tests/support/TestHome.h"
+
+#include <QByteArray>
+#include <QHash>
+
+#include <memory>
+#include <optional>
+
+// The world every screen is drawn in: the application object with its services in a private home,
+// its listener on loopback, and a loopback cloud whose replies a screen scripts.
+class ScreenFixture {
+public:
+    inline static const QByteArray ping = "/cloud/api/status/ping";
+
+    ScreenFixture();
+    ~ScreenFixture();
+
+    GatewayApplication& application() { return *m_application; }
+    // The cloud answers every request with its scripted reply, 404 for the rest.
+    QHash<QByteArray, ScriptedReply>& replies() { return m_replies; }
+
+    // Stored credentials and an account of this workplace; none signs out.
+    void signIn(const std::optional<QString>& workplace);
+    void completeSetup();
+
+private:
+    // Received images waiting for upload, for the counters.
+    void recordImages(int count);
+
+    CloudTestEnvironment m_cloud;
+    TestHome m_home;
+    RecordingLogger m_logger;
+    std::unique_ptr<GatewayApplication> m_application;
+    QHash<QByteArray, ScriptedReply> m_replies;
+};
