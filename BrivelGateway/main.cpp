@@ -3,6 +3,7 @@
 #include "BrivelGateway/App/GatewayApplication.h"
 #include "BrivelGateway/App/SingleInstanceChannel.h"
 #include "BrivelGateway/App/SingleInstanceLock.h"
+#include "BrivelGateway/App/TerminationSignal.h"
 #include "BrivelGateway/GatewayError.h"
 #include "KorDCMCore/DicomToolkitLog.h"
 #include "KorUtils/AppInfo.h"
@@ -39,6 +40,8 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);   // the tray icon keeps the gateway running
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/brivel-gateway.svg")));
     DicomToolkitLog::setUp();
+    // A logout or `kill` quits as the menu does, once the event loop runs: every service stops in order.
+    const TerminationSignal termination;
 
     // Two instances would share one database and one storage folder: a second start shows the
     // running one's dashboard instead.
