@@ -3,7 +3,7 @@
 #include "BrivelGateway/App/GatewayApplication.h"
 #include "BrivelGateway/App/SingleInstanceChannel.h"
 #include "BrivelGateway/App/SingleInstanceLock.h"
-#include "BrivelGateway/App/TerminationSignal.h"
+#include "BrivelGateway/App/TerminationSignals.h"
 #include "BrivelGateway/GatewayError.h"
 #include "KorDCMCore/DicomToolkitLog.h"
 #include "KorUtils/AppInfo.h"
@@ -40,8 +40,9 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);   // the tray icon keeps the gateway running
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/brivel-gateway.svg")));
     DicomToolkitLog::setUp();
-    // A logout or `kill` quits as the menu does, once the event loop runs: every service stops in order.
-    const TerminationSignal termination;
+    // A logout or a service stop ends the gateway as its own Quit does, also while it starts: the
+    // signal waits for the event loop instead of ending the process where it stands.
+    const TerminationSignals termination([] { QCoreApplication::quit(); });
 
     // Two instances would share one database and one storage folder: a second start shows the
     // running one's dashboard instead.

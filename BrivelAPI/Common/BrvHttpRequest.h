@@ -27,7 +27,8 @@ struct BrvFileBody {
 using BrvMultipartBody = std::function<std::unique_ptr<QHttpMultiPart>()>;
 
 // A body read from a device made anew for every attempt, open for reading, with random access and a
-// known size so that it is streamed, never held whole in memory. None when it cannot be made.
+// known size so that it is streamed, never held whole in memory. None when it cannot be made. The
+// device is made on the GUI thread and read on a thread of the transport's (see BrvStreamedReply).
 using BrvDeviceBody = std::function<std::unique_ptr<QIODevice>()>;
 
 using BrvRequestBody = std::variant<std::monostate, QByteArray, BrvFileBody, BrvMultipartBody, BrvDeviceBody>;

@@ -19,10 +19,11 @@
 class QNetworkAccessManager;
 
 // The one HTTP session of the process, over one QNetworkAccessManager living on the GUI thread
-// (Qt does the socket work on threads of its own). It refuses hosts outside its trust table and
-// plain http to any host but this computer, validates every certificate in the standard way (pinned
-// keys only on top), follows redirects only within the same origin, and cuts a request that stays
-// silent for the request time-out or runs longer than the resource time-out.
+// (Qt does the socket work on threads of its own); bodies streamed from a file or device go by an
+// HTTP/1.1 writer of our own (BrvStreamedReply) unless a proxy applies. It refuses hosts outside its
+// trust table and plain http to any host but this computer, validates every certificate in the
+// standard way (pinned keys only on top), follows redirects only within the same origin, and cuts a
+// request that stays silent for the request time-out or runs longer than the resource time-out.
 class BrvSessionManager : public QObject {
 public:
     static constexpr std::chrono::milliseconds defaultRequestTimeout = std::chrono::seconds(120);

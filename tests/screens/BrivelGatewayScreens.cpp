@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QSet>
 #include <QTextStream>
 
@@ -28,6 +29,11 @@ QStringList textsIn(const QWidget& window)
     for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
         if (button->isVisibleTo(&window))
             texts << button->text();
+    }
+    for (const QMenu* menu : window.findChildren<QMenu*>()) {
+        texts << menu->title();
+        for (const QAction* action : menu->actions())
+            texts << action->text();
     }
     return texts;
 }

@@ -37,7 +37,12 @@ ShownScreen showPopover(ScreenFixture& fixture, const PopoverState& wanted)
     model->setListening(wanted.listening);
     auto controller = std::make_shared<StatusBarController>(std::move(model), StatusBarController::Clock{});
     controller->togglePopover();
-    if (wanted.opened && !eventually([&] { return !controller->menu().isAuthStatusLoading(); }))
+    // The opening asks for the counts without waiting for them: the picture waits for both.
+    const auto settled = [&] {
+        return !controller->menu().isAuthStatusLoading()
+            && application.appState().counters()->receivedImagesCount() == ScreenFixture::recordedImages;
+    };
+    if (wanted.opened && !eventually(settled))
         qFatal("The popover's opening did not finish its checks");
     return {controller, &controller->popover()};
 }

@@ -26,7 +26,7 @@ ScreenFixture::ScreenFixture()
     listener.isEnabled = false;
     listener.advertiseWithBonjour = false;
     Settings::saveListenerSettings(listener, m_application->defaults());
-    recordImages(1284);
+    recordImages(recordedImages);
     m_replies.insert(ping, ScriptedReply::json(200, "{}"));
     CloudTestEnvironment::server().setHandler(
         [this](const RecordedRequest& request) { return m_replies.value(request.target, ScriptedReply::json(404, "{}")); });

@@ -16,6 +16,8 @@
 class ScreenFixture {
 public:
     inline static const QByteArray ping = "/cloud/api/status/ping";
+    // Received images waiting for upload, as the counters show them.
+    static constexpr qint64 recordedImages = 1284;
 
     ScreenFixture();
     ~ScreenFixture();

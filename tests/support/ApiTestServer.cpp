@@ -214,6 +214,23 @@ void ApiTestServer::readRequests(QTcpSocket* socket)
         return;
     QByteArray& buffer = m_buffers[socket];
     buffer += socket->readAll();
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+    using Fault = ScriptedReply::Fault;
+    const Fault fault = m_handler || m_script.isEmpty() ? Fault::none : m_script.head().fault;
+    if (headEnd >= 0 && buffer.size() > headEnd + 4) {
+        if (fault == Fault::closeMidRequest) {
+            m_script.dequeue();
+            m_buffers.remove(socket);
+            socket->abort();
+            return;
+        }
+        if (fault == Fault::stopReadingMidRequest) {
+            m_script.dequeue();
+            socket->setReadBufferSize(1);   // Qt stops taking bytes off the connection
+            disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+            return;
+        }
+    }
     RecordedRequest request;
     while (const std::optional<qsizetype> length = completeRequestLength(buffer, request)) {
         buffer.remove(0, *length);
@@ -262,6 +279,11 @@ void ApiTestServer::send(QTcpSocket* socket, const ScriptedReply& reply)
         return;
     if (reply.fault == Fault::closeWithoutReply) {
         socket->abort();
+        return;
+    }
+    if (!reply.raw.isEmpty()) {
+        socket->write(reply.raw);
+        socket->disconnectFromHost();
         return;
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";

@@ -24,6 +24,8 @@ struct ScriptedReply {
         closeAfterHeaders,   // sends the head with the full Content-Length and part of the body, then drops
         stall,               // reads the request and never answers
         trickle,             // sends the body one byte per trickleInterval
+        closeMidRequest,     // drops the connection once part of the request's body has arrived
+        stopReadingMidRequest,   // reads nothing more once part of the request's body has arrived
     };
 
     int status = 200;
@@ -32,6 +34,7 @@ struct ScriptedReply {
     std::chrono::milliseconds delay{0};             // before anything is sent
     Fault fault = Fault::none;
     std::chrono::milliseconds trickleInterval{50};
+    QByteArray raw;                                 // when set, sent as it is instead, then the connection is closed
 
     static ScriptedReply json(int status, QByteArray body);
     static ScriptedReply typed(int status, const QByteArray& contentType, QByteArray body);

@@ -1,11 +1,13 @@
 #include "BrivelAPI/Common/Internal/BrvTransfer.h"
 
 #include "BrivelAPI/Common/BrvSessionManager.h"
+#include "BrivelAPI/Common/Internal/BrvStreamedReply.h"
 #include "BrivelAPI/Common/NetworkReachability.h"
 
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QSslConfiguration>
 
@@ -29,6 +31,18 @@ bool isStatusError(QNetworkReply::NetworkError code)
         || (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError
             && code != QNetworkReply::ContentReSendError)
         || (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError);
+}
+
+// Whether the session's manager would send a request to url through a proxy.
+bool proxyApplies(const QNetworkAccessManager& network, const QUrl& url)
+{
+    const QNetworkProxy::ProxyType own = network.proxy().type();
+    if (own != QNetworkProxy::DefaultProxy)
+        return own != QNetworkProxy::NoProxy;
+    const QNetworkProxyQuery query(url);
+    const QList<QNetworkProxy> proxies = network.proxyFactory() ? network.proxyFactory()->queryProxy(query)
+                                                                : QNetworkProxyFactory::proxyForQuery(query);
+    return !proxies.isEmpty() && proxies.first().type() != QNetworkProxy::NoProxy;
 }
 
 } // namespace
@@ -131,32 +145,28 @@ QNetworkReply* BrvTransfer::createReply()
     const QByteArray verb = httpVerb(m_request.method);
     if (const auto* bytes = std::get_if<QByteArray>(&m_request.body))
         return network.sendCustomRequest(request, verb, *bytes);
-    if (const auto* file = std::get_if<BrvFileBody>(&m_request.body)) {
-        auto device = std::make_unique<QFile>(file->path);
-        if (!device->open(QIODevice::ReadOnly)) {
-            fail(BrvHttpClientError(Kind::invalidRequest, std::nullopt, TransportFailure::none,
-                                    QStringLiteral("The body file cannot be read: ") + device->errorString()));
-            return nullptr;
-        }
-        QNetworkReply* reply = network.sendCustomRequest(request, verb, device.get());
-        device.release()->setParent(reply);   // lives as long as the reply reads it
-        return reply;
-    }
     if (const auto* multipart = std::get_if<BrvMultipartBody>(&m_request.body)) {
         std::unique_ptr<QHttpMultiPart> form = (*multipart)();
         QNetworkReply* reply = network.sendCustomRequest(request, verb, form.get());
         form.release()->setParent(reply);
         return reply;
     }
-    if (const auto* makeDevice = std::get_if<BrvDeviceBody>(&m_request.body)) {
-        std::unique_ptr<QIODevice> device = (*makeDevice)();
+    if (const BrvStreamedReply::BodySource source = bodySource()) {
+        std::unique_ptr<QIODevice> device = source();
         if (!device || !device->isReadable()) {
-            fail(BrvHttpClientError(Kind::invalidRequest, std::nullopt, TransportFailure::none,
-                                    QStringLiteral("The request body cannot be read.")));
+            const auto* file = std::get_if<BrvFileBody>(&m_request.body);
+            const QString reason = file && device
+                ? QStringLiteral("The body file cannot be read: ") + device->errorString()
+                : QStringLiteral("The request body cannot be read.");
+            fail(BrvHttpClientError(Kind::invalidRequest, std::nullopt, TransportFailure::none, reason));
             return nullptr;
         }
+        // Large bodies go by our own writer, in large blocks from one thread, where it can reach the
+        // host directly; through a proxy, and for a body without a known size, by Qt's.
+        if (!device->isSequential() && !proxyApplies(network, m_request.url))
+            return new BrvStreamedReply(request, verb, std::move(device), source, this);
         QNetworkReply* reply = network.sendCustomRequest(request, verb, device.get());
-        device.release()->setParent(reply);
+        device.release()->setParent(reply);   // lives as long as the reply reads it
         return reply;
     }
     if (m_request.method == BrvHttpMethod::get)
@@ -164,6 +174,20 @@ QNetworkReply* BrvTransfer::createReply()
     if (m_request.method == BrvHttpMethod::head)
         return network.head(request);
     return network.sendCustomRequest(request, verb);
+}
+
+BrvStreamedReply::BodySource BrvTransfer::bodySource() const
+{
+    if (const auto* file = std::get_if<BrvFileBody>(&m_request.body)) {
+        return [path = file->path]() -> std::unique_ptr<QIODevice> {
+            auto device = std::make_unique<QFile>(path);
+            device->open(QIODevice::ReadOnly);   // a failure is told by the device
+            return device;
+        };
+    }
+    if (const auto* makeDevice = std::get_if<BrvDeviceBody>(&m_request.body))
+        return *makeDevice;
+    return {};
 }
 
 void BrvTransfer::cancel()

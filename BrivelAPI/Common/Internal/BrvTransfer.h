@@ -3,6 +3,7 @@
 #include "BrivelAPI/Common/BrvHostTrustTable.h"
 #include "BrivelAPI/Common/BrvHttpRequest.h"
 #include "BrivelAPI/Common/BrvHttpResponse.h"
+#include "BrivelAPI/Common/Internal/BrvStreamedReply.h"
 
 #include <QList>
 #include <QObject>
@@ -31,6 +32,7 @@ private:
 
     void sendAttempt();
     QNetworkReply* createReply();
+    BrvStreamedReply::BodySource bodySource() const;   // none for a body that is not a file or device
     void cancel();
     void abortReply(AbortReason reason);
     void onEncrypted();

@@ -164,19 +164,34 @@ QCoro::Task<QJsonObject> BrvStowAPI::upload(QStringList files, QString deviceId,
     if (retryPolicy)
         request.retryPolicy = std::move(*retryPolicy);
     // Every attempt reads the files afresh (and fails when one no longer has the length it was hashed with).
-    auto bodyFailure = std::make_shared<std::optional<QString>>();   // why the last attempt's body could not be read
+    // Why the last attempt's body could not be read: set on the thread that sends the body.
+    struct BodyFailure {
+        std::mutex mutex;
+        std::optional<QString> reason;
+    };
+    auto bodyFailure = std::make_shared<BodyFailure>();
     request.body = BrvDeviceBody([files, boundary, sizes = prepared.fileSizes,
                                   bodyFailure]() -> std::unique_ptr<QIODevice> {
-        bodyFailure->reset();
+        {
+            std::lock_guard lock(bodyFailure->mutex);
+            bodyFailure->reason.reset();
+        }
         std::unique_ptr<BrvStowMultipartBody> body = BrvStowMultipartBody::open(files, boundary, sizes);
-        body->setFailureHandler([bodyFailure](const QString&, const QString& reason) { *bodyFailure = reason; });
+        body->setFailureHandler([bodyFailure](const QString&, const QString& reason) {
+            std::lock_guard lock(bodyFailure->mutex);
+            bodyFailure->reason = reason;
+        });
         return body;
     });
     BrvHttpResponse response = co_await BrvSessionManager::shared().send(std::move(request));
+    const std::optional<QString> unreadable = [&bodyFailure] {
+        std::lock_guard lock(bodyFailure->mutex);
+        return bodyFailure->reason;
+    }();
     // The transport stopped because a file could not be read, not because of the network.
-    if (response.error && response.error->kind() == Kind::sessionTaskFailed && !response.statusCode && *bodyFailure)
+    if (response.error && response.error->kind() == Kind::sessionTaskFailed && !response.statusCode && unreadable)
         throw BrvHttpClientError(Kind::invalidRequest, std::nullopt, TransportFailure::none,
-                                 QStringLiteral("A file of the body could not be read: ") + **bodyFailure);
+                                 QStringLiteral("A file of the body could not be read: ") + *unreadable);
 
     AsyncHandler::validate(response, multipartAccept);
     const std::optional<QJsonValue> value = replyValue(response);

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 // The gateway program itself, started as a user starts it.
@@ -63,4 +65,26 @@ TEST_F(GatewayStartTest, ASecondStartHandsOverToTheRunningOneAndEnds)
 
     first.terminate();
     ASSERT_TRUE(first.waitForFinished(30000));
+}
+
+TEST_F(GatewayStartTest, AStopSignalEndsItAsItsOwnQuitDoes)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QProcess gateway;
+        gateway.setProcessEnvironment(offscreen());
+        gateway.start(QStringLiteral(BRIVEL_GATEWAY_PROGRAM), {});
+        ASSERT_TRUE(gateway.waitForStarted(30000));
+        const QString socket = SingleInstanceChannel::defaultPath();
+        ASSERT_TRUE(eventually([&] { return QFileInfo::exists(socket) || gateway.state() == QProcess::NotRunning; },
+                               std::chrono::seconds(30)));
+        ASSERT_EQ(gateway.state(), QProcess::Running);
+
+        ASSERT_EQ(::kill(static_cast<pid_t>(gateway.processId()), signal), 0);
+        ASSERT_TRUE(gateway.waitForFinished(30000));
+        // A normal end: the exit code of the event loop, and the socket taken down by its owner.
+        EXPECT_EQ(gateway.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(gateway.exitCode(), 0) << gateway.readAllStandardError().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(socket));
+    }
 }

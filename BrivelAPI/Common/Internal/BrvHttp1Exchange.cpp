@@ -1,0 +1,202 @@
+#include "BrivelAPI/Common/Internal/BrvHttp1Exchange.h"
+
+#include <QIODevice>
+#include <QNetworkProxy>
+#include <QSslSocket>
+#include <QTcpSocket>
+
+#include <algorithm>
+
+namespace {
+
+bool isOwnHeader(const QByteArray& name)
+{
+    for (const char* own : {"Host", "Content-Length", "Connection", "Transfer-Encoding", "Expect"}) {
+        if (name.compare(own, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// As Qt's own HTTP client tells these failures.
+QNetworkReply::NetworkError networkError(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QNetworkReply::ConnectionRefusedError;
+    case QAbstractSocket::RemoteHostClosedError:
+        return QNetworkReply::RemoteHostClosedError;
+    case QAbstractSocket::HostNotFoundError:
+        return QNetworkReply::HostNotFoundError;
+    case QAbstractSocket::SocketTimeoutError:
+        return QNetworkReply::TimeoutError;
+    case QAbstractSocket::SslHandshakeFailedError:
+        return QNetworkReply::SslHandshakeFailedError;
+    default:
+        return QNetworkReply::UnknownNetworkError;
+    }
+}
+
+} // namespace
+
+BrvHttp1Exchange::BrvHttp1Exchange(Request request, std::unique_ptr<QIODevice> body)
+    : m_request(std::move(request)), m_parser(m_request.verb == "HEAD")
+{
+    if (body) {
+        m_bodySize = body->size();
+        m_body = body.release();
+        m_body->setParent(this);
+    }
+}
+
+BrvHttp1Exchange::~BrvHttp1Exchange() = default;
+
+void BrvHttp1Exchange::start()
+{
+    const QUrl& url = m_request.url;
+    const QString host = url.host();
+    if (m_request.tls) {
+        auto* socket = new QSslSocket(this);
+        QSslConfiguration configuration = *m_request.tls;
+        configuration.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
+        socket->setSslConfiguration(configuration);
+        connect(socket, &QSslSocket::sslErrors, this, &BrvHttp1Exchange::sslErrors);
+        connect(socket, &QSslSocket::encrypted, this, [this, socket] { emit encrypted(socket->sslConfiguration()); });
+        // Its bytesWritten tells of bytes encrypted, not sent: the room in the socket shows only here.
+        connect(socket, &QSslSocket::encryptedBytesWritten, this, &BrvHttp1Exchange::sendBody);
+        m_socket = socket;
+        m_secureSocket = socket;
+    } else {
+        m_socket = new QTcpSocket(this);
+        connect(m_socket, &QTcpSocket::connected, this, &BrvHttp1Exchange::proceed);
+    }
+    // Used only where no proxy applies (see BrvTransfer): never the application's proxy by itself.
+    m_socket->setProxy(QNetworkProxy::NoProxy);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &BrvHttp1Exchange::onBytesWritten);
+    connect(m_socket, &QTcpSocket::readyRead, this, &BrvHttp1Exchange::onReadyRead);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &BrvHttp1Exchange::onSocketError);
+    connect(m_socket, &QTcpSocket::disconnected, this, &BrvHttp1Exchange::onSocketError);
+    if (m_secureSocket)
+        m_secureSocket->connectToHostEncrypted(host, static_cast<quint16>(url.port(443)));
+    else
+        m_socket->connectToHost(host, static_cast<quint16>(url.port(80)));
+}
+
+void BrvHttp1Exchange::proceed()
+{
+    if (m_finished)
+        return;
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    const QByteArray bytes = head();
+    m_headSize = bytes.size();
+    m_socket->write(bytes);
+    sendBody();
+}
+
+QByteArray BrvHttp1Exchange::head() const
+{
+    const QUrl& url = m_request.url;
+    QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (target.isEmpty())
+        target = "/";
+    QByteArray host = url.host(QUrl::FullyEncoded).toUtf8();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    const int defaultPort = m_request.tls ? 443 : 80;
+    if (url.port(defaultPort) != defaultPort)
+        host += ':' + QByteArray::number(url.port());
+
+    QByteArray bytes = m_request.verb + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    for (const auto& [name, value] : m_request.headers) {
+        if (!isOwnHeader(name))
+            bytes += name + ": " + value + "\r\n";
+    }
+    if (m_body)
+        bytes += "Content-Length: " + QByteArray::number(m_bodySize) + "\r\n";
+    bytes += "Connection: close\r\n\r\n";
+    return bytes;
+}
+
+// Keeps at most two blocks waiting in the socket, enough to keep it busy, little to hold in memory;
+// and reads no further than readAhead past the acknowledged progress.
+void BrvHttp1Exchange::sendBody()
+{
+    while (!m_finished && m_headSize > 0 && m_queued < m_bodySize && waitingBytes() < blockSize
+           && m_queued < m_acknowledged + readAhead) {
+        const qint64 wanted = std::min(blockSize, m_bodySize - m_queued);
+        QByteArray block(wanted, Qt::Uninitialized);
+        const qint64 read = m_body->read(block.data(), wanted);
+        if (read <= 0)
+            return finish(QNetworkReply::UnknownContentError,
+                          QStringLiteral("The request body could not be read: ") + m_body->errorString());
+        block.truncate(read);
+        m_socket->write(block);
+        m_queued += read;
+    }
+}
+
+void BrvHttp1Exchange::acknowledge(qint64 sent)
+{
+    m_acknowledged = std::max(m_acknowledged, sent);
+    sendBody();
+}
+
+qint64 BrvHttp1Exchange::waitingBytes() const
+{
+    return m_socket->bytesToWrite() + (m_secureSocket ? m_secureSocket->encryptedBytesToWrite() : 0);
+}
+
+void BrvHttp1Exchange::onBytesWritten(qint64 bytes)
+{
+    m_written += bytes;
+    const qint64 sent = std::clamp(m_written - m_headSize, qint64(0), m_bodySize);
+    if (m_body && sent != m_reported && !m_finished) {
+        m_reported = sent;
+        emit uploadProgress(sent, m_bodySize);
+    }
+    sendBody();
+}
+
+void BrvHttp1Exchange::onReadyRead()
+{
+    if (m_finished)
+        return;
+    const bool hadHead = m_parser.headComplete();
+    const BrvHttp1ReplyParser::State state = m_parser.feed(m_socket->readAll());
+    if (state == BrvHttp1ReplyParser::State::failed)
+        return finish(QNetworkReply::ProtocolFailure, m_parser.failure());
+    if (!hadHead && m_parser.headComplete())
+        emit headReceived(m_parser.statusCode(), m_parser.reasonPhrase(), m_parser.headers());
+    if (m_parser.headComplete())
+        emit downloadProgress(m_parser.body().size());
+    if (state == BrvHttp1ReplyParser::State::complete)
+        finish(QNetworkReply::NoError, {});
+}
+
+// The connection failed or ended: the end of a reply that runs until it, or a failure.
+void BrvHttp1Exchange::onSocketError()
+{
+    if (m_finished)
+        return;
+    if (m_socket->bytesAvailable() > 0)
+        onReadyRead();
+    if (m_finished)
+        return;
+    if (m_parser.endOfInput() == BrvHttp1ReplyParser::State::complete)
+        return finish(QNetworkReply::NoError, {});
+    QAbstractSocket::SocketError error = m_socket->error();
+    if (error == QAbstractSocket::UnknownSocketError)   // closed without an error
+        error = QAbstractSocket::RemoteHostClosedError;
+    const QString text = error == QAbstractSocket::RemoteHostClosedError
+        ? QStringLiteral("The server closed the connection before its reply was complete.")
+        : m_socket->errorString();
+    finish(networkError(error), text);
+}
+
+void BrvHttp1Exchange::finish(QNetworkReply::NetworkError error, const QString& errorText)
+{
+    m_finished = true;
+    emit finished(error, errorText, error == QNetworkReply::NoError ? m_parser.body() : QByteArray());
+    m_socket->disconnect(this);
+    m_socket->abort();
+}

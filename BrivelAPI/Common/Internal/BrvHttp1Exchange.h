@@ -1,0 +1,79 @@
+#pragma once
+
+#include "BrivelAPI/Common/Internal/BrvHttp1ReplyParser.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPair>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class QIODevice;
+class QSslSocket;
+class QTcpSocket;
+
+// One HTTP/1.1 request and its reply over a connection of its own (Connection: close), on the thread
+// it was moved to: the head, then the body read from its device in large blocks and written with at
+// most two blocks waiting in the socket, then the reply read by BrvHttp1ReplyParser. Over TLS it
+// stops after the handshake until proceed(), so that the peer's keys are judged before a byte is sent.
+// The body is read at most readAhead past the progress its receiver acknowledged, so that what the
+// receiver hears of progress is never far behind what was read (a file changed after a report is
+// read changed). It reports through its signals; after finished it does nothing more.
+class BrvHttp1Exchange : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 blockSize = 1024 * 1024;
+    static constexpr qint64 readAhead = 2 * blockSize;
+
+    struct Request {
+        QUrl url;
+        QByteArray verb;
+        QList<QPair<QByteArray, QByteArray>> headers;   // sent as they are, after Host
+        std::optional<QSslConfiguration> tls;           // for https
+    };
+
+    // body: open for reading with a known size, or none; it becomes a child of this exchange.
+    BrvHttp1Exchange(Request request, std::unique_ptr<QIODevice> body);
+    ~BrvHttp1Exchange() override;
+
+    void start();
+    void proceed();   // after encrypted: send the request
+    void acknowledge(qint64 sent);   // the receiver has handled the report of sent body bytes
+
+signals:
+    void encrypted(const QSslConfiguration& configuration);
+    void sslErrors(const QList<QSslError>& errors);
+    void uploadProgress(qint64 sent, qint64 total);
+    void headReceived(int statusCode, const QByteArray& reasonPhrase,
+                      const QList<QPair<QByteArray, QByteArray>>& headers);
+    void downloadProgress(qint64 received);
+    void finished(QNetworkReply::NetworkError error, const QString& errorText, const QByteArray& body);
+
+private:
+    QByteArray head() const;
+    void sendBody();
+    qint64 waitingBytes() const;
+    void onBytesWritten(qint64 bytes);
+    void onReadyRead();
+    void onSocketError();
+    void finish(QNetworkReply::NetworkError error, const QString& errorText);
+
+    Request m_request;
+    QIODevice* m_body = nullptr;   // a child
+    qint64 m_bodySize = 0;
+    QTcpSocket* m_socket = nullptr;   // a child
+    QSslSocket* m_secureSocket = nullptr;   // the same, over TLS
+    qint64 m_headSize = 0;
+    qint64 m_queued = 0;    // body bytes handed to the socket
+    qint64 m_written = 0;   // head and body bytes the socket has written
+    qint64 m_reported = 0;   // body bytes last reported sent
+    qint64 m_acknowledged = 0;
+    BrvHttp1ReplyParser m_parser;
+    bool m_finished = false;
+};

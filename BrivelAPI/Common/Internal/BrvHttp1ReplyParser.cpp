@@ -1,0 +1,240 @@
+#include "BrivelAPI/Common/Internal/BrvHttp1ReplyParser.h"
+
+#include <algorithm>
+
+namespace {
+
+const QByteArrayView crlf("\r\n");
+constexpr qsizetype maxChunkSizeLine = 1024;
+
+bool isToken(QByteArrayView name)
+{
+    if (name.isEmpty())
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return c > ' ' && c < 127 && c != ':' && c != '(' && c != ')' && c != ',' && c != ';' && c != '"';
+    });
+}
+
+// A length written in digits only (no sign, no spaces), or -1.
+qint64 decimal(QByteArrayView text)
+{
+    if (text.isEmpty() || text.size() > 18)
+        return -1;
+    qint64 value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+} // namespace
+
+BrvHttp1ReplyParser::State BrvHttp1ReplyParser::feed(QByteArrayView bytes)
+{
+    if (m_state == State::complete || m_state == State::failed)
+        return m_state;
+    m_buffer.append(bytes);
+    while (m_state == State::head && parseHead()) {
+    }
+    if (m_state == State::body)
+        parseBody();
+    return m_state;
+}
+
+BrvHttp1ReplyParser::State BrvHttp1ReplyParser::endOfInput()
+{
+    if (m_state == State::body && m_framing == Framing::untilClose)
+        m_state = State::complete;
+    return m_state;
+}
+
+bool BrvHttp1ReplyParser::parseHead()
+{
+    const qsizetype end = m_buffer.indexOf("\r\n\r\n");
+    if (end < 0 ? m_buffer.size() > maxHeadSize : end + 4 > maxHeadSize) {
+        fail(QStringLiteral("The reply's header is larger than %1 KB.").arg(maxHeadSize / 1024));
+        return false;
+    }
+    if (end < 0)
+        return false;
+    const bool taken = takeHead(QByteArrayView(m_buffer).first(end + 2));
+    m_buffer.remove(0, end + 4);
+    return taken;
+}
+
+// The head without its empty last line; true when it was an interim reply and another head follows.
+bool BrvHttp1ReplyParser::takeHead(QByteArrayView head)
+{
+    const qsizetype statusEnd = head.indexOf(crlf);
+    const QByteArrayView statusLine = head.first(statusEnd);
+    // "HTTP/1.x NNN reason", the reason possibly empty.
+    const bool wellFormed = statusLine.size() >= 12 && statusLine.startsWith("HTTP/1.") && statusLine[7] >= '0'
+        && statusLine[7] <= '9' && statusLine[8] == ' ' && (statusLine.size() == 12 || statusLine[12] == ' ');
+    const qint64 status = wellFormed ? decimal(statusLine.sliced(9, 3)) : -1;
+    if (status < 100) {
+        fail(QStringLiteral("The reply is not an HTTP/1.1 reply."));
+        return false;
+    }
+    QList<QPair<QByteArray, QByteArray>> headers;
+    for (qsizetype position = statusEnd + 2; position < head.size();) {
+        const qsizetype lineEnd = head.indexOf(crlf, position);
+        const QByteArrayView line = head.sliced(position, lineEnd - position);
+        position = lineEnd + 2;
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0 || !isToken(line.first(colon))) {
+            fail(QStringLiteral("The reply has a malformed header field."));
+            return false;
+        }
+        headers.append({line.first(colon).toByteArray(), line.sliced(colon + 1).trimmed().toByteArray()});
+    }
+    if (status < 200) {
+        if (status == 101) {
+            fail(QStringLiteral("The server switched protocols, which was not asked for."));
+            return false;
+        }
+        return true;   // an interim reply: the final one follows
+    }
+
+    m_statusCode = static_cast<int>(status);
+    m_reasonPhrase = statusLine.size() > 13 ? statusLine.sliced(13).toByteArray() : QByteArray();
+    m_headers = std::move(headers);
+    std::optional<qint64> length;
+    bool chunked = false;
+    bool otherCoding = false;
+    for (const auto& [name, value] : std::as_const(m_headers)) {
+        if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
+            const QByteArray last = value.split(',').last().trimmed().toLower();
+            chunked = last == "chunked";
+            otherCoding = !chunked;
+        } else if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+            const qint64 declared = decimal(value);
+            if (declared < 0 || (length && *length != declared)) {
+                fail(QStringLiteral("The reply's Content-Length is not valid."));
+                return false;
+            }
+            length = declared;
+        }
+    }
+    m_state = State::body;
+    if (m_bodyless || m_statusCode == 204 || m_statusCode == 304) {
+        m_state = State::complete;
+    } else if (chunked) {
+        m_framing = Framing::chunked;
+    } else if (otherCoding || !length) {
+        m_framing = Framing::untilClose;
+    } else if (*length > maxBodySize) {
+        fail(QStringLiteral("The reply is larger than %1 MB.").arg(maxBodySize / (1024 * 1024)));
+    } else {
+        m_framing = Framing::length;
+        m_remaining = *length;
+        if (m_remaining == 0)
+            m_state = State::complete;
+    }
+    return false;
+}
+
+bool BrvHttp1ReplyParser::parseBody()
+{
+    switch (m_framing) {
+    case Framing::untilClose:
+        appendBody(m_buffer);
+        m_buffer.clear();
+        return false;
+    case Framing::length: {
+        const qsizetype taken = static_cast<qsizetype>(std::min<qint64>(m_remaining, m_buffer.size()));
+        if (!appendBody(QByteArrayView(m_buffer).first(taken)))
+            return false;
+        m_buffer.remove(0, taken);
+        m_remaining -= taken;
+        if (m_remaining == 0)
+            m_state = State::complete;
+        return false;
+    }
+    case Framing::chunked:
+        while (m_state == State::body && parseChunks()) {
+        }
+        return false;
+    }
+    return false;
+}
+
+// One step of the chunked coding; false when it needs more bytes.
+bool BrvHttp1ReplyParser::parseChunks()
+{
+    if (m_chunkStep == ChunkStep::data) {
+        if (m_buffer.isEmpty())
+            return false;
+        const qsizetype taken = static_cast<qsizetype>(std::min<qint64>(m_remaining, m_buffer.size()));
+        if (!appendBody(QByteArrayView(m_buffer).first(taken)))
+            return false;
+        m_buffer.remove(0, taken);
+        m_remaining -= taken;
+        if (m_remaining == 0)
+            m_chunkStep = ChunkStep::dataEnd;
+        return true;
+    }
+    const qsizetype lineEnd = m_buffer.indexOf(crlf);
+    if (lineEnd < 0) {
+        if (m_buffer.size() > maxChunkSizeLine)
+            fail(QStringLiteral("The reply's chunked body is malformed."));
+        return false;
+    }
+    const QByteArray line = m_buffer.first(lineEnd);
+    m_buffer.remove(0, lineEnd + 2);
+    switch (m_chunkStep) {
+    case ChunkStep::size: {
+        bool ok = false;
+        const QByteArray digits = line.split(';').first().trimmed();
+        const qint64 size = digits.size() <= 15 ? digits.toLongLong(&ok, 16) : -1;
+        if (!ok || size < 0 || digits.startsWith('-') || digits.startsWith('+')) {
+            fail(QStringLiteral("The reply's chunked body is malformed."));
+            return false;
+        }
+        m_remaining = size;
+        m_chunkStep = size == 0 ? ChunkStep::trailer : ChunkStep::data;
+        return true;
+    }
+    case ChunkStep::dataEnd:
+        if (!line.isEmpty()) {
+            fail(QStringLiteral("The reply's chunked body is malformed."));
+            return false;
+        }
+        m_chunkStep = ChunkStep::size;
+        return true;
+    case ChunkStep::trailer:
+        m_trailerSize += line.size() + 2;
+        if (m_trailerSize > maxHeadSize) {
+            fail(QStringLiteral("The reply's header is larger than %1 KB.").arg(maxHeadSize / 1024));
+            return false;
+        }
+        if (line.isEmpty())
+            m_state = State::complete;
+        return true;
+    case ChunkStep::data:
+        break;
+    }
+    return false;
+}
+
+bool BrvHttp1ReplyParser::appendBody(QByteArrayView bytes)
+{
+    if (m_body.size() + bytes.size() > maxBodySize) {
+        fail(QStringLiteral("The reply is larger than %1 MB.").arg(maxBodySize / (1024 * 1024)));
+        return false;
+    }
+    m_body.append(bytes);
+    return true;
+}
+
+BrvHttp1ReplyParser::State BrvHttp1ReplyParser::fail(QString reason)
+{
+    m_state = State::failed;
+    m_failure = std::move(reason);
+    m_buffer.clear();
+    m_body.clear();
+    m_headers.clear();
+    return m_state;
+}

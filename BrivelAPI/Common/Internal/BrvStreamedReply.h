@@ -1,0 +1,60 @@
+#pragma once
+
+#include "BrivelAPI/Common/Internal/BrvHttp1Exchange.h"
+
+#include <QByteArray>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+
+#include <functional>
+#include <memory>
+
+class QThread;
+
+// A reply to a request with a large streamed body, sent by a BrvHttp1Exchange on a thread of its own
+// instead of through QNetworkAccessManager, whose HTTP thread asks the body for 16 KB at a time, each
+// a round trip between threads. It behaves as Qt's replies do towards BrvTransfer: uploadProgress,
+// encrypted (the peer's chain in sslConfiguration(), no request byte sent until the signal returned),
+// sslErrors, redirected (followed only after redirectAllowed), metaDataChanged, finished, and the
+// failures as QNetworkReply::NetworkError codes. Lives on the GUI thread.
+class BrvStreamedReply final : public QNetworkReply {
+public:
+    // A body for each attempt, opened for reading with a known size; none when it cannot be opened.
+    using BodySource = std::function<std::unique_ptr<QIODevice>()>;
+
+    // Starts at once. firstBody: the body of the first request, already opened from source.
+    BrvStreamedReply(const QNetworkRequest& request, QByteArray verb, std::unique_ptr<QIODevice> firstBody,
+                     BodySource source, QObject* parent = nullptr);
+    ~BrvStreamedReply() override;
+
+    void abort() override;
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    void sslConfigurationImplementation(QSslConfiguration& configuration) const override;
+
+private:
+    static constexpr int maxRedirects = 50;   // as Qt's
+
+    void send(const QUrl& url, std::unique_ptr<QIODevice> body);
+    void stop();
+    void onEncrypted(const QSslConfiguration& configuration);
+    void onHeadReceived(int statusCode, const QByteArray& reasonPhrase,
+                        const QList<QPair<QByteArray, QByteArray>>& headers);
+    void onFinished(QNetworkReply::NetworkError error, const QString& errorText, const QByteArray& body);
+    bool followRedirect();   // true when another request went out
+    void end(QNetworkReply::NetworkError error, const QString& errorText);
+
+    QByteArray m_verb;
+    BodySource m_source;
+    QThread* m_thread = nullptr;               // deletes itself once it finished
+    BrvHttp1Exchange* m_exchange = nullptr;    // on m_thread; deleted when it finishes
+    QSslConfiguration m_sslConfiguration;
+    QByteArray m_body;
+    qsizetype m_readPosition = 0;
+    int m_redirects = 0;
+    bool m_redirectAllowed = false;
+};
