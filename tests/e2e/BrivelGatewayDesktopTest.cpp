@@ -162,15 +162,10 @@ TEST_F(BrivelGatewayDesktopTest, SetUpGatewayLivesInTheTrayReceivesAndShowsItsDa
     const std::optional<Window> icon = desktop.waitForTrayIcon(timeout);
     ASSERT_TRUE(icon) << gateway->output().toStdString();
     EXPECT_TRUE(desktop.visibleWindows(wizardTitle).isEmpty());
-    const auto popovers = [&] {
-        QList<Window> found = desktop.visibleWindows();
-        found.removeIf([](const Window& window) { return window.geometry.size() != popoverSize; });
-        return found;
-    };
-    EXPECT_TRUE(popovers().isEmpty());
+    EXPECT_TRUE(desktop.visibleWindows(popoverSize).isEmpty());
 
     desktop.click(*icon);
-    const std::optional<Window> popover = desktop.waitForWindow(popovers, timeout);
+    const std::optional<Window> popover = desktop.waitForVisibleWindow(popoverSize, timeout);
     ASSERT_TRUE(popover) << gateway->output().toStdString();
 
     send(port, makeStudy());

@@ -235,6 +235,13 @@ QList<DesktopSession::Window> DesktopSession::visibleWindows(const QString& name
     return found;
 }
 
+QList<DesktopSession::Window> DesktopSession::visibleWindows(QSize size) const
+{
+    QList<Window> found = visibleWindows();
+    found.removeIf([size](const Window& window) { return window.geometry.size() != size; });
+    return found;
+}
+
 std::optional<DesktopSession::Window> DesktopSession::activeWindow() const
 {
     const QSet<quint64> active = ids(runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, true));
@@ -300,13 +307,7 @@ std::optional<DesktopSession::Window> DesktopSession::waitForVisibleWindow(const
 
 std::optional<DesktopSession::Window> DesktopSession::waitForVisibleWindow(QSize size, std::chrono::milliseconds timeout) const
 {
-    return waitForWindow(
-        [&] {
-            QList<Window> found = visibleWindows();
-            found.removeIf([size](const Window& window) { return window.geometry.size() != size; });
-            return found;
-        },
-        timeout);
+    return waitForWindow([&] { return visibleWindows(size); }, timeout);
 }
 
 std::optional<DesktopSession::Window> DesktopSession::waitForTrayIcon(std::chrono::milliseconds timeout) const

@@ -60,9 +60,10 @@ public:
 
     // Every window on the screen, from the root down.
     QList<Window> windows() const;
-    // The mapped windows, all of them or those with exactly this name.
+    // The mapped windows, all of them, those with exactly this name or those of exactly this size.
     QList<Window> visibleWindows() const;
     QList<Window> visibleWindows(const QString& name) const;
+    QList<Window> visibleWindows(QSize size) const;
     // The window that has the focus, as the window manager says; none when no window has it.
     std::optional<Window> activeWindow() const;
     // The tray icons embedded in trayer, in its order, once trayer has made room for them.
