@@ -40,6 +40,9 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);   // the tray icon keeps the gateway running
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/brivel-gateway.svg")));
     DicomToolkitLog::setUp();
+    // A logout or a service stop ends the gateway as its own Quit does, also while it starts: the
+    // signal waits for the event loop instead of ending the process where it stands.
+    const TerminationSignals termination([] { QCoreApplication::quit(); });
 
     // Two instances would share one database and one storage folder: a second start shows the
     // running one's dashboard instead.
@@ -69,7 +72,5 @@ int main(int argc, char* argv[])
     SingleInstanceChannel channel(gateway->notifications());
     if (!channel.listen())
         Log::d(QStringLiteral("Warning: a second start cannot reach this one: its socket cannot be made"));
-    // A logout or a service stop ends the gateway as its own Quit does.
-    const TerminationSignals termination([] { QCoreApplication::quit(); });
     return application.exec();
 }

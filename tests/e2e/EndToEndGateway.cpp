@@ -34,15 +34,8 @@ void EndToEndGateway::configure(quint16 port, const UploadSettings& uploads)
 {
     Settings& settings = application.settings();
     UserDefaults& defaults = application.defaults();
-    settings.gatewaySetupCompleted = true;
-    settings.gatewaySetupVersion = 1;
+    writeCompletedSetup(settings, port);
     settings.listenerDestinationFolder = QDir(folder).filePath(QStringLiteral("Import"));
-    DCMListenerSettings listener = DCMListenerSettings::defaults();
-    listener.aeTitle = aeTitle;
-    listener.port = port;
-    listener.isEnabled = true;
-    listener.advertiseWithBonjour = false;
-    Settings::saveListenerSettings(listener, defaults);
 
     if (!defaults.set(Settings::retrieveModeKey, qint64(uploads.parallel ? 1 : 0)))
         qFatal("EndToEndGateway: cannot write the settings");
@@ -50,6 +43,18 @@ void EndToEndGateway::configure(quint16 port, const UploadSettings& uploads)
     settings.wadoLimit = uploads.maxConcurrent;
     settings.brivelCloudBatchUploadCount = uploads.batchSize;
     settings.brivelCloudCompressToLS = uploads.compressToLS;
+}
+
+void EndToEndGateway::writeCompletedSetup(Settings& settings, quint16 port)
+{
+    settings.gatewaySetupCompleted = true;
+    settings.gatewaySetupVersion = 1;
+    DCMListenerSettings listener = DCMListenerSettings::defaults();
+    listener.aeTitle = aeTitle;
+    listener.port = port;
+    listener.isEnabled = true;
+    listener.advertiseWithBonjour = false;
+    Settings::saveListenerSettings(listener, settings.defaults());
 }
 
 qint64 EndToEndGateway::images(std::optional<SyncState> state, const QString& studyInstanceUid)

@@ -35,6 +35,9 @@ public:
     // Writes what a finished first-time setup, a listener on port and the upload settings leave
     // in the settings file.
     void configure(quint16 port, const UploadSettings& uploads);
+    // What a finished first-time setup and an enabled listener on port, under aeTitle and not
+    // announced, leave in the settings.
+    static void writeCompletedSetup(Settings& settings, quint16 port);
 
     // Images by state, all studies or one.
     qint64 images(std::optional<SyncState> state = std::nullopt, const QString& studyInstanceUid = QString());
