@@ -106,7 +106,13 @@ TEST_F(StoreUploadExecutionTest, ParallelFileModeRunsUpToTheLimitAtOnceAndCollec
     EXPECT_EQ(uploader->maxInFlight, 3);
     EXPECT_EQ(uploader->calls.first().files.first(), contexts.first().candidate.fileURL);
     EXPECT_EQ(pathsOf(result.outcomes).first(), pathsOf(contexts).first()) << "the first went alone";
-    EXPECT_EQ(pathsOf(result.outcomes).last(), pathsOf(contexts)[1]) << "the slow second file finishes last";
+    // The files after the first are prepared side by side, so the second request may carry any of them.
+    const auto slow = std::find_if(contexts.begin(), contexts.end(), [this](const CandidateContext& context) {
+        return context.candidate.fileURL == uploader->calls[1].files.first();
+    });
+    ASSERT_NE(slow, contexts.end());
+    EXPECT_EQ(pathsOf(result.outcomes).last(), pathsOf(contexts)[slow - contexts.begin()])
+        << "the slow second request finishes last";
     QStringList collected = pathsOf(result.outcomes);
     QStringList started = pathsOf(contexts);
     collected.sort();
