@@ -92,6 +92,15 @@ protected:
                                                 BrvSessionManager::defaultResourceTimeout);
     }
 
+    // A short idle time-out only where the reply stalls on purpose: a loaded machine may take longer
+    // than that to answer any other case.
+    static void useShortIdleTimeoutFor(const std::optional<ScriptedReply>& reply)
+    {
+        const bool stalls = reply && reply->fault == ScriptedReply::Fault::stall;
+        BrvSessionManager::shared().setTimeouts(stalls ? std::chrono::milliseconds(300) : std::chrono::milliseconds(10000),
+                                                std::chrono::seconds(10));
+    }
+
     ApiTestServer server;
 };
 
@@ -246,9 +255,9 @@ TEST_F(AsyncHandlerTest, TypedRepliesMapToTheRecordOrOneFailureInTheirOrder)
          clientError(Kind::serverTrustFailed), false},
         {"a time-out", silent, {}, QStringLiteral("BrvTimeOutError"), false},
     };
-    BrvSessionManager::shared().setTimeouts(300ms, 10s);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        useShortIdleTimeoutFor(c.reply);
         NetworkSettings::setToken(storedToken);
         if (c.reply)
             server.enqueue(*c.reply);
@@ -331,9 +340,9 @@ TEST_F(AsyncHandlerTest, QueriesReturnArraysOfObjectsAndTellTheirFailures)
         {"503 without a body", reply(503, "", ""), clientError(Kind::unacceptableStatusCode, 503), 0},
         {"a time-out", silent, QStringLiteral("BrvTimeOutError"), 0},
     };
-    BrvSessionManager::shared().setTimeouts(300ms, 10s);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        useShortIdleTimeoutFor(c.reply);
         server.enqueue(c.reply);
         QList<QJsonObject> objects;
         CapturedOutput output;
