@@ -1,6 +1,8 @@
 #include "BrivelGateway/App/AppDelegate.h"
 #include "BrivelGateway/App/BundledDicomDictionary.h"
+#include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/App/GatewayApplication.h"
+#include "BrivelGateway/App/GatewayUpdatePresentation.h"
 #include "BrivelGateway/App/SingleInstanceChannel.h"
 #include "BrivelGateway/App/SingleInstanceLock.h"
 #include "BrivelGateway/App/TerminationSignals.h"
@@ -67,7 +69,9 @@ int main(int argc, char* argv[])
         Log::d(QStringLiteral("The local database was made again from %1 stored files.").arg(*recovered));
     Log::d(AppInfo::name() + QLatin1Char(' ') + Version::version());
 
-    AppDelegate delegate(AppDelegate::Services::of(*gateway), {});
+    GatewayUpdatePresentation updates(gateway->updaterService(), gateway->versionPolicyService(),
+                                      GatewayAlerts::standard());
+    AppDelegate delegate(AppDelegate::Services::of(*gateway), updates.delegateOptions());
     delegate.applicationDidFinishLaunching();
     SingleInstanceChannel channel(gateway->notifications());
     if (!channel.listen())

@@ -9,21 +9,9 @@ class MessageBoxAlerts final : public GatewayAlerts {
 public:
     int runModal(const Alert& alert) override
     {
-        QMessageBox box;
-        box.setIcon(alert.style);
-        box.setText(alert.messageText);
-        box.setInformativeText(alert.informativeText);
-        // The informative text may come from elsewhere (a listener's message): shown as written.
-        box.setTextFormat(Qt::PlainText);
-        if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-            informative->setTextFormat(Qt::PlainText);
-        QList<QAbstractButton*> buttons;
-        for (const QString& text : alert.buttons)
-            buttons << box.addButton(text, QMessageBox::AcceptRole);
-        if (!buttons.isEmpty())
-            box.setDefaultButton(static_cast<QPushButton*>(buttons.first()));
-        box.exec();
-        return static_cast<int>(buttons.indexOf(box.clickedButton()));
+        const std::unique_ptr<QMessageBox> box = messageBox(alert);
+        box->exec();
+        return static_cast<int>(box->buttons().indexOf(box->clickedButton()));
     }
 
     void showAbout(const QString& title, const QString& text) override
@@ -33,6 +21,28 @@ public:
 };
 
 } // namespace
+
+std::unique_ptr<QMessageBox> GatewayAlerts::messageBox(const Alert& alert)
+{
+    auto box = std::make_unique<QMessageBox>();
+    box->setIcon(alert.style);
+    box->setText(alert.messageText);
+    box->setInformativeText(alert.informativeText);
+    // The informative text may come from elsewhere (a listener's message): shown as written.
+    box->setTextFormat(Qt::PlainText);
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+    // All in one role, so the box keeps them in the order they were added.
+    QPushButton* first = nullptr;
+    for (const QString& text : alert.buttons) {
+        QPushButton* button = box->addButton(text, QMessageBox::AcceptRole);
+        if (!first)
+            first = button;
+    }
+    if (first)
+        box->setDefaultButton(first);
+    return box;
+}
 
 GatewayAlerts& GatewayAlerts::standard()
 {

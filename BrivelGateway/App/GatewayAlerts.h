@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // The one way the application shell puts an alert or the About box in front of the user; a test
 // gives its own and answers without a dialog. Used on the GUI thread.
 class GatewayAlerts {
@@ -19,4 +21,6 @@ public:
 
     // Message boxes.
     static GatewayAlerts& standard();
+    // The message box standard() shows the alert in, not yet shown; its buttons() in the alert's order.
+    static std::unique_ptr<QMessageBox> messageBox(const Alert& alert);
 };
