@@ -68,7 +68,7 @@ void GatewaySetupWizardWindowController::present(bool blocking)
             return;
         }
     }
-    m_window.reset();
+    ReusableWindow::dispose(std::move(m_window));
     m_isBlockingPresentation = blocking;
 
     QPointer<GatewaySetupWizardWindowController> self(this);

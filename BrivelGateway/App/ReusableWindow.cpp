@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <utility>
+
 ReusableWindow::ReusableWindow() = default;
 ReusableWindow::~ReusableWindow() = default;
 
@@ -18,7 +20,7 @@ void ReusableWindow::show(const Builder& build)
     std::unique_ptr<QWidget> window = build();
     centre(*window, visibleFrame(nullptr));
     bringForward(*window);
-    m_window = std::move(window);
+    dispose(std::exchange(m_window, std::move(window)));
 }
 
 bool ReusableWindow::isVisible() const
@@ -28,14 +30,12 @@ bool ReusableWindow::isVisible() const
 
 void ReusableWindow::drop()
 {
-    if (m_window)
-        m_window->hide();
-    m_window.reset();
+    dispose(std::move(m_window));
 }
 
 void ReusableWindow::store(std::unique_ptr<QWidget> window)
 {
-    m_window = std::move(window);
+    dispose(std::exchange(m_window, std::move(window)));
 }
 
 std::unique_ptr<QWidget> ReusableWindow::makeWindow(Qt::WindowFlags flags, const QString& title, QSize size)

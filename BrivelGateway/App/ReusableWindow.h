@@ -32,6 +32,16 @@ public:
     bool isVisible() const;
     // Closes the stored window without asking it, and drops it.
     void drop();
+    // Hides a window that is dropped or replaced and deletes it once control is back in the event
+    // loop: the request may come from inside Qt's handling of an event of that very window.
+    template <typename Window>
+    static void dispose(std::unique_ptr<Window> window)
+    {
+        if (!window)
+            return;
+        window->hide();
+        window.release()->deleteLater();
+    }
     // Sets the stored window without showing it.
     void store(std::unique_ptr<QWidget> window);
 

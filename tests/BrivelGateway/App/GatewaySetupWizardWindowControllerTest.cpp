@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -207,4 +208,50 @@ TEST_F(GatewaySetupWizardWindowControllerTest, TheViewsHooksDoNothingOnceTheCont
     context->onCompleted();
     context->onDismissRequested();
     EXPECT_EQ(dashboardRequests(), 0);
+}
+
+namespace {
+
+// Runs an action while the watched object handles a posted user event.
+class UserEventHook : public QObject {
+public:
+    explicit UserEventHook(std::function<void()> action) : m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::User)
+            m_action();
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+} // namespace
+
+TEST_F(GatewaySetupWizardWindowControllerTest, AWindowReplacedWhileItHandlesOneOfItsEventsOutlivesThatEvent)
+{
+    // Qt goes on using a window after the handler of its own activation returns; the application asks
+    // for the blocking wizard from just such a handler.
+    setSetup(false, 0);
+    controller.present(true);
+    const QPointer<QWidget> first = controller.window();
+    ASSERT_TRUE(first);
+    first->hide();   // closed, for example while the application quits
+    bool aliveAfterReplacing = false;
+    UserEventHook hook([&] {
+        controller.present(true);
+        aliveAfterReplacing = !first.isNull();
+    });
+    first->installEventFilter(&hook);
+    QCoreApplication::postEvent(first, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents(first, QEvent::User);
+
+    EXPECT_TRUE(aliveAfterReplacing);
+    ASSERT_NE(controller.window(), nullptr);
+    EXPECT_NE(controller.window(), first.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()) << "dropped once the event loop has it back";
 }

@@ -5,6 +5,7 @@
 #include "BrivelGateway/App/PreferencesWindowController.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -66,6 +67,8 @@ TEST(ReusableWindowTest, AVisibleWindowIsBroughtForwardAndAClosedOneIsBuiltAnew)
         ASSERT_TRUE(first->close());
         c.show();
         EXPECT_NE(c.window(), first.data()) << "the closed window is replaced";
+        EXPECT_FALSE(first->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // deleted once the event loop has it back
         EXPECT_TRUE(first.isNull()) << "and gone with its view";
         EXPECT_TRUE(c.window()->isVisible());
         EXPECT_EQ(static_cast<QLabel*>(c.content())->text(), QStringLiteral("view 2"));
