@@ -1,7 +1,6 @@
 #include "BrivelGateway/App/ActivityIndicator.h"
 
-#include "BrivelGateway/App/GatewayColors.h"
-
+#include <QColor>
 #include <QPainter>
 
 namespace {
@@ -44,7 +43,9 @@ void ActivityIndicator::paintEvent(QPaintEvent*)
     for (int spoke = 0; spoke < spokes; ++spoke) {
         // The spoke at the current step is the brightest; those behind it fade.
         const int age = (m_step - spoke + spokes) % spokes;
-        painter.setPen(QPen(GatewayColors::white(1.0 - 0.1 * age), radius / 4, Qt::SolidLine, Qt::RoundCap));
+        QColor colour = palette().color(QPalette::WindowText);   // light on the dark panel, dark in a window
+        colour.setAlphaF(static_cast<float>(1.0 - 0.1 * age));
+        painter.setPen(QPen(colour, radius / 4, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(0, -radius * 0.45), QPointF(0, -radius * 0.85));
         painter.rotate(360.0 / spokes);
     }
