@@ -445,3 +445,17 @@ TEST_F(AppDelegateTest, TheMenuItemsPostTheirRequests)
     EXPECT_FALSE(application->store().listenerService().isListening());
     EXPECT_EQ((*listener)->text(), QStringLiteral("Start Listener"));
 }
+
+TEST_F(AppDelegateTest, TheUpdateRequestReachesTheUpdaterAsTheUsersOwnCheck)
+{
+    QStringList reasons;
+    AppDelegate::Options options;
+    options.checkForUpdates = [&reasons](const QString& reason) { reasons << reason; };
+    const std::unique_ptr<AppDelegate> delegate = makeDelegate(std::move(options));
+    delegate->applicationDidFinishLaunching();
+    runQueued();
+    application->notifications().post(NotificationNames::checkForUpdatesRequested);
+    EXPECT_TRUE(reasons.isEmpty()) << "the check waits for the event loop";
+    runQueued();
+    EXPECT_EQ(reasons, QStringList{QStringLiteral("manual_menu")});
+}
