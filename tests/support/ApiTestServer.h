@@ -77,6 +77,16 @@ public:
     void setUpgradeHandler(std::function<void(QTcpSocket*)> handler) { m_upgradeHandler = std::move(handler); }
 
     QList<RecordedRequest> requests() const { return m_requests; }
+    // The targets of the REST requests from the first'th on, in order (push-channel upgrades left out).
+    QList<QByteArray> restTargets(qsizetype first = 0) const
+    {
+        QList<QByteArray> made;
+        for (const RecordedRequest& request : m_requests.mid(first)) {
+            if (!request.header("Upgrade"))
+                made << request.target;
+        }
+        return made;
+    }
     int connectionCount() const { return m_connectionCount; }
     // Waits (on the event loop) until count requests have arrived in all.
     bool waitForRequests(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -143,16 +143,10 @@ bool BrvHttp1ReplyParser::parseBody()
         appendBody(m_buffer);
         m_buffer.clear();
         return false;
-    case Framing::length: {
-        const qsizetype taken = static_cast<qsizetype>(std::min<qint64>(m_remaining, m_buffer.size()));
-        if (!appendBody(QByteArrayView(m_buffer).first(taken)))
-            return false;
-        m_buffer.remove(0, taken);
-        m_remaining -= taken;
-        if (m_remaining == 0)
+    case Framing::length:
+        if (takeExpectedBytes() && m_remaining == 0)
             m_state = State::complete;
         return false;
-    }
     case Framing::chunked:
         while (m_state == State::body && parseChunks()) {
         }
@@ -161,17 +155,23 @@ bool BrvHttp1ReplyParser::parseBody()
     return false;
 }
 
+// Moves what is buffered of the bytes still expected into the body; false when the body refused them.
+bool BrvHttp1ReplyParser::takeExpectedBytes()
+{
+    const qsizetype taken = static_cast<qsizetype>(std::min<qint64>(m_remaining, m_buffer.size()));
+    if (!appendBody(QByteArrayView(m_buffer).first(taken)))
+        return false;
+    m_buffer.remove(0, taken);
+    m_remaining -= taken;
+    return true;
+}
+
 // One step of the chunked coding; false when it needs more bytes.
 bool BrvHttp1ReplyParser::parseChunks()
 {
     if (m_chunkStep == ChunkStep::data) {
-        if (m_buffer.isEmpty())
+        if (m_buffer.isEmpty() || !takeExpectedBytes())
             return false;
-        const qsizetype taken = static_cast<qsizetype>(std::min<qint64>(m_remaining, m_buffer.size()));
-        if (!appendBody(QByteArrayView(m_buffer).first(taken)))
-            return false;
-        m_buffer.remove(0, taken);
-        m_remaining -= taken;
         if (m_remaining == 0)
             m_chunkStep = ChunkStep::dataEnd;
         return true;

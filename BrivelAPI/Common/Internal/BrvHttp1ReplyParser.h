@@ -40,6 +40,7 @@ private:
     bool parseHead();    // false: more bytes are needed (or the parser failed)
     bool parseBody();    // false: more bytes are needed
     bool parseChunks();
+    bool takeExpectedBytes();
     bool takeHead(QByteArrayView head);
     bool appendBody(QByteArrayView bytes);
     State fail(QString reason);

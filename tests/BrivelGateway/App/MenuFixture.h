@@ -76,13 +76,5 @@ protected:
 
     static ApiTestServer& server() { return CloudTestEnvironment::server(); }
     // The targets of this test's REST requests, in order.
-    QList<QByteArray> targets() const
-    {
-        QList<QByteArray> made;
-        for (const RecordedRequest& request : server().requests().mid(firstRequest)) {
-            if (!request.header("Upgrade"))
-                made << request.target;
-        }
-        return made;
-    }
+    QList<QByteArray> targets() const { return server().restTargets(firstRequest); }
 };
