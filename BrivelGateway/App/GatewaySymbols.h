@@ -18,6 +18,20 @@ inline const QString checkmarkCircleFill = QStringLiteral("checkmark.circle.fill
 inline const QString arrowClockwiseCircleFill = QStringLiteral("arrow.clockwise.circle.fill");
 inline const QString arrowTriangle2CirclepathCircleFill = QStringLiteral("arrow.triangle.2.circlepath.circle.fill");
 inline const QString ellipsisCircle = QStringLiteral("ellipsis.circle");
+inline const QString arrowClockwise = QStringLiteral("arrow.clockwise");
+inline const QString arrowDown = QStringLiteral("arrow.down");
+inline const QString arrowUp = QStringLiteral("arrow.up");
+inline const QString arrowUpDocFill = QStringLiteral("arrow.up.doc.fill");
+inline const QString calendar = QStringLiteral("calendar");
+inline const QString chevronDown = QStringLiteral("chevron.down");
+inline const QString dotRadiowavesLeftAndRight = QStringLiteral("dot.radiowaves.left.and.right");
+inline const QString gearshapeFill = QStringLiteral("gearshape.fill");
+inline const QString listBulletRectangle = QStringLiteral("list.bullet.rectangle");
+inline const QString paperplaneFill = QStringLiteral("paperplane.fill");
+inline const QString squareAndArrowDownFill = QStringLiteral("square.and.arrow.down.fill");
+inline const QString squareGrid2x2Fill = QStringLiteral("square.grid.2x2.fill");
+inline const QString tablecells = QStringLiteral("tablecells");
+inline const QString trayAndArrowDownFill = QStringLiteral("tray.and.arrow.down.fill");
 
 // The bundled picture of a symbol; empty for a name that has none.
 QString resourcePath(const QString& name);
