@@ -1,0 +1,36 @@
+#pragma once
+
+#include "BrivelGateway/App/TransferTimeframe.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QLocale>
+#include <QRectF>
+#include <QStringList>
+
+class QPainter;
+
+// The count axis left of the plot: tickCount counts from maxValue at the top down to 0 at the
+// bottom, right-aligned, level with the grid's horizontal lines.
+struct ChartYAxisLabels {
+    qint64 maxValue = 5;
+    int tickCount = 6;
+
+    QList<qint64> tickValues() const;
+    QStringList texts(const QLocale& locale = QLocale()) const;
+    void paint(QPainter& painter, const QRectF& column) const;
+};
+
+// The time axis under the plot: up to labelCount bucket starts spread evenly from the oldest bucket
+// to the newest, the first left-aligned, the last right-aligned, the others centred in their share.
+struct ChartXAxisLabels {
+    int valuesCount = 0;
+    int labelCount = 5;
+    TransferTimeframe timeframe = TransferTimeframe::oneDay;
+    QDateTime windowStart;
+    double bucketDuration = 3600;   // seconds
+
+    QList<QDateTime> dates() const;
+    QStringList texts(const QLocale& locale = QLocale()) const;
+    void paint(QPainter& painter, const QRectF& row) const;
+};

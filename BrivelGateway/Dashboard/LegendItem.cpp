@@ -1,0 +1,32 @@
+#include "BrivelGateway/Dashboard/LegendItem.h"
+
+#include "BrivelGateway/App/GatewayColors.h"
+#include "BrivelGateway/Dashboard/DashboardText.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace {
+
+constexpr int dotSize = 10;
+constexpr int dotSpacing = 6;
+
+} // namespace
+
+LegendItem::LegendItem(const QString& label, const QColor& color, QWidget* parent) : QWidget(parent), m_color(color)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(dotSize + dotSpacing, 0, 0, 0);
+    layout->addWidget(dashboardLabel(label, dashboardFont(12), GatewayColors::white(0.85), this));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void LegendItem::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_color);
+    painter.drawEllipse(QRectF(0, (height() - dotSize) / 2.0, dotSize, dotSize));
+}
