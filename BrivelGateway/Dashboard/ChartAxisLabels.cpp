@@ -2,8 +2,8 @@
 
 #include "BrivelGateway/App/FormattedCount.h"
 #include "BrivelGateway/App/GatewayColors.h"
+#include "BrivelGateway/App/GatewayFonts.h"
 #include "BrivelGateway/Dashboard/ChartTimeLabel.h"
-#include "BrivelGateway/Dashboard/DashboardText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -15,7 +15,7 @@ namespace {
 
 QFont axisFont()
 {
-    return dashboardFont(11, QFont::Medium);
+    return GatewayFonts::system(11, QFont::Medium);
 }
 
 void useAxisStyle(QPainter& painter)

@@ -2,8 +2,8 @@
 
 #include "BrivelGateway/App/FormattedCount.h"
 #include "BrivelGateway/App/GatewayColors.h"
+#include "BrivelGateway/App/GatewayFonts.h"
 #include "BrivelGateway/Dashboard/ChartTimeLabel.h"
-#include "BrivelGateway/Dashboard/DashboardText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -22,17 +22,17 @@ constexpr double dotSpacing = 6;
 
 QFont seriesFont()
 {
-    return dashboardFont(10, QFont::DemiBold);
+    return GatewayFonts::system(10, QFont::DemiBold);
 }
 
 QFont countFont()
 {
-    return dashboardFont(12, QFont::Bold);
+    return GatewayFonts::system(12, QFont::Bold);
 }
 
 QFont timeFont()
 {
-    return dashboardFont(10, QFont::Medium);
+    return GatewayFonts::system(10, QFont::Medium);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #include "BrivelGateway/Dashboard/LegendItem.h"
 
 #include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/Dashboard/DashboardText.h"
+#include "BrivelGateway/App/GatewayFonts.h"
+#include "BrivelGateway/Dashboard/DashboardLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +19,7 @@ LegendItem::LegendItem(const QString& label, const QColor& color, QWidget* paren
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(dotSize + dotSpacing, 0, 0, 0);
-    layout->addWidget(dashboardLabel(label, dashboardFont(12), GatewayColors::white(0.85), this));
+    layout->addWidget(dashboardLabel(label, GatewayFonts::system(12), GatewayColors::white(0.85), this));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

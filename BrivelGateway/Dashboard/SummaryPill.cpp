@@ -2,7 +2,8 @@
 
 #include "BrivelGateway/App/FormattedCount.h"
 #include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/Dashboard/DashboardText.h"
+#include "BrivelGateway/App/GatewayFonts.h"
+#include "BrivelGateway/Dashboard/DashboardLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +21,7 @@ constexpr int dotSpacing = 8;
 
 SummaryPill::SummaryPill(const QString& title, qint64 value, const QColor& color, QWidget* parent)
     : QWidget(parent), m_title(title), m_color(color),
-      m_text(dashboardLabel({}, dashboardFont(12, QFont::DemiBold), GatewayColors::white(0.88), this))
+      m_text(dashboardLabel({}, GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.88), this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(paddingX + dotSize + dotSpacing, paddingY, paddingX, paddingY);

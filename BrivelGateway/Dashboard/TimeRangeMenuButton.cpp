@@ -1,8 +1,9 @@
 #include "BrivelGateway/Dashboard/TimeRangeMenuButton.h"
 
 #include "BrivelGateway/App/GatewayColors.h"
+#include "BrivelGateway/App/GatewayFonts.h"
 #include "BrivelGateway/App/GatewaySymbols.h"
-#include "BrivelGateway/Dashboard/DashboardText.h"
+#include "BrivelGateway/Dashboard/DashboardLabel.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -31,7 +32,7 @@ QLabel* symbolLabel(const QString& name, const QColor& color, int size, QWidget*
 
 TimeRangeMenuButton::TimeRangeMenuButton(QWidget* parent)
     : QPushButton(parent), m_menu(new QMenu(this)),
-      m_rangeTitle(dashboardLabel({}, dashboardFont(12, QFont::DemiBold), GatewayColors::white(0.92), this))
+      m_rangeTitle(dashboardLabel({}, GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.92), this))
 {
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
@@ -45,7 +46,7 @@ TimeRangeMenuButton::TimeRangeMenuButton(QWidget* parent)
                    Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(dashboardLabel(QStringLiteral("Time Range"), dashboardFont(10, QFont::DemiBold),
+    texts->addWidget(dashboardLabel(QStringLiteral("Time Range"), GatewayFonts::system(10, QFont::DemiBold),
                                     GatewayColors::white(0.55), this));
     texts->addWidget(m_rangeTitle);
     row->addLayout(texts);

@@ -1,8 +1,9 @@
 #include "BrivelGateway/Dashboard/TransferTrendCard.h"
 
 #include "BrivelGateway/App/GatewayColors.h"
+#include "BrivelGateway/App/GatewayFonts.h"
 #include "BrivelGateway/App/TransferChart.h"
-#include "BrivelGateway/Dashboard/DashboardText.h"
+#include "BrivelGateway/Dashboard/DashboardLabel.h"
 #include "BrivelGateway/Dashboard/LegendItem.h"
 #include "BrivelGateway/Dashboard/SummaryPill.h"
 #include "BrivelGateway/Dashboard/TimeRangeMenuButton.h"
@@ -70,7 +71,7 @@ TransferTrendCard::TransferTrendCard(TransferChart& chart, QWidget* parent)
     column->setSpacing(0);
 
     QHBoxLayout* header = row(6, bleed);
-    header->addWidget(dashboardLabel(QStringLiteral("Transfer Activity"), dashboardFont(17, QFont::DemiBold), Qt::white,
+    header->addWidget(dashboardLabel(QStringLiteral("Transfer Activity"), GatewayFonts::system(17, QFont::DemiBold), Qt::white,
                                      this));
     header->addStretch(1);
     header->addWidget(m_timeRange);

@@ -1,14 +1,6 @@
-#include "BrivelGateway/Dashboard/DashboardText.h"
+#include "BrivelGateway/Dashboard/DashboardLabel.h"
 
 #include <QLabel>
-
-QFont dashboardFont(int pixelSize, QFont::Weight weight)
-{
-    QFont font;
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
 
 QLabel* dashboardLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {

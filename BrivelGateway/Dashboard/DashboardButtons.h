@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QFont>
+#include <QMargins>
+
+// The dashboard's two button kinds, painted: a symbol and a title in one row on a rounded
+// rectangle. The primary button carries the screen's main action on a blue gradient; the capsule
+// button the others, on a faint white fill. Pressing one emits clicked().
+class DashboardButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    struct Look {
+        int fontSize = 13;
+        QColor foreground;
+        QMargins padding;
+        QColor fillFrom;   // top leading corner
+        QColor fillTo;     // bottom trailing corner
+        QColor stroke;     // an outline one point wide; invalid: none
+        int iconSize = 0;  // 0: as large as the font
+    };
+
+    DashboardButton(const QString& title, const QString& icon, const Look& look, QWidget* parent = nullptr);
+
+    QString icon() const { return m_icon; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void setLook(const Look& look);
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QFont labelFont() const;
+    int iconSize() const { return m_look.iconSize > 0 ? m_look.iconSize : m_look.fontSize; }
+
+    QString m_icon;
+    Look m_look;
+};
+
+class PrimaryButton : public DashboardButton {
+    Q_OBJECT
+public:
+    PrimaryButton(const QString& title, const QString& icon, QWidget* parent = nullptr);
+};
+
+class CapsuleButton : public DashboardButton {
+    Q_OBJECT
+public:
+    CapsuleButton(const QString& title, const QString& icon, QWidget* parent = nullptr);
+};
