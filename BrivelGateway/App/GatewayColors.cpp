@@ -27,6 +27,11 @@ QColor grey()
     return QColor(152, 152, 157);
 }
 
+QColor cyan()
+{
+    return QColor(100, 210, 255);
+}
+
 QColor withOpacity(QColor color, qreal opacity)
 {
     color.setAlphaF(float(opacity));

@@ -12,6 +12,7 @@ QColor green();
 QColor red();
 QColor yellow();
 QColor grey();
+QColor cyan();
 
 // A colour at the given opacity, 0 to 1.
 QColor withOpacity(QColor color, qreal opacity);
