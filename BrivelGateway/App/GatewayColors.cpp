@@ -43,6 +43,11 @@ QColor white(qreal opacity)
     return withOpacity(Qt::white, opacity);
 }
 
+QColor black(qreal opacity)
+{
+    return withOpacity(Qt::black, opacity);
+}
+
 QColor brandTileTop()
 {
     return QColor::fromRgbF(0.24f, 0.37f, 0.78f);
