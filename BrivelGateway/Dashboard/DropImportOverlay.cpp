@@ -1,6 +1,7 @@
 #include "BrivelGateway/Dashboard/DropImportOverlay.h"
 
 #include "BrivelGateway/App/GatewayColors.h"
+#include "BrivelGateway/App/GatewayFonts.h"
 #include "BrivelGateway/App/GatewaySymbols.h"
 
 #include <QGraphicsOpacityEffect>
@@ -15,14 +16,6 @@ constexpr qreal cornerRadius = 12;
 constexpr qreal strokeWidth = 2;
 constexpr int iconSize = 28;
 constexpr qreal startScale = 0.98;
-
-QFont textFont(int pixelSize, QFont::Weight weight)
-{
-    QFont made;
-    made.setPixelSize(pixelSize);
-    made.setWeight(weight);
-    return made;
-}
 
 QLabel* centredLabel(const QFont& font, const QColor& color, QWidget* parent)
 {
@@ -42,7 +35,7 @@ QLabel* centredLabel(const QFont& font, const QColor& color, QWidget* parent)
 DropImportOverlay::DropImportOverlay(QWidget* parent)
     : QWidget(parent),
       m_icon(new QLabel(this)),
-      m_title(centredLabel(textFont(15, QFont::Bold), Qt::white, this)),
+      m_title(centredLabel(GatewayFonts::system(15, QFont::Bold), Qt::white, this)),
       m_opacity(new QGraphicsOpacityEffect(this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -58,7 +51,7 @@ DropImportOverlay::DropImportOverlay(QWidget* parent)
     column->addWidget(m_icon);
     m_title->setObjectName(QStringLiteral("dropOverlayTitle"));
     column->addWidget(m_title);
-    auto* message = centredLabel(textFont(12, QFont::Medium), GatewayColors::white(0.84), this);
+    auto* message = centredLabel(GatewayFonts::system(12, QFont::Medium), GatewayColors::white(0.84), this);
     message->setText(QStringLiteral("Uses the same pipeline as Manual Import"));
     column->addWidget(message);
     column->addStretch(1);
@@ -119,7 +112,7 @@ void DropImportOverlay::paintEvent(QPaintEvent*)
 
     QPainterPath shape;
     shape.addRoundedRect(area, cornerRadius, cornerRadius);
-    painter.fillPath(shape, QColor(0, 0, 0, 128));
+    painter.fillPath(shape, GatewayColors::black(0.5));
 
     QLinearGradient outline(area.topLeft(), area.bottomRight());
     outline.setColorAt(0, GatewayColors::white(0.9));
