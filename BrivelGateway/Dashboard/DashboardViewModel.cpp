@@ -2,8 +2,6 @@
 
 #include "BrivelGateway/App/DashboardWindowController.h"
 #include "BrivelGateway/App/GatewayAppState.h"
-#include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/App/GatewaySymbols.h"
 #include "BrivelGateway/App/Store.h"
 #include "BrivelGateway/Dashboard/DashboardServices.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
@@ -23,21 +21,6 @@ DashboardViewModel::DashboardViewModel(const DashboardServices& services, QObjec
         m_showSignInSheet = shown;
         emit signInSheetChanged();
     });
-}
-
-QList<DashboardViewModel::Tab> DashboardViewModel::tabs()
-{
-    return {
-        {QStringLiteral("Dashboard"), GatewaySymbols::squareGrid2x2Fill, Screen::overview},
-        {QStringLiteral("Logs"), GatewaySymbols::listBulletRectangle, Screen::logs},
-    };
-}
-
-DashboardViewModel::TabLook DashboardViewModel::tabLook(bool selected)
-{
-    if (selected)
-        return {GatewayColors::withOpacity(GatewayColors::blue(), 0.75), GatewayColors::white(0.28)};
-    return {GatewayColors::white(0.08), GatewayColors::white(0.12)};
 }
 
 QString DashboardViewModel::subtitle(Screen screen)

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QColor>
 #include <QCoro/QCoroTask>
-#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -27,19 +25,6 @@ public:
     enum class Screen { overview, logs };
     Q_ENUM(Screen)
 
-    // A tab of the header and the screen it selects.
-    struct Tab {
-        QString title;
-        QString symbol;
-        Screen screen = Screen::overview;
-    };
-    // The tab's rounded rectangle: its fill and its 1-pixel outline.
-    struct TabLook {
-        QColor fill;
-        QColor stroke;
-        bool operator==(const TabLook&) const = default;
-    };
-
     inline static const QString overviewSubtitle = QStringLiteral("Operational overview");
     inline static const QString logsSubtitle = QStringLiteral("Transfer event logs");
     inline static const QString viewLogsTitle = QStringLiteral("View Logs");
@@ -48,10 +33,6 @@ public:
 
     explicit DashboardViewModel(const DashboardServices& services, QObject* parent = nullptr);
 
-    // "Dashboard" for the overview, then "Logs".
-    static QList<Tab> tabs();
-    // Blue while the tab's screen is selected, faint white otherwise.
-    static TabLook tabLook(bool selected);
     static QString subtitle(Screen screen);
 
     Screen selectedScreen() const { return m_selectedScreen; }

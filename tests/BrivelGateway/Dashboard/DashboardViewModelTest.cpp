@@ -1,6 +1,5 @@
 #include "BrivelGateway/Dashboard/DashboardViewModel.h"
 
-#include "BrivelGateway/App/GatewayColors.h"
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "tests/BrivelGateway/Dashboard/DashboardServicesFixture.h"
 #include "tests/support/AwaitTask.h"
@@ -90,28 +89,6 @@ TEST_F(DashboardViewModelTest, TheTabsAndViewLogsMoveBetweenTheTwoScreens)
         EXPECT_EQ(changed.count(), c.changes);
     }
     EXPECT_TRUE(posted.isEmpty());
-}
-
-TEST_F(DashboardViewModelTest, TheSelectedTabIsFilledBlueAndTheOtherFaint)
-{
-    const QList<DashboardViewModel::Tab> tabs = DashboardViewModel::tabs();
-    ASSERT_EQ(tabs.size(), 2);
-    EXPECT_EQ(tabs[0].title, QStringLiteral("Dashboard"));
-    EXPECT_EQ(tabs[0].screen, Screen::overview);
-    EXPECT_EQ(tabs[1].title, QStringLiteral("Logs"));
-    EXPECT_EQ(tabs[1].screen, Screen::logs);
-
-    const struct {
-        bool selected;
-        DashboardViewModel::TabLook look;
-    } cases[] = {
-        {true, {GatewayColors::withOpacity(GatewayColors::blue(), 0.75), GatewayColors::white(0.28)}},
-        {false, {GatewayColors::white(0.08), GatewayColors::white(0.12)}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.selected);
-        EXPECT_EQ(DashboardViewModel::tabLook(c.selected), c.look);
-    }
 }
 
 TEST_F(DashboardViewModelTest, PreferencesOnlyAsksForItsWindow)
