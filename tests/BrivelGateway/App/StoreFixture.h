@@ -24,6 +24,7 @@ protected:
     Settings settings{defaults};
     GatewayAppState appState{*db, notifications};
     std::unique_ptr<Store> store;
+    StoreManualImportService::PathChooser chooseImportPaths;   // the import panel's answers; set before SetUp
 
     void SetUp() override
     {
@@ -31,8 +32,8 @@ protected:
         uploads.database = db.get();
         uploads.notifications = &notifications;
         uploads.token = [] { return std::optional<QString>(); };   // signed out: a run ends at once
-        store = std::make_unique<Store>(
-            Store::Parts{logger, dbService, cleanup, &appState, notifications, settings, nullptr, uploads});
+        store = std::make_unique<Store>(Store::Parts{logger, dbService, cleanup, &appState, notifications, settings,
+                                                     nullptr, uploads, chooseImportPaths});
         store->listenerService().setBindAddress(QStringLiteral("127.0.0.1"));
     }
 };
