@@ -6,9 +6,9 @@
 #include "BrivelGateway/Receive/StoreListenerService.h"
 #include "tests/e2e/EndToEndGateway.h"
 #include "tests/support/AwaitTask.h"
-#include "tests/support/DicomFixture.h"
 #include "tests/support/OrthancCloud.h"
 #include "bench/InetdStorescp.h"
+#include "bench/StorescuStudy.h"
 #include "bench/SyncCounter.h"
 
 #include <QCoreApplication>
@@ -39,45 +39,12 @@ void say(const QString& line)
     std::fflush(stdout);
 }
 
-// The files of one new study, each with a new SOP Instance UID.
-void writeStudy(const QString& folder)
-{
-    QDir().mkpath(folder);
-    DicomFixture fixture;
-    fixture.rows = fileSide;
-    fixture.columns = fileSide;
-    for (int index = 0; index < fileCount; ++index) {
-        fixture.sopInstanceUid.clear();
-        fixture.writeTo(QDir(folder).filePath(QStringLiteral("image%1.dcm").arg(index, 4, 10, QLatin1Char('0'))));
-    }
-}
-
 QStringList filesIn(const QString& folder)
 {
     QStringList files;
     for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name))
         files << QDir(folder).filePath(name);
     return files;
-}
-
-QProcess* startStorescu(QObject* parent, const QString& folder, const QString& calledTitle, quint16 port)
-{
-    auto* sender = new QProcess(parent);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TCP_NODELAY"), QStringLiteral("1"));
-    sender->setProcessEnvironment(environment);
-    sender->setProcessChannelMode(QProcess::MergedChannels);
-    sender->start(QStringLiteral("storescu"), {QStringLiteral("-aet"), QStringLiteral("BENCH_SENDER"), QStringLiteral("-aec"), calledTitle,
-                                               QStringLiteral("-R"), QStringLiteral("+sd"), QStringLiteral("127.0.0.1"), QString::number(port), folder});
-    return sender;
-}
-
-void expectSent(QProcess& sender)
-{
-    if (sender.state() != QProcess::NotRunning && !sender.waitForFinished(240000))
-        qFatal("storescu did not finish");
-    if (sender.exitStatus() != QProcess::NormalExit || sender.exitCode() != 0)
-        qFatal("storescu failed (exit code %d): %s", sender.exitCode(), sender.readAll().constData());
 }
 
 // Ours: the listener receives, the upload engine sends in batches; seconds until the last image synced.
@@ -94,7 +61,7 @@ double ours(const QString& sendFolder, const QString& gatewayFolder)
     QSignalSpy finished(&gateway.store.uploadCoordinator(), &StoreUploadCoordinator::runFinished);
     QObject owner;
     const Clock::time_point start = Clock::now();
-    QProcess* sender = startStorescu(&owner, sendFolder, EndToEndGateway::aeTitle, port);
+    QProcess* sender = StorescuStudy::startSending(&owner, sendFolder, EndToEndGateway::aeTitle, port);
     Clock::time_point sentAt = start;
     QObject::connect(sender, &QProcess::finished, &owner, [&sentAt] { sentAt = Clock::now(); });
     const QDeadlineTimer deadline(std::chrono::minutes(3));
@@ -104,7 +71,7 @@ double ours(const QString& sendFolder, const QString& gatewayFolder)
         finished.wait(1000);
     }
     const double seconds = std::chrono::duration<double>(counter.lastSyncedAt() - start).count();
-    expectSent(*sender);
+    StorescuStudy::expectSent(*sender);
     say(QStringLiteral("  ours: storescu done after %1 s; %2 STOW requests")
             .arg(std::chrono::duration<double>(sentAt - start).count(), 0, 'f', 2)
             .arg(counter.requests()));
@@ -150,11 +117,11 @@ ToolsTime tools(const QString& sendFolder, const QString& receiveFolder, const Q
     // storescp starts once the sender has connected, so its start-up counts in the receiving time.
     QObject owner;
     const Clock::time_point start = Clock::now();
-    QProcess* sender = startStorescu(&owner, sendFolder, QStringLiteral("STORESCP"), receiver.port());
+    QProcess* sender = StorescuStudy::startSending(&owner, sendFolder, QStringLiteral("STORESCP"), receiver.port());
     receiver.serve({QStringLiteral("-aet"), QStringLiteral("STORESCP"), QStringLiteral("--bit-preserving"),
                     QStringLiteral("--output-directory"), receiveFolder},
                    environment);
-    expectSent(*sender);
+    StorescuStudy::expectSent(*sender);
     const QStringList received = filesIn(receiveFolder);
     if (received.size() != fileCount)
         qFatal("storescp stored %lld of %d files", static_cast<long long>(received.size()), fileCount);
@@ -187,8 +154,8 @@ int main(int argc, char* argv[])
         const QString folder = home.filePath(QStringLiteral("round-%1").arg(round));
         const QString oursFolder = QDir(folder).filePath(QStringLiteral("modality-ours"));
         const QString toolsFolder = QDir(folder).filePath(QStringLiteral("modality-tools"));
-        writeStudy(oursFolder);
-        writeStudy(toolsFolder);
+        StorescuStudy::write(oursFolder, fileCount, fileSide);
+        StorescuStudy::write(toolsFolder, fileCount, fileSide);
         double oursRound = 0;
         ToolsTime toolsRound;
         const auto measureOurs = [&] { oursRound = ours(oursFolder, QDir(folder).filePath(QStringLiteral("gateway"))); };

@@ -1,6 +1,7 @@
 #include "BrivelGateway/App/TransferChart.h"
 
 #include "BrivelGateway/LocalStore/DicomDB.h"
+#include "KorUtils/Concurrency/NextEmission.h"
 #include "KorUtils/Concurrency/RunOnWorker.h"
 #include "KorUtils/Log.h"
 
@@ -43,35 +44,48 @@ QDateTime TransferChart::alignedBucketStart(const QDateTime& date, qint64 bucket
 
 QCoro::Task<> TransferChart::rebuildTransferSeries()
 {
-    const qint64 width = m_transferTimeframe.secondsPerBucket();
-    const QDateTime current = alignedBucketStart(now(), width);
-    const int buckets = std::max(m_transferVisibleBucketCount, 1);
-    const QDateTime start = current.addSecs(-width * (buckets - 1));
-    const QDateTime end = current.addSecs(width);
-    const quint64 generation = ++m_seriesGeneration;
-    QPointer<TransferChart> self(this);
-    DicomDB* database = &m_database;
-    QList<QList<qint64>> series;
-    // Named: g++ 12 destroys a lambda temporary with such captures twice in a co_await expression.
-    const auto read = [database, start, end, width, buckets] {
-        QList<qint64> received(buckets, 0);
-        QList<qint64> sent(buckets, 0);
-        database->transferActivity(start, end, static_cast<double>(width), buckets, received, sent);
-        return QList<QList<qint64>>{received, sent};
-    };
-    try {
-        series = co_await runOnWorker(m_databasePool, read);
-    } catch (const std::exception& error) {
-        Log::error(error);
+    if (m_rebuildRunning) {
+        m_rebuildAgain = true;   // the running rebuild reads once more and sees this change too
+        co_await nextEmission(this, &TransferChart::seriesRebuilt);
         co_return;
     }
-    if (!self || generation != m_seriesGeneration)
-        co_return;   // a newer rebuild (or a timeframe change) owns the series now
-    m_transferReceivedSeries = series[0];
-    m_transferSentSeries = series[1];
-    m_transferWindowStart = start;
-    m_transferSeriesReferenceBucketStart = current;
-    emit changed();
+    m_rebuildRunning = true;
+    QPointer<TransferChart> self(this);
+    DicomDB* database = &m_database;
+    do {
+        m_rebuildAgain = false;
+        const qint64 width = m_transferTimeframe.secondsPerBucket();
+        const QDateTime current = alignedBucketStart(now(), width);
+        const int buckets = std::max(m_transferVisibleBucketCount, 1);
+        const QDateTime start = current.addSecs(-width * (buckets - 1));
+        const QDateTime end = current.addSecs(width);
+        const quint64 shape = m_shapeRevision;
+        QList<QList<qint64>> series;
+        // Named: g++ 12 destroys a lambda temporary with such captures twice in a co_await expression.
+        const auto read = [database, start, end, width, buckets] {
+            QList<qint64> received(buckets, 0);
+            QList<qint64> sent(buckets, 0);
+            database->transferActivity(start, end, static_cast<double>(width), buckets, received, sent);
+            return QList<QList<qint64>>{received, sent};
+        };
+        try {
+            series = co_await runOnWorker(m_databasePool, read);
+        } catch (const std::exception& error) {
+            Log::error(error);
+        }
+        if (!self)
+            co_return;
+        // Read for a timeframe or zoom changed meanwhile: the next pass reads for the new one.
+        if (series.size() != 2 || shape != m_shapeRevision)
+            continue;
+        m_transferReceivedSeries = series[0];
+        m_transferSentSeries = series[1];
+        m_transferWindowStart = start;
+        m_transferSeriesReferenceBucketStart = current;
+        emit changed();
+    } while (m_rebuildAgain);
+    m_rebuildRunning = false;
+    emit seriesRebuilt();
 }
 
 void TransferChart::recordReceivedItem()
@@ -110,6 +124,7 @@ void TransferChart::selectTimeframe(TransferTimeframe timeframe)
     m_transferZoomDeltaAccumulator = 0;
     m_transferReceivedSeries = QList<qint64>(m_transferVisibleBucketCount, 0);
     m_transferSentSeries = QList<qint64>(m_transferVisibleBucketCount, 0);
+    ++m_shapeRevision;
     emit changed();
     rebuildTransferSeries();
 }
@@ -134,6 +149,7 @@ void TransferChart::zoomTransferRange(double scrollDelta)
         return;
     m_transferVisibleBucketCount = wanted;
     ++m_transferZoomRevision;
+    ++m_shapeRevision;
     emit changed();
     rebuildTransferSeries();
 }

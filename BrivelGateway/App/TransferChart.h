@@ -41,6 +41,7 @@ public:
     const QDateTime& transferWindowStart() const { return m_transferWindowStart; }
     QString transferRangeLabel() const;
 
+    // Requests made while one runs are folded into one more run.
     QCoro::Task<> rebuildTransferSeries();
     void recordReceivedItem();
     void selectTimeframe(TransferTimeframe timeframe);
@@ -52,6 +53,8 @@ public:
 
 signals:
     void changed();
+    // A rebuild, with any folded into it, is done.
+    void seriesRebuilt();
 
 private:
     QDateTime now() const;
@@ -67,5 +70,7 @@ private:
     QDateTime m_transferWindowStart;
     QDateTime m_transferSeriesReferenceBucketStart;
     double m_transferZoomDeltaAccumulator = 0;
-    quint64 m_seriesGeneration = 0;   // a rebuild that finishes after a newer one started is dropped
+    quint64 m_shapeRevision = 0;   // series read before a change of timeframe or zoom are dropped
+    bool m_rebuildRunning = false;
+    bool m_rebuildAgain = false;
 };

@@ -123,17 +123,29 @@ std::optional<qint64> UserDefaults::integer(const QString& key) const
 
 bool UserDefaults::set(const QString& key, Value value, Write write)
 {
-    std::lock_guard lock(m_mutex);
-    m_values.insert(key, std::move(value));
-    return save(write);
+    // One file write at a time, each with every value stored before it; readers wait only for the map,
+    // never for the disk.
+    std::lock_guard writing(m_fileMutex);
+    QHash<QString, Value> values;
+    {
+        std::lock_guard lock(m_mutex);
+        m_values.insert(key, std::move(value));
+        values = m_values;
+    }
+    return save(values, write);
 }
 
 bool UserDefaults::remove(const QString& key)
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_values.remove(key))
-        return true;
-    return save(Write::durable);
+    std::lock_guard writing(m_fileMutex);
+    QHash<QString, Value> values;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_values.remove(key))
+            return true;
+        values = m_values;
+    }
+    return save(values, Write::durable);
 }
 
 quint64 UserDefaults::bind(const QString& key)
@@ -183,10 +195,10 @@ bool UserDefaults::ensurePrivateFolder() const
     }
 }
 
-bool UserDefaults::save(Write write) const
+bool UserDefaults::save(const QHash<QString, Value>& values, Write write) const
 {
     QJsonObject stored;
-    for (auto entry = m_values.constBegin(); entry != m_values.constEnd(); ++entry)
+    for (auto entry = values.constBegin(); entry != values.constEnd(); ++entry)
         stored.insert(entry.key(), encodeValue(entry.value()));
 
     if (!ensurePrivateFolder())

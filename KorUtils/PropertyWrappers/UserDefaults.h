@@ -42,12 +42,13 @@ public:
 
 private:
     void load();
-    bool save(Write write) const;   // with m_mutex held
+    bool save(const QHash<QString, Value>& values, Write write) const;   // with m_fileMutex held
     // The file's folder, 0700 where the file system keeps modes; false when there is no folder.
-    bool ensurePrivateFolder() const;   // with m_mutex held
+    bool ensurePrivateFolder() const;   // with m_fileMutex held
 
     QString m_filePath;
-    mutable std::mutex m_mutex;
+    std::mutex m_fileMutex;   // held while the file is written; before m_mutex when both are
+    mutable std::mutex m_mutex;   // guards the values and bindings
     QHash<QString, Value> m_values;
     QHash<QString, quint64> m_bindings;
     quint64 m_lastBinding = 0;

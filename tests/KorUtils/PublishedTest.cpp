@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include <sys/stat.h>
 
 namespace {
@@ -184,6 +187,29 @@ TEST(UserDefaultsTest, KindsStayApartAcrossReopening)
     EXPECT_EQ(defaults.data(QStringLiteral("data")), QByteArray("2"));
     EXPECT_EQ(defaults.string(QStringLiteral("data")), std::nullopt);
     EXPECT_EQ(defaults.value(QStringLiteral("flag")), UserDefaults::Value(true));
+}
+
+TEST(UserDefaultsTest, WritesFromSeveralThreadsLeaveTheLastValueOfEachKeyInTheFile)
+{
+    TestHome home;
+    const QString file = home.filePath(QStringLiteral("store.json"));
+    constexpr int writerCount = 4;
+    constexpr qint64 rounds = 10;
+    {
+        UserDefaults defaults(file);
+        std::vector<std::thread> writers;
+        for (int writer = 0; writer < writerCount; ++writer) {
+            writers.emplace_back([&defaults, writer] {
+                for (qint64 round = 1; round <= rounds; ++round)
+                    EXPECT_TRUE(defaults.set(QStringLiteral("writer%1").arg(writer), round, UserDefaults::Write::atomic));
+            });
+        }
+        for (std::thread& writer : writers)
+            writer.join();
+    }
+    const UserDefaults reopened(file);
+    for (int writer = 0; writer < writerCount; ++writer)
+        EXPECT_EQ(reopened.integer(QStringLiteral("writer%1").arg(writer)), rounds) << writer;
 }
 
 TEST(UserDefaultsTest, AWriteThatCannotReachTheDiskIsReported)

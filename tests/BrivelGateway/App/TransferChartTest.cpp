@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 
+#include <vector>
+
 namespace {
 
 class TransferChartTest : public DicomDBFixture {
@@ -113,4 +115,34 @@ TEST_F(TransferChartTest, TheChartIsRebuiltFromTheLocalDatabase)
     awaitTask(chart.rebuildTransferSeries());
     EXPECT_EQ(chart.transferReceivedSeries().last(), 2);
     EXPECT_EQ(chart.transferSentSeries()[22], 1);
+}
+
+TEST_F(TransferChartTest, RequestsDuringARebuildAreFoldedIntoOneMoreRun)
+{
+    QSignalSpy changed(&chart, &TransferChart::changed);
+    QSignalSpy rebuilt(&chart, &TransferChart::seriesRebuilt);
+    QCoro::Task<> first = chart.rebuildTransferSeries();
+    storeFile(QStringLiteral("A"));   // after the first read was queued
+    exec("UPDATE DicomImage SET createDate = "
+         + std::to_string(TransferChart::alignedBucketStart(clock, 3600).toSecsSinceEpoch() + 60));
+    std::vector<QCoro::Task<>> folded;
+    for (int request = 0; request < 5; ++request)
+        folded.push_back(chart.rebuildTransferSeries());
+    for (QCoro::Task<>& request : folded)
+        awaitTask(std::move(request));
+    awaitTask(std::move(first));
+    EXPECT_EQ(changed.count(), 2) << "the first run and one more for all five requests";
+    EXPECT_EQ(rebuilt.count(), 1);
+    EXPECT_EQ(chart.transferReceivedSeries().last(), 1) << "the folded run saw the change";
+}
+
+TEST_F(TransferChartTest, SeriesReadBeforeAZoomAreNotShown)
+{
+    QSignalSpy changed(&chart, &TransferChart::changed);
+    QCoro::Task<> running = chart.rebuildTransferSeries();   // reads 24 buckets
+    chart.zoomTransferRange(8);   // 22 buckets from now on
+    awaitTask(std::move(running));
+    EXPECT_EQ(chart.transferReceivedSeries().size(), 22);
+    EXPECT_EQ(chart.transferSentSeries().size(), 22);
+    EXPECT_EQ(changed.count(), 2) << "the zoom and the series read for it, not those read before it";
 }
