@@ -3,6 +3,7 @@
 #include "BrivelGateway/App/ActivityIndicator.h"
 #include "BrivelGateway/App/BrivelGatewayMenuViewModel.h"
 #include "BrivelGateway/App/GatewayColors.h"
+#include "BrivelGateway/App/GatewayFonts.h"
 #include "BrivelGateway/App/GatewayIconTile.h"
 #include "BrivelGateway/App/GatewaySymbols.h"
 #include "BrivelGateway/App/RoundedCard.h"
@@ -19,14 +20,6 @@
 namespace {
 
 constexpr int symbolSize = 16;
-
-QFont textFont(int pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    QFont made;
-    made.setPixelSize(pixelSize);
-    made.setWeight(weight);
-    return made;
-}
 
 QString cssColor(const QColor& color)
 {
@@ -132,11 +125,11 @@ BrivelGatewayMenuView::BrivelGatewayMenuView(BrivelGatewayMenuViewModel& model, 
     column->addWidget(divider(content));
     column->addWidget(makeListenerCard());
     column->addWidget(divider(content));
-    auto* dashboard = plainButton(QStringLiteral("Open Dashboard"), textFont(13), GatewayColors::white(0.9), content);
+    auto* dashboard = plainButton(QStringLiteral("Open Dashboard"), GatewayFonts::system(13), GatewayColors::white(0.9), content);
     connect(dashboard, &QPushButton::clicked, &m_model, &BrivelGatewayMenuViewModel::openDashboard);
     column->addWidget(dashboard, 0, Qt::AlignLeft);
     column->addWidget(divider(content));
-    m_checkForUpdates = plainButton(QStringLiteral("Check for Updates…"), textFont(13), GatewayColors::white(0.9), content);
+    m_checkForUpdates = plainButton(QStringLiteral("Check for Updates…"), GatewayFonts::system(13), GatewayColors::white(0.9), content);
     m_checkForUpdates->setIconSize(QSize(symbolSize, symbolSize));
     connect(m_checkForUpdates, &QPushButton::clicked, &m_model, &BrivelGatewayMenuViewModel::checkForUpdates);
     column->addWidget(m_checkForUpdates, 0, Qt::AlignLeft);
@@ -165,7 +158,7 @@ QWidget* BrivelGatewayMenuView::makeHeader()
     auto* header = new QWidget(this);
     QHBoxLayout* layout = row(header, 12);
     layout->addWidget(new GatewayIconTile(header));
-    layout->addWidget(label(QStringLiteral("Brivel Gateway"), textFont(16, QFont::DemiBold), Qt::white, header));
+    layout->addWidget(label(QStringLiteral("Brivel Gateway"), GatewayFonts::system(16, QFont::DemiBold), Qt::white, header));
     layout->addStretch(1);
     return header;
 }
@@ -180,7 +173,7 @@ QWidget* BrivelGatewayMenuView::makeUpdateNotice()
     auto* sign = symbolLabel(card);
     sign->setPixmap(symbol(GatewaySymbols::arrowTriangle2CirclepathCircleFill, GatewayColors::yellow()));
     layout->addWidget(sign, 0, Qt::AlignTop);
-    m_updateMessage = label({}, textFont(12, QFont::DemiBold), GatewayColors::white(0.92), card);
+    m_updateMessage = label({}, GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.92), card);
     m_updateMessage->setObjectName(QStringLiteral("updateMessage"));
     m_updateMessage->setWordWrap(true);
     m_updateMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -202,7 +195,7 @@ QWidget* BrivelGatewayMenuView::makeAccountBlock()
     m_signInSymbol = symbolLabel(status);
     statusRow->addWidget(m_signInIndicator, 0, Qt::AlignTop);
     statusRow->addWidget(m_signInSymbol, 0, Qt::AlignTop);
-    m_signInStatus = label({}, textFont(13), GatewayColors::white(0.9), status);
+    m_signInStatus = label({}, GatewayFonts::system(13), GatewayColors::white(0.9), status);
     m_signInStatus->setObjectName(QStringLiteral("signInStatus"));
     m_signInStatus->setWordWrap(true);
     m_signInStatus->setMaximumHeight(2 * m_signInStatus->fontMetrics().lineSpacing());
@@ -216,13 +209,13 @@ QWidget* BrivelGatewayMenuView::makeAccountBlock()
     m_checkingButtons = new QWidget(buttons);
     QHBoxLayout* checking = row(m_checkingButtons, 6);
     checking->addWidget(new ActivityIndicator(12, m_checkingButtons));
-    checking->addWidget(label(QStringLiteral("Checking…"), textFont(12, QFont::DemiBold), GatewayColors::white(0.7),
+    checking->addWidget(label(QStringLiteral("Checking…"), GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.7),
                               m_checkingButtons));
     buttonsRow->addWidget(m_checkingButtons);
 
     m_signedOutButtons = new QWidget(buttons);
     QHBoxLayout* signedOut = row(m_signedOutButtons, 10);
-    auto* signIn = plainButton(QStringLiteral("Sign in"), textFont(12, QFont::DemiBold), GatewayColors::white(0.9),
+    auto* signIn = plainButton(QStringLiteral("Sign in"), GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.9),
                                m_signedOutButtons);
     signIn->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px;"
                                          " padding: 6px 10px; }")
@@ -233,10 +226,10 @@ QWidget* BrivelGatewayMenuView::makeAccountBlock()
 
     m_signedInButtons = new QWidget(buttons);
     QHBoxLayout* signedIn = row(m_signedInButtons, 10);
-    auto* manage = plainButton(QStringLiteral("Manage"), textFont(12, QFont::DemiBold),
+    auto* manage = plainButton(QStringLiteral("Manage"), GatewayFonts::system(12, QFont::DemiBold),
                                GatewayColors::withOpacity(GatewayColors::blue(), 0.9), m_signedInButtons);
     connect(manage, &QPushButton::clicked, &m_model, &BrivelGatewayMenuViewModel::manage);
-    auto* signOut = plainButton(QStringLiteral("Sign out"), textFont(12, QFont::DemiBold),
+    auto* signOut = plainButton(QStringLiteral("Sign out"), GatewayFonts::system(12, QFont::DemiBold),
                                 GatewayColors::withOpacity(GatewayColors::red(), 0.9), m_signedInButtons);
     connect(signOut, &QPushButton::clicked, &m_model, &BrivelGatewayMenuViewModel::signOut);
     signedIn->addWidget(manage);
@@ -252,7 +245,7 @@ QWidget* BrivelGatewayMenuView::makeCloudRow()
     QHBoxLayout* layout = row(cloud, 8);
     m_cloudSymbol = symbolLabel(cloud);
     layout->addWidget(m_cloudSymbol);
-    m_cloudStatus = label({}, textFont(13), GatewayColors::white(0.9), cloud);
+    m_cloudStatus = label({}, GatewayFonts::system(13), GatewayColors::white(0.9), cloud);
     m_cloudStatus->setObjectName(QStringLiteral("cloudStatus"));
     layout->addWidget(m_cloudStatus, 1);
     return cloud;
@@ -266,9 +259,9 @@ QWidget* BrivelGatewayMenuView::makeCounterRow(const QString& symbolName, const 
     counter.symbol = symbolLabel(counterRow);
     counter.symbol->setPixmap(symbol(symbolName, color));
     layout->addWidget(counter.symbol);
-    counter.count = label({}, textFont(14, QFont::DemiBold), color, counterRow);
+    counter.count = label({}, GatewayFonts::system(14, QFont::DemiBold), color, counterRow);
     layout->addWidget(counter.count);
-    layout->addWidget(label(title, textFont(13), GatewayColors::white(0.85), counterRow));
+    layout->addWidget(label(title, GatewayFonts::system(13), GatewayColors::white(0.85), counterRow));
     layout->addStretch(1);
     return counterRow;
 }
@@ -284,8 +277,8 @@ QWidget* BrivelGatewayMenuView::makeListenerCard()
     layout->addWidget(m_listenerSwitch);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_listenerAction = label({}, textFont(13, QFont::DemiBold), Qt::white, m_listenerCard);
-    m_listenerStatus = label({}, textFont(11), GatewayColors::white(0.7), m_listenerCard);
+    m_listenerAction = label({}, GatewayFonts::system(13, QFont::DemiBold), Qt::white, m_listenerCard);
+    m_listenerStatus = label({}, GatewayFonts::system(11), GatewayColors::white(0.7), m_listenerCard);
     m_listenerStatus->setObjectName(QStringLiteral("listenerStatus"));
     texts->addWidget(m_listenerAction);
     texts->addWidget(m_listenerStatus);
@@ -297,12 +290,12 @@ QWidget* BrivelGatewayMenuView::makeBottomRow()
 {
     auto* bottom = new QWidget(this);
     QHBoxLayout* layout = row(bottom, 8);
-    auto* preferences = plainButton(QStringLiteral("Preferences…"), textFont(13), GatewayColors::white(0.9), bottom);
+    auto* preferences = plainButton(QStringLiteral("Preferences…"), GatewayFonts::system(13), GatewayColors::white(0.9), bottom);
     connect(preferences, &QPushButton::clicked, &m_model, &BrivelGatewayMenuViewModel::openPreferences);
     layout->addWidget(preferences);
     layout->addStretch(1);
 
-    auto* more = plainButton(QStringLiteral("More"), textFont(13), GatewayColors::white(0.9), bottom);
+    auto* more = plainButton(QStringLiteral("More"), GatewayFonts::system(13), GatewayColors::white(0.9), bottom);
     more->setIcon(GatewaySymbols::icon(GatewaySymbols::ellipsisCircle, GatewayColors::white(0.9), symbolSize));
     more->setIconSize(QSize(symbolSize, symbolSize));
     auto* menu = new QMenu(more);

@@ -8,23 +8,29 @@ DashboardWindowController::DashboardWindowController(WindowContentFactory conten
 {
 }
 
+DashboardWindowController::~DashboardWindowController()
+{
+    ReusableWindow::dispose(std::move(m_window));
+}
+
 void DashboardWindowController::show()
 {
-    m_window.show([this] {
-        auto window = std::make_unique<QMainWindow>(nullptr, ReusableWindow::standardFlags);
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->setWindowTitle(title);
+    if (!m_window) {
+        m_window = std::make_unique<QMainWindow>(nullptr, ReusableWindow::standardFlags);
+        m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_window->setWindowTitle(title);
         std::unique_ptr<QWidget> view = m_content ? m_content() : nullptr;
-        window->setCentralWidget(view ? view.release() : new QWidget);   // the window takes it
+        m_window->setCentralWidget(view ? view.release() : new QWidget);   // the window takes it
         if (m_menus)
-            m_menus(*window->menuBar());
+            m_menus(*m_window->menuBar());
         // The menu bar takes its height above the content.
-        window->resize(contentSize.width(), contentSize.height() + window->menuBar()->sizeHint().height());
-        return std::unique_ptr<QWidget>(std::move(window));
-    });
+        m_window->resize(contentSize.width(), contentSize.height() + m_window->menuBar()->sizeHint().height());
+        ReusableWindow::centre(*m_window, ReusableWindow::visibleFrame(nullptr));
+    }
+    ReusableWindow::bringForward(*m_window);
 }
 
 QMainWindow* DashboardWindowController::window() const
 {
-    return static_cast<QMainWindow*>(m_window.window());
+    return m_window.get();
 }

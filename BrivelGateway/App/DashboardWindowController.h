@@ -5,11 +5,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QMainWindow;
 class QMenuBar;
 
-// The dashboard window: a main window whose menu bar holds the application's menus. Lives on the GUI thread.
+// The dashboard window: a main window whose menu bar holds the application's menus. Built once and
+// kept for the life of the process: closing it hides it, and showing it again brings the same window,
+// with the same view and its running checks, forward. Lives on the GUI thread.
 class DashboardWindowController {
 public:
     using MenuBarFiller = std::function<void(QMenuBar&)>;
@@ -18,13 +21,14 @@ public:
     static constexpr QSize contentSize{1180, 860};
 
     explicit DashboardWindowController(WindowContentFactory content = {}, MenuBarFiller menus = {});
+    ~DashboardWindowController();
 
-    // Brings the window forward while it is visible; otherwise builds a new one.
+    // Brings the window forward, building and centring it the first time.
     void show();
     QMainWindow* window() const;
 
 private:
     WindowContentFactory m_content;
     MenuBarFiller m_menus;
-    ReusableWindow m_window;
+    std::unique_ptr<QMainWindow> m_window;
 };

@@ -27,6 +27,11 @@ QColor grey()
     return QColor(152, 152, 157);
 }
 
+QColor cyan()
+{
+    return QColor(100, 210, 255);
+}
+
 QColor withOpacity(QColor color, qreal opacity)
 {
     color.setAlphaF(float(opacity));
@@ -36,6 +41,11 @@ QColor withOpacity(QColor color, qreal opacity)
 QColor white(qreal opacity)
 {
     return withOpacity(Qt::white, opacity);
+}
+
+QColor black(qreal opacity)
+{
+    return withOpacity(Qt::black, opacity);
 }
 
 QColor brandTileTop()

@@ -12,10 +12,12 @@ QColor green();
 QColor red();
 QColor yellow();
 QColor grey();
+QColor cyan();
 
 // A colour at the given opacity, 0 to 1.
 QColor withOpacity(QColor color, qreal opacity);
 QColor white(qreal opacity = 1.0);
+QColor black(qreal opacity = 1.0);
 
 QColor brandTileTop();        // the header tile's gradient, top leading corner
 QColor brandTileBottom();     // and bottom trailing corner

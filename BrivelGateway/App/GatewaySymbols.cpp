@@ -18,7 +18,21 @@ QString resourcePath(const QString& name)
                                     checkmarkCircleFill,
                                     arrowClockwiseCircleFill,
                                     arrowTriangle2CirclepathCircleFill,
-                                    ellipsisCircle};
+                                    ellipsisCircle,
+                                    arrowClockwise,
+                                    arrowDown,
+                                    arrowUp,
+                                    arrowUpDocFill,
+                                    calendar,
+                                    chevronDown,
+                                    dotRadiowavesLeftAndRight,
+                                    gearshapeFill,
+                                    listBulletRectangle,
+                                    paperplaneFill,
+                                    squareAndArrowDownFill,
+                                    squareGrid2x2Fill,
+                                    tablecells,
+                                    trayAndArrowDownFill};
     for (const QString& symbol : known) {
         if (symbol == name)
             return QStringLiteral(":/symbols/") + name + QStringLiteral(".svg");

@@ -17,6 +17,8 @@ public:
         QMargins padding;
         QColor fillFrom;   // top leading corner
         QColor fillTo;     // bottom trailing corner
+        QColor stroke;     // an outline one point wide; invalid: none
+        int iconSize = 0;  // 0: as large as the font
     };
 
     DashboardButton(const QString& title, const QString& icon, const Look& look, QWidget* parent = nullptr);
@@ -26,10 +28,12 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    void setLook(const Look& look);
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QFont labelFont() const;
+    int iconSize() const { return m_look.iconSize > 0 ? m_look.iconSize : m_look.fontSize; }
 
     QString m_icon;
     Look m_look;

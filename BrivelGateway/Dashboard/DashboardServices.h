@@ -3,6 +3,7 @@
 class BrivelAuthViewModel;
 class BrivelCloudStudiesWindowController;
 class GatewayAppState;
+class GatewayApplication;
 class LocalStudiesWindowController;
 class NotificationCenter;
 class Settings;
@@ -18,4 +19,7 @@ struct DashboardServices {
     NotificationCenter& notifications;
     LocalStudiesWindowController& localStudies;
     BrivelCloudStudiesWindowController& cloudStudies;
+
+    static DashboardServices of(GatewayApplication& application, LocalStudiesWindowController& localStudies,
+                                BrivelCloudStudiesWindowController& cloudStudies);
 };

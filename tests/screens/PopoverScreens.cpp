@@ -3,6 +3,8 @@
 #include "tests/screens/ScreenRegistry.h"
 
 #include "BrivelGateway/App/BrivelGatewayMenuViewModel.h"
+#include "BrivelGateway/App/GatewayUpdaterService.h"
+#include "BrivelGateway/App/GatewayVersionPolicyService.h"
 #include "BrivelGateway/App/StatusBarController.h"
 #include "tests/support/Eventually.h"
 
@@ -53,7 +55,28 @@ const QStringList always = {QStringLiteral("Brivel Gateway"),  QStringLiteral("R
                             QStringLiteral("Open Dashboard"),  QStringLiteral("Check for Updates…"),
                             QStringLiteral("Preferences…"),    QStringLiteral("More")};
 
+// The banner as each service words it: a newer version found by the updater, and the version
+// policy's critical, outdated and long-offline notices.
+QString foundUpdateBanner()
+{
+    return GatewayUpdaterService::bannerText(
+        {.version = QStringLiteral("2.4.0"), .displayVersion = QStringLiteral("2.4"), .releaseNotesUrl = std::nullopt,
+         .downloadPageUrl = QUrl(QStringLiteral("https://brivel.com/gateway/download"))});
+}
+
+ScreenState bannerScreen(const QString& state, const QString& banner)
+{
+    return {QStringLiteral("popover"), state, popover, always + QStringList{banner}, [banner](ScreenFixture& fixture) {
+                return showPopover(fixture, {.workplace = QStringLiteral("Northside Imaging"), .listening = true,
+                                             .updateMessage = banner});
+            }};
+}
+
 const ScreenRegistration popoverScreens{{
+    bannerScreen(QStringLiteral("update-found"), foundUpdateBanner()),
+    bannerScreen(QStringLiteral("update-critical"), GatewayVersionPolicyService::criticalUpdateBanner),
+    bannerScreen(QStringLiteral("update-outdated"), GatewayVersionPolicyService::nonCriticalUpdateBanner),
+    bannerScreen(QStringLiteral("update-offline"), GatewayVersionPolicyService::longOfflineBanner),
     {QStringLiteral("popover"), QStringLiteral("signed-in"), popover,
      always + QStringList{QStringLiteral("Signed in as Northside Imaging"), QStringLiteral("Manage"), QStringLiteral("1,284"),
                           QStringLiteral("Sign out"), QStringLiteral("Connected to Brivel Cloud")},

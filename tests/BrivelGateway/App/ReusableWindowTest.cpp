@@ -36,12 +36,9 @@ TEST(ReusableWindowTest, AVisibleWindowIsBroughtForwardAndAClosedOneIsBuiltAnew)
         ++built;
         return std::make_unique<QLabel>(QStringLiteral("view %1").arg(built));
     };
-    DashboardWindowController dashboard(label);
     PreferencesWindowController preferences(label);
     GatewayBugReportWindowController bugReport([&label](std::function<void()>) { return label(); });
     const WindowCase cases[] = {
-        {"dashboard", QStringLiteral("Brivel Gateway"), QSize(1180, 860), [&] { dashboard.show(); },
-         [&] { return dashboard.window(); }, [&] { return dashboard.window()->centralWidget(); }},
         {"preferences", QStringLiteral("Preferences"), QSize(860, 640), [&] { preferences.show(); },
          [&] { return preferences.window(); }, [&] { return preferences.window()->findChild<QLabel*>(); }},
         {"bug report", QStringLiteral("Report a Bug"), QSize(760, 620), [&] { bugReport.show(); },
@@ -74,6 +71,33 @@ TEST(ReusableWindowTest, AVisibleWindowIsBroughtForwardAndAClosedOneIsBuiltAnew)
         EXPECT_EQ(static_cast<QLabel*>(c.content())->text(), QStringLiteral("view 2"));
         c.window()->close();
     }
+}
+
+TEST(ReusableWindowTest, TheDashboardKeepsItsWindowAndViewWhenClosed)
+{
+    int built = 0;
+    DashboardWindowController dashboard([&built] {
+        ++built;
+        return std::make_unique<QLabel>(QStringLiteral("view %1").arg(built));
+    });
+    EXPECT_EQ(dashboard.window(), nullptr) << "no window before the first request";
+    dashboard.show();
+    const QPointer<QMainWindow> first = dashboard.window();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Brivel Gateway"));
+    EXPECT_EQ(first->windowFlags(), ReusableWindow::standardFlags);
+    EXPECT_EQ(first->centralWidget()->size(), QSize(1180, 860));
+
+    ASSERT_TRUE(first->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(first) << "closing hides the window";
+    dashboard.show();
+    EXPECT_EQ(dashboard.window(), first.data()) << "the same window comes back";
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(static_cast<QLabel*>(first->centralWidget())->text(), QStringLiteral("view 1"));
+    first->close();
 }
 
 TEST(ReusableWindowTest, AWindowWithoutAContentFactoryOpensEmpty)
