@@ -36,7 +36,8 @@ public:
 
     SentItemsCardViewModel(GatewayPrompts& prompts, BrivelAuthViewModel& auth, NotificationCenter& notifications,
                            BrivelCloudStudiesWindowController& cloudStudies,
-                           std::chrono::milliseconds pollInterval = BrivelCloudStorageLimitViewModel::defaultPollInterval,
+                           std::chrono::milliseconds pollInterval =
+                               BrivelCloudStorageLimitViewModel::defaultPollInterval,
                            QObject* parent = nullptr);
     ~SentItemsCardViewModel() override;
 

@@ -52,7 +52,8 @@ protected:
     {
         NetworkSettings::setToken(std::nullopt);
         NetworkSettings::setUserId(std::nullopt);
-        replies.insert(storage, ScriptedReply::json(200, R"({"allowanceInKb": 10485760, "usedBrivelCloudDataInKb": 2621440})"));
+        replies.insert(storage,
+                       ScriptedReply::json(200, R"({"allowanceInKb": 10485760, "usedBrivelCloudDataInKb": 2621440})"));
         server().setHandler([this](const RecordedRequest& request) {
             return replies.value(request.target, ScriptedReply::json(404, "{}"));
         });
@@ -94,7 +95,8 @@ TEST_F(SentItemsCardViewModelTest, StorageFiguresAndTheirTexts)
         QString tooltip;
     } cases[] = {
         {"signed out", {}, false, 0, "--", "--", "Sign in to load Brivel Cloud storage"},
-        {"signed out with figures still held", {100, 50}, false, 0.5, "--", "--", "Sign in to load Brivel Cloud storage"},
+        {"signed out with figures still held", {100, 50}, false, 0.5, "--", "--",
+         "Sign in to load Brivel Cloud storage"},
         {"a quarter", {10485760, 2621440}, true, 0.25, "2.50 GB", "7.50 GB",
          "Used: 2.50 GB\nFree: 7.50 GB\nTotal: 10.00 GB"},
         {"half a gigabyte of two", {2097152, 524288}, true, 0.25, "0.50 GB", "1.50 GB",
@@ -144,7 +146,8 @@ TEST_F(SentItemsCardViewModelTest, SignedInTheFiguresComeFromTheCloud)
     EXPECT_EQ(model->freeText(), QStringLiteral("7.50 GB"));
     EXPECT_EQ(model->storageTooltipText(), QStringLiteral("Used: 2.50 GB\nFree: 7.50 GB\nTotal: 10.00 GB"));
 
-    replies.insert(storage, ScriptedReply::json(200, R"({"allowanceInKb": 1048576, "usedBrivelCloudDataInKb": 2097152})"));
+    replies.insert(storage,
+                   ScriptedReply::json(200, R"({"allowanceInKb": 1048576, "usedBrivelCloudDataInKb": 2097152})"));
     awaitTask(model->cloudStorage().refresh());
     EXPECT_DOUBLE_EQ(model->usedFraction(), 1) << "use above the allowance fills the ring";
     EXPECT_EQ(model->freeText(), QStringLiteral("0.00 GB"));
