@@ -6,6 +6,9 @@
 #include "BrivelGateway/App/SingleInstanceChannel.h"
 #include "BrivelGateway/App/SingleInstanceLock.h"
 #include "BrivelGateway/App/TerminationSignals.h"
+#include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
+#include "BrivelGateway/Browsers/LocalStudiesWindowController.h"
+#include "BrivelGateway/Dashboard/DashboardView.h"
 #include "BrivelGateway/GatewayError.h"
 #include "KorDCMCore/DicomToolkitLog.h"
 #include "KorUtils/AppInfo.h"
@@ -71,7 +74,14 @@ int main(int argc, char* argv[])
 
     GatewayUpdatePresentation updates(gateway->updaterService(), gateway->versionPolicyService(),
                                       GatewayAlerts::standard());
-    AppDelegate delegate(AppDelegate::Services::of(*gateway), updates.delegateOptions());
+    // The study windows the dashboard's cards open, gone after the dashboard that refers to them.
+    LocalStudiesWindowController localStudies;
+    BrivelCloudStudiesWindowController cloudStudies;
+    AppDelegate::Options options = updates.delegateOptions();
+    options.dashboardContent = [&gateway, &localStudies, &cloudStudies] {
+        return std::make_unique<DashboardView>(DashboardServices::of(*gateway, localStudies, cloudStudies));
+    };
+    AppDelegate delegate(AppDelegate::Services::of(*gateway), std::move(options));
     delegate.applicationDidFinishLaunching();
     SingleInstanceChannel channel(gateway->notifications());
     if (!channel.listen())

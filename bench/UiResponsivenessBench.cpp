@@ -6,6 +6,9 @@
 // it through bench/ui-responsiveness.
 #include "BrivelGateway/App/DashboardWindowController.h"
 #include "BrivelGateway/App/GatewayApplication.h"
+#include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
+#include "BrivelGateway/Browsers/LocalStudiesWindowController.h"
+#include "BrivelGateway/Dashboard/DashboardView.h"
 #include "BrivelGateway/Log/GatewayLogFileSink.h"
 #include "BrivelGateway/Log/GatewayLogger.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
@@ -57,10 +60,10 @@ double millisecondsOf(Clock::duration duration)
 }
 
 // What the dashboard window shows. The one place its content is made: the real dashboard view goes here.
-std::unique_ptr<QWidget> makeDashboardContent(GatewayApplication& application)
+std::unique_ptr<QWidget> makeDashboardContent(GatewayApplication& application, LocalStudiesWindowController& localStudies,
+                                              BrivelCloudStudiesWindowController& cloudStudies)
 {
-    Q_UNUSED(application);
-    return std::make_unique<QWidget>();
+    return std::make_unique<DashboardView>(DashboardServices::of(application, localStudies, cloudStudies));
 }
 
 // The product's transfer log, written to its files on its own thread as the application's is (the
@@ -159,7 +162,10 @@ int main(int argc, char* argv[])
     awaitTask(gateway.store.startListenerAndWait(0.2));
     const quint16 port = gateway.store.listenerService().boundPort();
 
-    DashboardWindowController dashboard([&gateway] { return makeDashboardContent(gateway.application); });
+    LocalStudiesWindowController localStudies;
+    BrivelCloudStudiesWindowController cloudStudies;
+    DashboardWindowController dashboard(
+        [&] { return makeDashboardContent(gateway.application, localStudies, cloudStudies); });
     dashboard.show();
     runEventLoopFor(settleTime);
     {

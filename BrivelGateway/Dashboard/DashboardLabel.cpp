@@ -1,14 +1,12 @@
 #include "BrivelGateway/Dashboard/DashboardLabel.h"
 
+#include "BrivelGateway/Dashboard/CardText.h"
+
 #include <QLabel>
 
 QLabel* dashboardLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    CardText::style(*label, font, color);
     return label;
 }

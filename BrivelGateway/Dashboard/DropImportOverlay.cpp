@@ -3,6 +3,7 @@
 #include "BrivelGateway/App/GatewayColors.h"
 #include "BrivelGateway/App/GatewayFonts.h"
 #include "BrivelGateway/App/GatewaySymbols.h"
+#include "BrivelGateway/Dashboard/DashboardLabel.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -19,14 +20,9 @@ constexpr qreal startScale = 0.98;
 
 QLabel* centredLabel(const QFont& font, const QColor& color, QWidget* parent)
 {
-    auto* made = new QLabel(parent);
-    made->setTextFormat(Qt::PlainText);
+    QLabel* made = dashboardLabel(QString(), font, color, parent);
     made->setAlignment(Qt::AlignCenter);
     made->setWordWrap(true);
-    made->setFont(font);
-    QPalette palette = made->palette();
-    palette.setColor(QPalette::WindowText, color);
-    made->setPalette(palette);
     return made;
 }
 

@@ -20,21 +20,25 @@ QFont FittingLabel::fittedFont(int width) const
 {
     const QFont full = font();
     const qreal fullSize = full.pixelSize() > 0 ? full.pixelSize() : full.pointSizeF();
-    for (qreal scale = 1.0; scale > m_minimumScale - shrinkStep / 2; scale -= shrinkStep) {
+    const auto scaled = [&](qreal scale) {
         QFont tried = full;
-        const qreal size = std::max(scale, m_minimumScale) * fullSize;
         if (full.pixelSize() > 0)
-            tried.setPixelSize(std::max(1, qRound(size)));
+            tried.setPixelSize(std::max(1, qRound(scale * fullSize)));
         else
-            tried.setPointSizeF(size);
+            tried.setPointSizeF(scale * fullSize);
         if (m_tightens && scale < 1.0)
             tried.setLetterSpacing(QFont::PercentageSpacing, 100.0 - (1.0 - scale) * 10.0);
-        if (QFontMetrics(tried).horizontalAdvance(text()) <= width)
-            return tried;
-        if (scale <= m_minimumScale)
+        return tried;
+    };
+    // From the full size down in small steps; the least size, when nothing larger fits, is the
+    // one the text is then shortened in.
+    for (qreal scale = 1.0; scale > m_minimumScale; scale -= shrinkStep) {
+        const QFont tried = scaled(scale);
+        // Fits as the text is drawn: eliding measures a little more than the advance does.
+        if (QFontMetrics(tried).elidedText(text(), m_elideMode, width) == text())
             return tried;
     }
-    return full;
+    return scaled(m_minimumScale);
 }
 
 QString FittingLabel::fittedText(int width) const

@@ -25,6 +25,7 @@ struct PopoverState {
 ShownScreen showPopover(ScreenFixture& fixture, const PopoverState& wanted)
 {
     GatewayApplication& application = fixture.application();
+    fixture.restoreRecords();
     fixture.signIn(wanted.workplace);
     fixture.replies().insert(ScreenFixture::ping, wanted.cloudOnline ? ScriptedReply::json(200, "{}")
                                                                      : ScriptedReply::json(503, ""));

@@ -6,6 +6,7 @@
 #include "tests/support/TestHome.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 
 #include <memory>
@@ -29,6 +30,14 @@ public:
     // Stored credentials and an account of this workplace; none signs out.
     void signIn(const std::optional<QString>& workplace);
     void completeSetup();
+
+    // The local database without any record, as on a new installation.
+    void forgetRecords();
+    // The recorded images again, all of them waiting for upload, as the fixture starts.
+    void restoreRecords();
+    // The recorded images received over the day before now, most of them sent within the hour they
+    // came, some failed; their counts per hour are those of a busy day at a clinic.
+    void spreadTrafficOverTheDay(const QDateTime& now);
 
 private:
     // Received images waiting for upload, for the counters.

@@ -134,6 +134,37 @@ TEST(CardKitTest, ATitleShrinksToItsLeastSizeBeforeItIsShortened)
     EXPECT_TRUE(title.fittedText(tooNarrow).endsWith(QChar(0x2026)));
 }
 
+TEST(CardKitTest, TextThatFitsAtNoSizeIsShortenedAtTheLeastSize)
+{
+    // Shares whose steps down from 1 never land on them exactly.
+    for (const qreal least : {0.54, 0.68, 0.72, 0.85}) {
+        SCOPED_TRACE(least);
+        FittingLabel label(QStringLiteral("Uploaded to the cloud"));
+        QFont font = label.font();
+        font.setPixelSize(20);
+        label.setFont(font);
+        label.setMinimumScaleFactor(least);
+        EXPECT_EQ(label.fittedFont(10).pixelSize(), qRound(20 * least));
+    }
+}
+
+TEST(CardKitTest, TextIsShortenedOnlyOnceItsLeastSizeIsReached)
+{
+    FittingLabel label(QStringLiteral("Uploaded"));
+    QFont font = label.font();
+    font.setPixelSize(15);
+    font.setWeight(QFont::DemiBold);
+    label.setFont(font);
+    label.setMinimumScaleFactor(0.68);
+    label.setTightensLetterSpacing(true);
+    for (int width = 20; width <= 120; ++width) {
+        SCOPED_TRACE(width);
+        if (label.fittedText(width) != label.text()) {
+            EXPECT_EQ(label.fittedFont(width).pixelSize(), qRound(15 * 0.68));
+        }
+    }
+}
+
 TEST(CardKitTest, AMetricRowWritesItsCountWithTheLocalesGrouping)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -251,7 +251,10 @@ TEST_F(SettingsTest, AnUnusableListenerRecordLoadsAsTheDefaultAndStaysStored)
 TEST_F(SettingsTest, ChangesAreAnnouncedAndSafeFromManyThreads)
 {
     Settings settings(*defaults);
-    QSignalSpy changed(&settings, &Settings::changed);
+    // Counted as they come, on the writers' threads: a signal spy's list is not safe to append to
+    // from several threads at once.
+    std::atomic<int> changes = 0;
+    QObject::connect(&settings, &Settings::changed, &settings, [&changes] { ++changes; }, Qt::DirectConnection);
     std::atomic<bool> sawOtherValue = false;
     std::vector<std::thread> threads;
     for (int writer = 0; writer < 4; ++writer) {
@@ -276,7 +279,7 @@ TEST_F(SettingsTest, ChangesAreAnnouncedAndSafeFromManyThreads)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_FALSE(sawOtherValue);
-    EXPECT_EQ(changed.count(), 4 * 25 * 2);
+    EXPECT_EQ(changes.load(), 4 * 25 * 2);
     const qint64 last = settings.wadoLimit.value();
     EXPECT_EQ(stored(QStringLiteral("wadoLimit")), QByteArray::number(last));
 }
