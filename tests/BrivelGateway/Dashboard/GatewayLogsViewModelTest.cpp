@@ -1,0 +1,346 @@
+#include "BrivelGateway/Dashboard/GatewayLogsViewModel.h"
+
+#include "BrivelGateway/Log/GatewayLogger.h"
+#include "KorUtils/PropertyWrappers/UserDefaults.h"
+
+#include "tests/support/AwaitTask.h"
+#include "tests/support/Eventually.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using Level = GatewayLogsViewModel::LevelFilter;
+using Category = GatewayLogsViewModel::CategoryFilter;
+
+namespace {
+
+const QDateTime noon = QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+
+GatewayLogEvent event(QString id, QDateTime timestamp, GatewayLogAction action = GatewayLogAction::listenerStartRequested,
+                      GatewayLogLevel level = GatewayLogLevel::info,
+                      GatewayLogCategory category = GatewayLogCategory::listener)
+{
+    GatewayLogEvent made;
+    made.eventId = std::move(id);
+    made.timestamp = std::move(timestamp);
+    made.action = action;
+    made.level = level;
+    made.category = category;
+    return made;
+}
+
+QStringList eventIds(const QList<GatewayLogRow>& rows)
+{
+    QStringList ids;
+    for (const GatewayLogRow& row : rows)
+        ids.append(row.event.eventId);
+    return ids;
+}
+
+class GatewayLogsTest : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    QString logDir = home.filePath(QStringLiteral("BrivelGateway/Logs"));
+    QString defaultsPath = home.filePath(QStringLiteral("defaults.json"));
+    UserDefaults defaults{defaultsPath};
+    QDateTime clock = noon.addDays(3);
+    QStringList revealed;
+
+    GatewayLogsViewModel::Options options()
+    {
+        GatewayLogsViewModel::Options made;
+        made.logDirectory = logDir;
+        made.minimumRefreshInterval = 20ms;
+        made.revealFolder = [this](const QString& folder) { revealed.append(folder); };
+        made.now = [this] { return clock; };
+        return made;
+    }
+
+    // Writes the events through the real logger into a new log file, dated `modified`; its name.
+    QString writeWithLogger(const QList<GatewayLogEvent>& events, const QDateTime& modified)
+    {
+        const QSet<QString> before = fileNames();
+        {
+            GatewayLogger logger(std::make_unique<GatewayLogFileSink>(GatewayLogFileSink::defaultMaxFileSizeBytes, logDir),
+                                 [](int, const QByteArray&) {});
+            for (const GatewayLogEvent& each : events)
+                logger.log(each);
+        }
+        const QSet<QString> added = fileNames() - before;
+        EXPECT_EQ(added.size(), 1);
+        const QString name = added.isEmpty() ? QString() : *added.begin();
+        setModified(name, modified);
+        return name;
+    }
+    QString writeRaw(const QString& name, const QByteArray& bytes, const QDateTime& modified = noon)
+    {
+        QDir().mkpath(logDir);
+        QFile file(QDir(logDir).filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        setModified(name, modified);
+        return name;
+    }
+    void setModified(const QString& name, const QDateTime& modified)
+    {
+        QFile file(QDir(logDir).filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    QSet<QString> fileNames() const
+    {
+        const QStringList names = QDir(logDir).entryList(QDir::Files | QDir::Hidden);
+        return {names.begin(), names.end()};
+    }
+};
+
+TEST_F(GatewayLogsTest, RowsComeNewestFirstAndTiesKeepNewerFileAndLaterLineFirst)
+{
+    const QString older = writeWithLogger({event("A1", noon), event("A2", noon)}, noon.addSecs(60));
+    const QString newer = writeWithLogger({event("B1", noon), event("B2", noon.addSecs(1))}, noon.addSecs(120));
+
+    const QList<GatewayLogRow> rows = GatewayLogReader::readRows(logDir);
+
+    EXPECT_EQ(eventIds(rows), (QStringList{"B2", "B1", "A2", "A1"}));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0].id, "B2-" + newer);
+    EXPECT_EQ(rows[0].sourceFile, newer);
+    EXPECT_EQ(rows[3].sourceFile, older);
+    EXPECT_EQ(rows[0].rawLine, QString::fromUtf8(event("B2", noon.addSecs(1)).toJsonLine()));
+    EXPECT_EQ(rows[0].event, event("B2", noon.addSecs(1)));
+}
+
+TEST_F(GatewayLogsTest, DamagedLinesAreSkippedAndTheRestRead)
+{
+    const QByteArray good = event("GOOD", noon).toJsonLine();
+    GatewayLogEvent bigEvent = event("BIG", noon.addSecs(-1));
+    bigEvent.details = QMap<QString, QString>{{"note", QString(2'000'000, 'x')}};
+    struct Case {
+        const char* name;
+        QByteArray line;
+    };
+    const Case damaged[] = {
+        {"fractional seconds", QByteArray(good).replace("12:00:00Z", "12:00:00.500Z")},
+        {"missing level", QByteArray(good).replace("\"level\":\"info\",", "")},
+        {"level outside the four", QByteArray(good).replace("\"level\":\"info\"", "\"level\":\"fatal\"")},
+        {"not JSON", "{\"eventId\": "},
+        {"only spaces", "    "},
+        {"huge garbage", QByteArray(3'000'000, '{')},
+    };
+    QByteArray text = good + "\r\n\n\n" + bigEvent.toJsonLine() + "\r";
+    for (const Case& each : damaged)
+        text += each.line + "\n";
+    writeRaw("gateway-transfer-damaged.jsonl", text);
+
+    const QList<GatewayLogRow> rows = GatewayLogReader::readRows(logDir);
+
+    EXPECT_EQ(eventIds(rows), (QStringList{"GOOD", "BIG"}));
+    for (const Case& each : damaged)
+        EXPECT_THROW(GatewayLogEvent::fromJsonLine(each.line), std::exception) << each.name;
+}
+
+TEST_F(GatewayLogsTest, OnlyReadableLowerCaseVisibleLogFilesAreRead)
+{
+    writeWithLogger({event("READ", noon)}, noon);
+    writeRaw("not-utf8.jsonl", event("BADUTF8", noon).toJsonLine() + "\n\xff\xfe\n");
+    writeRaw("empty.jsonl", "");
+    writeRaw("capitals.JSONL", event("CAPS", noon).toJsonLine() + "\n");
+    writeRaw(".hidden.jsonl", event("HIDDEN", noon).toJsonLine() + "\n");
+    writeRaw("notes.txt", event("TEXT", noon).toJsonLine() + "\n");
+
+    EXPECT_EQ(eventIds(GatewayLogReader::readRows(logDir)), QStringList{"READ"});
+}
+
+TEST_F(GatewayLogsTest, RowLimitTakesTheNewestFilesLastLinesFirst)
+{
+    writeWithLogger({event("OLD", noon.addSecs(5))}, noon);
+    writeWithLogger({event("N1", noon), event("N2", noon.addSecs(1)), event("N3", noon.addSecs(2))}, noon.addSecs(60));
+
+    EXPECT_TRUE(GatewayLogReader::readRows(logDir, 0).isEmpty());
+    EXPECT_EQ(eventIds(GatewayLogReader::readRows(logDir, 2)), (QStringList{"N3", "N2"}));
+    EXPECT_EQ(eventIds(GatewayLogReader::readRows(logDir, 4)), (QStringList{"OLD", "N3", "N2", "N1"}));
+}
+
+TEST_F(GatewayLogsTest, MissingFolderIsEmptyAndUnlistableFolderThrows)
+{
+    EXPECT_TRUE(GatewayLogReader::readRows(logDir).isEmpty());
+    QDir().mkpath(QFileInfo(logDir).path());
+    QFile blocker(logDir);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_THROW(GatewayLogReader::readRows(logDir), GatewayLogFolderError);
+    EXPECT_THROW(GatewayLogReader::removeLogFiles(logDir), GatewayLogFolderError);
+}
+
+TEST_F(GatewayLogsTest, FiltersByLevelCategoryAndSearchText)
+{
+    GatewayLogEvent withDetails = event("DET", noon, GatewayLogAction::importSucceeded, GatewayLogLevel::info,
+                                        GatewayLogCategory::receive);
+    withDetails.details = QMap<QString, QString>{{"trigger", "app_launch"}, {"mode", "auto"}};
+    GatewayLogEvent failed = event("ERR", noon, GatewayLogAction::uploadAttemptFailed, GatewayLogLevel::error,
+                                   GatewayLogCategory::send);
+    failed.error = GatewayLogError{"NSURLErrorDomain", -1001, "The request timed out."};
+    failed.correlationId = "run-77";
+    const QList<GatewayLogRow> rows{
+        {"x", event("START", noon), "a.jsonl", {}},
+        {"x", withDetails, "a.jsonl", {}},
+        {"x", failed, "b.jsonl", {}},
+        {"x", event("UPD", noon, GatewayLogAction::updaterStarted, GatewayLogLevel::warning, GatewayLogCategory::updater),
+         "b.jsonl", {}},
+    };
+    struct Case {
+        Level level;
+        Category category;
+        QString search;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {Level::all, Category::all, "", {"START", "DET", "ERR", "UPD"}},
+        {Level::all, Category::all, "   \n", {"START", "DET", "ERR", "UPD"}},
+        {Level::error, Category::all, "", {"ERR"}},
+        {Level::info, Category::receive, "", {"DET"}},
+        {Level::info, Category::send, "", {}},
+        {Level::all, Category::listener, "", {"START"}},
+        {Level::warning, Category::all, "", {"UPD"}},   // updater events show under "all" only
+        {Level::all, Category::all, "  LISTENER_START ", {"START"}},
+        {Level::all, Category::all, "trigger=app_launch", {"DET"}},
+        {Level::all, Category::all, "timed out", {"ERR"}},
+        {Level::all, Category::all, "nsurlerrordomain", {"ERR"}},
+        {Level::all, Category::all, "RUN-77", {"ERR"}},
+        {Level::all, Category::all, "b.jsonl", {"ERR", "UPD"}},
+        {Level::all, Category::all, "-1001", {}},     // the error's code is not searched
+        {Level::all, Category::all, "det", {}},       // the event id is not searched
+        {Level::info, Category::all, "import", {"DET"}},
+    };
+    for (const Case& each : cases)
+        EXPECT_EQ(eventIds(GatewayLogsViewModel::filtered(rows, each.level, each.category, each.search)), each.expected)
+            << each.level.rawValue().toStdString() << " " << each.category.rawValue().toStdString() << " '"
+            << each.search.toStdString() << "'";
+}
+
+TEST_F(GatewayLogsTest, FiltersAreKeptAcrossANewModel)
+{
+    {
+        GatewayLogsViewModel model(defaults, options());
+        EXPECT_EQ(defaults.string(GatewayLogsViewModel::searchTextKey), QString());   // stored at creation
+        model.setSearchText("upload");
+        model.setLevelFilter(Level::warning);
+        model.setCategoryFilter(Category::uploadQueue);
+    }
+    UserDefaults reopened(defaultsPath);
+    GatewayLogsViewModel model(reopened, options());
+    EXPECT_EQ(model.searchText(), "upload");
+    EXPECT_EQ(model.levelFilter(), Level::warning);
+    EXPECT_EQ(model.categoryFilter(), Category::uploadQueue);
+
+    model.resetFilters();
+    EXPECT_EQ(reopened.string(GatewayLogsViewModel::searchTextKey), QString());
+    EXPECT_EQ(reopened.string(GatewayLogsViewModel::levelFilterKey), "all");
+    EXPECT_EQ(reopened.string(GatewayLogsViewModel::categoryFilterKey), "all");
+}
+
+TEST_F(GatewayLogsTest, UnknownStoredFiltersStayAllAndAreLeftAlone)
+{
+    ASSERT_TRUE(defaults.set(GatewayLogsViewModel::levelFilterKey, QStringLiteral("fatal")));
+    ASSERT_TRUE(defaults.set(GatewayLogsViewModel::categoryFilterKey, QStringLiteral("updater")));
+    GatewayLogsViewModel model(defaults, options());
+    EXPECT_EQ(model.levelFilter(), Level::all);
+    EXPECT_EQ(model.categoryFilter(), Category::all);
+    EXPECT_EQ(defaults.string(GatewayLogsViewModel::levelFilterKey), "fatal");
+    EXPECT_EQ(defaults.string(GatewayLogsViewModel::categoryFilterKey), "updater");
+}
+
+TEST_F(GatewayLogsTest, ReloadReadsTheFolderAndFilteredRowsFollow)
+{
+    GatewayLogsViewModel model(defaults, options());
+    awaitTask(model.reload());
+    EXPECT_TRUE(model.rows().isEmpty());
+    EXPECT_FALSE(model.loadErrorMessage());
+    EXPECT_EQ(model.lastRefreshDate(), clock);
+
+    writeWithLogger({event("INFO", noon), event("ERR", noon.addSecs(1), GatewayLogAction::uploadAttemptFailed,
+                                               GatewayLogLevel::error, GatewayLogCategory::send)},
+                    noon);
+    awaitTask(model.reload());
+    EXPECT_EQ(eventIds(model.rows()), (QStringList{"ERR", "INFO"}));
+    ASSERT_TRUE(eventually([&] { return eventIds(model.filteredRows()) == QStringList{"ERR", "INFO"}; }));
+
+    model.setLevelFilter(Level::info);
+    EXPECT_TRUE(eventually([&] { return eventIds(model.filteredRows()) == QStringList{"INFO"}; }));
+}
+
+TEST_F(GatewayLogsTest, ReloadDuringALoadDoesNothingAndAFailedLoadKeepsTheRows)
+{
+    writeWithLogger({event("KEPT", noon)}, noon);
+    GatewayLogsViewModel model(defaults, options());
+    QSignalSpy loads(&model, &GatewayLogsViewModel::rowsChanged);
+    QCoro::Task<> first = model.reload();
+    EXPECT_TRUE(model.isLoading());
+    awaitTask(model.reload());   // returns at once: a load is running
+    EXPECT_TRUE(model.isLoading());
+    awaitTask(std::move(first));
+    EXPECT_FALSE(model.isLoading());
+    EXPECT_EQ(loads.count(), 1);
+
+    QDir(logDir).removeRecursively();
+    QFile blocker(logDir);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QDateTime loadedAt = clock;
+    clock = clock.addSecs(10);
+    awaitTask(model.reload());
+    EXPECT_TRUE(model.loadErrorMessage());
+    EXPECT_EQ(eventIds(model.rows()), QStringList{"KEPT"});
+    EXPECT_EQ(model.lastRefreshDate(), loadedAt);
+}
+
+TEST_F(GatewayLogsTest, AutoRefreshReloadsEveryIntervalUntilStopped)
+{
+    GatewayLogsViewModel model(defaults, options());
+    EXPECT_TRUE(model.isAutoRefreshEnabled());
+    QSignalSpy loads(&model, &GatewayLogsViewModel::rowsChanged);
+    model.startAutoRefresh(0ms);   // raised to the minimum interval
+    model.startAutoRefresh(0ms);   // restarts: still one timer
+    ASSERT_TRUE(eventually([&] { return loads.count() >= 3; }));
+    model.stopAutoRefresh();
+    EXPECT_FALSE(model.isAutoRefreshEnabled());
+    ASSERT_TRUE(eventually([&] { return !model.isLoading(); }));
+    const qsizetype afterStop = loads.count();
+    QTest::qWait(100);   // five intervals
+    EXPECT_EQ(loads.count(), afterStop);
+}
+
+TEST_F(GatewayLogsTest, ClearLogsRemovesLogFilesOfAnyCaseButNotHiddenOnes)
+{
+    GatewayLogsViewModel model(defaults, options());
+    EXPECT_EQ(model.clearLogs(), 0);
+    EXPECT_EQ(model.lastRefreshDate(), clock);
+
+    writeWithLogger({event("GONE", noon)}, noon);
+    writeRaw("capitals.JSONL", "x\n");
+    writeRaw(".hidden.jsonl", "x\n");
+    writeRaw("notes.txt", "x\n");
+    awaitTask(model.reload());
+    ASSERT_EQ(model.rows().size(), 1);
+
+    EXPECT_EQ(model.clearLogs(), 2);
+    EXPECT_TRUE(model.rows().isEmpty());
+    EXPECT_EQ(fileNames(), (QSet<QString>{".hidden.jsonl", "notes.txt"}));
+}
+
+TEST_F(GatewayLogsTest, RevealMakesTheFolderAndShowsIt)
+{
+    GatewayLogsViewModel model(defaults, options());
+    model.revealLogsFolder();
+    EXPECT_TRUE(QFileInfo(logDir).isDir());
+    EXPECT_EQ(revealed, QStringList{logDir});
+}
+
+} // namespace
