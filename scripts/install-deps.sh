@@ -36,7 +36,7 @@ TEST_PACKAGES="
     xvfb trayer xauth openbox xdotool imagemagick
     openssl ca-certificates curl
     python3 python3-pydicom python3-numpy
-    zip
+    zip jq
 "
 
 export DEBIAN_FRONTEND=noninteractive
