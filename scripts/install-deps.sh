@@ -25,6 +25,7 @@ BUILD_PACKAGES="
     libdcmtk-dev
     libsqlite3-dev libsqlitecpp-dev
     libarchive-dev
+    libicu-dev
     libavahi-client-dev
     libssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev

@@ -4,6 +4,7 @@
 #include "BrivelGateway/App/GatewaySymbols.h"
 #include "BrivelGateway/Browsers/LocalStudiesWindowController.h"
 #include "BrivelGateway/Dashboard/DroppedFiles.h"
+#include "BrivelGateway/Dashboard/GigabytesText.h"
 #include "BrivelGateway/Import/StoreManualImportService.h"
 #include "KorUtils/Concurrency/RunOnWorker.h"
 #include "KorUtils/Log.h"
@@ -197,7 +198,7 @@ void DimseImportCardViewModel::setDropImportIndicatorVisible(bool visible)
 
 QString DimseImportCardViewModel::gigabytesText(qint64 bytes)
 {
-    return QString::number(double(std::max<qint64>(bytes, 0)) / bytesPerGigabyte, 'f', 2) + QStringLiteral(" GB");
+    return ::gigabytesText(double(bytes) / bytesPerGigabyte);
 }
 
 double DimseImportCardViewModel::usedFraction(const ReceivedStorageUsage& usage)

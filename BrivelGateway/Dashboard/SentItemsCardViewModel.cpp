@@ -4,6 +4,7 @@
 #include "BrivelGateway/App/DashboardWindowController.h"
 #include "BrivelGateway/App/GatewayPrompts.h"
 #include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
+#include "BrivelGateway/Dashboard/GigabytesText.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "KorUtils/Concurrency/OnGuiThread.h"
@@ -127,7 +128,7 @@ double SentItemsCardViewModel::usedFraction(const StorageUsage& usage)
 
 QString SentItemsCardViewModel::gigabytesText(double kilobytes)
 {
-    return QString::asprintf("%.2f GB", std::max(kilobytes, 0.0) / kilobytesPerGigabyte);
+    return ::gigabytesText(kilobytes / kilobytesPerGigabyte);
 }
 
 QString SentItemsCardViewModel::usedText(const StorageUsage& usage, bool signedIn)

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 
+#include <future>
 #include <vector>
 
 namespace {
@@ -17,7 +18,30 @@ protected:
     TransferChart chart{*db, pool, [this] { return clock; }};
 
     void SetUp() override { awaitTask(chart.rebuildTransferSeries()); }   // as the state does when made
-    void TearDown() override { pool.waitForDone(); }
+    void TearDown() override
+    {
+        releasePool();
+        pool.waitForDone();
+    }
+
+    // Keeps the pool's one thread busy until released, so that a read asked for now is still
+    // waiting when the test goes on: a read that is done before it is awaited is taken at once.
+    void holdPool()
+    {
+        pool.setMaxThreadCount(1);
+        pool.start([held = m_release.get_future().share()] { held.wait(); });
+    }
+    void releasePool()
+    {
+        if (!m_released) {
+            m_released = true;
+            m_release.set_value();
+        }
+    }
+
+private:
+    std::promise<void> m_release;
+    bool m_released = false;
 };
 
 } // namespace
@@ -121,6 +145,7 @@ TEST_F(TransferChartTest, RequestsDuringARebuildAreFoldedIntoOneMoreRun)
 {
     QSignalSpy changed(&chart, &TransferChart::changed);
     QSignalSpy rebuilt(&chart, &TransferChart::seriesRebuilt);
+    holdPool();
     QCoro::Task<> first = chart.rebuildTransferSeries();
     storeFile(QStringLiteral("A"));   // after the first read was queued
     exec("UPDATE DicomImage SET createDate = "
@@ -128,6 +153,7 @@ TEST_F(TransferChartTest, RequestsDuringARebuildAreFoldedIntoOneMoreRun)
     std::vector<QCoro::Task<>> folded;
     for (int request = 0; request < 5; ++request)
         folded.push_back(chart.rebuildTransferSeries());
+    releasePool();
     for (QCoro::Task<>& request : folded)
         awaitTask(std::move(request));
     awaitTask(std::move(first));
@@ -139,8 +165,10 @@ TEST_F(TransferChartTest, RequestsDuringARebuildAreFoldedIntoOneMoreRun)
 TEST_F(TransferChartTest, SeriesReadBeforeAZoomAreNotShown)
 {
     QSignalSpy changed(&chart, &TransferChart::changed);
+    holdPool();
     QCoro::Task<> running = chart.rebuildTransferSeries();   // reads 24 buckets
     chart.zoomTransferRange(8);   // 22 buckets from now on
+    releasePool();
     awaitTask(std::move(running));
     EXPECT_EQ(chart.transferReceivedSeries().size(), 22);
     EXPECT_EQ(chart.transferSentSeries().size(), 22);
