@@ -1,5 +1,7 @@
 #include "BrivelGateway/Dashboard/GatewayLogReader.h"
 
+#include "KorUtils/Concurrency/ParallelFor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,54 +22,90 @@ QFileInfoList listedFiles(const QString& folder)
     return dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
 }
 
-bool isLineEnd(QChar c)
+// The length of the line end that starts at bytes[i] of UTF-8 text (LF, VT, FF, CR, NEL, LS, PS), 0 when
+// none does. A CR LF pair counts as two ends with an empty line between them, which is dropped.
+qsizetype lineEndLength(QByteArrayView bytes, qsizetype i)
 {
-    switch (c.unicode()) {
-    case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029:
-        return true;
-    default:
-        return false;
-    }
+    const auto byte = [&](qsizetype at) { return at < bytes.size() ? static_cast<uchar>(bytes[at]) : 0; };
+    const uchar first = byte(i);
+    if (first >= 0x0A && first <= 0x0D)
+        return 1;
+    if (first == 0xC2 && byte(i + 1) == 0x85)
+        return 2;
+    if (first == 0xE2 && byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9))
+        return 3;
+    return 0;
 }
 
-std::optional<QString> utf8Text(const QString& path)
+// The whole file when it can be read, is not empty and is valid UTF-8.
+std::optional<QByteArray> utf8Bytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (bytes.isEmpty())
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
+    const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
-    return text;
+    return bytes;
+}
+
+// The lines of UTF-8 text, empty ones dropped; views into the bytes.
+QList<QByteArrayView> splitUtf8Lines(QByteArrayView bytes)
+{
+    QList<QByteArrayView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const qsizetype end = lineEndLength(bytes, i);
+        if (end == 0) {
+            ++i;
+            continue;
+        }
+        if (i > start)
+            lines.append(bytes.sliced(start, i - start));
+        i += end;
+        start = i;
+    }
+    if (bytes.size() > start)
+        lines.append(bytes.sliced(start));
+    return lines;
+}
+
+// The events of one log file from its last line up, at most maxRows of them.
+QList<GatewayLogRow> readFile(const QFileInfo& file, qsizetype maxRows)
+{
+    QList<GatewayLogRow> rows;
+    if (maxRows <= 0)
+        return rows;
+    const std::optional<QByteArray> bytes = utf8Bytes(file.filePath());
+    if (!bytes)
+        return rows;
+    const QString fileName = file.fileName();
+    const QList<QByteArrayView> lines = splitUtf8Lines(*bytes);
+    rows.reserve(std::min(maxRows, lines.size()));
+    for (auto line = lines.crbegin(); line != lines.crend() && rows.size() < maxRows; ++line) {
+        try {
+            GatewayLogEvent event = GatewayLogEvent::fromJsonLine(QByteArray::fromRawData(line->data(), line->size()));
+            QString id = event.eventId + QLatin1Char('-') + fileName;
+            rows.append({std::move(id), std::move(event), fileName, line->toByteArray()});
+        } catch (const std::exception&) {
+            // not an event of the log: left out
+        }
+    }
+    return rows;
 }
 
 } // namespace
 
 namespace GatewayLogReader {
 
-QList<QStringView> splitLines(QStringView text)
-{
-    QList<QStringView> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !isLineEnd(text[i]))
-            continue;
-        if (i > start)
-            lines.append(text.sliced(start, i - start));
-        start = i + 1;   // a CR LF pair leaves an empty line between them, which is dropped
-    }
-    return lines;
-}
-
 QList<GatewayLogRow> readRows(const QString& folder, std::optional<qsizetype> rowLimit)
 {
-    QList<GatewayLogRow> rows;
     if (!QFileInfo::exists(folder))
-        return rows;
+        return {};
     QFileInfoList files = listedFiles(folder);
     files.removeIf([](const QFileInfo& file) { return file.suffix() != QLatin1String("jsonl"); });
     const auto modified = [](const QFileInfo& file) {
@@ -76,53 +114,91 @@ QList<GatewayLogRow> readRows(const QString& folder, std::optional<qsizetype> ro
     };
     std::stable_sort(files.begin(), files.end(),
                      [&](const QFileInfo& a, const QFileInfo& b) { return modified(a) > modified(b); });
-    const auto full = [&] { return rowLimit && rows.size() >= *rowLimit; };
-    for (const QFileInfo& file : std::as_const(files)) {
-        if (full())
-            break;
-        const std::optional<QString> text = utf8Text(file.filePath());
-        if (!text)
-            continue;
-        const QString fileName = file.fileName();
-        const QList<QStringView> lines = splitLines(*text);
-        for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-            if (full())
-                break;
-            try {
-                GatewayLogEvent event = GatewayLogEvent::fromJsonLine(line->toUtf8());
-                QString id = event.eventId + QLatin1Char('-') + fileName;
-                rows.append({std::move(id), std::move(event), fileName, line->toString()});
-            } catch (const std::exception&) {
-                // not an event of the log: left out
+
+    // In reading order: newest file first, each from its last line up.
+    QList<QList<GatewayLogRow>> perFile(files.size());
+    if (rowLimit) {
+        // Only as many files as the limit needs are opened.
+        qsizetype read = 0;
+        for (qsizetype i = 0; i < files.size() && read < *rowLimit; ++i) {
+            perFile[i] = readFile(files[i], *rowLimit - read);
+            read += perFile[i].size();
+        }
+    } else {
+        parallelFor(files.size(), [&](qsizetype i) {
+            perFile[i] = readFile(files[i], std::numeric_limits<qsizetype>::max());
+        });
+    }
+
+    // Newest event first; events of the same second keep their reading order. Each row is moved
+    // once, from its file's list into its place.
+    struct Place {
+        qint64 time;
+        qsizetype file;
+        qsizetype row;
+    };
+    QList<Place> order;
+    for (qsizetype file = 0; file < perFile.size(); ++file) {
+        for (qsizetype row = 0; row < perFile[file].size(); ++row)
+            order.append({perFile[file][row].event.timestamp.toMSecsSinceEpoch(), file, row});
+    }
+    std::stable_sort(order.begin(), order.end(), [](const Place& a, const Place& b) { return a.time > b.time; });
+    QList<GatewayLogRow> sorted;
+    sorted.reserve(order.size());
+    for (const Place& place : std::as_const(order))
+        sorted.append(std::move(perFile[place.file][place.row]));
+    return sorted;
+}
+
+void appendSearchText(const GatewayLogRow& row, QString& text)
+{
+    // Appends a part lower-cased; plain ASCII, the common case, without making a new string.
+    const auto append = [&text](auto part, bool first = false) {
+        if (!first)
+            text.append(QLatin1Char(' '));
+        const qsizetype from = text.size();
+        text.append(part);
+        for (qsizetype i = from; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c >= u'A' && c <= u'Z') {
+                text[i] = QChar(c + (u'a' - u'A'));
+            } else if (c > 0x7F) {
+                const QString appended = text.sliced(from).toLower();
+                text.truncate(from);
+                text.append(appended);
+                return;
             }
         }
+    };
+    const auto appendLatin1 = [&](const char* part) { append(QLatin1String(part)); };
+    const GatewayLogEvent& event = row.event;
+    append(QLatin1String(GatewayLogAction::rawText(event.action.value())), true);
+    appendLatin1(GatewayLogCategory::rawText(event.category.value()));
+    appendLatin1(GatewayLogLevel::rawText(event.level.value()));
+    appendLatin1(GatewayLogOutcome::rawText(event.outcome.value()));
+    append(event.correlationId ? QStringView(*event.correlationId) : QStringView());
+    append(event.assocHash ? QStringView(*event.assocHash) : QStringView());
+    append(event.fileHash ? QStringView(*event.fileHash) : QStringView());
+    append(row.sourceFile);
+    append(event.error ? QStringView(event.error->domain) : QStringView());
+    append(event.error ? QStringView(event.error->message) : QStringView());
+    if (event.details) {
+        bool first = true;
+        text.append(QLatin1Char(' '));
+        for (auto entry = event.details->constBegin(); entry != event.details->constEnd(); ++entry) {
+            append(entry.key(), first);
+            text.append(QLatin1Char('='));
+            append(entry.value(), true);
+            first = false;
+        }
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const GatewayLogRow& a, const GatewayLogRow& b) {
-        return a.event.timestamp > b.event.timestamp;
-    });
-    return rows;
 }
 
 QString searchText(const GatewayLogRow& row)
 {
-    const GatewayLogEvent& event = row.event;
-    QStringList parts{event.action.rawValue(),
-                      event.category.rawValue(),
-                      event.level.rawValue(),
-                      event.outcome.rawValue(),
-                      event.correlationId.value_or(QString()),
-                      event.assocHash.value_or(QString()),
-                      event.fileHash.value_or(QString()),
-                      row.sourceFile,
-                      event.error ? event.error->domain : QString(),
-                      event.error ? event.error->message : QString()};
-    if (event.details) {
-        QStringList entries;
-        for (auto entry = event.details->constBegin(); entry != event.details->constEnd(); ++entry)
-            entries.append(entry.key() + QLatin1Char('=') + entry.value());
-        parts.append(entries.join(QLatin1Char(' ')));
-    }
-    return parts.join(QLatin1Char(' ')).toLower();
+    QString text;
+    appendSearchText(row, text);
+    return text;
 }
 
 int removeLogFiles(const QString& folder)

@@ -13,7 +13,7 @@ struct GatewayLogRow {
     QString id;           // the event's id, "-", the file name; not unique when a file repeats an id
     GatewayLogEvent event;
     QString sourceFile;   // the file's name
-    QString rawLine;      // the line as read, without its line end
+    QByteArray rawLine;   // the line as read (UTF-8), without its line end
 
     bool operator==(const GatewayLogRow&) const = default;
 };
@@ -30,15 +30,15 @@ namespace GatewayLogReader {
 // file from its last line up, stopping once rowLimit rows are read; then sorts the rows newest event
 // first, keeping reading order between events of the same second. A file that cannot be read, is
 // empty or is not UTF-8 is skipped, and so is a line that is not an event. No folder: no rows.
-// Throws GatewayLogFolderError when the folder cannot be listed. Blocking: run it off the GUI thread.
+// Throws GatewayLogFolderError when the folder cannot be listed. Blocking: run it off the GUI thread;
+// without a limit, the files are read side by side on several threads.
 QList<GatewayLogRow> readRows(const QString& folder, std::optional<qsizetype> rowLimit = std::nullopt);
-
-// The lines of a text, split at any line end (LF, CR, CRLF, VT, FF, NEL, LS, PS), empty ones dropped.
-QList<QStringView> splitLines(QStringView text);
 
 // The lower-cased text a search is matched against: action, category, level, outcome, correlation id,
 // association hash, file hash, file name, error domain and message, and "key=value" per detail.
 QString searchText(const GatewayLogRow& row);
+// The same appended to text, which a caller can reuse from row to row.
+void appendSearchText(const GatewayLogRow& row, QString& text);
 
 // Deletes every "*.jsonl" file (any case, not hidden) of the folder and returns how many; 0 when there
 // is no folder. Throws GatewayLogFolderError when the folder cannot be listed or a file not removed;

@@ -1,5 +1,6 @@
 #include "BrivelGateway/Dashboard/GatewayLogsViewModel.h"
 
+#include "KorUtils/Concurrency/ParallelFor.h"
 #include "KorUtils/Concurrency/RunOnWorker.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
 
@@ -200,20 +201,56 @@ void GatewayLogsViewModel::revealLogsFolder()
     m_options.revealFolder(m_options.logDirectory);
 }
 
+QList<GatewayLogsViewModel::LogRow> GatewayLogsViewModel::filteredRows() const
+{
+    QList<LogRow> rows;
+    rows.reserve(m_filteredIndexes.size());
+    for (const qsizetype index : m_filteredIndexes)
+        rows.append(m_rows[index]);
+    return rows;
+}
+
+QList<qsizetype> GatewayLogsViewModel::filteredIndexes(const QList<LogRow>& rows, LevelFilter level,
+                                                       CategoryFilter category, const QString& searchText)
+{
+    const QString query = searchText.trimmed().toLower();
+    const char* levelText = LevelFilter::rawText(level.value());
+    const char* categoryText = CategoryFilter::rawText(category.value());
+    const auto passes = [&](qsizetype i, QString& text) {
+        const GatewayLogEvent& event = rows[i].event;
+        if (level != LevelFilter::all && qstrcmp(levelText, GatewayLogLevel::rawText(event.level.value())) != 0)
+            return false;
+        if (category != CategoryFilter::all
+            && qstrcmp(categoryText, GatewayLogCategory::rawText(event.category.value())) != 0)
+            return false;
+        if (query.isEmpty())
+            return true;
+        text.clear();   // keeps its room for the next row
+        GatewayLogReader::appendSearchText(rows[i], text);
+        return text.contains(query);
+    };
+    const qsizetype chunks = (rows.size() + filterChunkSize - 1) / filterChunkSize;
+    QList<QList<qsizetype>> perChunk(chunks);
+    parallelFor(chunks, [&](qsizetype chunk) {
+        const qsizetype end = std::min(rows.size(), (chunk + 1) * filterChunkSize);
+        QString text;
+        for (qsizetype i = chunk * filterChunkSize; i < end; ++i) {
+            if (passes(i, text))
+                perChunk[chunk].append(i);
+        }
+    });
+    QList<qsizetype> indexes;
+    for (const QList<qsizetype>& chunk : std::as_const(perChunk))
+        indexes.append(chunk);
+    return indexes;
+}
+
 QList<GatewayLogsViewModel::LogRow> GatewayLogsViewModel::filtered(const QList<LogRow>& rows, LevelFilter level,
                                                                    CategoryFilter category, const QString& searchText)
 {
-    const QString query = searchText.trimmed().toLower();
     QList<LogRow> result;
-    for (const LogRow& row : rows) {
-        if (level != LevelFilter::all && level.rawValue() != row.event.level.rawValue())
-            continue;
-        if (category != CategoryFilter::all && category.rawValue() != row.event.category.rawValue())
-            continue;
-        if (!query.isEmpty() && !GatewayLogReader::searchText(row).contains(query))
-            continue;
-        result.append(row);
-    }
+    for (const qsizetype index : filteredIndexes(rows, level, category, searchText))
+        result.append(rows[index]);
     return result;
 }
 
@@ -227,13 +264,13 @@ QCoro::Task<> GatewayLogsViewModel::filterRows()
     QPointer<GatewayLogsViewModel> self(this);
     const quint64 generation = ++m_filterGeneration;
     auto filter = [rows = m_rows, level = m_levelFilter, category = m_categoryFilter, search = m_searchText] {
-        return filtered(rows, level, category, search);
+        return filteredIndexes(rows, level, category, search);
     };
-    QList<LogRow> result = co_await runOnWorker(*QThreadPool::globalInstance(), filter);
+    QList<qsizetype> result = co_await runOnWorker(*QThreadPool::globalInstance(), filter);
     // A newer change of the rows or filters has its own pass under way.
     if (!self || generation != m_filterGeneration)
         co_return;
-    m_filteredRows = std::move(result);
+    m_filteredIndexes = std::move(result);
     emit filtersApplied();
 }
 

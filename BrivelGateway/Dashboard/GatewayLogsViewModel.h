@@ -85,8 +85,9 @@ public:
     // Every row of the last load, newest first; none after clearLogs().
     const QList<LogRow>& rows() const { return m_rows; }
     // The rows that pass the filters, in the order of rows(); follows a change of the rows or the
-    // filters once filtersApplied() is emitted.
-    const QList<LogRow>& filteredRows() const { return m_filteredRows; }
+    // filters once filtersApplied() is emitted. filteredIndexes() holds their places in rows().
+    QList<LogRow> filteredRows() const;
+    const QList<qsizetype>& filteredIndexes() const { return m_filteredIndexes; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString>& loadErrorMessage() const { return m_loadErrorMessage; }
     QString loadErrorText() const { return m_loadErrorMessage.value_or(QString()); }
@@ -113,6 +114,9 @@ public:
     // The rows that pass the filters; the search text is trimmed and matched without regard to case.
     static QList<LogRow> filtered(const QList<LogRow>& rows, LevelFilter level, CategoryFilter category,
                                   const QString& searchText);
+    // The same as places in rows; blocking, spread over several threads.
+    static QList<qsizetype> filteredIndexes(const QList<LogRow>& rows, LevelFilter level, CategoryFilter category,
+                                            const QString& searchText);
     // Asks the desktop's file manager over D-Bus to show the folder selected; opens the folder itself
     // when no file manager answers.
     static void revealInFileManager(const QString& folder);
@@ -126,6 +130,8 @@ signals:
     void filtersApplied();
 
 private:
+    static constexpr qsizetype filterChunkSize = 4096;
+
     void restoreFilters();
     void storeString(const QString& key, const QString& value);
     void applyFilters();
@@ -137,7 +143,7 @@ private:
     LevelFilter m_levelFilter = LevelFilter::all;
     CategoryFilter m_categoryFilter = CategoryFilter::all;
     QList<LogRow> m_rows;
-    QList<LogRow> m_filteredRows;
+    QList<qsizetype> m_filteredIndexes;
     bool m_isLoading = false;
     std::optional<QString> m_loadErrorMessage;
     std::optional<QDateTime> m_lastRefreshDate;

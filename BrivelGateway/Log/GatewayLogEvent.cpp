@@ -4,7 +4,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QUuid>
 
 namespace {
@@ -91,16 +90,44 @@ QString timestampText(const QDateTime& timestamp)
                              time.minute(), time.second());
 }
 
+// The value of the ASCII digits text[from, from + count), or -1 when one of them is not such a digit.
+int asciiNumber(QStringView text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// "yyyy-MM-ddTHH:mm:ss" then "Z" or "+HH:mm"/"-HH:mm": an internet date-time without fractions.
 QDateTime timestampFromText(const QString& text)
 {
-    static const QRegularExpression internetDateTime(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:\\d{2})$"));
-    if (!internetDateTime.match(text).hasMatch())
-        throw JsonDecodingError(QStringLiteral("Expected date string to be ISO8601-formatted."));
-    const QDateTime parsed = QDateTime::fromString(text, Qt::ISODate);
-    if (!parsed.isValid())
-        throw JsonDecodingError(QStringLiteral("Expected date string to be ISO8601-formatted."));
-    return parsed.toUTC();
+    const auto invalid = [] { return JsonDecodingError(QStringLiteral("Expected date string to be ISO8601-formatted.")); };
+    const qsizetype size = text.size();
+    if ((size != 20 && size != 25) || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':'
+        || text[16] != u':')
+        throw invalid();
+    const QDate date(asciiNumber(text, 0, 4), asciiNumber(text, 5, 2), asciiNumber(text, 8, 2));
+    const QTime time(asciiNumber(text, 11, 2), asciiNumber(text, 14, 2), asciiNumber(text, 17, 2));
+    if (!date.isValid() || !time.isValid())
+        throw invalid();
+    int offsetSeconds = 0;
+    if (size == 20) {
+        if (text[19] != u'Z')
+            throw invalid();
+    } else {
+        const QChar sign = text[19];
+        const int hours = asciiNumber(text, 20, 2);
+        const int minutes = asciiNumber(text, 23, 2);
+        if ((sign != u'+' && sign != u'-') || text[22] != u':' || hours < 0 || hours > 23 || minutes < 0 || minutes > 59)
+            throw invalid();
+        offsetSeconds = (sign == u'-' ? -1 : 1) * (hours * 3600 + minutes * 60);
+    }
+    return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
 }
 
 template <typename T>

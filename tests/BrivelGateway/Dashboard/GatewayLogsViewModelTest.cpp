@@ -113,7 +113,7 @@ TEST_F(GatewayLogsTest, RowsComeNewestFirstAndTiesKeepNewerFileAndLaterLineFirst
     EXPECT_EQ(rows[0].id, "B2-" + newer);
     EXPECT_EQ(rows[0].sourceFile, newer);
     EXPECT_EQ(rows[3].sourceFile, older);
-    EXPECT_EQ(rows[0].rawLine, QString::fromUtf8(event("B2", noon.addSecs(1)).toJsonLine()));
+    EXPECT_EQ(rows[0].rawLine, event("B2", noon.addSecs(1)).toJsonLine());
     EXPECT_EQ(rows[0].event, event("B2", noon.addSecs(1)));
 }
 
