@@ -33,14 +33,14 @@ std::unique_ptr<QMessageBox> GatewayAlerts::messageBox(const Alert& alert)
     if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextFormat(Qt::PlainText);
     // All in one role, so the box keeps them in the order they were added.
-    QPushButton* first = nullptr;
-    for (const QString& text : alert.buttons) {
-        QPushButton* button = box->addButton(text, QMessageBox::AcceptRole);
-        if (!first)
-            first = button;
+    QPushButton* defaultButton = nullptr;
+    for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
+        QPushButton* button = box->addButton(alert.buttons[i], QMessageBox::AcceptRole);
+        if (i == alert.defaultButton)
+            defaultButton = button;
     }
-    if (first)
-        box->setDefaultButton(first);
+    if (defaultButton)
+        box->setDefaultButton(defaultButton);
     return box;
 }
 

@@ -32,6 +32,16 @@ QColor cyan()
     return QColor(100, 210, 255);
 }
 
+QColor teal()
+{
+    return QColor(64, 200, 224);
+}
+
+QColor orange()
+{
+    return QColor(255, 159, 10);
+}
+
 QColor withOpacity(QColor color, qreal opacity)
 {
     color.setAlphaF(float(opacity));

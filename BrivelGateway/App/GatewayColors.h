@@ -13,6 +13,8 @@ QColor red();
 QColor yellow();
 QColor grey();
 QColor cyan();
+QColor teal();
+QColor orange();
 
 // A colour at the given opacity, 0 to 1.
 QColor withOpacity(QColor color, qreal opacity);

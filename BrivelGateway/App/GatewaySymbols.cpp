@@ -32,7 +32,12 @@ QString resourcePath(const QString& name)
                                     squareAndArrowDownFill,
                                     squareGrid2x2Fill,
                                     tablecells,
-                                    trayAndArrowDownFill};
+                                    trayAndArrowDownFill,
+                                    folder,
+                                    magnifyingglass,
+                                    line3HorizontalDecreaseCircle,
+                                    trash,
+                                    docTextMagnifyingglass};
     for (const QString& symbol : known) {
         if (symbol == name)
             return QStringLiteral(":/symbols/") + name + QStringLiteral(".svg");

@@ -32,6 +32,11 @@ inline const QString squareAndArrowDownFill = QStringLiteral("square.and.arrow.d
 inline const QString squareGrid2x2Fill = QStringLiteral("square.grid.2x2.fill");
 inline const QString tablecells = QStringLiteral("tablecells");
 inline const QString trayAndArrowDownFill = QStringLiteral("tray.and.arrow.down.fill");
+inline const QString folder = QStringLiteral("folder");
+inline const QString magnifyingglass = QStringLiteral("magnifyingglass");
+inline const QString line3HorizontalDecreaseCircle = QStringLiteral("line.3.horizontal.decrease.circle");
+inline const QString trash = QStringLiteral("trash");
+inline const QString docTextMagnifyingglass = QStringLiteral("doc.text.magnifyingglass");
 
 // The bundled picture of a symbol; empty for a name that has none.
 QString resourcePath(const QString& name);

@@ -1,5 +1,6 @@
 #include "BrivelGateway/Dashboard/DashboardLabel.h"
 
+#include "BrivelGateway/App/GatewaySymbols.h"
 #include "BrivelGateway/Dashboard/CardText.h"
 
 #include <QLabel>
@@ -8,5 +9,13 @@ QLabel* dashboardLabel(const QString& text, const QFont& font, const QColor& col
 {
     auto* label = new QLabel(text, parent);
     CardText::style(*label, font, color);
+    return label;
+}
+
+QLabel* dashboardSymbol(const QString& name, const QColor& color, int size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setFixedSize(size, size);
+    label->setPixmap(GatewaySymbols::pixmap(name, color, size, parent->devicePixelRatioF()));
     return label;
 }

@@ -1,6 +1,7 @@
 #include "BrivelGateway/Dashboard/DashboardView.h"
 
 #include "BrivelGateway/App/DashboardWindowController.h"
+#include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/App/GatewayAppState.h"
 #include "BrivelGateway/App/GatewayColors.h"
 #include "BrivelGateway/App/GatewayFonts.h"
@@ -10,10 +11,12 @@
 #include "BrivelGateway/Dashboard/DashboardTabButton.h"
 #include "BrivelGateway/Dashboard/DashboardViewModel.h"
 #include "BrivelGateway/Dashboard/DimseImportCard.h"
+#include "BrivelGateway/Dashboard/GatewayLogsView.h"
 #include "BrivelGateway/Dashboard/ListenerCard.h"
 #include "BrivelGateway/Dashboard/SentItemsCard.h"
 #include "BrivelGateway/Dashboard/StatusCard.h"
 #include "BrivelGateway/Dashboard/TransferTrendCard.h"
+#include "BrivelGateway/Settings/Settings.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -134,7 +137,7 @@ void DashboardView::showSelectedScreen()
     m_overviewTab->setChecked(!logs);
     m_logsTab->setChecked(logs);
     if (logs && !m_logs) {
-        m_logs = new QWidget(this);
+        m_logs = new GatewayLogsView(m_services.settings.defaults(), GatewayAlerts::standard(), {}, this);
         m_screens->addWidget(m_logs);
     } else if (!logs && m_logs) {
         // Leaving the logs ends their screen; coming back makes a new one.
@@ -158,13 +161,18 @@ void DashboardView::presentSignInSheetWhenAsked()
     m_presentSignInSheet(*this);
 }
 
+void DashboardView::paintBackground(QPainter& painter, const QRect& area)
+{
+    QLinearGradient background(area.topLeft(), area.bottomRight());
+    background.setColorAt(0, QColor::fromRgbF(0.12f, 0.13f, 0.16f));
+    background.setColorAt(1, QColor::fromRgbF(0.08f, 0.09f, 0.12f));
+    painter.fillRect(area, background);
+}
+
 void DashboardView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    QLinearGradient background(rect().topLeft(), rect().bottomRight());
-    background.setColorAt(0, QColor::fromRgbF(0.12f, 0.13f, 0.16f));
-    background.setColorAt(1, QColor::fromRgbF(0.08f, 0.09f, 0.12f));
-    painter.fillRect(rect(), background);
+    paintBackground(painter, rect());
 }
 
 void DashboardView::showEvent(QShowEvent* event)

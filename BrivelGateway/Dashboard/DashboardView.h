@@ -16,6 +16,8 @@ class QStackedLayout;
 // cards, the transfer chart and the row of buttons) or the transfer log screen. It refreshes the
 // shared state when it is shown, when the application becomes active and when its window becomes
 // key, and puts up the sign-in sheet while the shared state asks for it. Lives on the GUI thread.
+class QPainter;
+
 class DashboardView : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +35,8 @@ public:
     DashboardViewModel& model() { return *m_model; }
     // The screen shown now: the overview, or the log screen while the logs are selected.
     QWidget* currentScreen() const;
+    // The window's dark gradient behind every screen.
+    static void paintBackground(QPainter& painter, const QRect& area);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -206,7 +206,7 @@ QList<GatewayLogsViewModel::LogRow> GatewayLogsViewModel::filteredRows() const
     QList<LogRow> rows;
     rows.reserve(m_filteredIndexes.size());
     for (const qsizetype index : m_filteredIndexes)
-        rows.append(m_rows[index]);
+        rows.append(m_filteredSource[index]);
     return rows;
 }
 
@@ -266,10 +266,12 @@ QCoro::Task<> GatewayLogsViewModel::filterRows()
     auto filter = [rows = m_rows, level = m_levelFilter, category = m_categoryFilter, search = m_searchText] {
         return filteredIndexes(rows, level, category, search);
     };
+    const QList<LogRow> source = m_rows;
     QList<qsizetype> result = co_await runOnWorker(*QThreadPool::globalInstance(), filter);
     // A newer change of the rows or filters has its own pass under way.
     if (!self || generation != m_filterGeneration)
         co_return;
+    m_filteredSource = source;
     m_filteredIndexes = std::move(result);
     emit filtersApplied();
 }

@@ -85,9 +85,11 @@ public:
     // Every row of the last load, newest first; none after clearLogs().
     const QList<LogRow>& rows() const { return m_rows; }
     // The rows that pass the filters, in the order of rows(); follows a change of the rows or the
-    // filters once filtersApplied() is emitted. filteredIndexes() holds their places in rows().
+    // filters once filtersApplied() is emitted. filteredIndexes() holds their places in
+    // filteredSource(), the rows they were picked from: rows() until newer rows are filtered.
     QList<LogRow> filteredRows() const;
     const QList<qsizetype>& filteredIndexes() const { return m_filteredIndexes; }
+    const QList<LogRow>& filteredSource() const { return m_filteredSource; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString>& loadErrorMessage() const { return m_loadErrorMessage; }
     QString loadErrorText() const { return m_loadErrorMessage.value_or(QString()); }
@@ -143,6 +145,7 @@ private:
     LevelFilter m_levelFilter = LevelFilter::all;
     CategoryFilter m_categoryFilter = CategoryFilter::all;
     QList<LogRow> m_rows;
+    QList<LogRow> m_filteredSource;
     QList<qsizetype> m_filteredIndexes;
     bool m_isLoading = false;
     std::optional<QString> m_loadErrorMessage;

@@ -20,14 +20,6 @@ constexpr int calendarSize = 14;
 constexpr int chevronSize = 10;
 constexpr int checkmarkSize = 16;
 
-QLabel* symbolLabel(const QString& name, const QColor& color, int size, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setFixedSize(size, size);
-    label->setPixmap(GatewaySymbols::pixmap(name, color, size, parent->devicePixelRatioF()));
-    return label;
-}
-
 } // namespace
 
 TimeRangeMenuButton::TimeRangeMenuButton(QWidget* parent)
@@ -42,7 +34,7 @@ TimeRangeMenuButton::TimeRangeMenuButton(QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(10);
-    row->addWidget(symbolLabel(GatewaySymbols::calendar, GatewayColors::white(0.9), calendarSize, this), 0,
+    row->addWidget(dashboardSymbol(GatewaySymbols::calendar, GatewayColors::white(0.9), calendarSize, this), 0,
                    Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -50,7 +42,7 @@ TimeRangeMenuButton::TimeRangeMenuButton(QWidget* parent)
                                     GatewayColors::white(0.55), this));
     texts->addWidget(m_rangeTitle);
     row->addLayout(texts);
-    row->addWidget(symbolLabel(GatewaySymbols::chevronDown, GatewayColors::white(0.75), chevronSize, this), 0,
+    row->addWidget(dashboardSymbol(GatewaySymbols::chevronDown, GatewayColors::white(0.75), chevronSize, this), 0,
                    Qt::AlignVCenter);
     for (QLabel* child : findChildren<QLabel*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);

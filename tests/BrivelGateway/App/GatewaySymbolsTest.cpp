@@ -33,6 +33,11 @@ const QString everySymbol[] = {
     GatewaySymbols::squareGrid2x2Fill,
     GatewaySymbols::tablecells,
     GatewaySymbols::trayAndArrowDownFill,
+    GatewaySymbols::folder,
+    GatewaySymbols::magnifyingglass,
+    GatewaySymbols::line3HorizontalDecreaseCircle,
+    GatewaySymbols::trash,
+    GatewaySymbols::docTextMagnifyingglass,
 };
 
 const QColor tint(20, 120, 220);
