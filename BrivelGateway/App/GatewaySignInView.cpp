@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int errorLineLimit = 3;
+constexpr int padding = 18;
 
 } // namespace
 
@@ -25,7 +26,7 @@ GatewaySignInView::GatewaySignInView(BrivelAuthViewModel& auth, GatewayPrompts& 
     setWindowModality(Qt::WindowModal);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(18, 18, 18, 18);
+    column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(14);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -45,8 +46,11 @@ GatewaySignInView::GatewaySignInView(BrivelAuthViewModel& auth, GatewayPrompts& 
     m_password->setPlaceholderText(GatewaySignInViewModel::passwordPlaceholder);
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    fields->addWidget(m_email);
-    fields->addWidget(m_password);
+    // The fields span the column, which makes the sheet its fixed width.
+    for (QLineEdit* field : {m_email, m_password}) {
+        field->setMinimumWidth(contentWidth - 2 * padding);
+        fields->addWidget(field);
+    }
     column->addLayout(fields);
 
     // The cloud's own words: plain text, never markup.
@@ -71,7 +75,6 @@ GatewaySignInView::GatewaySignInView(BrivelAuthViewModel& auth, GatewayPrompts& 
     buttons->addWidget(m_progress);
     buttons->addWidget(m_signIn);
     column->addLayout(buttons);
-    setFixedWidth(contentWidth);
 
     connect(m_email, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setEmail(text); });
     connect(m_password, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setPassword(text); });
