@@ -94,7 +94,9 @@ GatewaySetupWizardViewModel::GatewaySetupWizardViewModel(Services services, Opti
     m_draft.aeTitle = saved.aeTitle;
     m_draft.portText = QString::number(saved.port);
     m_draft.advertiseWithBonjour = saved.advertiseWithBonjour.value_or(true);
-    m_draft.destinationFolder = m_settings.listenerDestinationFolder.value();
+    const std::optional<QString> folder = m_settings.listenerDestinationFolder.value();
+    if (folder && !folder->isEmpty())   // an empty path names no folder
+        m_draft.destinationFolder = folder;
     m_draft.autoDeleteMode = retention.mode;
     m_draft.autoDeleteValueText = retention.value ? QString::number(*retention.value) : QString();
     m_draft.listenerAddress = localListenerEndpointText(saved.port);
@@ -332,6 +334,8 @@ void GatewaySetupWizardViewModel::showBlockingMessage(GatewaySetupStep step)
 void GatewaySetupWizardViewModel::applyFixAction(GatewaySetupIssueFixAction action)
 {
     m_step = stepOf(action);
+    // Cleared before the work, so that a fix that cannot be made (no free port) still says so.
+    m_validationMessage.reset();
     switch (action.value()) {
     case GatewaySetupIssueFixAction::suggestAvailablePort:
         suggestAvailablePort();
@@ -357,7 +361,6 @@ void GatewaySetupWizardViewModel::applyFixAction(GatewaySetupIssueFixAction acti
     case GatewaySetupIssueFixAction::openAccountStep:
         break;
     }
-    m_validationMessage.reset();
     revalidate(m_step);
 }
 

@@ -305,6 +305,12 @@ TEST_F(GatewaySetupWizardViewModelTest, TheNextAvailablePortFixesAPortInUse)
     EXPECT_EQ(crowded->validationMessage(),
               QStringLiteral("Could not find a free port. Close other apps using DICOM ports and try again."));
     EXPECT_EQ(crowded->draft().portText, QString::number(savedPort));
+    crowded->setStep(Step::summary);
+    crowded->applyFixAction(Fix::suggestAvailablePort);
+    EXPECT_EQ(crowded->step(), Step::listener);
+    EXPECT_EQ(crowded->validationMessage(),
+              QStringLiteral("Could not find a free port. Close other apps using DICOM ports and try again."))
+        << "a fix that cannot be made says so";
 }
 
 TEST_F(GatewaySetupWizardViewModelTest, FixActionsMoveToTheirStepAndRepair)
