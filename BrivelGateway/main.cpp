@@ -1,7 +1,9 @@
 #include "BrivelGateway/App/AppDelegate.h"
 #include "BrivelGateway/App/BundledDicomDictionary.h"
 #include "BrivelGateway/App/GatewayAlerts.h"
+#include "BrivelGateway/App/GatewayAppState.h"
 #include "BrivelGateway/App/GatewayApplication.h"
+#include "BrivelGateway/App/GatewaySignInView.h"
 #include "BrivelGateway/App/GatewayUpdatePresentation.h"
 #include "BrivelGateway/App/SingleInstanceChannel.h"
 #include "BrivelGateway/App/SingleInstanceLock.h"
@@ -79,7 +81,9 @@ int main(int argc, char* argv[])
     BrivelCloudStudiesWindowController cloudStudies;
     AppDelegate::Options options = updates.delegateOptions();
     options.dashboardContent = [&gateway, &localStudies, &cloudStudies] {
-        return std::make_unique<DashboardView>(DashboardServices::of(*gateway, localStudies, cloudStudies));
+        const DashboardServices services = DashboardServices::of(*gateway, localStudies, cloudStudies);
+        return std::make_unique<DashboardView>(services,
+                                               GatewaySignInView::presenter(services.auth, *services.state.prompts()));
     };
     AppDelegate delegate(AppDelegate::Services::of(*gateway), std::move(options));
     delegate.applicationDidFinishLaunching();

@@ -197,6 +197,14 @@ QCoro::Task<> BrivelAuthViewModel::signOut()
     setChecking(false);
 }
 
+void BrivelAuthViewModel::clearLastAuthError()
+{
+    if (!m_lastAuthError)
+        return;
+    m_lastAuthError.reset();
+    emit changed();
+}
+
 void BrivelAuthViewModel::setChecking(bool checking)
 {
     m_isChecking = checking;

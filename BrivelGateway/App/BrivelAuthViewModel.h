@@ -62,6 +62,8 @@ public:
     QString signedInLabelText() const { return m_signedInLabel.value_or(QString()); }
     const std::optional<QString>& lastAuthError() const { return m_lastAuthError; }
     QString lastAuthErrorText() const { return m_lastAuthError.value_or(QString()); }
+    // Views clear the last failure once it has been read (an edit, a sheet shown anew).
+    void clearLastAuthError();
     bool refreshInFlight() const { return m_refreshesRunning > 0; }
 
     // Refreshes now and then every interval after the previous refresh ended, for as long as the

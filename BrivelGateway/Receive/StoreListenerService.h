@@ -55,6 +55,7 @@ public:
     quint16 boundPort() const;
     // The IPv4 address later starts listen on; empty, as by default, listens on every interface.
     void setBindAddress(const QString& address) { m_bindAddress = address; }
+    const QString& bindAddress() const { return m_bindAddress; }
 
     // The folder chosen for received files: the stored one, else none (the listener's default).
     std::optional<QString> resolveIncomingPath() const;

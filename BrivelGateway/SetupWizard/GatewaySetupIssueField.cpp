@@ -1,0 +1,26 @@
+#include "BrivelGateway/SetupWizard/GatewaySetupIssueField.h"
+
+const QList<GatewaySetupIssueField>& GatewaySetupIssueField::allCases()
+{
+    static const QList<GatewaySetupIssueField> cases{aeTitle, port, destinationFolder, autoDeleteValue, account, summary};
+    return cases;
+}
+
+const char* GatewaySetupIssueField::rawText(Value value)
+{
+    switch (value) {
+    case aeTitle:
+        return "aeTitle";
+    case port:
+        return "port";
+    case destinationFolder:
+        return "destinationFolder";
+    case autoDeleteValue:
+        return "autoDeleteValue";
+    case account:
+        return "account";
+    case summary:
+        return "summary";
+    }
+    return "";
+}

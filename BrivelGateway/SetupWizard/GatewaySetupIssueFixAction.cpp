@@ -1,0 +1,32 @@
+#include "BrivelGateway/SetupWizard/GatewaySetupIssueFixAction.h"
+
+const QList<GatewaySetupIssueFixAction>& GatewaySetupIssueFixAction::allCases()
+{
+    static const QList<GatewaySetupIssueFixAction> cases{
+        suggestAvailablePort, restoreRecommendedListenerDefaults, restoreRecommendedLocalDefaults, useDefaultFolder,
+        rerunFolderProbe,     openListenerStep,                   openLocalFilesStep,              openAccountStep};
+    return cases;
+}
+
+const char* GatewaySetupIssueFixAction::rawText(Value value)
+{
+    switch (value) {
+    case suggestAvailablePort:
+        return "suggestAvailablePort";
+    case restoreRecommendedListenerDefaults:
+        return "restoreRecommendedListenerDefaults";
+    case restoreRecommendedLocalDefaults:
+        return "restoreRecommendedLocalDefaults";
+    case useDefaultFolder:
+        return "useDefaultFolder";
+    case rerunFolderProbe:
+        return "rerunFolderProbe";
+    case openListenerStep:
+        return "openListenerStep";
+    case openLocalFilesStep:
+        return "openLocalFilesStep";
+    case openAccountStep:
+        return "openAccountStep";
+    }
+    return "";
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "KorUtils/RawTextEnum.h"
+
+// The one-click fix a setup issue or preflight check may offer (see
+// GatewaySetupWizardViewModel::applyFixAction).
+class GatewaySetupIssueFixAction : public RawTextEnum<GatewaySetupIssueFixAction> {
+public:
+    enum Value {
+        suggestAvailablePort,
+        restoreRecommendedListenerDefaults,
+        restoreRecommendedLocalDefaults,
+        useDefaultFolder,
+        rerunFolderProbe,
+        openListenerStep,
+        openLocalFilesStep,
+        openAccountStep,
+    };
+
+    constexpr GatewaySetupIssueFixAction(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
+    constexpr Value value() const { return static_cast<Value>(index()); }
+
+    static const QList<GatewaySetupIssueFixAction>& allCases();
+    static const char* rawText(Value value);
+};

@@ -1,0 +1,720 @@
+#include "BrivelGateway/SetupWizard/GatewaySetupWizardViewModel.h"
+
+#include "BrivelGateway/App/BrivelAuthViewModel.h"
+#include "BrivelGateway/App/LocalListenerAddress.h"
+#include "BrivelGateway/App/Store.h"
+#include "BrivelGateway/Receive/StoreListenerService.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupPortProbe.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupSummary.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupValidation.h"
+#include "BrivelGateway/Settings/Settings.h"
+#include "KorUtils/Concurrency/RunOnWorker.h"
+#include "KorUtils/Log.h"
+
+#include <QPointer>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+std::optional<GatewaySetupStep> nextStep(GatewaySetupStep step)
+{
+    switch (step) {
+    case GatewaySetupStep::welcome:
+        return GatewaySetupStep::listener;
+    case GatewaySetupStep::listener:
+        return GatewaySetupStep::localFiles;
+    case GatewaySetupStep::localFiles:
+        return GatewaySetupStep::brivelAccount;
+    case GatewaySetupStep::brivelAccount:
+        return GatewaySetupStep::summary;
+    case GatewaySetupStep::summary:
+        break;
+    }
+    return std::nullopt;
+}
+
+GatewaySetupStep previousStep(GatewaySetupStep step)
+{
+    switch (step) {
+    case GatewaySetupStep::welcome:
+    case GatewaySetupStep::listener:
+        return GatewaySetupStep::welcome;
+    case GatewaySetupStep::localFiles:
+        return GatewaySetupStep::listener;
+    case GatewaySetupStep::brivelAccount:
+        return GatewaySetupStep::localFiles;
+    case GatewaySetupStep::summary:
+        return GatewaySetupStep::brivelAccount;
+    }
+    return GatewaySetupStep::welcome;
+}
+
+GatewaySetupStep stepOf(GatewaySetupIssueFixAction action)
+{
+    switch (action.value()) {
+    case GatewaySetupIssueFixAction::suggestAvailablePort:
+    case GatewaySetupIssueFixAction::restoreRecommendedListenerDefaults:
+    case GatewaySetupIssueFixAction::openListenerStep:
+        return GatewaySetupStep::listener;
+    case GatewaySetupIssueFixAction::restoreRecommendedLocalDefaults:
+    case GatewaySetupIssueFixAction::useDefaultFolder:
+    case GatewaySetupIssueFixAction::rerunFolderProbe:
+    case GatewaySetupIssueFixAction::openLocalFilesStep:
+        return GatewaySetupStep::localFiles;
+    case GatewaySetupIssueFixAction::openAccountStep:
+        return GatewaySetupStep::brivelAccount;
+    }
+    return GatewaySetupStep::welcome;
+}
+
+} // namespace
+
+GatewaySetupWizardViewModel::GatewaySetupWizardViewModel(QObject* parent)
+    : GatewaySetupWizardViewModel(Services{Settings::shared(), Store::shared(), BrivelAuthViewModel::shared()}, Options{},
+                                  parent)
+{
+}
+
+GatewaySetupWizardViewModel::GatewaySetupWizardViewModel(Services services, Options options, QObject* parent)
+    : QObject(parent), m_settings(services.settings), m_store(services.store), m_auth(services.auth),
+      m_canBind(options.canBind ? std::move(options.canBind) : PortBindCheck(&GatewaySetupPortProbe::canBind))
+{
+    m_probePool.setMaxThreadCount(1);
+    m_probePool.setThreadPriority(QThread::LowPriority);
+    m_portProbeDelay.setSingleShot(true);
+    m_portProbeDelay.setInterval(options.portProbeDelay);
+    connect(&m_portProbeDelay, &QTimer::timeout, this, &GatewaySetupWizardViewModel::startPortProbe);
+    // The gates and the account's summary row follow the sign-in model.
+    connect(&m_auth, &BrivelAuthViewModel::changed, this, &GatewaySetupWizardViewModel::changed);
+
+    const DCMListenerSettings saved = Settings::loadListenerSettings(m_settings.defaults());
+    const Settings::AutoDelete retention = m_settings.effectiveAutoDelete();
+    m_draft.aeTitle = saved.aeTitle;
+    m_draft.portText = QString::number(saved.port);
+    m_draft.advertiseWithBonjour = saved.advertiseWithBonjour.value_or(true);
+    const std::optional<QString> folder = m_settings.listenerDestinationFolder.value();
+    if (folder && !folder->isEmpty())   // an empty path names no folder
+        m_draft.destinationFolder = folder;
+    m_draft.autoDeleteMode = retention.mode;
+    m_draft.autoDeleteValueText = retention.value ? QString::number(*retention.value) : QString();
+    m_draft.listenerAddress = localListenerEndpointText(saved.port);
+
+    schedulePortAvailabilityCheck();
+    refreshValidation(false, true);
+}
+
+GatewaySetupWizardViewModel::~GatewaySetupWizardViewModel()
+{
+    cancelPortProbe();
+}
+
+// Draft fields and plain state
+
+void GatewaySetupWizardViewModel::setStep(GatewaySetupStep step)
+{
+    m_step = step;
+    emit changed();
+}
+
+void GatewaySetupWizardViewModel::setAETitle(const QString& aeTitle)
+{
+    m_draft.aeTitle = aeTitle;
+    emit changed();
+}
+
+void GatewaySetupWizardViewModel::setAdvertiseWithBonjour(bool advertise)
+{
+    m_draft.advertiseWithBonjour = advertise;
+    emit changed();
+}
+
+void GatewaySetupWizardViewModel::setDestinationFolder(std::optional<QString> folder)
+{
+    m_draft.destinationFolder = std::move(folder);
+    emit changed();
+}
+
+void GatewaySetupWizardViewModel::setDestinationFolderPath(const QString& folder)
+{
+    setDestinationFolder(folder.isEmpty() ? std::nullopt : std::optional<QString>(folder));
+}
+
+void GatewaySetupWizardViewModel::setAccountEmail(const QString& email)
+{
+    m_draft.accountEmail = email;
+    emit changed();
+}
+
+void GatewaySetupWizardViewModel::setAccountPassword(const QString& password)
+{
+    m_draft.accountPassword = password;
+    emit changed();
+}
+
+void GatewaySetupWizardViewModel::setListenerAddress(const QString& address)
+{
+    m_draft.listenerAddress = address;
+    emit changed();
+}
+
+void GatewaySetupWizardViewModel::setAccountMessage(std::optional<QString> message)
+{
+    m_accountMessage = std::move(message);
+    emit changed();
+}
+
+void GatewaySetupWizardViewModel::setAccountMessageIsError(bool isError)
+{
+    m_accountMessageIsError = isError;
+    emit changed();
+}
+
+void GatewaySetupWizardViewModel::setValidationMessage(std::optional<QString> message)
+{
+    m_validationMessage = std::move(message);
+    emit changed();
+}
+
+void GatewaySetupWizardViewModel::clearListenerStartupFailureMessage()
+{
+    m_listenerStartupFailureMessage.reset();
+    emit changed();
+}
+
+void GatewaySetupWizardViewModel::clearCachedFolderValidationPath()
+{
+    m_cachedFolderValidationPath.reset();
+}
+
+std::optional<qint64> GatewaySetupWizardViewModel::parsedPort() const
+{
+    return GatewaySetupValidation::parsePort(m_draft.portText);
+}
+
+std::optional<qint64> GatewaySetupWizardViewModel::parsedAutoDeleteValue() const
+{
+    return GatewaySetupValidation::parseDecimalInteger(m_draft.autoDeleteValueText);
+}
+
+// Gates
+
+bool GatewaySetupWizardViewModel::canGoBack() const
+{
+    return m_step != GatewaySetupStep::welcome && !m_isApplying;
+}
+
+bool GatewaySetupWizardViewModel::canContinue() const
+{
+    if (m_isApplying)
+        return false;
+    switch (m_step) {
+    case GatewaySetupStep::welcome:
+        return true;
+    case GatewaySetupStep::listener:
+        return !m_isCheckingPortAvailability && !firstBlockingIssue(m_step);
+    case GatewaySetupStep::localFiles:
+        return !firstBlockingIssue(m_step);
+    case GatewaySetupStep::brivelAccount:
+        return !m_auth.isChecking();
+    case GatewaySetupStep::summary:
+        return canFinish();
+    }
+    return false;
+}
+
+bool GatewaySetupWizardViewModel::canFinish() const
+{
+    return !m_isApplying && !m_isCheckingPortAvailability && !m_isCheckingFolderAccess
+        && !m_summaryPreflightResult.hasBlockingIssues();
+}
+
+QList<GatewaySetupIssue> GatewaySetupWizardViewModel::issues(GatewaySetupStep step) const
+{
+    if (step == GatewaySetupStep::summary)
+        return m_summaryPreflightResult.issues;
+    QList<GatewaySetupIssue> found;
+    std::copy_if(m_validationIssues.begin(), m_validationIssues.end(), std::back_inserter(found),
+                 [step](const GatewaySetupIssue& issue) { return issue.step == step; });
+    return found;
+}
+
+std::optional<GatewaySetupIssue> GatewaySetupWizardViewModel::firstBlockingIssue(GatewaySetupStep step) const
+{
+    for (const GatewaySetupIssue& issue : issues(step)) {
+        if (issue.isBlocking())
+            return issue;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> GatewaySetupWizardViewModel::aeTitleHint() const
+{
+    return GatewaySetupValidation::aeTitleHint(m_draft.aeTitle);
+}
+
+bool GatewaySetupWizardViewModel::aeTitleHasError() const
+{
+    return GatewaySetupValidation::aeTitleHasError(m_draft.aeTitle);
+}
+
+// Validation and the step machine
+
+void GatewaySetupWizardViewModel::refreshValidation(bool checkPort, bool checkFolder)
+{
+    if (checkPort)
+        checkPortAvailabilityNow();
+    const QList<GatewaySetupIssue> listener = listenerIssues();
+    const QList<GatewaySetupIssue> localFiles = localFilesIssues(checkFolder);
+    m_validationIssues = listener + localFiles;
+    const GatewaySetupSummary::PreflightInputs inputs{parsedPort(), m_isCheckingPortAvailability,
+                                                      m_draft.destinationFolder, m_listenerStartupFailureMessage,
+                                                      m_auth.isSignedIn()};
+    m_summaryPreflightChecks = GatewaySetupSummary::preflightChecks(listener, localFiles, inputs);
+    m_summaryPreflightResult = GatewaySetupSummary::preflightResult(m_summaryPreflightChecks);
+    if (!firstBlockingIssue(m_step))
+        m_validationMessage.reset();
+    emit changed();
+}
+
+QList<GatewaySetupIssue> GatewaySetupWizardViewModel::listenerIssues() const
+{
+    return GatewaySetupValidation::listenerIssues(
+        m_draft, {m_isCheckingPortAvailability, m_checkedPort, m_checkedPortAvailable});
+}
+
+QList<GatewaySetupIssue> GatewaySetupWizardViewModel::localFilesIssues(bool forceFolderCheck)
+{
+    return GatewaySetupValidation::localFilesIssues(m_draft, validateDestinationFolder(forceFolderCheck));
+}
+
+void GatewaySetupWizardViewModel::revalidate(GatewaySetupStep step)
+{
+    refreshValidation(step == GatewaySetupStep::listener,
+                      step == GatewaySetupStep::localFiles || step == GatewaySetupStep::summary);
+}
+
+void GatewaySetupWizardViewModel::continueFromCurrentStep()
+{
+    m_validationMessage.reset();
+    revalidate(m_step);
+    if (!canContinue()) {
+        showBlockingMessage(m_step);
+        return;
+    }
+    const std::optional<GatewaySetupStep> next = nextStep(m_step);
+    if (!next)
+        return;   // finishing is apply()
+    m_step = *next;
+    if (m_step == GatewaySetupStep::summary)
+        refreshValidation(true, true);
+    emit changed();
+}
+
+void GatewaySetupWizardViewModel::goBack()
+{
+    m_validationMessage.reset();
+    m_step = previousStep(m_step);
+    emit changed();
+}
+
+void GatewaySetupWizardViewModel::revalidateCurrentStep()
+{
+    revalidate(m_step);
+    showBlockingMessage(m_step);
+}
+
+void GatewaySetupWizardViewModel::showBlockingMessage(GatewaySetupStep step)
+{
+    const std::optional<GatewaySetupIssue> blocking = firstBlockingIssue(step);
+    setValidationMessage(blocking ? blocking->message : resolveIssuesMessage);
+}
+
+void GatewaySetupWizardViewModel::applyFixAction(GatewaySetupIssueFixAction action)
+{
+    m_step = stepOf(action);
+    // Cleared before the work, so that a fix that cannot be made (no free port) still says so.
+    m_validationMessage.reset();
+    switch (action.value()) {
+    case GatewaySetupIssueFixAction::suggestAvailablePort:
+        suggestAvailablePort();
+        break;
+    case GatewaySetupIssueFixAction::restoreRecommendedListenerDefaults:
+        restoreRecommendedListenerDefaults();
+        break;
+    case GatewaySetupIssueFixAction::restoreRecommendedLocalDefaults:
+        restoreRecommendedLocalDefaults();
+        break;
+    case GatewaySetupIssueFixAction::useDefaultFolder:
+        m_draft.destinationFolder.reset();
+        m_cachedFolderValidationPath.reset();
+        m_listenerStartupFailureMessage.reset();
+        refreshValidation(false, true);
+        break;
+    case GatewaySetupIssueFixAction::rerunFolderProbe:
+        m_cachedFolderValidationPath.reset();
+        refreshValidation(false, true);
+        break;
+    case GatewaySetupIssueFixAction::openListenerStep:
+    case GatewaySetupIssueFixAction::openLocalFilesStep:
+    case GatewaySetupIssueFixAction::openAccountStep:
+        break;
+    }
+    revalidate(m_step);
+}
+
+// Editing
+
+void GatewaySetupWizardViewModel::updatePortText(const QString& text)
+{
+    m_draft.portText = GatewaySetupValidation::keepNumericCharacters(text);
+    clearPortCheck();
+    m_listenerStartupFailureMessage.reset();
+    refreshListenerAddress();
+    schedulePortAvailabilityCheck();
+    refreshValidation(false, false);
+}
+
+void GatewaySetupWizardViewModel::updateAutoDeleteValueText(const QString& text)
+{
+    m_draft.autoDeleteValueText = GatewaySetupValidation::keepNumericCharacters(text);
+    refreshValidation(false, false);
+}
+
+void GatewaySetupWizardViewModel::setAutoDeleteMode(GatewayAutoDeleteMode mode)
+{
+    m_draft.autoDeleteMode = mode;
+    if (mode == GatewayAutoDeleteMode::never)
+        m_draft.autoDeleteValueText.clear();
+    refreshValidation(false, false);
+}
+
+void GatewaySetupWizardViewModel::applyFormattedAETitle()
+{
+    const QString formatted = GatewaySetupValidation::formattedAETitle(m_draft.aeTitle);
+    if (GatewaySetupValidation::trimmedAETitle(m_draft.aeTitle).isEmpty() || formatted.isEmpty())
+        return;
+    m_draft.aeTitle = formatted;
+    refreshValidation(false, false);
+}
+
+void GatewaySetupWizardViewModel::restoreRecommendedListenerDefaults()
+{
+    const DCMListenerSettings defaults = DCMListenerSettings::defaults();
+    m_draft.aeTitle = defaults.aeTitle;
+    m_draft.portText = QString::number(defaults.port);
+    m_draft.advertiseWithBonjour = defaults.advertiseWithBonjour.value_or(true);
+    m_listenerStartupFailureMessage.reset();
+    clearPortCheck();
+    refreshListenerAddress();
+    schedulePortAvailabilityCheck();
+    refreshValidation(false, false);
+}
+
+void GatewaySetupWizardViewModel::restoreRecommendedLocalDefaults()
+{
+    m_draft.destinationFolder.reset();
+    m_draft.autoDeleteMode = GatewayAutoDeleteMode::never;
+    m_draft.autoDeleteValueText.clear();
+    m_cachedFolderValidationPath.reset();
+    refreshValidation(false, true);
+}
+
+void GatewaySetupWizardViewModel::refreshListenerAddress()
+{
+    m_draft.listenerAddress = localListenerEndpointText(parsedPort());
+}
+
+// Port and folder probes
+
+bool GatewaySetupWizardViewModel::isPortAvailable(qint64 port) const
+{
+    // The listener that runs now holds the port it got; a restart with the new settings frees it.
+    const StoreListenerService& listener = m_store.listenerService();
+    if (listener.isListening() && listener.boundPort() == port)
+        return true;
+    return m_canBind(port, listener.bindAddress());
+}
+
+std::optional<qint64> GatewaySetupWizardViewModel::findAvailablePort(qint64 start,
+                                                                     const std::function<bool(qint64)>& isAvailable)
+{
+    return GatewaySetupPortProbe::findAvailablePort(start, isAvailable);
+}
+
+void GatewaySetupWizardViewModel::clearPortCheck()
+{
+    m_checkedPort.reset();
+    m_checkedPortAvailable.reset();
+}
+
+void GatewaySetupWizardViewModel::cancelPortProbe()
+{
+    m_portProbeDelay.stop();
+    ++m_portProbeGeneration;
+}
+
+void GatewaySetupWizardViewModel::checkPortAvailabilityNow()
+{
+    const std::optional<qint64> port = parsedPort();
+    if (!port) {
+        // A probe under way finds the port changed and is dropped.
+        clearPortCheck();
+        m_isCheckingPortAvailability = false;
+        return;
+    }
+    cancelPortProbe();
+    m_isCheckingPortAvailability = false;
+    m_checkedPort = port;
+    m_checkedPortAvailable = isPortAvailable(*port);
+}
+
+void GatewaySetupWizardViewModel::schedulePortAvailabilityCheck()
+{
+    cancelPortProbe();
+    const std::optional<qint64> port = parsedPort();
+    if (!port) {
+        m_isCheckingPortAvailability = false;
+        clearPortCheck();
+        refreshValidation(false, false);
+        return;
+    }
+    m_isCheckingPortAvailability = true;
+    m_portToProbe = *port;
+    m_portProbeDelay.start();
+    emit changed();
+}
+
+void GatewaySetupWizardViewModel::startPortProbe()
+{
+    QCoro::Task<> probe = runPortProbe(m_portToProbe, m_portProbeGeneration);   // goes on when dropped here
+}
+
+QCoro::Task<> GatewaySetupWizardViewModel::runPortProbe(qint64 port, quint64 generation)
+{
+    QPointer<GatewaySetupWizardViewModel> self(this);
+    // What the probe needs of the listener is read here, on the GUI thread, where the listener changes.
+    const StoreListenerService& listener = m_store.listenerService();
+    bool available = listener.isListening() && listener.boundPort() == port;
+    if (!available) {
+        auto bind = [canBind = m_canBind, port, address = listener.bindAddress()] { return canBind(port, address); };
+        try {
+            available = co_await runOnWorker(m_probePool, std::move(bind));
+        } catch (const std::exception& error) {
+            Log::error(error);
+            available = false;
+        }
+    }
+    if (!self || generation != m_portProbeGeneration || parsedPort() != port)
+        co_return;   // cancelled or edited meanwhile: a stale result changes nothing
+    m_checkedPort = port;
+    m_checkedPortAvailable = available;
+    m_isCheckingPortAvailability = false;
+    refreshValidation(false, false);
+}
+
+void GatewaySetupWizardViewModel::suggestAvailablePort()
+{
+    const qint64 start = parsedPort().value_or(
+        std::max<qint64>(Settings::loadListenerSettings(m_settings.defaults()).port, 1));
+    const std::optional<qint64> found =
+        findAvailablePort(start, [this](qint64 port) { return isPortAvailable(port); });
+    if (!found) {
+        setValidationMessage(noFreePortMessage);
+        return;
+    }
+    cancelPortProbe();   // the found port is checked: a probe of the old one must not leave the check running
+    m_isCheckingPortAvailability = false;
+    m_draft.portText = QString::number(*found);
+    m_checkedPort = found;
+    m_checkedPortAvailable = true;
+    m_listenerStartupFailureMessage.reset();
+    refreshListenerAddress();
+    refreshValidation(false, false);
+}
+
+GatewaySetupWizardViewModel::FolderValidationResult GatewaySetupWizardViewModel::validateDestinationFolder(bool force)
+{
+    if (!m_draft.destinationFolder) {
+        m_cachedFolderValidationPath.reset();
+        m_cachedFolderValidationResult = {};
+        return {};
+    }
+    const QString folder = *m_draft.destinationFolder;
+    if (!force && m_cachedFolderValidationPath == folder)
+        return m_cachedFolderValidationResult;
+    m_isCheckingFolderAccess = true;
+    m_cachedFolderValidationResult = GatewaySetupFolderProbe::check(folder);
+    m_cachedFolderValidationPath = folder;
+    m_isCheckingFolderAccess = false;
+    return m_cachedFolderValidationResult;
+}
+
+bool GatewaySetupWizardViewModel::probeFolderWritable(const QString& folder)
+{
+    return GatewaySetupFolderProbe::probeFolderWritable(folder);
+}
+
+// Applying and signing in
+
+QCoro::Task<bool> GatewaySetupWizardViewModel::apply()
+{
+    if (m_isApplying)
+        co_return false;
+    m_validationMessage.reset();
+    m_accountMessage.reset();
+    m_accountMessageIsError = false;
+    m_listenerStartupFailureMessage.reset();
+    refreshValidation(true, true);
+    if (!canFinish()) {
+        showBlockingMessage(GatewaySetupStep::summary);
+        co_return false;
+    }
+    m_isApplying = true;
+    emit changed();
+    QPointer<GatewaySetupWizardViewModel> self(this);
+    const bool applied = co_await finishApply();
+    if (!self)
+        co_return applied;
+    m_isApplying = false;
+    emit changed();
+    co_return applied;
+}
+
+QCoro::Task<bool> GatewaySetupWizardViewModel::finishApply()
+{
+    const std::optional<qint64> port = parsedPort();
+    if (!port) {
+        setValidationMessage(GatewaySetupValidation::portInvalidMessage);
+        co_return false;
+    }
+    const std::optional<qint64> count = parsedAutoDeleteValue();
+    const bool keepsForever = m_draft.autoDeleteMode == GatewayAutoDeleteMode::never;
+    if (!keepsForever && !count) {
+        setValidationMessage(retentionMissingMessage);
+        co_return false;
+    }
+    // There are no folder bookmarks here: the folder itself must still be one the listener can use.
+    if (m_draft.destinationFolder && !GatewaySetupFolderProbe::isUsableFolder(*m_draft.destinationFolder)) {
+        setValidationMessage(folderPermissionsMessage);
+        co_return false;
+    }
+
+    DCMListenerSettings listener = Settings::loadListenerSettings(m_settings.defaults());
+    listener.aeTitle = GatewaySetupValidation::formattedAETitle(m_draft.aeTitle);
+    listener.port = *port;
+    listener.isEnabled = true;
+    listener.advertiseWithBonjour = m_draft.advertiseWithBonjour;
+    Settings::saveListenerSettings(listener, m_settings.defaults());
+    m_settings.listenerDestinationFolder = m_draft.destinationFolder;
+    m_settings.listenerDestinationFolderBookmark = std::nullopt;
+    m_settings.gatewayAutoDeleteMode = m_draft.autoDeleteMode;
+    m_settings.gatewayAutoDeleteValue = keepsForever ? std::nullopt : count;
+
+    StoreListenerService& service = m_store.listenerService();
+    if (service.isListening())
+        service.stopListening();
+    QPointer<GatewaySetupWizardViewModel> self(this);
+    std::optional<QString> failure;
+    try {
+        co_await m_store.startListenerAndWait(listenerStartTimeoutSeconds);
+    } catch (const std::exception& error) {
+        failure = QString::fromStdString(error.what());
+    }
+    if (!self)
+        co_return !failure;
+    if (failure) {
+        service.stopListening();
+        m_listenerStartupFailureMessage = failure;
+        m_validationMessage = failure;
+        refreshValidation(true, true);
+        co_return false;
+    }
+    m_settings.gatewaySetupCompleted = true;
+    m_settings.gatewaySetupCompletedAt = QDateTime::currentDateTimeUtc();
+    m_settings.gatewaySetupVersion = setupVersion;
+    refreshValidation(true, true);
+    co_return true;
+}
+
+QCoro::Task<> GatewaySetupWizardViewModel::signIn()
+{
+    const QString email = m_draft.accountEmail.trimmed();
+    const QString password = m_draft.accountPassword;
+    if (email.isEmpty() || password.isEmpty()) {
+        m_accountMessage = signInInputMissingMessage;
+        m_accountMessageIsError = true;
+        emit changed();
+        co_return;
+    }
+    m_accountMessage.reset();
+    m_accountMessageIsError = false;
+    m_auth.clearLastAuthError();
+    emit changed();
+    QPointer<GatewaySetupWizardViewModel> self(this);
+    const bool signedIn = co_await m_auth.signIn(email, password);
+    if (!self)
+        co_return;
+    if (signedIn) {
+        m_draft.accountPassword.clear();
+        m_accountMessage.reset();
+        m_accountMessageIsError = false;
+    } else {
+        m_accountMessage = m_auth.lastAuthError().value_or(signInFailedMessage);
+        m_accountMessageIsError = true;
+    }
+    refreshValidation(false, false);
+}
+
+QCoro::Task<> GatewaySetupWizardViewModel::signOut()
+{
+    m_accountMessage.reset();
+    m_accountMessageIsError = false;
+    emit changed();
+    QPointer<GatewaySetupWizardViewModel> self(this);
+    co_await m_auth.signOut();
+    if (!self)
+        co_return;
+    m_draft.accountEmail.clear();
+    m_draft.accountPassword.clear();
+    if (const std::optional<QString>& error = m_auth.lastAuthError(); error && !error->isEmpty()) {
+        m_accountMessage = *error;
+        m_accountMessageIsError = true;
+    }
+    refreshValidation(false, false);
+}
+
+// The summary step
+
+QList<GatewaySetupSummaryRow> GatewaySetupWizardViewModel::summaryRows() const
+{
+    return GatewaySetupSummary::summaryRows(m_draft, m_auth.state());
+}
+
+QString GatewaySetupWizardViewModel::autoDeleteSummaryText() const
+{
+    return GatewaySetupSummary::autoDeleteSummaryText(m_draft);
+}
+
+QString GatewaySetupWizardViewModel::accountSummaryText() const
+{
+    return GatewaySetupSummary::accountSummaryText(m_auth.state());
+}
+
+QString GatewaySetupWizardViewModel::summaryText(const QDateTime& exportedAt) const
+{
+    return summaryText(summaryRows(), m_summaryPreflightChecks, exportedAt);
+}
+
+QString GatewaySetupWizardViewModel::summaryText(const QList<GatewaySetupSummaryRow>& rows,
+                                                 const QList<GatewaySetupPreflightCheck>& checks,
+                                                 const QDateTime& exportedAt)
+{
+    return GatewaySetupSummary::summaryText(rows, checks, exportedAt);
+}
+
+QString GatewaySetupWizardViewModel::summaryPDFFileName(const QDateTime& date)
+{
+    return GatewaySetupSummary::summaryPDFFileName(date);
+}

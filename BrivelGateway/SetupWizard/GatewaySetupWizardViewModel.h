@@ -1,0 +1,247 @@
+#pragma once
+
+#include "BrivelGateway/SetupWizard/GatewaySetupDraft.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupFolderProbe.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupIssue.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupPreflightCheck.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupPreflightResult.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupStep.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupSummaryRow.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class BrivelAuthViewModel;
+class Settings;
+class Store;
+
+// The model of the first-time setup wizard: an editable draft of the listener, incoming folder,
+// retention and account settings taken from the saved ones, the issues each step's rules find in it
+// (with one-click fixes), the background checks of the listener port and the chosen folder, the
+// gates of the step machine, the preflight checks and summary of the last step, and the step that
+// saves the draft, restarts the listener and records setup as completed. Every problem is data (an
+// issue, a check or a message); only apply() has a result.
+//
+// Pages bind to the properties (all announced by changed()) and call the invokables; a page that
+// writes a draft field through its setter then calls refreshValidation() itself, as its edit asks.
+// Lives on the GUI thread; only the port probe's socket work runs elsewhere. The coroutines check
+// that the model still exists after each wait, so closing the window resumes nothing into it.
+class GatewaySetupWizardViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(GatewaySetupStep step READ step WRITE setStep NOTIFY changed)
+    // The draft's fields.
+    Q_PROPERTY(QString aeTitle READ aeTitle WRITE setAETitle NOTIFY changed)
+    Q_PROPERTY(QString portText READ portText WRITE updatePortText NOTIFY changed)
+    Q_PROPERTY(bool advertiseWithBonjour READ advertiseWithBonjour WRITE setAdvertiseWithBonjour NOTIFY changed)
+    // Empty while no folder is chosen (the default incoming folder is used).
+    Q_PROPERTY(QString destinationFolder READ destinationFolderPath WRITE setDestinationFolderPath NOTIFY changed)
+    Q_PROPERTY(QString autoDeleteValueText READ autoDeleteValueText WRITE updateAutoDeleteValueText NOTIFY changed)
+    Q_PROPERTY(QString accountEmail READ accountEmail WRITE setAccountEmail NOTIFY changed)
+    Q_PROPERTY(QString accountPassword READ accountPassword WRITE setAccountPassword NOTIFY changed)
+    Q_PROPERTY(QString listenerAddress READ listenerAddress WRITE setListenerAddress NOTIFY changed)
+    // Empty while there is none.
+    Q_PROPERTY(QString validationMessage READ validationMessageText NOTIFY changed)
+    Q_PROPERTY(QString accountMessage READ accountMessageText NOTIFY changed)
+    Q_PROPERTY(bool accountMessageIsError READ accountMessageIsError WRITE setAccountMessageIsError NOTIFY changed)
+    Q_PROPERTY(bool isApplying READ isApplying NOTIFY changed)
+    Q_PROPERTY(bool isCheckingPortAvailability READ isCheckingPortAvailability NOTIFY changed)
+    Q_PROPERTY(bool isCheckingFolderAccess READ isCheckingFolderAccess NOTIFY changed)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY changed)
+    Q_PROPERTY(bool canContinue READ canContinue NOTIFY changed)
+    Q_PROPERTY(bool canFinish READ canFinish NOTIFY changed)
+    // Empty while the title needs no hint.
+    Q_PROPERTY(QString aeTitleHint READ aeTitleHintText NOTIFY changed)
+    Q_PROPERTY(bool aeTitleHasError READ aeTitleHasError NOTIFY changed)
+
+public:
+    using FolderValidationResult = GatewaySetupFolderProbe::FolderValidationResult;
+    // Opens and closes a socket the way the listener would (port, the listener's bind address).
+    using PortBindCheck = std::function<bool(qint64 port, const QString& bindAddress)>;
+
+    struct Services {
+        Settings& settings;
+        Store& store;
+        BrivelAuthViewModel& auth;
+    };
+    struct Options {
+        // How long the port must stay unedited before it is probed.
+        std::chrono::milliseconds portProbeDelay = std::chrono::milliseconds(350);
+        // None: GatewaySetupPortProbe::canBind. Called on a worker thread by the delayed probe.
+        PortBindCheck canBind = {};
+    };
+
+    inline static const QString resolveIssuesMessage = QStringLiteral("Resolve highlighted issues before continuing.");
+    inline static const QString noFreePortMessage =
+        QStringLiteral("Could not find a free port. Close other apps using DICOM ports and try again.");
+    inline static const QString retentionMissingMessage =
+        QStringLiteral("Enter a valid retention value before finishing setup.");
+    inline static const QString folderPermissionsMessage =
+        QStringLiteral("Could not save folder permissions. Choose a different folder.");
+    inline static const QString signInInputMissingMessage = QStringLiteral("Enter both email and password to sign in.");
+    inline static const QString signInFailedMessage = QStringLiteral("Sign in failed.");
+    static constexpr double listenerStartTimeoutSeconds = 2.0;
+    static constexpr qint64 setupVersion = 1;
+
+    // With the application object's settings, store and sign-in model.
+    explicit GatewaySetupWizardViewModel(QObject* parent = nullptr);
+    // Reads the draft from the saved settings, schedules a port probe and validates.
+    GatewaySetupWizardViewModel(Services services, Options options, QObject* parent = nullptr);
+    ~GatewaySetupWizardViewModel() override;
+
+    GatewaySetupStep step() const { return m_step; }
+    void setStep(GatewaySetupStep step);
+    const GatewaySetupDraft& draft() const { return m_draft; }
+
+    // Draft fields as the pages write them: stored and announced, nothing more.
+    QString aeTitle() const { return m_draft.aeTitle; }
+    void setAETitle(const QString& aeTitle);
+    QString portText() const { return m_draft.portText; }
+    bool advertiseWithBonjour() const { return m_draft.advertiseWithBonjour; }
+    void setAdvertiseWithBonjour(bool advertise);
+    const std::optional<QString>& destinationFolder() const { return m_draft.destinationFolder; }
+    void setDestinationFolder(std::optional<QString> folder);
+    QString destinationFolderPath() const { return m_draft.destinationFolder.value_or(QString()); }
+    void setDestinationFolderPath(const QString& folder);
+    GatewayAutoDeleteMode autoDeleteMode() const { return m_draft.autoDeleteMode; }
+    QString autoDeleteValueText() const { return m_draft.autoDeleteValueText; }
+    QString accountEmail() const { return m_draft.accountEmail; }
+    void setAccountEmail(const QString& email);
+    QString accountPassword() const { return m_draft.accountPassword; }
+    void setAccountPassword(const QString& password);
+    QString listenerAddress() const { return m_draft.listenerAddress; }
+    void setListenerAddress(const QString& address);
+
+    const std::optional<QString>& validationMessage() const { return m_validationMessage; }
+    QString validationMessageText() const { return m_validationMessage.value_or(QString()); }
+    const std::optional<QString>& accountMessage() const { return m_accountMessage; }
+    QString accountMessageText() const { return m_accountMessage.value_or(QString()); }
+    void setAccountMessage(std::optional<QString> message);
+    bool accountMessageIsError() const { return m_accountMessageIsError; }
+    void setAccountMessageIsError(bool isError);
+    bool isApplying() const { return m_isApplying; }
+    bool isCheckingPortAvailability() const { return m_isCheckingPortAvailability; }
+    bool isCheckingFolderAccess() const { return m_isCheckingFolderAccess; }
+    const QList<GatewaySetupIssue>& validationIssues() const { return m_validationIssues; }
+    const GatewaySetupPreflightResult& summaryPreflightResult() const { return m_summaryPreflightResult; }
+    const QList<GatewaySetupPreflightCheck>& summaryPreflightChecks() const { return m_summaryPreflightChecks; }
+
+    // The draft port, when it is a whole number from 1 to 65535.
+    std::optional<qint64> parsedPort() const;
+    // The draft retention count as a whole number (not range-checked).
+    std::optional<qint64> parsedAutoDeleteValue() const;
+    const std::optional<qint64>& checkedPort() const { return m_checkedPort; }
+    const std::optional<bool>& checkedPortAvailable() const { return m_checkedPortAvailable; }
+    const std::optional<QString>& listenerStartupFailureMessage() const { return m_listenerStartupFailureMessage; }
+    // The listener page clears it on an AE title edit, the local files page on a folder change.
+    Q_INVOKABLE void clearListenerStartupFailureMessage();
+    // So that the next folder check is not answered from the one-entry cache.
+    Q_INVOKABLE void clearCachedFolderValidationPath();
+
+    // Gates of the step machine.
+    bool canGoBack() const;
+    bool canContinue() const;
+    bool canFinish() const;
+    // The step's issues; for the summary step, those the preflight checks raise.
+    QList<GatewaySetupIssue> issues(GatewaySetupStep step) const;
+    std::optional<GatewaySetupIssue> firstBlockingIssue(GatewaySetupStep step) const;
+    std::optional<QString> aeTitleHint() const;
+    QString aeTitleHintText() const { return aeTitleHint().value_or(QString()); }
+    bool aeTitleHasError() const;
+
+    // Recomputes every issue and check; checkPort first checks the port at once, checkFolder checks
+    // the folder again even when it is unchanged.
+    Q_INVOKABLE void refreshValidation(bool checkPort, bool checkFolder);
+    // Revalidates the step and moves on when it may; otherwise shows why not.
+    Q_INVOKABLE void continueFromCurrentStep();
+    Q_INVOKABLE void goBack();
+    Q_INVOKABLE void revalidateCurrentStep();
+    Q_INVOKABLE void showBlockingMessage(GatewaySetupStep step);
+    // Moves to the fix's step, does its work and revalidates that step.
+    void applyFixAction(GatewaySetupIssueFixAction action);
+
+    // Only the numeric characters are kept; a port edit is probed after the pause.
+    Q_INVOKABLE void updatePortText(const QString& text);
+    void setAutoDeleteMode(GatewayAutoDeleteMode mode);
+    Q_INVOKABLE void updateAutoDeleteValueText(const QString& text);
+    Q_INVOKABLE void applyFormattedAETitle();
+    Q_INVOKABLE void restoreRecommendedListenerDefaults();
+    Q_INVOKABLE void restoreRecommendedLocalDefaults();
+
+    // Port and folder probes.
+    // The gateway's own running listener holds the port: free; otherwise whether it can be opened.
+    bool isPortAvailable(qint64 port) const;
+    static std::optional<qint64> findAvailablePort(qint64 start, const std::function<bool(qint64)>& isAvailable);
+    Q_INVOKABLE void checkPortAvailabilityNow();
+    Q_INVOKABLE void schedulePortAvailabilityCheck();
+    Q_INVOKABLE void suggestAvailablePort();
+    FolderValidationResult validateDestinationFolder(bool force);
+    static bool probeFolderWritable(const QString& folder);
+
+    // Saves the draft, restarts the listener with it and, once it runs, records setup as completed.
+    // True when all of that happened; otherwise validationMessage says why.
+    QCoro::Task<bool> apply();
+    QCoro::Task<> signIn();
+    QCoro::Task<> signOut();
+
+    // The summary step.
+    QList<GatewaySetupSummaryRow> summaryRows() const;
+    QString autoDeleteSummaryText() const;
+    QString accountSummaryText() const;
+    // The setup summary of the current rows and checks.
+    QString summaryText(const QDateTime& exportedAt) const;
+    static QString summaryText(const QList<GatewaySetupSummaryRow>& rows, const QList<GatewaySetupPreflightCheck>& checks,
+                               const QDateTime& exportedAt);
+    static QString summaryPDFFileName(const QDateTime& date);
+
+signals:
+    void changed();
+
+private:
+    QList<GatewaySetupIssue> listenerIssues() const;
+    QList<GatewaySetupIssue> localFilesIssues(bool forceFolderCheck);
+    void refreshListenerAddress();
+    void clearPortCheck();
+    void cancelPortProbe();
+    void startPortProbe();
+    QCoro::Task<> runPortProbe(qint64 port, quint64 generation);
+    void revalidate(GatewaySetupStep step);
+    QCoro::Task<bool> finishApply();
+    void setValidationMessage(std::optional<QString> message);
+
+    Settings& m_settings;
+    Store& m_store;
+    BrivelAuthViewModel& m_auth;
+    PortBindCheck m_canBind;
+
+    GatewaySetupStep m_step = GatewaySetupStep::welcome;
+    GatewaySetupDraft m_draft;
+    std::optional<QString> m_validationMessage;
+    std::optional<QString> m_accountMessage;
+    bool m_accountMessageIsError = false;
+    bool m_isApplying = false;
+    QList<GatewaySetupIssue> m_validationIssues;
+    GatewaySetupPreflightResult m_summaryPreflightResult;
+    QList<GatewaySetupPreflightCheck> m_summaryPreflightChecks;
+    bool m_isCheckingPortAvailability = false;
+    bool m_isCheckingFolderAccess = false;
+
+    std::optional<qint64> m_checkedPort;
+    std::optional<bool> m_checkedPortAvailable;   // set and cleared with m_checkedPort
+    std::optional<QString> m_cachedFolderValidationPath;
+    FolderValidationResult m_cachedFolderValidationResult;
+    std::optional<QString> m_listenerStartupFailureMessage;
+
+    QTimer m_portProbeDelay;       // the pause after the last port edit
+    qint64 m_portToProbe = 0;
+    quint64 m_portProbeGeneration = 0;   // moves on with every cancel: an older probe's result is dropped
+    QThreadPool m_probePool;       // last: drained first
+};
