@@ -1,0 +1,37 @@
+#pragma once
+
+#include "KorDCMCore/DicomFileValidationCode.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// One problem met by an import or export job.
+struct ImportActivityError {
+    QDateTime date;   // when it was recorded
+    std::optional<QString> referencedInstanceUid;
+    std::optional<QString> source;
+    std::optional<QString> reason;
+    std::optional<QString> filePath;
+    std::optional<DicomFileValidationCode> validationErrorCode;
+
+    // date is now; filePath is the URL's path (none without a URL).
+    static ImportActivityError make(std::optional<QString> referencedInstanceUid, std::optional<QString> source,
+                                    std::optional<QString> reason, const std::optional<QUrl>& url,
+                                    std::optional<DicomFileValidationCode> validationErrorCode,
+                                    const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+    // A new random UUID text on every read: the error's identity in a list, never stored.
+    QString id() const;
+
+    // "date" always, the other keys only when present; throws JsonDecodingError.
+    QJsonObject toJson() const;
+    static ImportActivityError fromJson(const QJsonObject& json);
+
+    bool operator==(const ImportActivityError&) const = default;
+};
+
+size_t qHash(const ImportActivityError& error, size_t seed = 0);
