@@ -4,6 +4,7 @@
 #include "KorUtils/Log.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -50,6 +51,13 @@ bool isArchive(const QString& path)
 {
     const QString extension = QFileInfo(path).suffix().toLower();
     return extension == QStringLiteral("zip") || extension == QStringLiteral("rar");
+}
+
+std::optional<QString> fileInside(const QString& folder, const QString& name)
+{
+    if (name.isEmpty() || QDir::isAbsolutePath(name) || name.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return std::nullopt;
+    return QDir(folder).filePath(name);
 }
 
 bool isDirectory(const QString& path)

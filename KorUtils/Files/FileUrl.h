@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Small questions about files the family's applications import.
 namespace FileUrl {
 
@@ -20,5 +22,9 @@ bool isArchive(const QString& path);
 // True when the path names a directory (symbolic links followed); false for anything else,
 // a missing path included.
 bool isDirectory(const QString& path);
+
+// The file `name` inside the folder. Absolute names and names that climb out with ".." are refused:
+// none.
+std::optional<QString> fileInside(const QString& folder, const QString& name);
 
 } // namespace FileUrl

@@ -1,5 +1,6 @@
 #include "KorUtils/Image/ImageOperations.h"
 
+#include "KorUtils/Files/FileUrl.h"
 #include "KorUtils/Log.h"
 
 #include <QBuffer>
@@ -98,16 +99,9 @@ std::optional<QImage> combine(const QImage& image, const QImage& top)
     return result;
 }
 
-std::optional<QString> fileInside(const QString& folder, const QString& name)
-{
-    if (name.isEmpty() || QDir::isAbsolutePath(name) || name.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-        return std::nullopt;
-    return QDir(folder).filePath(name);
-}
-
 void writeToTemp(const QImage& image, const QString& name)
 {
-    const std::optional<QString> path = fileInside(QDir::tempPath(), name);
+    const std::optional<QString> path = FileUrl::fileInside(QDir::tempPath(), name);
     if (!path)
         return;
     Log::d(QString::fromLatin1(QCryptographicHash::hash(path->toUtf8(), QCryptographicHash::Sha256).toHex()),
@@ -121,13 +115,13 @@ void writeToTemp(const QImage& image, const QString& name)
 
 void savePNG(const QImage& image, const QString& folder, const QString& name)
 {
-    if (const std::optional<QString> path = fileInside(folder, name + QStringLiteral(".png")))
+    if (const std::optional<QString> path = FileUrl::fileInside(folder, name + QStringLiteral(".png")))
         write(image, *path, "PNG", QStringLiteral("savePNG(path:name:)"));
 }
 
 std::optional<QString> saveJPEG(const QImage& image, const QString& folder, const QString& name)
 {
-    const std::optional<QString> path = fileInside(folder, name + QStringLiteral(".jpg"));
+    const std::optional<QString> path = FileUrl::fileInside(folder, name + QStringLiteral(".jpg"));
     if (path)
         write(image, *path, "JPEG", QStringLiteral("saveJPEG(to:name:)"));
     return path;

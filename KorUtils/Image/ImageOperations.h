@@ -29,12 +29,10 @@ QImage flipHorizontal(const QImage& image);   // mirrored left to right
 // output) when their sizes differ.
 std::optional<QImage> combine(const QImage& image, const QImage& top);
 
-// The file `name` inside the folder. Absolute names and names that climb out with ".." are refused:
-// none, and nothing is written.
-std::optional<QString> fileInside(const QString& folder, const QString& name);
 // PNG into the temporary folder; the destination is logged by its hash only.
 void writeToTemp(const QImage& image, const QString& name);
-// `name` + ".png" / ".jpg" in the folder; a failed write is logged. saveJPEG returns the path
+// `name` + ".png" / ".jpg" in the folder; a name that would leave the folder (absolute, "..") is
+// refused and nothing is written; a failed write is logged. saveJPEG returns the path
 // whether or not it was written, none for a refused name.
 void savePNG(const QImage& image, const QString& folder, const QString& name);
 std::optional<QString> saveJPEG(const QImage& image, const QString& folder, const QString& name);
