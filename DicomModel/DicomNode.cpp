@@ -67,8 +67,8 @@ DicomNode DicomNode::fromDictionary(const QVariantMap& dictionary)
     node.name = text(dictionary, QStringLiteral("Description"));
     node.port = text(dictionary, QStringLiteral("Port"));
     node.aetitle = text(dictionary, QStringLiteral("AETitle"));
-    node.transferSyntax = TransferSyntax::fromRawValue(integer(dictionary, QStringLiteral("transferSyntax")).value_or(2))
-                              .value_or(TransferSyntax::EXS_LittleEndianExplicit);
+    const qint64 syntax = integer(dictionary, QStringLiteral("transferSyntax")).value_or(2);
+    node.transferSyntax = TransferSyntax::fromRawValue(syntax).value_or(TransferSyntax::EXS_LittleEndianExplicit);
     node.retrieveMode = RetrieveModeType::fromRawValue(integer(dictionary, QStringLiteral("retrieveMode")).value_or(1))
                             .value_or(RetrieveModeType::cget);
     // A boolean is taken as it is; forms that marked the node by the key alone count as present.
@@ -78,9 +78,10 @@ DicomNode DicomNode::fromDictionary(const QVariantMap& dictionary)
     node.icon = text(dictionary, QStringLiteral("icon"));
     node.tlsSettings = TlsSettings::fromDictionary(dictionary);
 
-    if (const std::optional<qint64> raw = integer(dictionary, QStringLiteral("WADOTransferSyntax")))
-        node.wadoSettings.retrieveSyntax =
-            SupportedWadoTransferSyntaxType::fromRawValue(*raw).value_or(SupportedWadoTransferSyntaxType::explicitLittleEndian);
+    if (const std::optional<qint64> raw = integer(dictionary, QStringLiteral("WADOTransferSyntax"))) {
+        node.wadoSettings.retrieveSyntax = SupportedWadoTransferSyntaxType::fromRawValue(*raw).value_or(
+            SupportedWadoTransferSyntaxType::explicitLittleEndian);
+    }
     node.wadoSettings.https = integer(dictionary, QStringLiteral("WADOhttps")) == 1;
     if (node.retrieveMode == RetrieveModeType::wado) {
         node.wadoSettings.port = integer(dictionary, QStringLiteral("WADOPort"));

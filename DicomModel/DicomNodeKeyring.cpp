@@ -59,8 +59,9 @@ void DicomNodeKeyring::setWadoPassword(const QString& nodeId, const std::optiona
     GError* error = nullptr;
     if (password) {
         const QByteArray label = "WADO password of DICOM node " + node;
-        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(), password->toUtf8().constData(),
-                                   nullptr, &error, "node", node.constData(), nullptr);
+        const QByteArray secret = password->toUtf8();
+        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(), nullptr,
+                                   &error, "node", node.constData(), nullptr);
     } else {
         secret_password_clear_sync(schema(), nullptr, &error, "node", node.constData(), nullptr);
     }

@@ -48,7 +48,8 @@ WadoSettings WadoSettings::fromJson(const QJsonObject& json)
     settings.url = optionalText(json, QStringLiteral("url"));
     settings.password = optionalText(json, QStringLiteral("password"));
     settings.username = optionalText(json, QStringLiteral("username"));
-    settings.retrieveSyntax = SupportedWadoTransferSyntaxType::fromJson(required(json, QStringLiteral("retrieveSyntax")));
+    settings.retrieveSyntax =
+        SupportedWadoTransferSyntaxType::fromJson(required(json, QStringLiteral("retrieveSyntax")));
     settings.https = boolean(required(json, QStringLiteral("https")), QStringLiteral("https"));
     return settings;
 }

@@ -26,7 +26,7 @@ void ActionLog::addData(const QVariantList& data, const LogSite& site)
         if (value.isValid() && !value.isNull())
             texts << Log::text(value);
     }
-    append(stamp(m_clock()) + QStringLiteral(" | ") + place(site) + QStringLiteral(" | ") + texts.join(QStringLiteral("; ")));
+    addMessage(texts.join(QStringLiteral("; ")), site);
 }
 
 QString ActionLog::getLog() const

@@ -47,8 +47,9 @@ const char* ImportActivity::Source::rawText(Value value)
 
 const QList<ImportActivity::Source>& ImportActivity::Source::allCases()
 {
-    static const QList<Source> cases{files, folder, archive, url, qrCode, cget, cmove, wado, airdrop, sampleImages,
-                                     exportCmove, exportZip, brivelStow, brivelWado, anonymize, backup, splitMultiframe};
+    static const QList<Source> cases{files,      folder,     archive,   url,         qrCode,    cget,
+                                     cmove,      wado,       airdrop,   sampleImages, exportCmove, exportZip,
+                                     brivelStow, brivelWado, anonymize, backup,      splitMultiframe};
     return cases;
 }
 
@@ -404,8 +405,8 @@ std::optional<QString> ImportActivity::etaString() const
         start = m_startTime;
     }
     const double elapsed = start.msecsTo(m_clock()) / 1000.0;
-    const double estimate =
-        std::ceil(elapsed / static_cast<double>(completed) * (static_cast<double>(total) - static_cast<double>(completed)));
+    const double remaining = static_cast<double>(total) - static_cast<double>(completed);
+    const double estimate = std::ceil(elapsed / static_cast<double>(completed) * remaining);
     // 2^63 is the first double outside a 64-bit count.
     if (!std::isfinite(estimate) || estimate >= 9223372036854775808.0 || estimate < -9223372036854775808.0)
         return std::nullopt;

@@ -5,8 +5,9 @@
 #include <QHash>
 #include <QUuid>
 
-ImportActivityError ImportActivityError::make(std::optional<QString> referencedInstanceUid, std::optional<QString> source,
-                                              std::optional<QString> reason, const std::optional<QUrl>& url,
+ImportActivityError ImportActivityError::make(std::optional<QString> referencedInstanceUid,
+                                              std::optional<QString> source, std::optional<QString> reason,
+                                              const std::optional<QUrl>& url,
                                               std::optional<DicomFileValidationCode> validationErrorCode,
                                               const QDateTime& now)
 {

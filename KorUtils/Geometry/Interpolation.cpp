@@ -9,7 +9,8 @@ CGPoint lerp(CGPoint point, const CGRect& rect)
 
 CGPoint ilerp(CGPoint point, const CGRect& rect)
 {
-    return {(point.x - rect.minX()) / (rect.maxX() - rect.minX()), (point.y - rect.minY()) / (rect.maxY() - rect.minY())};
+    return {(point.x - rect.minX()) / (rect.maxX() - rect.minX()),
+            (point.y - rect.minY()) / (rect.maxY() - rect.minY())};
 }
 
 CGPoint clamp(CGPoint point, const CGRect& rect)
