@@ -305,7 +305,6 @@ void ImportActivity::takeByteSample()
     }
 
 GUARDED_GETTER(QUuid, id, m_id)
-GUARDED_SETTER(QUuid, setId, m_id)
 GUARDED_GETTER(QDateTime, date, m_date)
 GUARDED_SETTER(QDateTime, setDate, m_date)
 GUARDED_GETTER(QList<QUrl>, urls, m_urls)
@@ -497,7 +496,10 @@ std::unique_ptr<ImportActivity> ImportActivity::fromJson(const QJsonObject& json
     }
 
     auto activity = std::make_unique<ImportActivity>(source, nullptr, true, std::move(clock));
-    activity->setId(id);
+    {
+        std::lock_guard lock(activity->m_mutex);
+        activity->m_id = id;
+    }
     activity->setStatus(status);
     activity->setFailReason(failReason);
     activity->setUrls(urls);

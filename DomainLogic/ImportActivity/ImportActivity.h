@@ -100,8 +100,7 @@ public:
     // One shared placeholder (source cget), made once; it tracks nothing.
     static ImportActivity& placeholder();
 
-    QUuid id() const;
-    void setId(QUuid id);
+    QUuid id() const;   // drawn at creation (or read from JSON) and kept for the life of the activity
     QDateTime date() const;
     void setDate(QDateTime date);
     QList<QUrl> urls() const;
@@ -178,7 +177,7 @@ private:
     std::shared_ptr<ImportProgress> m_observedProgress;
 
     mutable std::mutex m_mutex;   // guards everything below
-    QUuid m_id = QUuid::createUuid();
+    QUuid m_id = QUuid::createUuid();   // set once: only fromJson() replaces it, before anyone sees it
     QDateTime m_date;
     QList<QUrl> m_urls;
     std::optional<Info> m_info;

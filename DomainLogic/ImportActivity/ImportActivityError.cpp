@@ -3,7 +3,6 @@
 #include "KorUtils/PropertyWrappers/JsonCoding.h"
 
 #include <QHash>
-#include <QUuid>
 
 ImportActivityError ImportActivityError::make(std::optional<QString> referencedInstanceUid,
                                               std::optional<QString> source, std::optional<QString> reason,
@@ -22,9 +21,10 @@ ImportActivityError ImportActivityError::make(std::optional<QString> referencedI
     return error;
 }
 
-QString ImportActivityError::id() const
+bool ImportActivityError::operator==(const ImportActivityError& other) const
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return date == other.date && referencedInstanceUid == other.referencedInstanceUid && source == other.source
+           && reason == other.reason && filePath == other.filePath && validationErrorCode == other.validationErrorCode;
 }
 
 QJsonObject ImportActivityError::toJson() const

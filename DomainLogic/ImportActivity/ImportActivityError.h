@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QUrl>
+#include <QUuid>
 
 #include <optional>
 
@@ -24,14 +25,19 @@ struct ImportActivityError {
                                     std::optional<DicomFileValidationCode> validationErrorCode,
                                     const QDateTime& now = QDateTime::currentDateTimeUtc());
 
-    // A new random UUID text on every read: the error's identity in a list, never stored.
-    QString id() const;
+    // The error's identity in a list: drawn once when the error is made or read, kept by its copies,
+    // never stored.
+    QString id() const { return m_id; }
 
     // "date" always, the other keys only when present; throws JsonDecodingError.
     QJsonObject toJson() const;
     static ImportActivityError fromJson(const QJsonObject& json);
 
-    bool operator==(const ImportActivityError&) const = default;
+    // The six fields above; the id takes no part.
+    bool operator==(const ImportActivityError& other) const;
+
+private:
+    QString m_id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 };
 
 size_t qHash(const ImportActivityError& error, size_t seed = 0);

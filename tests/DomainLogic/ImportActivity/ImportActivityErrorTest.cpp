@@ -20,7 +20,8 @@ TEST(ImportActivityErrorTest, AnErrorWithNothingButItsDateRoundTrips)
     EXPECT_EQ(full.filePath, QStringLiteral("/in/a.dcm"));
     EXPECT_EQ(ImportActivityError::fromJson(full.toJson()), full);
     EXPECT_EQ(qHash(ImportActivityError::fromJson(full.toJson())), qHash(full));
-    EXPECT_NE(full.id(), full.id());
+    EXPECT_EQ(full.id(), full.id());   // stable for the life of the error
+    EXPECT_NE(full.id(), ImportActivityError::fromJson(full.toJson()).id());
 
     ImportActivityError copy = full;
     copy.reason = QStringLiteral("changed");

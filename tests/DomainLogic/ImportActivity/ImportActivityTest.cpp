@@ -62,9 +62,10 @@ TEST_F(ImportActivityTest, ARealStatusChangeStampsTheTimeLaterAndTellsTheOwnerOn
 TEST_F(ImportActivityTest, ActivitiesAreEqualByIdDateAndSource)
 {
     const auto a = std::make_unique<ImportActivity>(ImportActivity::Source::wado, nullptr, true, clock);
-    const auto b = std::make_unique<ImportActivity>(ImportActivity::Source::wado, nullptr, true, clock);
-    EXPECT_FALSE(*a == *b);
-    b->setId(a->id());
+    EXPECT_FALSE(*a == *std::make_unique<ImportActivity>(ImportActivity::Source::wado, nullptr, true, clock));
+    const QUuid id = a->id();
+    EXPECT_EQ(a->id(), id);
+    const std::unique_ptr<ImportActivity> b = ImportActivity::fromJson(a->toJson(), clock);
     b->setStatus(ImportActivity::Status::completed);
     b->setUrls({QUrl(QStringLiteral("file:///x"))});
     EXPECT_TRUE(*a == *b);
