@@ -2,7 +2,7 @@
 
 const QList<KeyBoardKeyCode>& KeyBoardKeyCode::allCases()
 {
-    static const QList<KeyBoardKeyCode> cases{letterA, letterD, backspace, escape, delete_, keyboardSpacebar,
+    static const QList<KeyBoardKeyCode> cases{letterA, letterD, backspace, escape, deleteKey, keyboardSpacebar,
                                               keyboardRightArrow, keyboardLeftArrow, keyboardDownArrow,
                                               keyboardUpArrow};
     return cases;
@@ -15,7 +15,7 @@ Qt::Key KeyBoardKeyCode::qtKey() const
     case letterD: return Qt::Key_D;
     case backspace: return Qt::Key_Backspace;
     case escape: return Qt::Key_Escape;
-    case delete_: return Qt::Key_Delete;
+    case deleteKey: return Qt::Key_Delete;
     case keyboardSpacebar: return Qt::Key_Space;
     case keyboardRightArrow: return Qt::Key_Right;
     case keyboardLeftArrow: return Qt::Key_Left;

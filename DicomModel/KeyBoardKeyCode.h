@@ -13,7 +13,7 @@ public:
         letterD = 2,
         backspace = 51,
         escape = 53,
-        delete_ = 117,
+        deleteKey = 117,
         keyboardSpacebar = 49,
         keyboardRightArrow = 124,
         keyboardLeftArrow = 123,

@@ -2,8 +2,8 @@
 
 const QList<UIKeyboardType>& UIKeyboardType::allCases()
 {
-    static const QList<UIKeyboardType> cases{default_, asciiCapable, numbersAndPunctuation, URL, numberPad, phonePad,
-                                             namePhonePad, emailAddress, decimalPad, twitter, webSearch,
-                                             asciiCapableNumberPad};
+    static const QList<UIKeyboardType> cases{defaultKeyboard, asciiCapable, numbersAndPunctuation, URL,
+                                             numberPad,       phonePad,     namePhonePad,          emailAddress,
+                                             decimalPad,      twitter,      webSearch,             asciiCapableNumberPad};
     return cases;
 }

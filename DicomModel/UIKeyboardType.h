@@ -6,7 +6,7 @@
 class UIKeyboardType : public RawValueEnum<UIKeyboardType> {
 public:
     enum Value : qint64 {
-        default_ = 0,
+        defaultKeyboard = 0,
         asciiCapable = 1,
         numbersAndPunctuation = 2,
         URL = 3,

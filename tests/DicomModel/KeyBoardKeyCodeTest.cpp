@@ -8,7 +8,7 @@ TEST(KeyBoardKeyCodeTest, KeyCodesKeyboardTypesAndGreys)
 {
     EXPECT_EQ(KeyBoardKeyCode::fromRawValue(1), std::nullopt);
     EXPECT_EQ(KeyBoardKeyCode::fromRawValue(51), KeyBoardKeyCode::backspace);
-    EXPECT_EQ(KeyBoardKeyCode::fromRawValue(117), KeyBoardKeyCode::delete_);
+    EXPECT_EQ(KeyBoardKeyCode::fromRawValue(117), KeyBoardKeyCode::deleteKey);
     for (const KeyBoardKeyCode& code : KeyBoardKeyCode::allCases())
         EXPECT_EQ(KeyBoardKeyCode::fromQtKey(code.qtKey()), code);
     EXPECT_EQ(KeyBoardKeyCode::fromQtKey(Qt::Key_Z), std::nullopt);
