@@ -50,3 +50,13 @@ QString AppInfo::build()
 {
     return stringOrUnknown(QStringLiteral("CFBundleVersion"));
 }
+
+QString AppInfo::regulatoryDeviceLabel()
+{
+    return QStringLiteral("BrivelMD medical image viewer");
+}
+
+QString AppInfo::regulatoryManufacturerLabel()
+{
+    return QStringLiteral("Brivel");
+}

@@ -18,4 +18,8 @@ public:
     static QString name();      // "CFBundleDisplayName", or empty
     static QString version();   // "CFBundleShortVersionString", or "Unknown"
     static QString build();     // "CFBundleVersion", or "Unknown"
+
+    // The regulatory labels the viewer BrivelMD shows in its about window.
+    static QString regulatoryDeviceLabel();
+    static QString regulatoryManufacturerLabel();
 };

@@ -24,6 +24,7 @@ BUILD_PACKAGES="
     qcoro-qt6-dev qtkeychain-qt6-dev
     libdcmtk-dev
     libsqlite3-dev libsqlitecpp-dev
+    libmeshoptimizer-dev libsecret-1-dev
     libarchive-dev
     libicu-dev
     libavahi-client-dev

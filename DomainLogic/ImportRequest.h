@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// The details of a study shared through a magic link of the cloud service.
+struct MagicLinkImportRequest {
+    qint64 id = 0;
+    QString patientName;
+    std::optional<QString> phoneNumber;
+    std::optional<QDateTime> expireDate;
+    QString email;
+    std::optional<QString> message;
+
+    bool operator==(const MagicLinkImportRequest&) const = default;
+};
+
+// A request to import one item, named by its URL; the URL stays as built, the share may be given later.
+struct ImportRequest {
+    const QUrl url;
+    std::optional<MagicLinkImportRequest> magicLinkItem;
+};

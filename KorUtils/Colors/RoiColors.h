@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+
+// The colours regions of interest are drawn with: a palette of eight that repeats, and the text
+// colour (black or white) that reads on each.
+class RoiColors {
+public:
+    RoiColors() = delete;
+
+    // green, red, purple, blue, orange, teal, indigo, pink
+    static const QList<QColor>& colors();
+    // colors()[index mod 8]; a negative index counts from the end of the palette.
+    static QColor color(qint64 index);
+    // Black when 0.2126·r + 0.7152·g + 0.0722·b > 0.5, else white. QColor keeps 16 bits per
+    // component, so a colour given as exact floats is judged by the second form.
+    static QColor labelTextColor(const QColor& color);
+    static QColor labelTextColor(double red, double green, double blue);
+};

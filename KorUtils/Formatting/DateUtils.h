@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+
+#include <optional>
+
+// DICOM date and time texts read into dates and written back, and the display forms of dates in the
+// family's views. Dates read from DICOM texts are in the system's time zone; a time read alone
+// falls on 1 January 2000. Month and day names follow the default locale.
+class DateUtils {
+public:
+    DateUtils() = delete;
+
+    // "yyyy.MM.dd", "yyyyMMdd", "yyyyMM" or "yyyy" by length (any other length reads as "yyyyMMdd");
+    // none for no text, a text with "-" or one that does not match.
+    static std::optional<QDateTime> getDate(const std::optional<QString>& dicomDate);
+    // getDate() written "dd/MM/yyyy".
+    static std::optional<QString> convertDate(const std::optional<QString>& dicomDate);
+    // The part before the first "." (fractions ignored) read as "HH", "HHmm", "HH:mm:ss" or "HHmmss".
+    static std::optional<QDateTime> convertTime(const std::optional<QString>& dicomTime);
+    // convertTime() written "HH:mm:ss".
+    static std::optional<QString> convertTimeText(const std::optional<QString>& dicomTime);
+
+    // The display forms; no date gives "-".
+    static QString format(const std::optional<QDateTime>& date, const QTimeZone& timeZone);   // 2024/03/15 14:30:05
+    static QString dobFormat(const std::optional<QDateTime>& date);                 // 2024/12/30, system zone
+    static QString genericDateformatWithDay(const std::optional<QDateTime>& date);  // Fri, 15 Mar 2024, UTC
+    static QString genericDateformat(const std::optional<QDateTime>& date);         // Mar 15, 2024, system zone
+    static QString referencesDateformat(const std::optional<QDateTime>& date);      // 15 Mar, 2024, UTC
+    static QString dateTimeformat(const std::optional<QDateTime>& date);            // 15 Mar 2024 - 14:30, UTC
+    static QString genericDateTimeformat(const std::optional<QDateTime>& date);     // Mar 15, 2024 - 14:30, system zone
+    static QString dateTimeformatCurrentTimeZone(const std::optional<QDateTime>& date);   // 15 Mar 2024 - 14:30
+    static QString timeformat(const std::optional<QDateTime>& date);                // 14:30:05, system zone
+
+    // The year of the moment, at least four digits ("2031").
+    static QString year(const QDateTime& now = QDateTime::currentDateTime());
+};

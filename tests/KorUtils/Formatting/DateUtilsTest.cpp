@@ -1,0 +1,90 @@
+#include "KorUtils/Formatting/DateUtils.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+// Every test of this file sees the same zone (two hours east of UTC in March) and English names.
+class DateUtilsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    static QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+    {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::systemTimeZone());
+    }
+};
+
+} // namespace
+
+TEST_F(DateUtilsTest, DicomDatesAreReadByTheirLength)
+{
+    const struct { const char* name; std::optional<QString> text; std::optional<QDateTime> date; } cases[] = {
+        {"nothing", std::nullopt, std::nullopt},
+        {"empty", QString(), std::nullopt},
+        {"with a hyphen", QStringLiteral("2024-03-15"), std::nullopt},
+        {"eight digits", QStringLiteral("20240315"), local(2024, 3, 15)},
+        {"ten with full stops", QStringLiteral("2024.03.15"), local(2024, 3, 15)},
+        {"year and month", QStringLiteral("202403"), local(2024, 3, 1)},
+        {"year", QStringLiteral("2024"), local(2024, 1, 1)},
+        {"seven digits read as eight", QStringLiteral("2024031"), std::nullopt},
+        {"no date", QStringLiteral("20241332"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DateUtils::getDate(c.text), c.date);
+    }
+    EXPECT_EQ(DateUtils::convertDate(QStringLiteral("20240315")), QStringLiteral("15/03/2024"));
+    EXPECT_EQ(DateUtils::convertDate(QStringLiteral("x")), std::nullopt);
+}
+
+TEST_F(DateUtilsTest, DicomTimesIgnoreFractionsAndAreReadByTheirLength)
+{
+    const struct { const char* name; std::optional<QString> text; std::optional<QString> time; } cases[] = {
+        {"nothing", std::nullopt, std::nullopt},
+        {"dots only", QStringLiteral("..."), std::nullopt},
+        {"six digits and a fraction", QStringLiteral("143005.123456"), QStringLiteral("14:30:05")},
+        {"hour and minute", QStringLiteral("1430"), QStringLiteral("14:30:00")},
+        {"with colons", QStringLiteral("14:30:05"), QStringLiteral("14:30:05")},
+        {"hour", QStringLiteral("07"), QStringLiteral("07:00:00")},
+        {"no time", QStringLiteral("256000"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DateUtils::convertTimeText(c.text), c.time);
+    }
+}
+
+TEST_F(DateUtilsTest, DisplayFormsSeeTheirOwnZone)
+{
+    // 23:30 UTC on 14 March is already 15 March in the system's zone.
+    const QDateTime moment(QDate(2024, 3, 14), QTime(23, 30, 5), QTimeZone::utc());
+    const struct { const char* name; QString text; const char* expected; } cases[] = {
+        {"format in UTC", DateUtils::format(moment, QTimeZone::utc()), "2024/03/14 23:30:05"},
+        {"dobFormat", DateUtils::dobFormat(local(2024, 12, 30)), "2024/12/30"},
+        {"genericDateformatWithDay", DateUtils::genericDateformatWithDay(moment), "Thu, 14 Mar 2024"},
+        {"genericDateformat", DateUtils::genericDateformat(moment), "Mar 15, 2024"},
+        {"referencesDateformat", DateUtils::referencesDateformat(moment), "14 Mar, 2024"},
+        {"dateTimeformat", DateUtils::dateTimeformat(moment), "14 Mar 2024 - 23:30"},
+        {"genericDateTimeformat", DateUtils::genericDateTimeformat(moment), "Mar 15, 2024 - 00:30"},
+        {"dateTimeformatCurrentTimeZone", DateUtils::dateTimeformatCurrentTimeZone(moment), "15 Mar 2024 - 00:30"},
+        {"timeformat", DateUtils::timeformat(moment), "00:30:05"},
+        {"no date", DateUtils::timeformat(std::nullopt), "-"},
+        {"no date with a zone", DateUtils::format(std::nullopt, QTimeZone::utc()), "-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.text, QString::fromLatin1(c.expected));
+    }
+    EXPECT_EQ(DateUtils::year(local(2031, 6, 1)), QStringLiteral("2031"));
+    EXPECT_EQ(DateUtils::year(local(987, 6, 1)), QStringLiteral("0987"));
+}
