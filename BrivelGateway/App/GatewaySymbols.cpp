@@ -32,7 +32,14 @@ QString resourcePath(const QString& name)
                                     squareAndArrowDownFill,
                                     squareGrid2x2Fill,
                                     tablecells,
-                                    trayAndArrowDownFill};
+                                    trayAndArrowDownFill,
+                                    trash,
+                                    clock,
+                                    magnifyingglass,
+                                    xmark,
+                                    xmarkCircleFill,
+                                    tray,
+                                    squareStack3dUp};
     for (const QString& symbol : known) {
         if (symbol == name)
             return QStringLiteral(":/symbols/") + name + QStringLiteral(".svg");

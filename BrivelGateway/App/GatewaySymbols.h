@@ -32,6 +32,13 @@ inline const QString squareAndArrowDownFill = QStringLiteral("square.and.arrow.d
 inline const QString squareGrid2x2Fill = QStringLiteral("square.grid.2x2.fill");
 inline const QString tablecells = QStringLiteral("tablecells");
 inline const QString trayAndArrowDownFill = QStringLiteral("tray.and.arrow.down.fill");
+inline const QString trash = QStringLiteral("trash");
+inline const QString clock = QStringLiteral("clock");
+inline const QString magnifyingglass = QStringLiteral("magnifyingglass");
+inline const QString xmark = QStringLiteral("xmark");
+inline const QString xmarkCircleFill = QStringLiteral("xmark.circle.fill");
+inline const QString tray = QStringLiteral("tray");
+inline const QString squareStack3dUp = QStringLiteral("square.stack.3d.up");
 
 // The bundled picture of a symbol; empty for a name that has none.
 QString resourcePath(const QString& name);

@@ -19,6 +19,7 @@ public:
         QColor fillTo;     // bottom trailing corner
         QColor stroke;     // an outline one point wide; invalid: none
         int iconSize = 0;  // 0: as large as the font
+        int iconSpacing = 8;
     };
 
     DashboardButton(const QString& title, const QString& icon, const Look& look, QWidget* parent = nullptr);
