@@ -8,7 +8,7 @@
 #include "BrivelGateway/LocalStore/LocalStorageArea.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -94,7 +94,7 @@ void fill(DicomDB& db)
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
+    QCoreApplication application(argc, argv);
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
     NotificationCenter notifications;

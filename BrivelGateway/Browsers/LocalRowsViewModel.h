@@ -96,7 +96,7 @@ public:
             sortAll();
         const QString query = m_searchText.trimmed().toLower();
         QList<Row> filtered;
-        filtered.reserve(query.isEmpty() ? m_order.size() : 0);
+        filtered.reserve(qsizetype(m_order.size()));
         for (const qsizetype index : m_order) {
             if (query.isEmpty() || m_searchTexts.at(index).contains(query))
                 filtered << m_allRows.at(index);
