@@ -41,13 +41,7 @@ std::vector<LocalRowsTableModel<Row>::Column> studyColumns()
 BrivelGatewayLocalStudyTableView::BrivelGatewayLocalStudyTableView(LocalBrowserServices services, QWidget* parent)
     : QWidget(parent), m_services(services), m_model(std::make_unique<LocalStudiesScreenModel>(std::move(services)))
 {
-    setMinimumSize(minimumContentSize);
-    setPalette(GatewayColors::darkPanelPalette());
-    setAutoFillBackground(true);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
+    QVBoxLayout* column = LocalBrowserPanel::layOut(*this, minimumContentSize);
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);

@@ -132,7 +132,6 @@ QWidget* LocalBrowserPanel::makeSearchField()
     m_clear = new QToolButton(field);
     m_clear->setAutoRaise(true);
     m_clear->setIcon(GatewaySymbols::icon(GatewaySymbols::xmarkCircleFill, GatewayColors::white(0.55), 12));
-    m_clear->setToolTip(QStringLiteral("Clear"));
     m_clear->setCursor(Qt::PointingHandCursor);
     row->addWidget(m_clear);
 
@@ -206,6 +205,17 @@ QWidget* LocalBrowserPanel::makeContent()
     stack->addStretch(1);
     m_content->addWidget(placeholder);
     return m_content;
+}
+
+QVBoxLayout* LocalBrowserPanel::layOut(QWidget& screen, QSize minimumSize)
+{
+    screen.setMinimumSize(minimumSize);
+    screen.setPalette(GatewayColors::darkPanelPalette());
+    screen.setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(&screen);   // the screen takes it
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    return column;
 }
 
 void LocalBrowserPanel::showEvent(QShowEvent* event)

@@ -16,6 +16,7 @@ class QLineEdit;
 class QStackedWidget;
 class QTableView;
 class QToolButton;
+class QVBoxLayout;
 
 // What the local studies screen and the series sheet show below their title rows: the status line
 // (last error, last refresh or a hint; the selected count; the deletion in progress), the search
@@ -32,6 +33,10 @@ public:
 
     LocalBrowserPanel(LocalTableScreenModel& screen, std::unique_ptr<LocalRowsTableModelBase> table, GatewayAlerts& alerts,
                       Texts texts, QWidget* parent = nullptr);
+
+    // Lays a local screen out as both are: on the dark panel, at least this size, a column of its
+    // rows 12 apart inside a margin of 16. The column it returns belongs to the screen.
+    static QVBoxLayout* layOut(QWidget& screen, QSize minimumSize);
 
     QTableView* table() const { return m_table; }
     QLineEdit* searchField() const { return m_search; }

@@ -54,7 +54,7 @@ public:
     {
         if (!index.isValid() || index.row() >= rowCount())
             return {};
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        if (role == Qt::DisplayRole)
             return m_columns[size_t(index.column())].text(m_viewModel.filteredRows().at(index.row()));
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Qt::Alignment(Qt::AlignLeading | Qt::AlignVCenter));

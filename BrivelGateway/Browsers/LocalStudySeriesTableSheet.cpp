@@ -41,13 +41,7 @@ LocalStudySeriesTableSheet::LocalStudySeriesTableSheet(LocalStudySeriesContext s
 {
     setWindowTitle(title);
     setWindowModality(Qt::WindowModal);
-    setMinimumSize(minimumContentSize);
-    setPalette(GatewayColors::darkPanelPalette());
-    setAutoFillBackground(true);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
+    QVBoxLayout* column = LocalBrowserPanel::layOut(*this, minimumContentSize);
 
     auto* studyLine = new QHBoxLayout;
     studyLine->setSpacing(12);

@@ -97,6 +97,13 @@ TEST_F(BrivelGatewayLocalStudyTableViewTest, TheSearchFieldFiltersTheTableAndIts
     EXPECT_TRUE(search->text().isEmpty());
     EXPECT_TRUE(showsTable());
     EXPECT_EQ(table->model()->rowCount(), 2);
+
+    // A column's header sorts the view model by that column.
+    table->sortByColumn(0, Qt::DescendingOrder);
+    using Key = LocalSortKey<BrivelGatewayLocalStudyRow::Field>;
+    EXPECT_EQ(view->model().viewModel().sortOrder(),
+              (QList<Key>{{BrivelGatewayLocalStudyRow::Field::patientName, Qt::DescendingOrder}}));
+    EXPECT_EQ(table->model()->index(0, 0).data().toString(), QStringLiteral("Beta^Bob"));
 }
 
 TEST_F(BrivelGatewayLocalStudyTableViewTest, DeleteSelectedAsksThreeTimesThenDeletes)
