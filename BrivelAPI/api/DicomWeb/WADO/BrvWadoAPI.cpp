@@ -35,10 +35,7 @@ BrvHttpRequest wadoRequest(QUrl url, const QString& accept, QString deviceId,
     request.url = std::move(url);
     request.headers = {{QStringLiteral("Authorization"), NetworkSettings::token().value_or(QString())},
                        {QStringLiteral("Accept"), accept},
-                       {QStringLiteral("DeviceId"), std::move(deviceId)},
-                       // The bodies as stored: a server that compresses images spends more time on it
-                       // than the transfer saves (Qt would otherwise ask for gzip).
-                       {QStringLiteral("Accept-Encoding"), QStringLiteral("identity")}};
+                       {QStringLiteral("DeviceId"), std::move(deviceId)}};
     request.retryPolicy = BrvWadoAPI::retryPolicy();
     request.cancellation = std::move(cancellation);
     return request;

@@ -18,7 +18,7 @@
 // Retrieves stored instances from the cloud's DICOMweb store by WADO-RS: one instance as the bare
 // bytes of its DICOM file, or a study (all of it, chosen instances, or a range) as a multipart/related
 // reply split into one body per instance. Both carry "Authorization" (the stored token, empty when
-// none), "DeviceId" and "Accept-Encoding: identity", no "BundleId"; are sent again by the retry policy (GET only) on 500, 502, 503
+// none) and "DeviceId", no "BundleId"; are sent again by the retry policy (GET only) on 500, 502, 503
 // and passing transport failures; and stop when the cancellation token is cancelled. A 401 leaves
 // the stored token as it is. Every UID is sent as exactly one path segment, percent-encoded. The
 // whole reply is held in memory.

@@ -100,7 +100,6 @@ TEST_F(BrvWadoAPITest, RequestsCarryTheirPathQueryAndOwnHeaders)
         EXPECT_EQ(request.method, "GET");
         EXPECT_EQ(request.header("Authorization"), QByteArray(""));   // present, empty without a token
         EXPECT_EQ(request.header("DeviceId"), "device-9");
-        EXPECT_EQ(request.header("Accept-Encoding"), "identity");
         EXPECT_FALSE(request.header("BundleId"));
         EXPECT_TRUE(request.body.isEmpty());
         if (index > 0) {
