@@ -1,11 +1,11 @@
 #include "BrivelGateway/Dashboard/GatewayLogReader.h"
 
 #include "KorUtils/Concurrency/ParallelFor.h"
+#include "KorUtils/Formatting/WellFormedUtf8.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <limits>
@@ -46,9 +46,7 @@ std::optional<QByteArray> utf8Bytes(const QString& path)
     QByteArray bytes = file.readAll();
     if (bytes.isEmpty())
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
+    if (!isWellFormedUtf8(bytes))
         return std::nullopt;
     return bytes;
 }

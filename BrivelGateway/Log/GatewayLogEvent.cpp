@@ -1,5 +1,7 @@
 #include "BrivelGateway/Log/GatewayLogEvent.h"
 
+#include "BrivelGateway/Log/GatewayLogTimestamp.h"
+#include "BrivelGateway/Log/GatewayLogWrittenLine.h"
 #include "KorUtils/PropertyWrappers/JsonCoding.h"
 
 #include <QJsonDocument>
@@ -79,57 +81,6 @@ private:
     bool m_first = true;
 };
 
-QString timestampText(const QDateTime& timestamp)
-{
-    if (!timestamp.isValid())
-        throw JsonEncodingError(QStringLiteral("Unable to encode an invalid date."));
-    const QDateTime utc = timestamp.toUTC();
-    const QDate date = utc.date();
-    const QTime time = utc.time();
-    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02dZ", date.year(), date.month(), date.day(), time.hour(),
-                             time.minute(), time.second());
-}
-
-// The value of the ASCII digits text[from, from + count), or -1 when one of them is not such a digit.
-int asciiNumber(QStringView text, qsizetype from, qsizetype count)
-{
-    int value = 0;
-    for (qsizetype i = from; i < from + count; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        value = value * 10 + (c - u'0');
-    }
-    return value;
-}
-
-// "yyyy-MM-ddTHH:mm:ss" then "Z" or "+HH:mm"/"-HH:mm": an internet date-time without fractions.
-QDateTime timestampFromText(const QString& text)
-{
-    const auto invalid = [] { return JsonDecodingError(QStringLiteral("Expected date string to be ISO8601-formatted.")); };
-    const qsizetype size = text.size();
-    if ((size != 20 && size != 25) || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':'
-        || text[16] != u':')
-        throw invalid();
-    const QDate date(asciiNumber(text, 0, 4), asciiNumber(text, 5, 2), asciiNumber(text, 8, 2));
-    const QTime time(asciiNumber(text, 11, 2), asciiNumber(text, 14, 2), asciiNumber(text, 17, 2));
-    if (!date.isValid() || !time.isValid())
-        throw invalid();
-    int offsetSeconds = 0;
-    if (size == 20) {
-        if (text[19] != u'Z')
-            throw invalid();
-    } else {
-        const QChar sign = text[19];
-        const int hours = asciiNumber(text, 20, 2);
-        const int minutes = asciiNumber(text, 23, 2);
-        if ((sign != u'+' && sign != u'-') || text[22] != u':' || hours < 0 || hours > 23 || minutes < 0 || minutes > 59)
-            throw invalid();
-        offsetSeconds = (sign == u'-' ? -1 : 1) * (hours * 3600 + minutes * 60);
-    }
-    return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
-}
-
 template <typename T>
 std::optional<T> optionalValue(const QJsonObject& json, const QString& key)
 {
@@ -205,12 +156,17 @@ QByteArray GatewayLogEvent::toJsonLine() const
 
 GatewayLogEvent GatewayLogEvent::fromJsonLine(const QByteArray& line)
 {
+    if (std::optional<GatewayLogEvent> event = decodeWrittenLogLine(line))
+        return std::move(*event);
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         throw JsonDecodingError(QStringLiteral("The given data was not valid JSON."));
-    const QJsonObject json = document.object();
+    return fromJsonObject(document.object());
+}
 
+GatewayLogEvent GatewayLogEvent::fromJsonObject(const QJsonObject& json)
+{
     GatewayLogEvent event;
     event.eventId = JsonCoding::decode<QString>(json.value(QStringLiteral("eventId")));
     event.timestamp = timestampFromText(JsonCoding::decode<QString>(json.value(QStringLiteral("timestamp"))));

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QMap>
 #include <QString>
 
@@ -40,6 +41,8 @@ struct GatewayLogEvent {
     // Reads such a line back; throws JsonDecodingError for a missing or mistyped required key, a
     // text outside a vocabulary, or a time with fractional seconds or in another form.
     static GatewayLogEvent fromJsonLine(const QByteArray& line);
+    // The same for a line already parsed into an object.
+    static GatewayLogEvent fromJsonObject(const QJsonObject& json);
 
     bool operator==(const GatewayLogEvent&) const = default;
 };

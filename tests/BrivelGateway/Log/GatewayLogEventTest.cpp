@@ -1,4 +1,7 @@
 #include "BrivelGateway/Log/GatewayLogEvent.h"
+#include "BrivelGateway/Log/GatewayLogWrittenLine.h"
+
+#include <QJsonDocument>
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -152,6 +155,70 @@ TEST(GatewayLogEventTest, ReadingRejectsWhatTheLogNeverWrites)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_ANY_THROW(GatewayLogEvent::fromJsonLine(c.line));
+    }
+}
+
+// What the general JSON decoder makes of a line, for comparison with the quick reading of written lines.
+GatewayLogEvent decodedAsDocument(const QByteArray& line)
+{
+    return GatewayLogEvent::fromJsonObject(QJsonDocument::fromJson(line).object());
+}
+
+TEST(GatewayLogEventTest, WrittenLinesAreReadQuicklyToTheSameEventsAsTheGeneralDecoder)
+{
+    GatewayLogEvent controls = fullEvent();
+    controls.details = QMap<QString, QString>{{QString(), QString()},
+                                              {QStringLiteral("nul"), QString(QChar(u'\0')) + QStringLiteral("\x1f\x7f")},
+                                              {QStringLiteral("\u00e9t\u00e9"), QStringLiteral("\U0001F600 \u2028")}};
+    controls.error = GatewayLogError{QStringLiteral("x"), -999'999'999'999'999, QStringLiteral("")};
+    controls.fileSizeBytes = 0;
+    GatewayLogEvent emptyDetails = plainEvent();
+    emptyDetails.details = QMap<QString, QString>();
+    const struct { const char* name; GatewayLogEvent event; } cases[] = {
+        {"required keys only", plainEvent()}, {"every key", fullEvent()}, {"escapes and wide text", controls},
+        {"empty details", emptyDetails},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray line = c.event.toJsonLine();
+        const std::optional<GatewayLogEvent> quick = decodeWrittenLogLine(line);
+        ASSERT_TRUE(quick.has_value()) << line.constData();
+        EXPECT_EQ(*quick, asStored(c.event));
+        EXPECT_EQ(*quick, decodedAsDocument(line));
+    }
+}
+
+TEST(GatewayLogEventTest, LinesInAnyOtherFormAreLeftToTheGeneralDecoder)
+{
+    const QByteArray line = fullEvent().toJsonLine();
+    const struct { const char* name; QByteArray line; bool valid; } cases[] = {
+        {"white space", replaced(line, R"("level":)", R"( "level" : )"), true},
+        {"a trailing space", line + ' ', true},
+        {"keys in another order",
+         replaced(replaced(line, R"("action":"upload_attempt_failed",)", ""), R"("timestamp")",
+                  R"("action":"upload_attempt_failed","timestamp")"),
+         true},
+        {"an unknown key", replaced(line, R"("eventId")", R"("future":[1],"eventId")"), true},
+        {"a null", replaced(line, R"("attempt":2)", R"("attempt":null)"), true},
+        {"a repeated key", replaced(line, R"("level":"warning")", R"("level":"error","level":"warning")"), true},
+        {"a unicode escape", replaced(line, R"("run\/1")", R"("run\u002f1")"), true},
+        {"an upper-case escape", replaced(line, R"(\n)", R"(\u000A)"), true},
+        {"a sixteen-digit number", replaced(line, "524288", "1234567890123456"), true},
+        {"a whole number with a fraction", replaced(line, R"("attempt":2)", R"("attempt":2.0)"), true},
+        {"details out of order",
+         replaced(replaced(line, R"("Zeta":"1",)", ""), R"("reason")", R"("Zeta":"1","reason")"), true},
+        {"ill-formed UTF-8 in a text", replaced(line, "std.generic", "std.\xC3(generic"), false},
+        {"a raw tab in a text", replaced(line, "std.generic", "std.\tgeneric"), true},
+        {"an unknown level", replaced(line, R"("warning")", R"("notice")"), false},
+        {"a cut line", line.left(line.size() - 1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(decodeWrittenLogLine(c.line).has_value()) << c.line.constData();
+        if (c.valid)
+            EXPECT_EQ(GatewayLogEvent::fromJsonLine(c.line), decodedAsDocument(c.line));
+        else
+            EXPECT_ANY_THROW(GatewayLogEvent::fromJsonLine(c.line));
     }
 }
 

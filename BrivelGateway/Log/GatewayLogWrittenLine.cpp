@@ -1,0 +1,274 @@
+#include "BrivelGateway/Log/GatewayLogWrittenLine.h"
+
+#include "BrivelGateway/Log/GatewayLogTimestamp.h"
+#include "KorUtils/Formatting/WellFormedUtf8.h"
+
+#include <array>
+
+namespace {
+
+// The keys the writer uses, in the order it writes them.
+enum class Key { action, assocHash, attempt, category, correlationId, details, error, eventId, fileHash,
+                 fileSizeBytes, level, outcome, timestamp };
+constexpr std::array<const char*, 13> keyNames{"action",  "assocHash", "attempt",       "category", "correlationId",
+                                               "details", "error",     "eventId",       "fileHash", "fileSizeBytes",
+                                               "level",   "outcome",   "timestamp"};
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;   // the writer writes lower-case digits only
+}
+
+class Reader {
+public:
+    explicit Reader(QByteArrayView line) : m_at(line.data()), m_end(line.data() + line.size()) {}
+
+    bool atEnd() const { return m_at == m_end; }
+
+    bool take(char c)
+    {
+        if (m_at == m_end || *m_at != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    // A string with only the writer's escapes: \" \\ \/ \b \f \n \r \t and \u00xx for control characters.
+    std::optional<QString> string()
+    {
+        if (!take('"'))
+            return std::nullopt;
+        const char* start = m_at;
+        while (m_at != m_end && *m_at != '"' && *m_at != '\\' && static_cast<uchar>(*m_at) >= 0x20)
+            ++m_at;
+        if (m_at != m_end && *m_at == '"')
+            return QString::fromUtf8(start, m_at++ - start);
+        QByteArray bytes(start, m_at - start);
+        while (m_at != m_end) {
+            const auto c = static_cast<uchar>(*m_at++);
+            if (c == '"')
+                return QString::fromUtf8(bytes);
+            if (c < 0x20)
+                return std::nullopt;
+            if (c != '\\') {
+                bytes.append(static_cast<char>(c));
+                continue;
+            }
+            if (m_at == m_end)
+                return std::nullopt;
+            switch (*m_at++) {
+            case '"':
+                bytes.append('"');
+                break;
+            case '\\':
+                bytes.append('\\');
+                break;
+            case '/':
+                bytes.append('/');
+                break;
+            case 'b':
+                bytes.append('\b');
+                break;
+            case 'f':
+                bytes.append('\f');
+                break;
+            case 'n':
+                bytes.append('\n');
+                break;
+            case 'r':
+                bytes.append('\r');
+                break;
+            case 't':
+                bytes.append('\t');
+                break;
+            case 'u': {
+                if (m_end - m_at < 4 || m_at[0] != '0' || m_at[1] != '0')
+                    return std::nullopt;
+                const int high = hexValue(m_at[2]);
+                const int low = hexValue(m_at[3]);
+                if (high < 0 || high > 1 || low < 0)
+                    return std::nullopt;
+                bytes.append(static_cast<char>(high * 16 + low));
+                m_at += 4;
+                break;
+            }
+            default:
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // An integer as the writer writes it: no sign but "-", no leading zero, no "-0", at most 15 digits so
+    // that it is exact as a double too.
+    std::optional<qint64> integer()
+    {
+        const bool negative = take('-');
+        const char* start = m_at;
+        qint64 value = 0;
+        while (m_at != m_end && *m_at >= '0' && *m_at <= '9' && m_at - start < 16)
+            value = value * 10 + (*m_at++ - '0');
+        const qsizetype digits = m_at - start;
+        if (digits == 0 || digits > 15 || (digits > 1 && *start == '0') || (negative && value == 0))
+            return std::nullopt;
+        return negative ? -value : value;
+    }
+
+    // The next key of an object, as an index into keyNames; none for a key the writer does not write.
+    std::optional<Key> key()
+    {
+        if (!take('"'))
+            return std::nullopt;
+        const char* start = m_at;
+        while (m_at != m_end && *m_at != '"' && *m_at != '\\')
+            ++m_at;
+        if (!take('"'))
+            return std::nullopt;
+        const QByteArrayView name(start, m_at - 1 - start);
+        for (std::size_t i = 0; i < keyNames.size(); ++i) {
+            if (name == QByteArrayView(keyNames[i]))
+                return static_cast<Key>(i);
+        }
+        return std::nullopt;
+    }
+
+    // Exactly "name": before a value.
+    bool fixedKey(QByteArrayView name)
+    {
+        if (!take('"') || m_end - m_at < name.size() + 2 || QByteArrayView(m_at, name.size()) != name)
+            return false;
+        m_at += name.size();
+        return take('"') && take(':');
+    }
+
+private:
+    const char* m_at;
+    const char* m_end;
+};
+
+template <typename Enum>
+std::optional<Enum> enumValue(Reader& reader)
+{
+    const std::optional<QString> raw = reader.string();
+    return raw ? Enum::fromRawValue(*raw) : std::nullopt;
+}
+
+// {"key":"value",...} with keys in ascending order, as a QMap writes them.
+std::optional<QMap<QString, QString>> details(Reader& reader)
+{
+    if (!reader.take('{'))
+        return std::nullopt;
+    QMap<QString, QString> entries;
+    if (reader.take('}'))
+        return entries;
+    do {
+        std::optional<QString> key = reader.string();
+        if (!key || !reader.take(':') || (!entries.isEmpty() && !(entries.lastKey() < *key)))
+            return std::nullopt;
+        std::optional<QString> value = reader.string();
+        if (!value)
+            return std::nullopt;
+        entries.insert(entries.cend(), std::move(*key), std::move(*value));
+    } while (reader.take(','));
+    if (!reader.take('}'))
+        return std::nullopt;
+    return entries;
+}
+
+std::optional<GatewayLogError> error(Reader& reader)
+{
+    GatewayLogError error;
+    if (!reader.take('{') || !reader.fixedKey("code"))
+        return std::nullopt;
+    const std::optional<qint64> code = reader.integer();
+    if (!code || !reader.take(',') || !reader.fixedKey("domain"))
+        return std::nullopt;
+    std::optional<QString> domain = reader.string();
+    if (!domain || !reader.take(',') || !reader.fixedKey("message"))
+        return std::nullopt;
+    std::optional<QString> message = reader.string();
+    if (!message || !reader.take('}'))
+        return std::nullopt;
+    return GatewayLogError{std::move(*domain), *code, std::move(*message)};
+}
+
+// Reads the value of one key into the event; false when it is not in the writer's form.
+bool readValue(Reader& reader, Key key, GatewayLogEvent& event)
+{
+    const auto into = [](auto& field, auto value) {
+        if (!value)
+            return false;
+        field = std::move(*value);
+        return true;
+    };
+    switch (key) {
+    case Key::action:
+        return into(event.action, enumValue<GatewayLogAction>(reader));
+    case Key::assocHash:
+        return into(event.assocHash, reader.string());
+    case Key::attempt:
+        return into(event.attempt, reader.integer());
+    case Key::category:
+        return into(event.category, enumValue<GatewayLogCategory>(reader));
+    case Key::correlationId:
+        return into(event.correlationId, reader.string());
+    case Key::details:
+        return into(event.details, details(reader));
+    case Key::error:
+        return into(event.error, error(reader));
+    case Key::eventId:
+        return into(event.eventId, reader.string());
+    case Key::fileHash:
+        return into(event.fileHash, reader.string());
+    case Key::fileSizeBytes:
+        return into(event.fileSizeBytes, reader.integer());
+    case Key::level:
+        return into(event.level, enumValue<GatewayLogLevel>(reader));
+    case Key::outcome:
+        return into(event.outcome, enumValue<GatewayLogOutcome>(reader));
+    case Key::timestamp: {
+        const std::optional<QString> text = reader.string();
+        if (!text)
+            return false;
+        try {
+            event.timestamp = timestampFromText(*text);
+        } catch (const std::exception&) {
+            return false;
+        }
+        return true;
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<GatewayLogEvent> decodeWrittenLogLine(QByteArrayView line)
+{
+    // Strings are taken from the bytes as they are: the line must be well-formed UTF-8, as a JSON
+    // document must.
+    Reader reader(line);
+    if (!isWellFormedUtf8(line) || !reader.take('{'))
+        return std::nullopt;
+    GatewayLogEvent event;
+    unsigned seen = 0;
+    int last = -1;
+    do {
+        const std::optional<Key> key = reader.key();
+        if (!key || static_cast<int>(*key) <= last || !reader.take(':') || !readValue(reader, *key, event))
+            return std::nullopt;
+        last = static_cast<int>(*key);
+        seen |= 1u << last;
+    } while (reader.take(','));
+    if (!reader.take('}') || !reader.atEnd())
+        return std::nullopt;
+    constexpr unsigned required = 1u << int(Key::action) | 1u << int(Key::category) | 1u << int(Key::eventId)
+                                  | 1u << int(Key::level) | 1u << int(Key::outcome) | 1u << int(Key::timestamp);
+    if ((seen & required) != required)
+        return std::nullopt;
+    return event;
+}
