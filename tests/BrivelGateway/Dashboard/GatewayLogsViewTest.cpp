@@ -137,11 +137,19 @@ TEST_F(GatewayLogsScreenTest, ErrorStateGivesWayWhenALoadStartsAndAFailedDeleteI
     ASSERT_TRUE(eventually([&] { return screen.content() == Content::error; }));
     EXPECT_FALSE(screen.logs().loadErrorText().isEmpty());
 
+    // What the screen shows when the reload that follows begins; the reload may fail again before
+    // confirmDeleteLogs() returns, so this is taken at the start and not afterwards.
+    std::optional<Content> contentWhenLoadBegan;
+    QObject::connect(&screen.logs(), &GatewayLogsViewModel::loadingChanged, [&] {
+        if (screen.logs().isLoading())
+            contentWhenLoadBegan = screen.content();
+    });
     screen.requestDeleteLogs();
     EXPECT_TRUE(screen.deleteConfirmationShown());
     EXPECT_NO_THROW(screen.confirmDeleteLogs());
     EXPECT_FALSE(screen.deleteConfirmationShown());
-    EXPECT_NE(screen.content(), Content::error);   // the reload that follows has begun
+    ASSERT_TRUE(contentWhenLoadBegan.has_value());
+    EXPECT_NE(*contentWhenLoadBegan, Content::error);
     EXPECT_TRUE(eventually([&] { return screen.content() == Content::error; }));
 
     ASSERT_TRUE(QFile::remove(logDir));
