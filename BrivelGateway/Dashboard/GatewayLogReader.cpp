@@ -1,5 +1,6 @@
 #include "BrivelGateway/Dashboard/GatewayLogReader.h"
 
+#include "BrivelGateway/Log/GatewayLogWrittenLine.h"
 #include "KorUtils/Concurrency/ParallelFor.h"
 #include "KorUtils/Formatting/WellFormedUtf8.h"
 
@@ -72,27 +73,115 @@ QList<QByteArrayView> splitUtf8Lines(QByteArrayView bytes)
     return lines;
 }
 
-// The events of one log file from its last line up, at most maxRows of them.
-QList<GatewayLogRow> readFile(const QFileInfo& file, qsizetype maxRows)
+// The line at bytes[from, from + size) as a byte array that shares the file's buffer instead of holding a
+// copy: a log's raw lines together are as large as the log itself. Like any shared byte array it copies
+// itself before it is changed.
+QByteArray sharedLine(const QByteArray& bytes, qsizetype from, qsizetype size)
+{
+    QByteArray::DataPointer& whole = const_cast<QByteArray&>(bytes).data_ptr();
+    whole.d_ptr()->ref();
+    return QByteArray(QByteArray::DataPointer(whole.d_ptr(), whole.data() + from, size));
+}
+
+// A log file's text and its lines, as views into it.
+struct FileText {
+    QString name;
+    QByteArray bytes;
+    QList<QByteArrayView> lines;
+};
+
+// The file's text split into lines; no lines when it cannot be read, is empty or is not valid UTF-8.
+FileText fileText(const QFileInfo& file)
+{
+    FileText text{file.fileName(), {}, {}};
+    if (std::optional<QByteArray> bytes = utf8Bytes(file.filePath())) {
+        text.bytes = std::move(*bytes);
+        text.lines = splitUtf8Lines(text.bytes);
+    }
+    return text;
+}
+
+// The row of one line of the file; none when the line is not an event of the log.
+std::optional<GatewayLogRow> decodedRow(const FileText& file, QByteArrayView line, GatewayLogRepeatedTexts& texts)
+{
+    try {
+        std::optional<GatewayLogEvent> written = decodeWrittenLogLine(line, &texts);
+        GatewayLogEvent event = written ? std::move(*written)
+                                        : GatewayLogEvent::fromJsonLine(QByteArray::fromRawData(line.data(), line.size()));
+        QString id = event.eventId + QLatin1Char('-') + file.name;
+        return GatewayLogRow{std::move(id), std::move(event), file.name,
+                             sharedLine(file.bytes, line.data() - file.bytes.constData(), line.size())};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Newest event first; events of the same second keep their reading order. Rows read newest file first,
+// each from its last line up, are usually in that order already.
+void sortNewestFirst(QList<GatewayLogRow>& rows)
+{
+    const auto newer = [](const GatewayLogRow& a, const GatewayLogRow& b) {
+        return a.event.timestamp.toMSecsSinceEpoch() > b.event.timestamp.toMSecsSinceEpoch();
+    };
+    if (!std::is_sorted(rows.begin(), rows.end(), newer))
+        std::stable_sort(rows.begin(), rows.end(), newer);
+}
+
+// At most maxRows events, reading one file after another and opening only as many as that needs.
+QList<GatewayLogRow> readLimited(const QFileInfoList& files, qsizetype maxRows)
 {
     QList<GatewayLogRow> rows;
-    if (maxRows <= 0)
-        return rows;
-    const std::optional<QByteArray> bytes = utf8Bytes(file.filePath());
-    if (!bytes)
-        return rows;
-    const QString fileName = file.fileName();
-    const QList<QByteArrayView> lines = splitUtf8Lines(*bytes);
-    rows.reserve(std::min(maxRows, lines.size()));
-    for (auto line = lines.crbegin(); line != lines.crend() && rows.size() < maxRows; ++line) {
-        try {
-            GatewayLogEvent event = GatewayLogEvent::fromJsonLine(QByteArray::fromRawData(line->data(), line->size()));
-            QString id = event.eventId + QLatin1Char('-') + fileName;
-            rows.append({std::move(id), std::move(event), fileName, line->toByteArray()});
-        } catch (const std::exception&) {
-            // not an event of the log: left out
+    for (qsizetype i = 0; i < files.size() && rows.size() < maxRows; ++i) {
+        const FileText file = fileText(files[i]);
+        GatewayLogRepeatedTexts texts;
+        for (auto line = file.lines.crbegin(); line != file.lines.crend() && rows.size() < maxRows; ++line) {
+            if (std::optional<GatewayLogRow> row = decodedRow(file, *line, texts))
+                rows.append(std::move(*row));
         }
     }
+    return rows;
+}
+
+// Every event, the files read and their lines decoded side by side, into one list in reading order.
+QList<GatewayLogRow> readAll(const QFileInfoList& files)
+{
+    QList<FileText> texts(files.size());
+    parallelFor(files.size(), [&](qsizetype i) { texts[i] = fileText(files[i]); });
+
+    // Every line in reading order, then decoded in chunks of lines into the row at its own place.
+    struct LineRef {
+        const FileText* file;
+        QByteArrayView line;
+    };
+    QList<LineRef> lines;
+    for (const FileText& file : std::as_const(texts)) {
+        for (auto line = file.lines.crbegin(); line != file.lines.crend(); ++line)
+            lines.append({&file, *line});
+    }
+    QList<GatewayLogRow> rows(lines.size());
+    QList<char> decoded(lines.size(), 0);
+    constexpr qsizetype chunkSize = 2048;
+    parallelFor((lines.size() + chunkSize - 1) / chunkSize, [&](qsizetype chunk) {
+        GatewayLogRepeatedTexts repeated;
+        const qsizetype end = std::min(lines.size(), (chunk + 1) * chunkSize);
+        for (qsizetype i = chunk * chunkSize; i < end; ++i) {
+            if (std::optional<GatewayLogRow> row = decodedRow(*lines[i].file, lines[i].line, repeated)) {
+                rows[i] = std::move(*row);
+                decoded[i] = 1;
+            }
+        }
+    });
+
+    // Lines that are no events leave no row behind.
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (!decoded[i])
+            continue;
+        if (kept != i)
+            rows[kept] = std::move(rows[i]);
+        ++kept;
+    }
+    rows.resize(kept);
     return rows;
 }
 
@@ -113,39 +202,9 @@ QList<GatewayLogRow> readRows(const QString& folder, std::optional<qsizetype> ro
     std::stable_sort(files.begin(), files.end(),
                      [&](const QFileInfo& a, const QFileInfo& b) { return modified(a) > modified(b); });
 
-    // In reading order: newest file first, each from its last line up.
-    QList<QList<GatewayLogRow>> perFile(files.size());
-    if (rowLimit) {
-        // Only as many files as the limit needs are opened.
-        qsizetype read = 0;
-        for (qsizetype i = 0; i < files.size() && read < *rowLimit; ++i) {
-            perFile[i] = readFile(files[i], *rowLimit - read);
-            read += perFile[i].size();
-        }
-    } else {
-        parallelFor(files.size(), [&](qsizetype i) {
-            perFile[i] = readFile(files[i], std::numeric_limits<qsizetype>::max());
-        });
-    }
-
-    // Newest event first; events of the same second keep their reading order. Each row is moved
-    // once, from its file's list into its place.
-    struct Place {
-        qint64 time;
-        qsizetype file;
-        qsizetype row;
-    };
-    QList<Place> order;
-    for (qsizetype file = 0; file < perFile.size(); ++file) {
-        for (qsizetype row = 0; row < perFile[file].size(); ++row)
-            order.append({perFile[file][row].event.timestamp.toMSecsSinceEpoch(), file, row});
-    }
-    std::stable_sort(order.begin(), order.end(), [](const Place& a, const Place& b) { return a.time > b.time; });
-    QList<GatewayLogRow> sorted;
-    sorted.reserve(order.size());
-    for (const Place& place : std::as_const(order))
-        sorted.append(std::move(perFile[place.file][place.row]));
-    return sorted;
+    QList<GatewayLogRow> rows = rowLimit ? readLimited(files, *rowLimit) : readAll(files);
+    sortNewestFirst(rows);
+    return rows;
 }
 
 void appendSearchText(const GatewayLogRow& row, QString& text)

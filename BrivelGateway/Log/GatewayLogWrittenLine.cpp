@@ -25,7 +25,10 @@ int hexValue(char c)
 
 class Reader {
 public:
-    explicit Reader(QByteArrayView line) : m_at(line.data()), m_end(line.data() + line.size()) {}
+    Reader(QByteArrayView line, GatewayLogRepeatedTexts* texts)
+        : m_at(line.data()), m_end(line.data() + line.size()), m_texts(texts)
+    {
+    }
 
     bool atEnd() const { return m_at == m_end; }
 
@@ -38,15 +41,18 @@ public:
     }
 
     // A string with only the writer's escapes: \" \\ \/ \b \f \n \r \t and \u00xx for control characters.
-    std::optional<QString> string()
+    // repeated: a text that other lines are likely to hold too.
+    std::optional<QString> string(bool repeated = false)
     {
         if (!take('"'))
             return std::nullopt;
         const char* start = m_at;
         while (m_at != m_end && *m_at != '"' && *m_at != '\\' && static_cast<uchar>(*m_at) >= 0x20)
             ++m_at;
-        if (m_at != m_end && *m_at == '"')
-            return QString::fromUtf8(start, m_at++ - start);
+        if (m_at != m_end && *m_at == '"') {
+            const QByteArrayView bytes(start, m_at++ - start);
+            return repeated && m_texts ? m_texts->text(bytes) : QString::fromUtf8(bytes);
+        }
         QByteArray bytes(start, m_at - start);
         while (m_at != m_end) {
             const auto c = static_cast<uchar>(*m_at++);
@@ -148,6 +154,7 @@ public:
 private:
     const char* m_at;
     const char* m_end;
+    GatewayLogRepeatedTexts* m_texts;
 };
 
 template <typename Enum>
@@ -166,10 +173,10 @@ std::optional<QMap<QString, QString>> details(Reader& reader)
     if (reader.take('}'))
         return entries;
     do {
-        std::optional<QString> key = reader.string();
+        std::optional<QString> key = reader.string(true);
         if (!key || !reader.take(':') || (!entries.isEmpty() && !(entries.lastKey() < *key)))
             return std::nullopt;
-        std::optional<QString> value = reader.string();
+        std::optional<QString> value = reader.string(true);
         if (!value)
             return std::nullopt;
         entries.insert(entries.cend(), std::move(*key), std::move(*value));
@@ -215,7 +222,7 @@ bool readValue(Reader& reader, Key key, GatewayLogEvent& event)
     case Key::category:
         return into(event.category, enumValue<GatewayLogCategory>(reader));
     case Key::correlationId:
-        return into(event.correlationId, reader.string());
+        return into(event.correlationId, reader.string(true));
     case Key::details:
         return into(event.details, details(reader));
     case Key::error:
@@ -247,11 +254,25 @@ bool readValue(Reader& reader, Key key, GatewayLogEvent& event)
 
 } // namespace
 
-std::optional<GatewayLogEvent> decodeWrittenLogLine(QByteArrayView line)
+QString GatewayLogRepeatedTexts::text(QByteArrayView utf8)
+{
+    if (utf8.size() > maxLength)
+        return QString::fromUtf8(utf8);
+    const auto found = m_texts.constFind(QByteArray::fromRawData(utf8.data(), utf8.size()));
+    if (found != m_texts.constEnd())
+        return *found;
+    if (m_texts.size() >= maxCount)
+        m_texts.clear();
+    QString text = QString::fromUtf8(utf8);
+    m_texts.insert(utf8.toByteArray(), text);
+    return text;
+}
+
+std::optional<GatewayLogEvent> decodeWrittenLogLine(QByteArrayView line, GatewayLogRepeatedTexts* texts)
 {
     // Strings are taken from the bytes as they are: the line must be well-formed UTF-8, as a JSON
     // document must.
-    Reader reader(line);
+    Reader reader(line, texts);
     if (!isWellFormedUtf8(line) || !reader.take('{'))
         return std::nullopt;
     GatewayLogEvent event;

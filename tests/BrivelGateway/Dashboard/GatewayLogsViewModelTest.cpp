@@ -37,6 +37,27 @@ TEST_F(GatewayLogsTest, RowsComeNewestFirstAndTiesKeepNewerFileAndLaterLineFirst
     EXPECT_EQ(rows[0].event, event("B2", noon.addSecs(1)));
 }
 
+TEST_F(GatewayLogsTest, ARowsRawLineChangesAloneWhenChanged)
+{
+    writeWithLogger({event("A1", noon), event("A2", noon.addSecs(1))}, noon.addSecs(60));
+    QList<GatewayLogRow> rows = GatewayLogReader::readRows(logDir);
+    ASSERT_EQ(rows.size(), 2);
+    const QByteArray newerLine = event("A2", noon.addSecs(1)).toJsonLine();
+    const QByteArray olderLine = event("A1", noon).toJsonLine();
+
+    rows[1].rawLine.append("tail");   // the older line, which the newer one follows in the file
+    rows[0].rawLine[0] = 'x';
+    EXPECT_EQ(rows[1].rawLine, olderLine + "tail");
+    EXPECT_EQ(rows[0].rawLine, "x" + newerLine.mid(1));
+
+    // The last row holding the file's text changes it alone too.
+    QList<GatewayLogRow> single = GatewayLogReader::readRows(logDir);
+    QByteArray line = single[1].rawLine;
+    single.clear();
+    line.append("tail");
+    EXPECT_EQ(line, olderLine + "tail");
+}
+
 TEST_F(GatewayLogsTest, DamagedLinesAreSkippedAndTheRestRead)
 {
     const QByteArray good = event("GOOD", noon).toJsonLine();
