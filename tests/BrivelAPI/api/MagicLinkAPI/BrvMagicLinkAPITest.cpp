@@ -115,10 +115,14 @@ TEST_F(BrvMagicLinkAPITest, EachCallSendsItsMethodPathQueryAndBody)
 
 TEST_F(BrvMagicLinkAPITest, GenerateAndNotificationsStoreTheUserOnlyWhenItDecodes)
 {
-    server().enqueue(ScriptedReply::json(200, SharingFixtures::user));
+    const QList<BrvFeature> permissions{BrvFeature{BrvFeatureType::profile, {}}};
+    BrivelAPI::setFeaturePermissions(permissions);
+    server().enqueue(ScriptedReply::json(200, SharingFixtures::user));   // a user without features
     EXPECT_EQ(awaitTask(api.notifications(true)).magicLink, QStringLiteral("jane"));
     ASSERT_TRUE(BrivelAPI::loggedInUser());
     EXPECT_EQ(BrivelAPI::loggedInUser()->id, 42);
+    EXPECT_EQ(BrivelAPI::featurePermissions(), permissions);   // nothing else of the facade changes
+    BrivelAPI::setFeaturePermissions({});
 
     BrivelAPI::setLoggedInUser(std::nullopt);
     server().enqueue(ScriptedReply::json(200, R"({"id": 43})"));
