@@ -118,3 +118,19 @@ TEST_F(BrvMessagingAPITest, AnAttachmentThatCannotBeSentOrAReplyThatIsNoMessageF
     server().enqueue(ScriptedReply::json(503, "{}"));
     expectThrows<BrvBadGatewayError>(api.unreadMessageCount());
 }
+
+TEST_F(BrvMessagingAPITest, CancellingTheTokenEndsAMessageUploadInFlight)
+{
+    ScriptedReply stalled = ScriptedReply::json(200, SharingFixtures::chatMessage);
+    stalled.fault = ScriptedReply::Fault::stall;
+    server().enqueue(stalled);
+    const BrvCancellationToken token;
+    QObject context;
+    QObject::connect(&server(), &ApiTestServer::requestReceived, &context, [token] { token.cancel(); });
+    const QString photo = writeFile(QStringLiteral("x-ray.png"), QByteArray(200000, 'p'));
+    if (const auto error = expectThrows<BrvHttpClientError>(
+            api.sendMessage(BrvCreateMessageRequest(QStringLiteral("m"), photo), 7, {}, token))) {
+        EXPECT_EQ(error->kind(), BrvHttpClientError::Kind::explicitlyCancelled);
+    }
+    EXPECT_EQ(requests().size(), 1);
+}
