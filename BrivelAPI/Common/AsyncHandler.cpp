@@ -97,6 +97,21 @@ QCoro::Task<QList<QJsonObject>> AsyncHandler::getJSON(QUrl url, QJsonObject para
     co_return handleJSONArray(response);
 }
 
+BrvHttpRequest AsyncHandler::formRequest(QUrl url, const BrvMultipartFormData& form)
+{
+    if (form.failure()) {
+        Log::d(QStringLiteral("The form was not sent: one of its files cannot be read"));
+        throw BrvUnknownError();
+    }
+    BrvHttpRequest request;
+    request.method = BrvHttpMethod::post;
+    request.url = std::move(url);
+    request.headers = headers(jsonMediaType());
+    request.headers.insert(QStringLiteral("Content-Type"), form.contentType());
+    request.body = form.body();
+    return request;
+}
+
 void AsyncHandler::validate(BrvHttpResponse& response, const QString& accept)
 {
     if (response.error || !response.statusCode)

@@ -4,6 +4,7 @@
 #include "BrivelAPI/Common/BrvErrors.h"
 #include "BrivelAPI/Common/BrvHttpRequest.h"
 #include "BrivelAPI/Common/BrvHttpResponse.h"
+#include "BrivelAPI/Common/BrvMultipartFormData.h"
 #include "BrivelAPI/Common/BrvSessionManager.h"
 
 #include "KorUtils/KorUtilsError.h"
@@ -97,6 +98,16 @@ public:
         co_return handleResponse<T>(response);
     }
 
+    // Sends a multipart form by POST with the standard headers, as upload() does. A form whose file
+    // cannot be sent fails with BrvUnknownError before anything is sent.
+    template <typename T>
+    static QCoro::Task<T> uploadForm(QUrl url, BrvMultipartFormData form, BrvProgressCallback progress = {},
+                                     std::optional<BrvCancellationToken> cancellation = std::nullopt)
+    {
+        BrvHttpRequest request = formRequest(std::move(url), form);
+        co_return co_await upload<T>(std::move(request), std::move(progress), std::move(cancellation));
+    }
+
     // The standard validation of a reply that arrived: status 200 to 299, and a non-empty body of a
     // media type that accept accepts (parameters such as a charset ignored). Sets response.error.
     static void validate(BrvHttpResponse& response, const QString& accept);
@@ -144,6 +155,9 @@ private:
             return std::nullopt;
         }
     }
+
+    // The POST of a form; throws BrvUnknownError for a form that failed.
+    static BrvHttpRequest formRequest(QUrl url, const BrvMultipartFormData& form);
 
     [[noreturn]] static void throwFailure(const BrvHttpResponse& response);
     [[noreturn]] static void throwGenericFailure(const BrvHttpResponse& response);

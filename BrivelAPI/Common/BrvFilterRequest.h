@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrivelAPI/Common/BrvFilterType.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -18,7 +19,16 @@ struct BrvFilterRequest {
     {
     }
 
-    static BrvFilterRequest fromJson(const QJsonObject& json);   // throws JsonDecodingError
-    QJsonObject toJson() const;
+    static auto jsonFields()
+    {
+        using R = BrvFilterRequest;
+        return std::tuple{BrvJsonField("fieldName", &R::fieldName), BrvJsonField("value", &R::value),
+                          BrvJsonField("type", &R::type), BrvJsonField("isMultiSet", &R::isMultiSet)};
+    }
+    static BrvFilterRequest fromJson(const QJsonObject& json)   // throws JsonDecodingError
+    {
+        return BrvJsonRecord::decode<BrvFilterRequest>(json);
+    }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvFilterRequest&) const = default;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrivelAPI/Common/BrvFilterRequest.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 #include "BrivelAPI/Common/BrvNetworkMagicLinkListMode.h"
 #include "BrivelAPI/Common/BrvSortRequest.h"
 
@@ -30,7 +31,22 @@ struct BrvSearchFilterRequest {
 
     static BrvSortRequest defaultSorting() { return {QStringLiteral("Id"), BrvOrderByType::ascending}; }
 
-    static BrvSearchFilterRequest fromJson(const QJsonObject& json);   // throws JsonDecodingError
-    QJsonObject toJson() const;                                         // an absent optional writes no key
+    static auto jsonFields()
+    {
+        using R = BrvSearchFilterRequest;
+        return std::tuple{BrvJsonField("take", &R::take),
+                          BrvJsonField("skip", &R::skip),
+                          BrvJsonField("filter", &R::filter),
+                          BrvJsonField("Sorting", &R::Sorting),
+                          BrvJsonField("isAnd", &R::isAnd),
+                          BrvJsonField("listMode", &R::listMode),
+                          BrvJsonField("read", &R::read),
+                          BrvJsonField("inLastXDays", &R::inLastXDays)};
+    }
+    static BrvSearchFilterRequest fromJson(const QJsonObject& json)   // throws JsonDecodingError
+    {
+        return BrvJsonRecord::decode<BrvSearchFilterRequest>(json);
+    }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }   // an absent optional writes no key
     bool operator==(const BrvSearchFilterRequest&) const = default;
 };

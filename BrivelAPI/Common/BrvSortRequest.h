@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 #include "BrivelAPI/Common/BrvOrderByType.h"
 
 #include <QJsonObject>
@@ -10,7 +11,15 @@ struct BrvSortRequest {
     QString fieldName;
     BrvOrderByType orderBy = BrvOrderByType::ascending;
 
-    static BrvSortRequest fromJson(const QJsonObject& json);   // throws JsonDecodingError
-    QJsonObject toJson() const;
+    static auto jsonFields()
+    {
+        using R = BrvSortRequest;
+        return std::tuple{BrvJsonField("fieldName", &R::fieldName), BrvJsonField("orderBy", &R::orderBy)};
+    }
+    static BrvSortRequest fromJson(const QJsonObject& json)   // throws JsonDecodingError
+    {
+        return BrvJsonRecord::decode<BrvSortRequest>(json);
+    }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvSortRequest&) const = default;
 };

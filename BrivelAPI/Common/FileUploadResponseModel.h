@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -10,11 +10,15 @@ struct FileUploadResponseModel {
     QString path;
     qint64 sizeKb = 0;
 
+    static auto jsonFields()
+    {
+        using R = FileUploadResponseModel;
+        return std::tuple{BrvJsonField("path", &R::path), BrvJsonField("sizeKb", &R::sizeKb)};
+    }
     static FileUploadResponseModel fromJson(const QJsonObject& json)   // throws JsonDecodingError
     {
-        return {JsonCoding::decode<QString>(json.value(QStringLiteral("path"))),
-                JsonCoding::decode<qint64>(json.value(QStringLiteral("sizeKb")))};
+        return BrvJsonRecord::decode<FileUploadResponseModel>(json);
     }
-    QJsonObject toJson() const { return {{QStringLiteral("path"), path}, {QStringLiteral("sizeKb"), sizeKb}}; }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const FileUploadResponseModel&) const = default;
 };

@@ -1,0 +1,25 @@
+#include "BrivelAPI/Websocket/WebSocketModelMessageType.h"
+
+const QList<WebSocketModelMessageType>& WebSocketModelMessageType::allCases()
+{
+    static const QList<WebSocketModelMessageType> all{brivelChatMessage, unreadPatientSharedStudyCount,
+                                                      userNotification, unreadCount, autoDownloadAvailable};
+    return all;
+}
+
+const char* WebSocketModelMessageType::rawText(Value value)
+{
+    switch (value) {
+    case brivelChatMessage:
+        return "BrivelChatMessage";
+    case unreadPatientSharedStudyCount:
+        return "UnreadPatientSharedStudyCount";
+    case userNotification:
+        return "UserNotification";
+    case unreadCount:
+        return "UnreadCount";
+    case autoDownloadAvailable:
+        return "AutoDownload";
+    }
+    return "";
+}

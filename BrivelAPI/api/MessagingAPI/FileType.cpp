@@ -1,0 +1,39 @@
+#include "BrivelAPI/api/MessagingAPI/FileType.h"
+
+const QList<FileType>& FileType::allCases()
+{
+    static const QList<FileType> all{dicomFile,       metadata,  tempFile, userAvatar,         caseDicom,     caseThubmnail,
+                                     institutionLogo, bugReport, dicomZip, patientSharedStudy, studyBookmark, medicalReport};
+    return all;
+}
+
+const char* FileType::rawText(Value value)
+{
+    switch (value) {
+    case dicomFile:
+        return "DicomFile";
+    case metadata:
+        return "Metadata";
+    case tempFile:
+        return "TempFile";
+    case userAvatar:
+        return "UserAvatar";
+    case caseDicom:
+        return "CaseDicom";
+    case caseThubmnail:
+        return "CaseThubmnail";
+    case institutionLogo:
+        return "InstitutionLogo";
+    case bugReport:
+        return "BugReport";
+    case dicomZip:
+        return "DicomZip";
+    case patientSharedStudy:
+        return "PatientSharedStudy";
+    case studyBookmark:
+        return "StudyBookmark";
+    case medicalReport:
+        return "MedicalReport";
+    }
+    return "";
+}
