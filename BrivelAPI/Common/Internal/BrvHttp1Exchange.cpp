@@ -72,6 +72,9 @@ void BrvHttp1Exchange::start()
     }
     // Used only where no proxy applies (see BrvTransfer): never the application's proxy by itself.
     m_socket->setProxy(QNetworkProxy::NoProxy);
+    // The socket reads into its buffer no more than the parser takes from it at once, so that the
+    // buffer's memory is used again instead of new pages for each read of a large reply.
+    m_socket->setReadBufferSize(readBufferSize);
     connect(m_socket, &QTcpSocket::bytesWritten, this, &BrvHttp1Exchange::onBytesWritten);
     connect(m_socket, &QTcpSocket::readyRead, this, &BrvHttp1Exchange::onReadyRead);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &BrvHttp1Exchange::onSocketError);

@@ -32,6 +32,7 @@ class BrvHttp1Exchange : public QObject {
 public:
     static constexpr qint64 blockSize = 1024 * 1024;
     static constexpr qint64 readAhead = 2 * blockSize;
+    static constexpr qint64 readBufferSize = 256 * 1024;
 
     struct Request {
         QUrl url;
