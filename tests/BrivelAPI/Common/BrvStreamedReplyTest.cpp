@@ -445,7 +445,7 @@ TEST_F(BrvStreamedReplyTest, RedirectsWithinTheOriginAreFollowedAsQtFollowsThem)
 TEST_F(BrvStreamedReplyTest, LargeRepliesAreReadWholeByTheirFramingAndACutOneIsALostConnection)
 {
     const QByteArray content = pattern(5 * block + 3);
-    const QByteArray past64Megabytes = pattern(BrvHttp1ReplyParser::maxBodySize + 1);
+    const QByteArray past64Megabytes(BrvHttp1ReplyParser::maxBodySize + 1, 'b');
     ScriptedReply cut = ScriptedReply::typed(200, "multipart/related", content);
     cut.fault = ScriptedReply::Fault::closeAfterHeaders;
     const auto raw = [](QByteArray bytes) {
