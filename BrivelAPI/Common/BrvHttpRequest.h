@@ -46,6 +46,10 @@ struct BrvHttpRequest {
     BrvProgressCallback uploadProgress;
     BrvProgressCallback downloadProgress;   // bytes of the reply body received so far and in all
     std::optional<BrvCancellationToken> cancellation;
+    // The reply may be large (a whole study, held in memory): a GET is then read by the session's own
+    // HTTP/1.1 reader, on a thread of its own, into one buffer of the reply's length (where no proxy
+    // applies), instead of being gathered in pieces and copied.
+    bool largeReply = false;
 
     // The value of a header, its name compared without case.
     std::optional<QString> header(const QString& name) const;

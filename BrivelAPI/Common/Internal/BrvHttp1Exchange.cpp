@@ -40,7 +40,7 @@ QNetworkReply::NetworkError networkError(QAbstractSocket::SocketError error)
 } // namespace
 
 BrvHttp1Exchange::BrvHttp1Exchange(Request request, std::unique_ptr<QIODevice> body)
-    : m_request(std::move(request)), m_parser(m_request.verb == "HEAD")
+    : m_request(std::move(request)), m_parser(m_request.verb == "HEAD", m_request.replyBodyLimit)
 {
     if (body) {
         m_bodySize = body->size();
@@ -72,6 +72,9 @@ void BrvHttp1Exchange::start()
     }
     // Used only where no proxy applies (see BrvTransfer): never the application's proxy by itself.
     m_socket->setProxy(QNetworkProxy::NoProxy);
+    // The socket reads into its buffer no more than the parser takes from it at once, so that the
+    // buffer's memory is used again instead of new pages for each read of a large reply.
+    m_socket->setReadBufferSize(readBufferSize);
     connect(m_socket, &QTcpSocket::bytesWritten, this, &BrvHttp1Exchange::onBytesWritten);
     connect(m_socket, &QTcpSocket::readyRead, this, &BrvHttp1Exchange::onReadyRead);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &BrvHttp1Exchange::onSocketError);
@@ -111,10 +114,13 @@ QByteArray BrvHttp1Exchange::head() const
         if (!isOwnHeader(name))
             bytes += name + ": " + value + "\r\n";
     }
+    // The connection is closed after the reply either way. A request with a body lets the reply end
+    // with the connection; one without (a large reply) stays persistent as HTTP/1.1 has it, so that
+    // servers frame the reply by its length or in chunks, where its end is told apart from a cut
+    // connection (and some of them send it faster).
     if (m_body)
-        bytes += "Content-Length: " + QByteArray::number(m_bodySize) + "\r\n";
-    bytes += "Connection: close\r\n\r\n";
-    return bytes;
+        bytes += "Content-Length: " + QByteArray::number(m_bodySize) + "\r\nConnection: close\r\n";
+    return bytes + "\r\n";
 }
 
 // Keeps at most two blocks waiting in the socket, enough to keep it busy, little to hold in memory;
@@ -162,15 +168,29 @@ void BrvHttp1Exchange::onReadyRead()
     if (m_finished)
         return;
     const bool hadHead = m_parser.headComplete();
-    const BrvHttp1ReplyParser::State state = m_parser.feed(m_socket->readAll());
+    const BrvHttp1ReplyParser::State state = m_parser.feedFrom(*m_socket);
     if (state == BrvHttp1ReplyParser::State::failed)
         return finish(QNetworkReply::ProtocolFailure, m_parser.failure());
     if (!hadHead && m_parser.headComplete())
         emit headReceived(m_parser.statusCode(), m_parser.reasonPhrase(), m_parser.headers());
-    if (m_parser.headComplete())
-        emit downloadProgress(m_parser.body().size());
     if (state == BrvHttp1ReplyParser::State::complete)
-        finish(QNetworkReply::NoError, {});
+        return finish(QNetworkReply::NoError, {});
+    if (m_parser.headComplete() && !m_receivedReportPending && m_parser.body().size() != m_receivedReported)
+        reportReceived();
+}
+
+void BrvHttp1Exchange::acknowledgeReceived()
+{
+    m_receivedReportPending = false;
+    if (!m_finished && m_parser.body().size() != m_receivedReported)
+        reportReceived();
+}
+
+void BrvHttp1Exchange::reportReceived()
+{
+    m_receivedReported = m_parser.body().size();
+    m_receivedReportPending = true;
+    emit downloadProgress(m_receivedReported);
 }
 
 // The connection failed or ended: the end of a reply that runs until it, or a failure.
@@ -195,8 +215,13 @@ void BrvHttp1Exchange::onSocketError()
 
 void BrvHttp1Exchange::finish(QNetworkReply::NetworkError error, const QString& errorText)
 {
+    // The last count of the reply's bytes comes before the end, whatever the receiver acknowledged.
+    if (error == QNetworkReply::NoError && m_parser.headComplete() && m_parser.body().size() != m_receivedReported)
+        reportReceived();
     m_finished = true;
-    emit finished(error, errorText, error == QNetworkReply::NoError ? m_parser.body() : QByteArray());
+    // Moved out, so that the receiver holds the only reference to the body's buffer.
+    emit finished(error, errorText,
+                  std::make_shared<QByteArray>(error == QNetworkReply::NoError ? m_parser.takeBody() : QByteArray()));
     m_socket->disconnect(this);
     m_socket->abort();
 }

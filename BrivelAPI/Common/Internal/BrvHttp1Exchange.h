@@ -18,24 +18,28 @@ class QIODevice;
 class QSslSocket;
 class QTcpSocket;
 
-// One HTTP/1.1 request and its reply over a connection of its own (Connection: close), on the thread
-// it was moved to: the head, then the body read from its device in large blocks and written with at
+// One HTTP/1.1 request and its reply over a connection of its own, closed after the reply, on the
+// thread it was moved to: the head, then the body read from its device in large blocks and written with at
 // most two blocks waiting in the socket, then the reply read by BrvHttp1ReplyParser. Over TLS it
 // stops after the handshake until proceed(), so that the peer's keys are judged before a byte is sent.
 // The body is read at most readAhead past the progress its receiver acknowledged, so that what the
 // receiver hears of progress is never far behind what was read (a file changed after a report is
-// read changed). It reports through its signals; after finished it does nothing more.
+// read changed). Of the reply's bytes it reports one count at a time: the next once the receiver
+// acknowledged the last, and the final count before finished, so that a fast reply never floods the
+// receiver's thread with reports. It reports through its signals; after finished it does nothing more.
 class BrvHttp1Exchange : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 blockSize = 1024 * 1024;
     static constexpr qint64 readAhead = 2 * blockSize;
+    static constexpr qint64 readBufferSize = 256 * 1024;
 
     struct Request {
         QUrl url;
         QByteArray verb;
         QList<QPair<QByteArray, QByteArray>> headers;   // sent as they are, after Host
         std::optional<QSslConfiguration> tls;           // for https
+        qint64 replyBodyLimit = BrvHttp1ReplyParser::maxBodySize;   // the largest reply body taken
     };
 
     // body: open for reading with a known size, or none; it becomes a child of this exchange.
@@ -45,6 +49,7 @@ public:
     void start();
     void proceed();   // after encrypted: send the request
     void acknowledge(qint64 sent);   // the receiver has handled the report of sent body bytes
+    void acknowledgeReceived();      // the receiver has handled the last report of received bytes
 
 signals:
     void encrypted(const QSslConfiguration& configuration);
@@ -53,7 +58,9 @@ signals:
     void headReceived(int statusCode, const QByteArray& reasonPhrase,
                       const QList<QPair<QByteArray, QByteArray>>& headers);
     void downloadProgress(qint64 received);
-    void finished(QNetworkReply::NetworkError error, const QString& errorText, const QByteArray& body);
+    // body: the reply's body in a holder, so that the receiver can take the only reference to its
+    // buffer whenever this thread lets go of its copy of the holder.
+    void finished(QNetworkReply::NetworkError error, const QString& errorText, std::shared_ptr<QByteArray> body);
 
 private:
     QByteArray head() const;
@@ -62,6 +69,7 @@ private:
     void onBytesWritten(qint64 bytes);
     void onReadyRead();
     void onSocketError();
+    void reportReceived();
     void finish(QNetworkReply::NetworkError error, const QString& errorText);
 
     Request m_request;
@@ -74,6 +82,8 @@ private:
     qint64 m_written = 0;   // head and body bytes the socket has written
     qint64 m_reported = 0;   // body bytes last reported sent
     qint64 m_acknowledged = 0;
+    qint64 m_receivedReported = -1;   // reply body bytes last reported received
+    bool m_receivedReportPending = false;
     BrvHttp1ReplyParser m_parser;
     bool m_finished = false;
 };

@@ -1,11 +1,15 @@
 #include "BrivelAPI/Common/Internal/BrvHttp1ReplyParser.h"
 
+#include <QIODevice>
+
 #include <algorithm>
+#include <new>
 
 namespace {
 
 const QByteArrayView crlf("\r\n");
 constexpr qsizetype maxChunkSizeLine = 1024;
+constexpr qint64 framingStep = 4096;
 
 bool isToken(QByteArrayView name)
 {
@@ -42,6 +46,65 @@ BrvHttp1ReplyParser::State BrvHttp1ReplyParser::feed(QByteArrayView bytes)
     if (m_state == State::body)
         parseBody();
     return m_state;
+}
+
+BrvHttp1ReplyParser::State BrvHttp1ReplyParser::feedFrom(QIODevice& device)
+{
+    while (m_state == State::head || m_state == State::body) {
+        const qint64 available = device.bytesAvailable();
+        if (available <= 0)
+            break;
+        const bool bodyBytes = m_state == State::body && m_buffer.isEmpty()
+            && (m_framing != Framing::chunked || m_chunkStep == ChunkStep::data);
+        if (!bodyBytes) {
+            // A head, a chunk's framing, or what is left of bytes read with it: small, so read in
+            // small steps, and the body's bytes behind them go straight in on the next turn.
+            const QByteArray bytes = device.read(std::min<qint64>(available, framingStep));
+            if (bytes.isEmpty())
+                break;
+            feed(bytes);
+        } else if (!readBodyFrom(device, available)) {
+            break;
+        }
+    }
+    return m_state;
+}
+
+// The body's bytes from the device into the room after the body: the one copy a large body's bytes
+// go through here. False when nothing could be read or the body was refused.
+bool BrvHttp1ReplyParser::readBodyFrom(QIODevice& device, qint64 available)
+{
+    const qint64 wanted = m_framing == Framing::untilClose ? available : std::min(m_remaining, available);
+    if (m_body.size() + wanted > m_bodyLimit) {
+        tooLarge();
+        return false;
+    }
+    if (!makeRoom(wanted))
+        return false;
+    const qsizetype start = m_body.size();
+    m_body.resize(start + static_cast<qsizetype>(wanted));   // within the capacity: the new bytes are not set
+    const qint64 read = device.read(m_body.data() + start, wanted);
+    m_body.resize(start + static_cast<qsizetype>(std::max<qint64>(read, 0)));
+    if (read <= 0)
+        return false;
+    if (m_framing != Framing::untilClose)
+        m_remaining -= read;
+    if (m_remaining == 0 && m_framing == Framing::length)
+        m_state = State::complete;
+    else if (m_remaining == 0 && m_framing == Framing::chunked)
+        m_chunkStep = ChunkStep::dataEnd;
+    return true;
+}
+
+// Room for count more bytes after the body. A body of unknown length grows in doubling steps by
+// reallocation, which the system does for a large buffer by moving its pages, never its bytes.
+bool BrvHttp1ReplyParser::makeRoom(qint64 count)
+{
+    const qint64 needed = m_body.size() + count;
+    if (needed <= m_body.capacity())
+        return true;
+    reserveBody(std::max(needed, std::min<qint64>(2 * qint64(m_body.capacity()), m_bodyLimit)));
+    return m_state != State::failed;
 }
 
 BrvHttp1ReplyParser::State BrvHttp1ReplyParser::endOfInput()
@@ -125,13 +188,15 @@ bool BrvHttp1ReplyParser::takeHead(QByteArrayView head)
         m_framing = Framing::chunked;
     } else if (otherCoding || !length) {
         m_framing = Framing::untilClose;
-    } else if (*length > maxBodySize) {
-        fail(QStringLiteral("The reply is larger than %1 MB.").arg(maxBodySize / (1024 * 1024)));
+    } else if (*length > m_bodyLimit) {
+        tooLarge();
     } else {
         m_framing = Framing::length;
         m_remaining = *length;
         if (m_remaining == 0)
             m_state = State::complete;
+        else
+            reserveBody(*length);
     }
     return false;
 }
@@ -221,12 +286,29 @@ bool BrvHttp1ReplyParser::parseChunks()
 
 bool BrvHttp1ReplyParser::appendBody(QByteArrayView bytes)
 {
-    if (m_body.size() + bytes.size() > maxBodySize) {
-        fail(QStringLiteral("The reply is larger than %1 MB.").arg(maxBodySize / (1024 * 1024)));
+    if (m_body.size() + bytes.size() > m_bodyLimit) {
+        tooLarge();
         return false;
     }
+    if (!makeRoom(bytes.size()))
+        return false;
     m_body.append(bytes);
     return true;
+}
+
+// Room for a body of length bytes in one buffer, filled in place as its bytes arrive.
+void BrvHttp1ReplyParser::reserveBody(qint64 length)
+{
+    try {
+        m_body.reserve(static_cast<qsizetype>(length));
+    } catch (const std::bad_alloc&) {
+        fail(QStringLiteral("The reply is larger than the memory that can hold it."));
+    }
+}
+
+void BrvHttp1ReplyParser::tooLarge()
+{
+    fail(QStringLiteral("The reply is larger than %1 MB.").arg(m_bodyLimit / (1024 * 1024)));
 }
 
 BrvHttp1ReplyParser::State BrvHttp1ReplyParser::fail(QString reason)

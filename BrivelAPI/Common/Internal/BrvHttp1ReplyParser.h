@@ -6,21 +6,35 @@
 #include <QPair>
 #include <QString>
 
+#include <utility>
+
+class QIODevice;
+
 // Reads one HTTP/1.1 reply as its bytes arrive: the status line and header fields (interim 1xx
 // replies skipped), then the body framed by Content-Length, by the chunked coding, or by the end of
-// the connection. A reply that is not HTTP, or whose head or body passes its limit, fails with a
-// text that says why; nothing of it is kept.
+// the connection. A body of a declared length goes into one buffer of that size, the bytes straight
+// from the caller's device into it (feedFrom). A reply that is not HTTP, or whose head or body
+// passes its limit, fails with a text that says why; nothing of it is kept.
 class BrvHttp1ReplyParser {
 public:
     static constexpr qsizetype maxHeadSize = 64 * 1024;
     static constexpr qint64 maxBodySize = 64 * 1024 * 1024;
+    // Of a reply asked for as large (BrvHttpRequest::largeReply): a study held in memory.
+    static constexpr qint64 maxLargeBodySize = qint64(8) * 1024 * 1024 * 1024;
 
     enum class State { head, body, complete, failed };
 
     // bodyless: the reply to a HEAD request, which has header fields but never a body.
-    explicit BrvHttp1ReplyParser(bool bodyless = false) : m_bodyless(bodyless) {}
+    // bodyLimit: the largest body taken.
+    explicit BrvHttp1ReplyParser(bool bodyless = false, qint64 bodyLimit = maxBodySize)
+        : m_bodyless(bodyless), m_bodyLimit(bodyLimit)
+    {
+    }
 
     State feed(QByteArrayView bytes);
+    // Reads what the device holds: the body's bytes straight into the body's buffer, the head and
+    // the chunks' framing through feed().
+    State feedFrom(QIODevice& device);
     // The peer closed the connection: completes a body that runs until then. Anything else
     // unfinished stays as it is (the caller reports the lost connection).
     State endOfInput();
@@ -31,6 +45,8 @@ public:
     const QByteArray& reasonPhrase() const { return m_reasonPhrase; }
     const QList<QPair<QByteArray, QByteArray>>& headers() const { return m_headers; }
     const QByteArray& body() const { return m_body; }
+    // The body, moved out: its buffer is no longer shared with the parser.
+    QByteArray takeBody() { return std::exchange(m_body, {}); }
     const QString& failure() const { return m_failure; }
 
 private:
@@ -43,9 +59,14 @@ private:
     bool takeExpectedBytes();
     bool takeHead(QByteArrayView head);
     bool appendBody(QByteArrayView bytes);
+    bool readBodyFrom(QIODevice& device, qint64 available);
+    bool makeRoom(qint64 count);
+    void reserveBody(qint64 length);
+    void tooLarge();
     State fail(QString reason);
 
     bool m_bodyless = false;
+    qint64 m_bodyLimit = maxBodySize;
     State m_state = State::head;
     QByteArray m_buffer;   // bytes not yet consumed
     int m_statusCode = 0;

@@ -6,13 +6,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 BrvStreamedReply::BrvStreamedReply(const QNetworkRequest& request, QByteArray verb,
-                                   std::unique_ptr<QIODevice> firstBody, BodySource source, QObject* parent)
-    : QNetworkReply(parent), m_verb(std::move(verb)), m_source(std::move(source))
+                                   std::unique_ptr<QIODevice> firstBody, BodySource source, qint64 replyBodyLimit,
+                                   QObject* parent)
+    : QNetworkReply(parent), m_verb(std::move(verb)), m_source(std::move(source)), m_replyBodyLimit(replyBodyLimit)
 {
     setRequest(request);
-    setOperation(m_verb == "POST" ? QNetworkAccessManager::PostOperation
+    setOperation(m_verb == "GET"    ? QNetworkAccessManager::GetOperation
+                 : m_verb == "HEAD" ? QNetworkAccessManager::HeadOperation
+                 : m_verb == "POST" ? QNetworkAccessManager::PostOperation
                  : m_verb == "PUT"  ? QNetworkAccessManager::PutOperation
                                     : QNetworkAccessManager::CustomOperation);
     QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
@@ -28,7 +32,7 @@ BrvStreamedReply::~BrvStreamedReply()
 void BrvStreamedReply::send(const QUrl& url, std::unique_ptr<QIODevice> body)
 {
     setUrl(url);
-    BrvHttp1Exchange::Request exchangeRequest{url, m_verb, {}, std::nullopt};
+    BrvHttp1Exchange::Request exchangeRequest{url, m_verb, {}, std::nullopt, m_replyBodyLimit};
     const QNetworkRequest& original = request();
     for (const QByteArray& name : original.rawHeaderList()) {
         const QByteArray value = original.rawHeader(name);
@@ -68,7 +72,9 @@ void BrvStreamedReply::send(const QUrl& url, std::unique_ptr<QIODevice> body)
         if (isFinished())
             return;
         const QVariant length = header(QNetworkRequest::ContentLengthHeader);
-        emit downloadProgress(received, length.isValid() ? length.toLongLong() : -1);
+        emit downloadProgress(received, length.isValid() ? length.toLongLong() : -1);   // may abort
+        if (m_exchange)
+            QMetaObject::invokeMethod(m_exchange, &BrvHttp1Exchange::acknowledgeReceived, Qt::QueuedConnection);
     });
     connect(m_exchange, &BrvHttp1Exchange::finished, this, &BrvStreamedReply::onFinished);
     m_thread->start();
@@ -98,6 +104,15 @@ void BrvStreamedReply::abort()
 qint64 BrvStreamedReply::bytesAvailable() const
 {
     return m_body.size() - m_readPosition + QNetworkReply::bytesAvailable();
+}
+
+QByteArray BrvStreamedReply::takeBody()
+{
+    QByteArray body = std::exchange(m_body, {});
+    if (m_readPosition > 0)
+        body.remove(0, m_readPosition);
+    m_readPosition = 0;
+    return body;
 }
 
 qint64 BrvStreamedReply::readData(char* data, qint64 maxSize)
@@ -148,7 +163,8 @@ void BrvStreamedReply::onHeadReceived(int statusCode, const QByteArray& reasonPh
     emit metaDataChanged();
 }
 
-void BrvStreamedReply::onFinished(QNetworkReply::NetworkError error, const QString& errorText, const QByteArray& body)
+void BrvStreamedReply::onFinished(QNetworkReply::NetworkError error, const QString& errorText,
+                                  std::shared_ptr<QByteArray> body)
 {
     if (isFinished())
         return;
@@ -160,7 +176,7 @@ void BrvStreamedReply::onFinished(QNetworkReply::NetworkError error, const QStri
         setAttribute(QNetworkRequest::HttpStatusCodeAttribute, QVariant());
         setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QVariant());
     }
-    m_body = body;
+    m_body = std::move(*body);
     m_readPosition = 0;
     if (!m_body.isEmpty())
         emit readyRead();
@@ -186,7 +202,7 @@ bool BrvStreamedReply::followRedirect()
     // As Qt does: 303, and 301 or 302 after a POST, fetch the target without a body.
     const bool keepsBody = status == 307 || status == 308 || ((status == 301 || status == 302) && m_verb != "POST");
     std::unique_ptr<QIODevice> body;
-    if (keepsBody) {
+    if (keepsBody && m_source) {
         body = m_source();
         if (!body) {
             end(QNetworkReply::UnknownContentError, QStringLiteral("The request body cannot be read."));

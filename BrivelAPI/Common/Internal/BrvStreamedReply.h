@@ -12,25 +12,30 @@
 
 class QThread;
 
-// A reply to a request with a large streamed body, sent by a BrvHttp1Exchange on a thread of its own
-// instead of through QNetworkAccessManager, whose HTTP thread asks the body for 16 KB at a time, each
-// a round trip between threads. It behaves as Qt's replies do towards BrvTransfer: uploadProgress,
-// encrypted (the peer's chain in sslConfiguration(), no request byte sent until the signal returned),
-// sslErrors, redirected (followed only after redirectAllowed), metaDataChanged, finished, and the
-// failures as QNetworkReply::NetworkError codes. Lives on the GUI thread.
+// A reply to a request with a large streamed body, or with a large reply, sent by a BrvHttp1Exchange
+// on a thread of its own instead of through QNetworkAccessManager, whose HTTP thread asks the body
+// for 16 KB at a time, each a round trip between threads, and hands the reply over in pieces that
+// are copied again when read. It behaves as Qt's replies do towards BrvTransfer: uploadProgress,
+// downloadProgress, encrypted (the peer's chain in sslConfiguration(), no request byte sent until the
+// signal returned), sslErrors, redirected (followed only after redirectAllowed), metaDataChanged,
+// finished, and the failures as QNetworkReply::NetworkError codes. Lives on the GUI thread.
 class BrvStreamedReply final : public QNetworkReply {
 public:
     // A body for each attempt, opened for reading with a known size; none when it cannot be opened.
     using BodySource = std::function<std::unique_ptr<QIODevice>()>;
 
-    // Starts at once. firstBody: the body of the first request, already opened from source.
+    // Starts at once. firstBody: the body of the first request, already opened from source; none
+    // (and no source) for a request without a body. replyBodyLimit: the largest reply body taken.
     BrvStreamedReply(const QNetworkRequest& request, QByteArray verb, std::unique_ptr<QIODevice> firstBody,
-                     BodySource source, QObject* parent = nullptr);
+                     BodySource source, qint64 replyBodyLimit = BrvHttp1ReplyParser::maxBodySize,
+                     QObject* parent = nullptr);
     ~BrvStreamedReply() override;
 
     void abort() override;
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;
+    // After finished: the reply's body not yet read, without a copy; nothing is left to read after.
+    QByteArray takeBody();
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
@@ -44,12 +49,13 @@ private:
     void onEncrypted(const QSslConfiguration& configuration);
     void onHeadReceived(int statusCode, const QByteArray& reasonPhrase,
                         const QList<QPair<QByteArray, QByteArray>>& headers);
-    void onFinished(QNetworkReply::NetworkError error, const QString& errorText, const QByteArray& body);
+    void onFinished(QNetworkReply::NetworkError error, const QString& errorText, std::shared_ptr<QByteArray> body);
     bool followRedirect();   // true when another request went out
     void end(QNetworkReply::NetworkError error, const QString& errorText);
 
     QByteArray m_verb;
     BodySource m_source;
+    qint64 m_replyBodyLimit = BrvHttp1ReplyParser::maxBodySize;
     QThread* m_thread = nullptr;               // deletes itself once it finished
     BrvHttp1Exchange* m_exchange = nullptr;    // on m_thread; deleted when it finishes
     QSslConfiguration m_sslConfiguration;

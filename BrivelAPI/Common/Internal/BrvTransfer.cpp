@@ -170,11 +170,15 @@ QNetworkReply* BrvTransfer::createReply()
         // Large bodies go by our own writer, in large blocks from one thread, where it can reach the
         // host directly; through a proxy, and for a body without a known size, by Qt's.
         if (!device->isSequential() && !proxyApplies(network, m_request.url))
-            return new BrvStreamedReply(request, verb, std::move(device), source, this);
+            return new BrvStreamedReply(request, verb, std::move(device), source, BrvHttp1ReplyParser::maxBodySize, this);
         QNetworkReply* reply = network.sendCustomRequest(request, verb, device.get());
         device.release()->setParent(reply);   // lives as long as the reply reads it
         return reply;
     }
+    // A large reply is read by our own reader into one buffer of its length, where it can reach the
+    // host directly.
+    if (m_request.largeReply && m_request.method == BrvHttpMethod::get && !proxyApplies(network, m_request.url))
+        return new BrvStreamedReply(request, verb, nullptr, {}, BrvHttp1ReplyParser::maxLargeBodySize, this);
     if (m_request.method == BrvHttpMethod::get)
         return network.get(request);
     if (m_request.method == BrvHttpMethod::head)
@@ -260,7 +264,8 @@ void BrvTransfer::onFinished()
     if (status.isValid()) {
         response.statusCode = status.toInt();
         response.headers = reply->rawHeaderPairs();
-        response.body = reply->isOpen() ? reply->readAll() : QByteArray();
+        auto* streamed = dynamic_cast<BrvStreamedReply*>(reply);
+        response.body = !reply->isOpen() ? QByteArray() : streamed ? streamed->takeBody() : reply->readAll();
     }
     // A connection reused without a new handshake was pinned when it was made; check the chain anyway.
     if (m_abortReason == AbortReason::none && !m_pinnedKeysChecked && m_evaluator && m_evaluator->pinnedKeys
@@ -377,6 +382,8 @@ void BrvTransfer::complete(BrvHttpResponse response)
     m_totalTimer.stop();
     m_retryTimer.stop();
     deleteLater();
-    QMetaObject::invokeMethod(&m_session, [done = std::move(m_done), response = std::move(response)] { done(response); },
-                              Qt::QueuedConnection);
+    // Moved on, so that the caller holds the only reference to the body's buffer.
+    QMetaObject::invokeMethod(&m_session, [done = std::move(m_done), response = std::move(response)]() mutable {
+        done(std::move(response));
+    }, Qt::QueuedConnection);
 }

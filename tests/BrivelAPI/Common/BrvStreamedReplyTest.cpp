@@ -1,5 +1,5 @@
-// Requests with a file or device body, which the session sends by its own HTTP/1.1 writer
-// (BrvStreamedReply), against the loopback test server.
+// Requests with a file or device body, and GETs of a large reply, which the session sends by its
+// own HTTP/1.1 writer and reader (BrvStreamedReply), against the loopback test server.
 #include "BrivelAPI/Common/Internal/BrvStreamedReply.h"
 
 #include "BrivelAPI/Common/BrvSessionManager.h"
@@ -87,6 +87,18 @@ protected:
         return made;
     }
 
+    // A body in the chunked coding, in chunks of the sizes given, the last one repeated to the end.
+    static QByteArray chunked(const QByteArray& body, QList<qint64> sizes)
+    {
+        QByteArray coded;
+        for (qint64 position = 0, index = 0; position < body.size(); ++index) {
+            const qint64 size = std::min(sizes[std::min<qsizetype>(index, sizes.size() - 1)], body.size() - position);
+            coded += QByteArray::number(size, 16) + "\r\n" + body.mid(position, size) + "\r\n";
+            position += size;
+        }
+        return coded + "0\r\n\r\n";
+    }
+
     static BrvHostTrustTable trusting()
     {
         BrvHostTrustTable table;
@@ -102,6 +114,15 @@ protected:
         request.url = url;
         request.headers.insert(QStringLiteral("Content-Type"), QStringLiteral("application/dicom"));
         request.body = std::move(body);
+        return request;
+    }
+
+    static BrvHttpRequest largeGet(const QUrl& url)
+    {
+        BrvHttpRequest request;
+        request.url = url;
+        request.headers.insert(QStringLiteral("Accept"), QStringLiteral("multipart/related"));
+        request.largeReply = true;
         return request;
     }
 
@@ -374,6 +395,14 @@ TEST_F(BrvStreamedReplyTest, OverHttpsTheChainIsValidatedAndPinnedBeforeAByteIsS
             EXPECT_FALSE(response.statusCode);
             EXPECT_TRUE(server.requests().isEmpty());
         }
+        // A large reply is fetched over the same checks.
+        const BrvHttpResponse fetched = send(*secure, largeGet(server.urlByName()));
+        EXPECT_EQ(fetched.error.has_value(), !c.passes);
+        if (fetched.error) {
+            EXPECT_EQ(fetched.error->kind(), Kind::serverTrustFailed);
+            EXPECT_FALSE(fetched.statusCode);
+        }
+        EXPECT_EQ(server.requests().size(), c.passes ? 2 : 0);
     }
 }
 
@@ -408,6 +437,159 @@ TEST_F(BrvStreamedReplyTest, RedirectsWithinTheOriginAreFollowedAsQtFollowsThem)
 
     server.enqueue(ScriptedReply::redirect(307, elsewhere.url(QStringLiteral("/steal")).toEncoded()));
     const BrvHttpResponse refused = send(*plain, post(server.url(QStringLiteral("/studies")), bufferBody(content)));
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->kind(), Kind::redirectRefused);
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+}
+
+TEST_F(BrvStreamedReplyTest, LargeRepliesAreReadWholeByTheirFramingAndACutOneIsALostConnection)
+{
+    const QByteArray content = pattern(5 * block + 3);
+    const QByteArray past64Megabytes(BrvHttp1ReplyParser::maxBodySize + 1, 'b');
+    ScriptedReply cut = ScriptedReply::typed(200, "multipart/related", content);
+    cut.fault = ScriptedReply::Fault::closeAfterHeaders;
+    const auto raw = [](QByteArray bytes) {
+        ScriptedReply reply;
+        reply.raw = std::move(bytes);
+        return reply;
+    };
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: multipart/related\r\n";
+    const struct {
+        const char* name;
+        ScriptedReply reply;
+        std::optional<QByteArray> body;   // none: the call fails
+        qint64 total;                     // in the last progress report
+        QString failure;                  // part of the error's text
+    } cases[] = {
+        {"by its length", ScriptedReply::typed(200, "multipart/related", content), content, content.size(), {}},
+        {"in large chunks and small ones", raw(head + "Transfer-Encoding: chunked\r\n\r\n"
+                                               + chunked(content, {3 * block / 2, 7, 2 * block})),
+         content, -1, {}},
+        {"in chunks of a byte", raw(head + "Transfer-Encoding: chunked\r\n\r\n" + chunked("a few bytes", {1})),
+         QByteArray("a few bytes"), -1, {}},
+        {"until the connection ends", raw(head + "Connection: close\r\n\r\n" + content), content, -1, {}},
+        {"past what a reply to an upload may hold", ScriptedReply::typed(200, "multipart/related", past64Megabytes),
+         past64Megabytes, past64Megabytes.size(), {}},
+        {"declared past what memory may hold", raw(head + "Content-Length: 9000000000\r\n\r\nxyz"), std::nullopt, 0,
+         QStringLiteral("larger than 8192 MB")},
+        {"cut short", cut, std::nullopt, 0, QStringLiteral("closed the connection")},
+    };
+    ApiTestServer server;
+    auto plain = session();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.enqueue(c.reply);
+        const int connections = server.connectionCount();
+        BrvHttpRequest request = largeGet(server.url(QStringLiteral("/studies/1.2")));
+        QList<QPair<qint64, qint64>> progress;
+        request.downloadProgress = [&progress](qint64 received, qint64 total) {
+            EXPECT_EQ(QThread::currentThread(), qApp->thread());
+            progress.append({received, total});
+        };
+        const BrvHttpResponse response = send(*plain, request);
+
+        const RecordedRequest received = server.requests().last();
+        EXPECT_EQ(received.method, "GET");
+        EXPECT_EQ(received.target, "/studies/1.2");
+        EXPECT_EQ(received.header("Accept"), "multipart/related");
+        EXPECT_TRUE(received.body.isEmpty());
+        EXPECT_FALSE(received.header("Connection"));   // persistent, so that the reply is framed
+        EXPECT_EQ(server.connectionCount(), connections + 1);   // a connection of its own
+        if (!c.body) {
+            ASSERT_TRUE(response.error);
+            EXPECT_EQ(response.error->kind(), Kind::sessionTaskFailed);
+            EXPECT_TRUE(response.error->underlying().contains(c.failure)) << response.error->underlying().toStdString();
+            EXPECT_FALSE(response.statusCode);   // nothing of it is passed on
+            EXPECT_TRUE(response.body.value_or(QByteArray()).isEmpty());
+            continue;
+        }
+        ASSERT_FALSE(response.error) << response.error->underlying().toStdString();
+        EXPECT_EQ(response.statusCode, 200);
+        EXPECT_TRUE(response.body == c.body) << response.body->size();
+        ASSERT_FALSE(progress.isEmpty());
+        EXPECT_EQ(progress.last(), qMakePair(qint64(c.body->size()), c.total));
+        for (qsizetype index = 1; index < progress.size(); ++index)
+            EXPECT_LT(progress[index - 1].first, progress[index].first);
+    }
+}
+
+TEST_F(BrvStreamedReplyTest, ALargeReplyThatKeepsComingIsNotCutButASilentOneIsAndACancelledOneEndsAtOnce)
+{
+    ApiTestServer server;
+    auto timed = session();
+    timed->setTimeouts(400ms, 10s);
+
+    ScriptedReply silent;
+    silent.fault = ScriptedReply::Fault::stall;
+    ScriptedReply trickling = ScriptedReply::typed(200, "multipart/related", "12345678");
+    trickling.fault = ScriptedReply::Fault::trickle;
+    trickling.trickleInterval = 100ms;   // 800 ms in all, never 400 ms without a byte
+    ScriptedReply slow = ScriptedReply::typed(200, "multipart/related", QByteArray(100, 'l'));
+    slow.fault = ScriptedReply::Fault::trickle;
+    slow.trickleInterval = 100ms;   // 10 s in all
+    const struct {
+        const char* name;
+        ScriptedReply reply;
+        bool cancelOnProgress;
+        std::optional<Kind> failure;
+    } cases[] = {
+        {"trickling", trickling, false, std::nullopt},
+        {"silent", silent, false, Kind::sessionTaskFailed},
+        {"cancelled when its first bytes came", slow, true, Kind::explicitlyCancelled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.enqueue(c.reply);
+        BrvCancellationToken token;
+        BrvHttpRequest request = largeGet(server.url());
+        request.cancellation = token;
+        int reportsAfterCancelling = 0;
+        request.downloadProgress = [&reportsAfterCancelling, &c, token](qint64 received, qint64) {
+            if (token.isCancelled())
+                ++reportsAfterCancelling;
+            if (c.cancelOnProgress && received > 0)
+                token.cancel();
+        };
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const BrvHttpResponse response = send(*timed, request);
+        if (!c.failure) {
+            ASSERT_FALSE(response.error) << response.error->underlying().toStdString();
+            EXPECT_EQ(response.body, QByteArray("12345678"));
+            continue;
+        }
+        ASSERT_TRUE(response.error);
+        EXPECT_EQ(response.error->kind(), *c.failure);
+        if (c.cancelOnProgress) {
+            EXPECT_LT(elapsed.elapsed(), 5000);   // the rest of the body was not waited for
+            EXPECT_EQ(reportsAfterCancelling, 0);
+        } else {
+            EXPECT_EQ(response.error->transportFailure(), TransportFailure::timedOut);
+            EXPECT_GE(elapsed.elapsed(), 400);
+        }
+    }
+}
+
+TEST_F(BrvStreamedReplyTest, RedirectsOfALargeReplyAreFollowedWithinTheOriginOnly)
+{
+    ApiTestServer server;
+    ApiTestServer elsewhere;
+    auto plain = session();
+    for (const int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        server.enqueue(ScriptedReply::redirect(status, "/moved"));
+        server.enqueue(ScriptedReply::typed(200, "multipart/related", "moved here"));
+        const BrvHttpResponse response = send(*plain, largeGet(server.url(QStringLiteral("/studies/1.2"))));
+        ASSERT_FALSE(response.error) << response.error->underlying().toStdString();
+        EXPECT_EQ(response.body, QByteArray("moved here"));
+        const RecordedRequest followed = server.requests().last();
+        EXPECT_EQ(followed.method, "GET");
+        EXPECT_EQ(followed.target, "/moved");
+        EXPECT_EQ(followed.header("Accept"), "multipart/related");
+    }
+
+    server.enqueue(ScriptedReply::redirect(302, elsewhere.url(QStringLiteral("/steal")).toEncoded()));
+    const BrvHttpResponse refused = send(*plain, largeGet(server.url(QStringLiteral("/studies/1.2"))));
     ASSERT_TRUE(refused.error);
     EXPECT_EQ(refused.error->kind(), Kind::redirectRefused);
     EXPECT_TRUE(elsewhere.requests().isEmpty());

@@ -38,6 +38,7 @@ BrvHttpRequest wadoRequest(QUrl url, const QString& accept, QString deviceId,
                        {QStringLiteral("DeviceId"), std::move(deviceId)}};
     request.retryPolicy = BrvWadoAPI::retryPolicy();
     request.cancellation = std::move(cancellation);
+    request.largeReply = true;
     return request;
 }
 
@@ -54,6 +55,20 @@ void throwIfReported(const BrvHttpResponse& response)
         errorBody->setStatusCode(response.statusCode);
         throw *errorBody;
     }
+}
+
+// The bytes [start, start + length) of buffer as a QByteArray that shares buffer's memory instead of
+// copying it; writing to either copies as ever. buffer has been detached (its memory was nobody
+// else's before the first slice), and the byte after the slice, which the caller has read for the
+// last time, becomes the terminating NUL that every QByteArray has.
+QByteArray sharedSlice(QByteArray& buffer, qsizetype start, qsizetype length)
+{
+    QByteArray::DataPointer& whole = buffer.data_ptr();
+    Q_ASSERT(whole.d_ptr() && start + length < buffer.size());
+    char* const bytes = whole.data();   // never detaches
+    bytes[start + length] = '\0';
+    whole.d_ptr()->ref();
+    return QByteArray(QByteArray::DataPointer(whole.d_ptr(), bytes + start, length));
 }
 
 } // namespace
@@ -117,7 +132,7 @@ QCoro::Task<QList<QByteArray>> BrvWadoAPI::bulkDownload(QString studyUID, std::o
     const std::optional<QByteArray> delimiter = boundary(contentType);
     if (!delimiter)
         throw BrvWadoError(BrvWadoError::Kind::missingBoundary);
-    co_return splitMultipart(*response.body, *delimiter);
+    co_return splitMultipart(std::move(*response.body), *delimiter);
 }
 
 QUrl BrvWadoAPI::studyUrl(const QString& studyUID, const std::optional<QStringList>& sopUIDs,
@@ -166,7 +181,7 @@ std::optional<QByteArray> BrvWadoAPI::boundary(const QByteArray& contentType)
     return std::nullopt;
 }
 
-QList<QByteArray> BrvWadoAPI::splitMultipart(const QByteArray& body, const QByteArray& boundary)
+QList<QByteArray> BrvWadoAPI::splitMultipart(QByteArray body, const QByteArray& boundary)
 {
     const auto malformed = [] { return BrvWadoError(BrvWadoError::Kind::malformedMultipart); };
     if (boundary.isEmpty() || boundary.size() > maxBoundaryLength)
@@ -178,10 +193,11 @@ QList<QByteArray> BrvWadoAPI::splitMultipart(const QByteArray& body, const QByte
     const qsizetype first = body.indexOf(firstDelimiter);
     if (first < 0)
         throw malformed();
+    body.detach();   // once: a copy only when the caller still shares the body
     QList<QByteArray> parts;
     qsizetype position = first + firstDelimiter.size();
     while (true) {
-        if (body.mid(position, 2) == "--")
+        if (QByteArrayView(body).sliced(position).startsWith("--"))
             return parts;   // the closing delimiter
         const qsizetype next = nextDelimiter.indexIn(body, position);
         if (next < 0)
@@ -194,8 +210,8 @@ QList<QByteArray> BrvWadoAPI::splitMultipart(const QByteArray& body, const QByte
         if (parts.size() == maxParts)
             throw malformed();
         const qsizetype start = position + headers + headerEnd.size();
-        parts.append(body.sliced(start, next - start));
         position = next + nextDelimiter.pattern().size();
+        parts.append(sharedSlice(body, start, next - start));   // its delimiter is behind the search
     }
 }
 

@@ -60,10 +60,12 @@ public:
     static std::optional<QByteArray> boundary(const QByteArray& contentType);
     // The bodies of the parts of a multipart body, in order, headers skipped; bytes before the first
     // delimiter and after the closing one are ignored, and a body that closes at once has no part.
-    // Throws BrvWadoError malformedMultipart for a body without the first delimiter or without the
-    // closing one, a part whose headers do not end, or a body past the limits above: a reply that
-    // cannot be read whole is never taken for fewer instances.
-    static QList<QByteArray> splitMultipart(const QByteArray& body, const QByteArray& boundary);
+    // The parts share the body's memory instead of copying it (pass the body moved, or it is copied
+    // once): it is freed with the last part, so a caller that keeps a few parts of a large reply for
+    // long copies them. Throws BrvWadoError malformedMultipart for a body without the first delimiter
+    // or without the closing one, a part whose headers do not end, or a body past the limits above:
+    // a reply that cannot be read whole is never taken for fewer instances.
+    static QList<QByteArray> splitMultipart(QByteArray body, const QByteArray& boundary);
 
     // 3 retries of a GET after 1, 2 and 4 s, on 500, 502, 503 and passing transport failures.
     static BrvRetryPolicy defaultRetryPolicy();

@@ -192,6 +192,42 @@ TEST_F(BrvWadoAPITest, MultipartBodiesSplitIntoTheirPartsOrAreRefusedWhole)
     EXPECT_THROW(BrvWadoAPI::splitMultipart(many + "--abc--", "abc"), BrvWadoError);
 }
 
+TEST_F(BrvWadoAPITest, PartsShareOneBufferWithoutACopyEachAndBehaveAsCopiesOfTheirOwn)
+{
+    const QList<QByteArray> contents{"first", "", QByteArray(3 * 1024 * 1024, 'p'), "last"};
+    const QByteArray body = framed(contents, "b");
+    const QByteArray untouched(body.constData(), body.size());   // a buffer of its own
+    const qsizetype between = qstrlen("\r\n--b\r\nContent-Type: application/dicom\r\n\r\n");
+    const struct {
+        const char* name;
+        std::function<QList<QByteArray>()> split;
+    } ways[] = {
+        {"a body its caller keeps", [&] { return BrvWadoAPI::splitMultipart(body, "b"); }},
+        {"a study retrieved",
+         [&] {
+             server().enqueue(multipart("multipart/related; boundary=b", body));
+             return awaitTask(BrvWadoAPI::bulkDownload(QStringLiteral("1.2"), std::nullopt, std::nullopt, std::nullopt,
+                                                       deviceId));
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        QList<QByteArray> parts = way.split();
+        ASSERT_EQ(parts, contents);
+        for (qsizetype index = 0; index < parts.size(); ++index) {
+            SCOPED_TRACE(index);
+            EXPECT_EQ(parts[index].constData()[parts[index].size()], '\0');   // terminated, as every QByteArray
+            if (index > 0) {
+                EXPECT_EQ(parts[index].constData(), parts[index - 1].constData() + parts[index - 1].size() + between);
+            }
+        }
+        parts[0].append("X");
+        parts[1].append("Y");
+        EXPECT_EQ(parts, (QList<QByteArray>{"firstX", "Y", contents[2], "last"}));
+    }
+    EXPECT_EQ(body, untouched);
+}
+
 TEST_F(BrvWadoAPITest, EachKindOfStudyReplyEndsTheCallItsWay)
 {
     const QByteArray related = "multipart/related; type=\"application/dicom\"; boundary=b";
