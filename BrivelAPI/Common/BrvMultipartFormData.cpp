@@ -15,12 +15,18 @@ BrvMultipartFormData::BrvMultipartFormData()
 
 void BrvMultipartFormData::appendText(const QString& name, const QString& value)
 {
-    m_parts.append({name, value.toUtf8(), std::nullopt});
+    m_parts.append({name, value.toUtf8(), std::nullopt, std::nullopt, {}});
+}
+
+void BrvMultipartFormData::appendData(const QString& name, const QByteArray& data, const QString& fileName,
+                                      const QString& mimeType)
+{
+    m_parts.append({name, data, std::nullopt, fileName, mimeType});
 }
 
 void BrvMultipartFormData::appendFile(const QString& name, const QString& path, Extension extension)
 {
-    m_parts.append({name, {}, path});
+    m_parts.append({name, {}, path, std::nullopt, {}});
     if (m_failure)
         return;   // only the first refusal counts
     const QFileInfo info(path);
@@ -52,7 +58,12 @@ BrvMultipartBody BrvMultipartFormData::body() const
         for (const Part& part : parts) {
             QHttpPart httpPart;
             QByteArray disposition = "form-data; name=\"" + quoted(part.name) + '"';
-            if (!part.filePath) {
+            if (part.fileName) {
+                disposition += "; filename=\"" + quoted(*part.fileName) + '"';
+                httpPart.setHeader(QNetworkRequest::ContentDispositionHeader, disposition);
+                httpPart.setHeader(QNetworkRequest::ContentTypeHeader, part.mimeType);
+                httpPart.setBody(part.text);
+            } else if (!part.filePath) {
                 httpPart.setHeader(QNetworkRequest::ContentDispositionHeader, disposition);
                 httpPart.setBody(part.text);
             } else {

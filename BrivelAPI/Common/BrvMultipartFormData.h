@@ -21,6 +21,8 @@ public:
     // A readable regular file whose name has an extension, unless it is optional; anything else marks
     // the form as failed.
     void appendFile(const QString& name, const QString& path, Extension extension = Extension::required);
+    // Bytes held in memory, sent as a file part with the given file name and media type.
+    void appendData(const QString& name, const QByteArray& data, const QString& fileName, const QString& mimeType);
 
     // Why the form cannot be sent (the first refused file), or none.
     const std::optional<QString>& failure() const { return m_failure; }
@@ -39,6 +41,8 @@ private:
         QString name;
         QByteArray text;
         std::optional<QString> filePath;
+        std::optional<QString> fileName;   // with mimeType, for bytes sent as a file
+        QString mimeType;
     };
 
     QByteArray m_boundary;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "KorUtils/RawTextEnum.h"
+
+// The signed-in user's progress on a teaching case; carried as its text.
+class BrvCaseUserStatus : public RawTextEnum<BrvCaseUserStatus> {
+public:
+    enum Value { notStarted, partiallyCompleted, completed };
+
+    constexpr BrvCaseUserStatus(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
+    constexpr Value value() const { return static_cast<Value>(index()); }
+
+    static const QList<BrvCaseUserStatus>& allCases();
+    static const char* rawText(Value value);
+};
