@@ -37,6 +37,15 @@ inline const QString magnifyingglass = QStringLiteral("magnifyingglass");
 inline const QString line3HorizontalDecreaseCircle = QStringLiteral("line.3.horizontal.decrease.circle");
 inline const QString trash = QStringLiteral("trash");
 inline const QString docTextMagnifyingglass = QStringLiteral("doc.text.magnifyingglass");
+// The setup wizard's.
+inline const QString checkmark = QStringLiteral("checkmark");
+inline const QString checkmarkShieldFill = QStringLiteral("checkmark.shield.fill");
+inline const QString lockShieldFill = QStringLiteral("lock.shield.fill");
+inline const QString checkmarkSealFill = QStringLiteral("checkmark.seal.fill");
+inline const QString network = QStringLiteral("network");
+inline const QString xmarkOctagonFill = QStringLiteral("xmark.octagon.fill");
+inline const QString clockFill = QStringLiteral("clock.fill");
+inline const QString squareAndArrowUp = QStringLiteral("square.and.arrow.up");
 
 // The bundled picture of a symbol; empty for a name that has none.
 QString resourcePath(const QString& name);
