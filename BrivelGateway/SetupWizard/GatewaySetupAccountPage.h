@@ -19,6 +19,9 @@ public:
                             QWidget* parent = nullptr);
 
     void refresh();
+    // The line that the cloud's terms are being checked, in the connected card.
+    void setCheckingTerms(bool checking);
+    bool isCheckingTerms() const { return m_isCheckingTerms; }
 
     QLineEdit* emailField() const { return m_email; }
     QLineEdit* passwordField() const { return m_password; }
@@ -28,9 +31,12 @@ public:
     QLabel* statusPill() const { return m_status; }
     QLabel* messageLine() const { return m_message; }
     QLabel* accountName() const { return m_accountName; }
+    QPushButton* storeLink() const { return m_storeLink; }
+    QWidget* termsCheckLine() const { return m_termsCheck; }
     bool showsForm() const;
 
     inline static const QString skipMessage = QStringLiteral("You can sign in later from the tray menu or Preferences.");
+    inline static const QString termsCheckingText = QStringLiteral("Checking Brivel Cloud Terms & Conditions…");
 
 private:
     GatewaySetupWizardViewModel& m_model;
@@ -42,10 +48,13 @@ private:
     QLineEdit* m_password;
     QPushButton* m_signIn;
     QPushButton* m_skip;
+    QPushButton* m_storeLink;
     ActivityIndicator* m_formSpinner;
     QWidget* m_connected;
     QLabel* m_accountName;
     QPushButton* m_differentAccount;
     ActivityIndicator* m_connectedSpinner;
+    QWidget* m_termsCheck;
+    bool m_isCheckingTerms = false;
     QLabel* m_message;
 };

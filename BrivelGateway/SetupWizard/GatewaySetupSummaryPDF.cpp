@@ -14,10 +14,19 @@ namespace GatewaySetupSummaryPDF {
 
 namespace {
 
-constexpr qreal margin = 48;   // points on every side
+// The text is laid out on a page-wide view with an inset, and that view is printed within the page's
+// margins, shrunk to fit their width, in as many page-high slices as it takes.
+const QSizeF pageSize(595, 842);
+constexpr qreal pageMargin = 24;
+constexpr qreal textInset = 24;
+constexpr qreal viewWidth = 595;
+constexpr qreal textWidth = viewWidth - 2 * textInset;   // 547
+constexpr qreal fitToWidth = (595 - 2 * pageMargin) / viewWidth;
+constexpr qreal sliceHeight = (842 - 2 * pageMargin) / fitToWidth;   // of the view, on one page
 
-// The text's lines wrapped to the page's width, each as the layout breaks it.
-QStringList wrappedLines(const QString& text, const QFont& font, qreal width)
+// The text's lines wrapped to the page's width, each as the layout breaks it, measured on the page itself
+// (a screen's resolution would make the letters wider and break the lines early).
+QStringList wrappedLines(const QString& text, const QFont& font, qreal width, QPaintDevice* page)
 {
     QStringList lines;
     for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
@@ -25,7 +34,7 @@ QStringList wrappedLines(const QString& text, const QFont& font, qreal width)
             lines << QString();
             continue;
         }
-        QTextLayout layout(paragraph, font);
+        QTextLayout layout(paragraph, font, page);
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
@@ -50,7 +59,7 @@ QByteArray data(const QString& summaryText, QString& failure)
         return fail(generationFailedMessage);
     {
         QPdfWriter writer(&buffer);
-        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(595, 842), QPageSize::Point), QPageLayout::Portrait,
+        writer.setPageLayout(QPageLayout(QPageSize(pageSize, QPageSize::Point), QPageLayout::Portrait,
                                          QMarginsF(), QPageLayout::Point));
         writer.setResolution(72);   // one device pixel per point
         writer.setTitle(QStringLiteral("Brivel Gateway Setup Summary"));
@@ -60,22 +69,27 @@ QByteArray data(const QString& summaryText, QString& failure)
             return fail(generationFailedMessage);
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setPointSizeF(11);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        const QRectF page(0, 0, 595, 842);
-        const QRectF area = page.adjusted(margin, margin, -margin, -margin);
         const QFontMetricsF metrics(font, &writer);
         const qreal lineHeight = metrics.lineSpacing();
-        qreal y = area.top();
-        painter.fillRect(page, Qt::white);
-        for (const QString& line : wrappedLines(summaryText, font, area.width())) {
-            if (y + lineHeight > area.bottom()) {
+        // A white page, then the view's slice in black.
+        const auto startPage = [&painter, &font] {
+            painter.resetTransform();
+            painter.fillRect(QRectF(QPointF(), pageSize), Qt::white);
+            painter.translate(pageMargin, pageMargin);
+            painter.scale(fitToWidth, fitToWidth);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+        };
+        startPage();
+        qreal y = textInset;
+        for (const QString& line : wrappedLines(summaryText, font, textWidth, &writer)) {
+            if (y + lineHeight > sliceHeight) {
                 if (!writer.newPage())
                     return fail(generationFailedMessage);
-                painter.fillRect(page, Qt::white);
-                y = area.top();
+                startPage();
+                y = 0;
             }
-            painter.drawText(QPointF(area.left(), y + metrics.ascent()), line);
+            painter.drawText(QPointF(textInset, y + metrics.ascent()), line);
             y += lineHeight;
         }
         if (!painter.end())
