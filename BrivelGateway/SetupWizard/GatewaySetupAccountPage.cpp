@@ -90,16 +90,17 @@ GatewaySetupAccountPage::GatewaySetupAccountPage(GatewaySetupWizardViewModel& mo
     form->addWidget(Parts::label(QStringLiteral("Signing in is optional for setup completion. You can sign in later "
                                                 "from the tray menu or Preferences."),
                                  12, QFont::Normal, white(0.65), true));
-    form->addWidget(Parts::label(QStringLiteral("Need a Brivel Account? Create one in Brivel MD on the Mac App Store."),
-                                 12, QFont::Normal, white(0.72), true));
-    auto* link = new QPushButton(QStringLiteral("Open Brivel MD"));
-    link->setFlat(true);
-    link->setCursor(Qt::PointingHandCursor);
-    link->setFont(GatewayFonts::system(12, QFont::DemiBold));
-    link->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; }")
-                            .arg(withOpacity(blue(), 0.95).name(QColor::HexArgb)));
-    connect(link, &QPushButton::clicked, this, [this] { QDesktopServices::openUrl(m_storeURL); });
-    form->addWidget(link, 0, Qt::AlignLeft);
+    form->addWidget(Parts::label(QStringLiteral("Need a Brivel Account? Create one in Brivel MD."), 12, QFont::Normal,
+                                 white(0.72), true));
+    m_storeLink = new QPushButton(QStringLiteral("Open Brivel MD"));
+    m_storeLink->setFlat(true);
+    m_storeLink->setCursor(Qt::PointingHandCursor);
+    m_storeLink->setFont(GatewayFonts::system(12, QFont::DemiBold));
+    m_storeLink->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; }")
+                                   .arg(withOpacity(blue(), 0.95).name(QColor::HexArgb)));
+    m_storeLink->setEnabled(!m_storeURL.isEmpty());   // no page to open
+    connect(m_storeLink, &QPushButton::clicked, this, [this] { QDesktopServices::openUrl(m_storeURL); });
+    form->addWidget(m_storeLink, 0, Qt::AlignLeft);
     group->addWidget(m_form);
 
     // The connected card, while signed in.
@@ -131,6 +132,16 @@ GatewaySetupAccountPage::GatewaySetupAccountPage(GatewaySetupWizardViewModel& mo
     card->column()->addWidget(Parts::label(QStringLiteral("You can continue to Summary, or switch accounts if you "
                                                           "signed in with the wrong workspace."),
                                            12, QFont::Normal, white(0.72), true));
+    m_termsCheck = new QWidget;
+    auto* termsRow = new QHBoxLayout(m_termsCheck);
+    termsRow->setContentsMargins(0, 0, 0, 0);
+    termsRow->setSpacing(8);
+    auto* termsSpinner = new ActivityIndicator(14);
+    termsRow->addWidget(termsSpinner);
+    termsRow->addWidget(Parts::label(termsCheckingText, 12, QFont::Normal, white(0.72)));
+    termsRow->addStretch(1);
+    m_termsCheck->hide();
+    card->column()->addWidget(m_termsCheck);
     auto* switchRow = new QHBoxLayout;
     switchRow->setSpacing(10);
     m_differentAccount = new QPushButton(QStringLiteral("Use Different Account"));
@@ -147,6 +158,12 @@ GatewaySetupAccountPage::GatewaySetupAccountPage(GatewaySetupWizardViewModel& mo
     page->addStretch(1);
 
     connect(&m_auth, &BrivelAuthViewModel::changed, this, &GatewaySetupAccountPage::refresh);
+    refresh();
+}
+
+void GatewaySetupAccountPage::setCheckingTerms(bool checking)
+{
+    m_isCheckingTerms = checking;
     refresh();
 }
 
@@ -177,6 +194,7 @@ void GatewaySetupAccountPage::refresh()
     m_accountName->setText(state.displayName.value_or(QStringLiteral("Active Brivel session")));
     m_differentAccount->setEnabled(!checking);
     m_connectedSpinner->setVisible(checking);
+    m_termsCheck->setVisible(m_isCheckingTerms);
 
     const QString message = m_model.accountMessageText();
     m_message->setVisible(!message.isEmpty());

@@ -34,19 +34,27 @@ QLinearGradient diagonal(const QRectF& rect, const QColor& from, const QColor& t
 
 } // namespace
 
-GatewaySetupStepRail::GatewaySetupStepRail(QWidget* parent) : QWidget(parent)
+GatewaySetupStepRail::GatewaySetupStepRail(const GatewaySetupWizardAnimations& animations, QWidget* parent)
+    : QWidget(parent)
 {
     setFixedWidth(width);
     setMinimumHeight(2 * verticalPadding + brandHeight + columnSpacing + 5 * rowHeight + 4 * railStepSpacing
                      + columnSpacing + 8 + progressBoxHeight);
-    m_progress.setDuration(250);
-    m_progress.setEasingCurve(QEasingCurve::InOutQuad);
+    const QEasingCurve easeInOut = GatewaySetupWizardAnimations::easeInOut();
+    m_progress.setDuration(int(animations.railProgress.count()));
+    m_progress.setEasingCurve(easeInOut);
     connect(&m_progress, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_shownIndex = value.toReal();
         update();
     });
-    // One pulse runs there and back in 1.35 s each way, for ever.
-    m_pulse.setDuration(2700);
+    m_highlight.setDuration(int(animations.railHighlight.count()));
+    m_highlight.setEasingCurve(easeInOut);
+    connect(&m_highlight, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_highlightIndex = value.toReal();
+        update();
+    });
+    // There and back, each way on the curve (pulsePhase()), for ever.
+    m_pulse.setDuration(int(2 * animations.pulse.count()));
     m_pulse.setStartValue(0.0);
     m_pulse.setKeyValueAt(0.5, 1.0);
     m_pulse.setEndValue(0.0);
@@ -60,21 +68,51 @@ void GatewaySetupStepRail::setStep(GatewaySetupStep step)
     if (step == m_step)
         return;
     m_step = step;
-    m_progress.stop();
-    m_progress.setStartValue(m_shownIndex);
-    m_progress.setEndValue(qreal(GatewaySetupSteps::rawValue(step)));
-    m_progress.start();
+    const qreal index = GatewaySetupSteps::rawValue(step);
+    animateTo(m_progress, m_shownIndex, index);
+    animateTo(m_highlight, m_highlightIndex, index);
     update();
+}
+
+void GatewaySetupStepRail::animateTo(QVariantAnimation& animation, qreal& shown, qreal target)
+{
+    animation.stop();
+    if (animation.duration() <= 0) {
+        shown = target;
+        return;
+    }
+    animation.setStartValue(shown);
+    animation.setEndValue(target);
+    animation.start();
 }
 
 void GatewaySetupStepRail::setPulseActive(bool active)
 {
     m_pulseActive = active;
-    if (active && m_pulse.state() != QAbstractAnimation::Running)
+    if (active && m_pulse.duration() > 0 && m_pulse.state() != QAbstractAnimation::Running)
         m_pulse.start();
     else if (!active)
         m_pulse.stop();
     update();
+}
+
+qreal GatewaySetupStepRail::pulsePhase() const
+{
+    if (!m_pulseActive)
+        return 0;
+    if (m_pulse.duration() <= 0)
+        return 1;   // no movement: the ring stays at its large end
+    return GatewaySetupWizardAnimations::easeInOut().valueForProgress(m_pulse.currentValue().toReal());
+}
+
+qreal GatewaySetupStepRail::pulseScale() const
+{
+    return 0.96 + (1.08 - 0.96) * pulsePhase();
+}
+
+qreal GatewaySetupStepRail::pulseOpacity() const
+{
+    return 0.45 + (0.9 - 0.45) * pulsePhase();
 }
 
 qreal GatewaySetupStepRail::trackHeight()
@@ -153,16 +191,18 @@ void GatewaySetupStepRail::paintSteps(QPainter& painter, const QPointF& origin, 
         painter.drawRoundedRect(bar, 1, 1);
     }
 
+    // The current row's background, on its way from the row of the step before.
+    const QRectF highlight(origin.x(), origin.y() + m_highlightIndex * (rowHeight + railStepSpacing), rowWidth,
+                           rowHeight);
+    painter.setPen(QPen(withOpacity(blue(), 0.24), 1));
+    painter.setBrush(white(0.08));
+    painter.drawRoundedRect(highlight.adjusted(0.5, 0.5, -0.5, -0.5), 11, 11);
+
     const int current = GatewaySetupSteps::rawValue(m_step);
     for (int index = 0; index < stepCount; ++index) {
         const GatewaySetupStep step = GatewaySetupSteps::all().at(index);
         const QRectF row(origin.x(), origin.y() + index * (rowHeight + railStepSpacing), rowWidth, rowHeight);
         const bool isCurrent = index == current;
-        if (isCurrent) {
-            painter.setPen(QPen(withOpacity(blue(), 0.24), 1));
-            painter.setBrush(white(0.08));
-            painter.drawRoundedRect(row.adjusted(0.5, 0.5, -0.5, -0.5), 11, 11);
-        }
         paintIndicator(painter, QPointF(row.left() + stepCenterXOffset, row.center().y()), index);
 
         const QFont titleFont = GatewayFonts::system(13, isCurrent ? QFont::DemiBold : QFont::Medium);
@@ -194,12 +234,9 @@ void GatewaySetupStepRail::paintIndicator(QPainter& painter, const QPointF& cent
     QColor glyph = white(0.88);
     if (index == current) {
         // The ring behind the circle: larger and brighter while the pulse runs.
-        const qreal phase = m_pulseActive ? m_pulse.currentValue().toReal() : 0.0;
-        const qreal scale = m_pulseActive ? 0.96 + (1.08 - 0.96) * phase : 0.96;
-        const qreal opacity = m_pulseActive ? 0.45 + (0.9 - 0.45) * phase : 0.45;
-        const qreal ring = (stepIndicatorSize + 10) * scale / 2;
+        const qreal ring = (stepIndicatorSize + 10) * pulseScale() / 2;
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(blue(), 0.24 * opacity));
+        painter.setBrush(withOpacity(blue(), 0.24 * pulseOpacity()));
         painter.drawEllipse(centre, ring, ring);
         QRadialGradient glow(centre, radius + 8);
         glow.setColorAt(radius / (radius + 8), withOpacity(blue(), 0.35));

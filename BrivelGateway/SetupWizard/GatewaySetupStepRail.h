@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrivelGateway/SetupWizard/GatewaySetupStep.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupWizardAnimations.h"
 
 #include <QString>
 #include <QVariantAnimation>
@@ -18,14 +19,21 @@ public:
     static constexpr int stepCenterXOffset = 25;
     static constexpr int stepCount = 5;
 
-    explicit GatewaySetupStepRail(QWidget* parent = nullptr);
+    explicit GatewaySetupStepRail(const GatewaySetupWizardAnimations& animations = {}, QWidget* parent = nullptr);
 
     GatewaySetupStep step() const { return m_step; }
-    // Moves the progress capsule and bar to the step with their animation.
+    // Moves the progress capsule, the bar and the current row's highlight to the step with their animations.
     void setStep(GatewaySetupStep step);
     // Starts the endless pulse of the current step's ring.
     void setPulseActive(bool active);
     bool isPulseActive() const { return m_pulseActive; }
+
+    // What is drawn now: the step index the track and bar reach and the row the highlight is on, both
+    // possibly between two steps, and the current step's ring.
+    qreal shownIndex() const { return m_shownIndex; }
+    qreal highlightIndex() const { return m_highlightIndex; }
+    qreal pulseScale() const;
+    qreal pulseOpacity() const;
 
     // The track from the first indicator's centre to the last one's.
     static qreal trackHeight();
@@ -44,10 +52,15 @@ private:
     void paintSteps(QPainter& painter, const QPointF& origin, qreal rowWidth) const;
     void paintIndicator(QPainter& painter, const QPointF& centre, int index) const;
     void paintProgressBox(QPainter& painter, const QRectF& box) const;
+    // From where it is now to the step's index, or there at once without a duration.
+    void animateTo(QVariantAnimation& animation, qreal& shown, qreal target);
+    qreal pulsePhase() const;
 
     GatewaySetupStep m_step = GatewaySetupStep::welcome;
     bool m_pulseActive = false;
     qreal m_shownIndex = 0;   // the animated index the track and bar show
+    qreal m_highlightIndex = 0;
     QVariantAnimation m_progress;
+    QVariantAnimation m_highlight;
     QVariantAnimation m_pulse;
 };

@@ -14,9 +14,9 @@
 #include "BrivelGateway/SetupWizard/GatewaySetupSummaryPage.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardParts.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardViewModel.h"
-#include "KorUtils/Bundle/BundleInfo.h"
 
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 using namespace GatewayColors;
 namespace Parts = GatewaySetupWizardParts;
@@ -94,13 +95,14 @@ GatewaySetupWizardView::GatewaySetupWizardView(std::unique_ptr<GatewaySetupWizar
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_rail = new GatewaySetupStepRail;
+    m_rail = new GatewaySetupStepRail(m_options.animations);
     row->addWidget(m_rail);
     row->addWidget(divider(Qt::Vertical));
     row->addWidget(buildPageColumn(), 1);
 
     connect(m_model.get(), &GatewaySetupWizardViewModel::changed, this, &GatewaySetupWizardView::refresh);
     connect(&m_auth, &BrivelAuthViewModel::changed, this, &GatewaySetupWizardView::refresh);
+    // Whatever page is open: the account step is where the terms are dealt with.
     notifications.addObserver(NotificationNames::brivelCloudTermsRequired, this, [this](const QVariantMap&) {
         m_model->setStep(GatewaySetupStep::brivelAccount);
     });
@@ -109,9 +111,13 @@ GatewaySetupWizardView::GatewaySetupWizardView(std::unique_ptr<GatewaySetupWizar
 
 GatewaySetupWizardView::~GatewaySetupWizardView() = default;
 
-QUrl GatewaySetupWizardView::defaultBrivelMDAppStoreURL()
+QUrl GatewaySetupWizardView::defaultBrivelMDAppStoreURL(const BundleInfo& bundle)
 {
-    return QUrl(BundleInfo::main().string(QStringLiteral("BRIVEL_MD_STORE_URL")).value_or(QString()));
+    // The link hands the address to the desktop's opener: only a web page, never a file or a program.
+    const QUrl url(bundle.string(QStringLiteral("BRIVEL_MD_STORE_URL")).value_or(QString()), QUrl::StrictMode);
+    const bool isWebPage = url.isValid() && !url.host().isEmpty()
+                           && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+    return isWebPage ? url : QUrl();
 }
 
 std::optional<QString> GatewaySetupWizardView::chooseSummaryLocation(QWidget* parent, const QString& fileName)
@@ -171,6 +177,17 @@ QWidget* GatewaySetupWizardView::buildPageColumn()
     for (QWidget* page : std::as_const(m_pages))
         pages->addWidget(page);
     pages->addStretch(1);
+    m_pageFade = new QGraphicsOpacityEffect(content);
+    m_pageFade->setEnabled(false);   // drawn through the effect only while the page fades in
+    content->setGraphicsEffect(m_pageFade);
+    m_pageFadeAnimation = new QVariantAnimation(this);
+    m_pageFadeAnimation->setDuration(int(m_options.animations.page.count()));
+    m_pageFadeAnimation->setEasingCurve(GatewaySetupWizardAnimations::easeInOut());
+    m_pageFadeAnimation->setStartValue(0.0);
+    m_pageFadeAnimation->setEndValue(1.0);
+    connect(m_pageFadeAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { m_pageFade->setOpacity(value.toReal()); });
+    connect(m_pageFadeAnimation, &QVariantAnimation::finished, this, [this] { m_pageFade->setEnabled(false); });
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);
 
@@ -229,9 +246,55 @@ QString GatewaySetupWizardView::taskIdentifier() const
                                                                : QStringLiteral("signed_out"));
 }
 
+void GatewaySetupWizardView::setCheckingTerms(bool checking)
+{
+    m_accountPage->setCheckingTerms(checking);
+    refresh();
+}
+
+bool GatewaySetupWizardView::isCheckingTerms() const
+{
+    return m_accountPage->isCheckingTerms();
+}
+
+void GatewaySetupWizardView::termsAccepted()
+{
+    m_model->setAccountMessage(termsAcceptedMessage);
+    m_model->setAccountMessageIsError(false);
+}
+
+QCoro::Task<> GatewaySetupWizardView::termsDeclined()
+{
+    QPointer<GatewaySetupWizardView> self(this);
+    co_await m_model->signOut();
+    if (!self)
+        co_return;
+    m_model->setAccountMessage(termsDeclinedMessage);
+    m_model->setAccountMessageIsError(true);
+}
+
+qreal GatewaySetupWizardView::pageOpacity() const
+{
+    return m_pageFade->isEnabled() ? m_pageFade->opacity() : 1.0;
+}
+
+void GatewaySetupWizardView::fadeInPage()
+{
+    m_pageFadeAnimation->stop();
+    if (m_pageFadeAnimation->duration() <= 0)
+        return;
+    m_pageFade->setOpacity(0);
+    m_pageFade->setEnabled(true);
+    m_pageFadeAnimation->start();
+}
+
 void GatewaySetupWizardView::refresh()
 {
     const GatewaySetupStep step = m_model->step();
+    if (step != m_shownStep) {
+        m_shownStep = step;
+        fadeInPage();
+    }
     const bool onSummary = step == GatewaySetupStep::summary;
     m_rail->setStep(step);
     m_title->setText(GatewaySetupStepTexts::pageTitle(step));
@@ -254,7 +317,8 @@ void GatewaySetupWizardView::refresh()
     if (m_close)
         m_close->setEnabled(!applying);
     m_primary->setText(onSummary ? QStringLiteral("Finish Setup") : QStringLiteral("Continue"));
-    m_primary->setEnabled(!applying && (onSummary ? m_model->canFinish() : m_model->canContinue()));
+    const bool waitsForTerms = step == GatewaySetupStep::brivelAccount && isCheckingTerms();
+    m_primary->setEnabled(!applying && !waitsForTerms && (onSummary ? m_model->canFinish() : m_model->canContinue()));
 }
 
 QCoro::Task<> GatewaySetupWizardView::performPrimaryAction()

@@ -2,6 +2,8 @@
 
 #include "BrivelGateway/SetupWizard/GatewaySetupLocalFilesPage.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupStep.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupWizardAnimations.h"
+#include "KorUtils/Bundle/BundleInfo.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -19,8 +21,10 @@ class GatewaySetupStepRail;
 class GatewaySetupSummaryPage;
 class GatewaySetupWizardViewModel;
 class NotificationCenter;
+class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
+class QVariantAnimation;
 
 // The whole content of the setup window: the step rail, the page header, the current page in a
 // scrolling area, the model's message line and the footer with Back, Close and the primary action.
@@ -42,14 +46,20 @@ public:
         GatewaySetupLocalFilesPage::FolderChooser chooseFolder = {};
         SaveLocationChooser chooseSaveLocation = {};
         std::function<QDateTime()> now = {};
+        GatewaySetupWizardAnimations animations = {};
     };
+
+    inline static const QString termsAcceptedMessage = QStringLiteral("Brivel Cloud Terms & Conditions accepted.");
+    inline static const QString termsDeclinedMessage =
+        QStringLiteral("Brivel Cloud Terms & Conditions were declined. You have been signed out.");
 
     GatewaySetupWizardView(std::unique_ptr<GatewaySetupWizardViewModel> model, BrivelAuthViewModel& auth,
                            NotificationCenter& notifications, Options options, QWidget* parent = nullptr);
     ~GatewaySetupWizardView() override;
 
-    // The store page of the viewer application, from the bundle information.
-    static QUrl defaultBrivelMDAppStoreURL();
+    // The page where a new user gets the viewer application, from the bundle information's
+    // "BRIVEL_MD_STORE_URL"; empty unless it is a web address.
+    static QUrl defaultBrivelMDAppStoreURL(const BundleInfo& bundle = BundleInfo::main());
     // The save dialog of the summary export: "Export Setup Summary", PDF files only.
     static std::optional<QString> chooseSummaryLocation(QWidget* parent, const QString& fileName);
 
@@ -59,6 +69,14 @@ public:
     // The footer's primary action: "Continue", or "Finish Setup" on the summary.
     QCoro::Task<> performPrimaryAction();
     void exportSummaryPDF();
+
+    // The cloud's terms on the account step: while they are checked the connected card says so and
+    // "Continue" waits; an acceptance is confirmed in the account message; a decline signs the user out
+    // and says why.
+    void setCheckingTerms(bool checking);
+    bool isCheckingTerms() const;
+    void termsAccepted();
+    QCoro::Task<> termsDeclined();
     bool isExportingSummaryPDF() const { return m_isExportingSummaryPDF; }
     QString exportMessage() const { return m_exportMessage; }
     bool exportMessageIsError() const { return m_exportMessageIsError; }
@@ -74,6 +92,8 @@ public:
     GatewaySetupLocalFilesPage* localFilesPage() const { return m_localFilesPage; }
     GatewaySetupAccountPage* accountPage() const { return m_accountPage; }
     GatewaySetupSummaryPage* summaryPage() const { return m_summaryPage; }
+    // The page area's opacity, which rises from nothing when the step changes.
+    qreal pageOpacity() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -83,6 +103,7 @@ private:
     QWidget* buildPageColumn();
     QWidget* welcomePage();
     void refresh();
+    void fadeInPage();
 
     std::unique_ptr<GatewaySetupWizardViewModel> m_model;
     BrivelAuthViewModel& m_auth;
@@ -97,6 +118,9 @@ private:
     QLabel* m_subtitle = nullptr;
     QPushButton* m_export = nullptr;
     QList<QWidget*> m_pages;
+    GatewaySetupStep m_shownStep = GatewaySetupStep::welcome;
+    QGraphicsOpacityEffect* m_pageFade = nullptr;
+    QVariantAnimation* m_pageFadeAnimation = nullptr;
     GatewaySetupListenerPage* m_listenerPage = nullptr;
     GatewaySetupLocalFilesPage* m_localFilesPage = nullptr;
     GatewaySetupAccountPage* m_accountPage = nullptr;
