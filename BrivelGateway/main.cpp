@@ -12,6 +12,8 @@
 #include "BrivelGateway/Browsers/LocalStudiesWindowController.h"
 #include "BrivelGateway/Dashboard/DashboardView.h"
 #include "BrivelGateway/GatewayError.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupWizardView.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupWizardViewModel.h"
 #include "KorDCMCore/DicomToolkitLog.h"
 #include "KorUtils/AppInfo.h"
 #include "KorUtils/Log.h"
@@ -84,6 +86,18 @@ int main(int argc, char* argv[])
         const DashboardServices services = DashboardServices::of(*gateway, localStudies, cloudStudies);
         return std::make_unique<DashboardView>(services,
                                                GatewaySignInView::presenter(services.auth, *services.state.prompts()));
+    };
+    options.setupWizardContent = [&gateway](const GatewaySetupWizardWindowController::ContentContext& context) {
+        GatewayApplication& application = *gateway;
+        auto model = std::make_unique<GatewaySetupWizardViewModel>(
+            GatewaySetupWizardViewModel::Services{application.settings(), application.store(), application.authViewModel()},
+            GatewaySetupWizardViewModel::Options{});
+        return std::make_unique<GatewaySetupWizardView>(
+            std::move(model), application.authViewModel(), application.notifications(),
+            GatewaySetupWizardView::Options{.brivelMDAppStoreURL = GatewaySetupWizardView::defaultBrivelMDAppStoreURL(),
+                                            .isBlockingPresentation = context.isBlockingPresentation,
+                                            .onCompleted = context.onCompleted,
+                                            .onDismissRequested = context.onDismissRequested});
     };
     AppDelegate delegate(AppDelegate::Services::of(*gateway), std::move(options));
     delegate.applicationDidFinishLaunching();

@@ -9,6 +9,8 @@ set(BRIVEL_BUILD_NUMBER "1" CACHE STRING "Build number (CFBundleVersion)")
 set(BRIVEL_URL "https://staging.api.brivel.cloud/" CACHE STRING "Base URL of the Brivel Cloud service")
 set(BRIVEL_UPDATE_FEED_URL "https://cdn.brivel.cloud/gateway/linux/latest.json" CACHE STRING
     "Address of the feed that names the newest gateway release (https; plain http only to this computer)")
+set(BRIVEL_MD_STORE_URL "https://brivel.cloud/brivel-md" CACHE STRING
+    "Web page where a new user gets the Brivel MD viewer and creates an account (https)")
 set(BRIVEL_CLOUD "YES" CACHE STRING "Whether the cloud features are enabled (YES or NO)")
 
 # Writes the bundle-information file for an executable target next to it.

@@ -39,6 +39,7 @@ TEST_PACKAGES="
     openssl ca-certificates curl sqlite3
     python3 python3-pydicom python3-numpy
     zip jq
+    poppler-utils
 "
 
 export DEBIAN_FRONTEND=noninteractive

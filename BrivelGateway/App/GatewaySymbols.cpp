@@ -42,7 +42,15 @@ QString resourcePath(const QString& name)
                                     xmark,
                                     xmarkCircleFill,
                                     tray,
-                                    squareStack3dUp};
+                                    squareStack3dUp,
+                                    checkmark,
+                                    checkmarkShieldFill,
+                                    lockShieldFill,
+                                    checkmarkSealFill,
+                                    network,
+                                    xmarkOctagonFill,
+                                    clockFill,
+                                    squareAndArrowUp};
     for (const QString& symbol : known) {
         if (symbol == name)
             return QStringLiteral(":/symbols/") + name + QStringLiteral(".svg");

@@ -42,6 +42,15 @@ inline const QString xmark = QStringLiteral("xmark");
 inline const QString xmarkCircleFill = QStringLiteral("xmark.circle.fill");
 inline const QString tray = QStringLiteral("tray");
 inline const QString squareStack3dUp = QStringLiteral("square.stack.3d.up");
+// The setup wizard's.
+inline const QString checkmark = QStringLiteral("checkmark");
+inline const QString checkmarkShieldFill = QStringLiteral("checkmark.shield.fill");
+inline const QString lockShieldFill = QStringLiteral("lock.shield.fill");
+inline const QString checkmarkSealFill = QStringLiteral("checkmark.seal.fill");
+inline const QString network = QStringLiteral("network");
+inline const QString xmarkOctagonFill = QStringLiteral("xmark.octagon.fill");
+inline const QString clockFill = QStringLiteral("clock.fill");
+inline const QString squareAndArrowUp = QStringLiteral("square.and.arrow.up");
 
 // The bundled picture of a symbol; empty for a name that has none.
 QString resourcePath(const QString& name);

@@ -43,6 +43,14 @@ const QString everySymbol[] = {
     GatewaySymbols::xmarkCircleFill,
     GatewaySymbols::tray,
     GatewaySymbols::squareStack3dUp,
+    GatewaySymbols::checkmark,
+    GatewaySymbols::checkmarkShieldFill,
+    GatewaySymbols::lockShieldFill,
+    GatewaySymbols::checkmarkSealFill,
+    GatewaySymbols::network,
+    GatewaySymbols::xmarkOctagonFill,
+    GatewaySymbols::clockFill,
+    GatewaySymbols::squareAndArrowUp,
 };
 
 const QColor tint(20, 120, 220);

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "BrivelGateway/SetupWizard/GatewaySetupStep.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupWizardAnimations.h"
+
+#include <QString>
+#include <QVariantAnimation>
+#include <QWidget>
+
+// The wizard's left rail, painted: the brand row, the five steps over a track whose progress capsule
+// reaches the current step, and the progress box with its bar. Rows are not clickable.
+class GatewaySetupStepRail : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int width = 280;
+    static constexpr int railStepSpacing = 14;
+    static constexpr int stepRowVerticalPadding = 7;
+    static constexpr int stepIndicatorSize = 30;
+    static constexpr int stepCenterXOffset = 25;
+    static constexpr int stepCount = 5;
+
+    explicit GatewaySetupStepRail(const GatewaySetupWizardAnimations& animations = {}, QWidget* parent = nullptr);
+
+    GatewaySetupStep step() const { return m_step; }
+    // Moves the progress capsule, the bar and the current row's highlight to the step with their animations.
+    void setStep(GatewaySetupStep step);
+    // Starts the endless pulse of the current step's ring.
+    void setPulseActive(bool active);
+    bool isPulseActive() const { return m_pulseActive; }
+
+    // What is drawn now: the step index the track and bar reach and the row the highlight is on, both
+    // possibly between two steps, and the current step's ring.
+    qreal shownIndex() const { return m_shownIndex; }
+    qreal highlightIndex() const { return m_highlightIndex; }
+    qreal pulseScale() const;
+    qreal pulseOpacity() const;
+
+    // The track from the first indicator's centre to the last one's.
+    static qreal trackHeight();
+    // The progress capsule's height for a step index (0 to 4), possibly between two steps.
+    static qreal progressHeight(qreal index);
+    // The progress bar's width in a box of the given width; never narrower than 6.
+    static qreal progressBarWidth(qreal boxWidth, qreal index);
+    // "Step N of 5".
+    static QString progressText(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void paintBrand(QPainter& painter, const QRectF& area) const;
+    void paintSteps(QPainter& painter, const QPointF& origin, qreal rowWidth) const;
+    void paintIndicator(QPainter& painter, const QPointF& centre, int index) const;
+    void paintProgressBox(QPainter& painter, const QRectF& box) const;
+    // From where it is now to the step's index, or there at once without a duration.
+    void animateTo(QVariantAnimation& animation, qreal& shown, qreal target);
+    qreal pulsePhase() const;
+
+    GatewaySetupStep m_step = GatewaySetupStep::welcome;
+    bool m_pulseActive = false;
+    qreal m_shownIndex = 0;   // the animated index the track and bar show
+    qreal m_highlightIndex = 0;
+    QVariantAnimation m_progress;
+    QVariantAnimation m_highlight;
+    QVariantAnimation m_pulse;
+};

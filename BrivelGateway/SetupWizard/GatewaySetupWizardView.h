@@ -1,0 +1,132 @@
+#pragma once
+
+#include "BrivelGateway/SetupWizard/GatewaySetupLocalFilesPage.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupStep.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupWizardAnimations.h"
+#include "KorUtils/Bundle/BundleInfo.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class BrivelAuthViewModel;
+class GatewaySetupAccountPage;
+class GatewaySetupListenerPage;
+class GatewaySetupStepRail;
+class GatewaySetupSummaryPage;
+class GatewaySetupWizardViewModel;
+class NotificationCenter;
+class QGraphicsOpacityEffect;
+class QLabel;
+class QPushButton;
+class QVariantAnimation;
+
+// The whole content of the setup window: the step rail, the page header, the current page in a
+// scrolling area, the model's message line and the footer with Back, Close and the primary action.
+// The setup data and its rules are the model's; the view adds the order of actions behind the primary
+// button, the move to the account step when the cloud asks for its terms, and the summary export.
+// Lives on the GUI thread.
+class GatewaySetupWizardView : public QWidget {
+    Q_OBJECT
+public:
+    // Asks where to save the summary, offering the file name; none when the user cancels.
+    using SaveLocationChooser = std::function<std::optional<QString>(QWidget* parent, const QString& fileName)>;
+
+    struct Options {
+        QUrl brivelMDAppStoreURL;
+        bool isBlockingPresentation = false;
+        std::function<void()> onCompleted;
+        std::function<void()> onDismissRequested;
+        // None: the platform's dialogs.
+        GatewaySetupLocalFilesPage::FolderChooser chooseFolder = {};
+        SaveLocationChooser chooseSaveLocation = {};
+        std::function<QDateTime()> now = {};
+        GatewaySetupWizardAnimations animations = {};
+    };
+
+    inline static const QString termsAcceptedMessage = QStringLiteral("Brivel Cloud Terms & Conditions accepted.");
+    inline static const QString termsDeclinedMessage =
+        QStringLiteral("Brivel Cloud Terms & Conditions were declined. You have been signed out.");
+
+    GatewaySetupWizardView(std::unique_ptr<GatewaySetupWizardViewModel> model, BrivelAuthViewModel& auth,
+                           NotificationCenter& notifications, Options options, QWidget* parent = nullptr);
+    ~GatewaySetupWizardView() override;
+
+    // The page where a new user gets the viewer application, from the bundle information's
+    // "BRIVEL_MD_STORE_URL"; empty unless it is a web address.
+    static QUrl defaultBrivelMDAppStoreURL(const BundleInfo& bundle = BundleInfo::main());
+    // The save dialog of the summary export: "Export Setup Summary", PDF files only.
+    static std::optional<QString> chooseSummaryLocation(QWidget* parent, const QString& fileName);
+
+    GatewaySetupWizardViewModel& viewModel() const { return *m_model; }
+    QString taskIdentifier() const;
+
+    // The footer's primary action: "Continue", or "Finish Setup" on the summary.
+    QCoro::Task<> performPrimaryAction();
+    void exportSummaryPDF();
+
+    // The cloud's terms on the account step: while they are checked the connected card says so and
+    // "Continue" waits; an acceptance is confirmed in the account message; a decline signs the user out
+    // and says why.
+    void setCheckingTerms(bool checking);
+    bool isCheckingTerms() const;
+    void termsAccepted();
+    QCoro::Task<> termsDeclined();
+    bool isExportingSummaryPDF() const { return m_isExportingSummaryPDF; }
+    QString exportMessage() const { return m_exportMessage; }
+    bool exportMessageIsError() const { return m_exportMessageIsError; }
+
+    GatewaySetupStepRail* rail() const { return m_rail; }
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* validationLine() const { return m_validation; }
+    QPushButton* backButton() const { return m_back; }
+    QPushButton* closeButton() const { return m_close; }
+    QPushButton* primaryButton() const { return m_primary; }
+    QPushButton* exportButton() const { return m_export; }
+    GatewaySetupListenerPage* listenerPage() const { return m_listenerPage; }
+    GatewaySetupLocalFilesPage* localFilesPage() const { return m_localFilesPage; }
+    GatewaySetupAccountPage* accountPage() const { return m_accountPage; }
+    GatewaySetupSummaryPage* summaryPage() const { return m_summaryPage; }
+    // The page area's opacity, which rises from nothing when the step changes.
+    qreal pageOpacity() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildPageColumn();
+    QWidget* welcomePage();
+    void refresh();
+    void fadeInPage();
+
+    std::unique_ptr<GatewaySetupWizardViewModel> m_model;
+    BrivelAuthViewModel& m_auth;
+    Options m_options;
+    bool m_hasAppeared = false;
+    bool m_isExportingSummaryPDF = false;
+    QString m_exportMessage;
+    bool m_exportMessageIsError = false;
+
+    GatewaySetupStepRail* m_rail = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QPushButton* m_export = nullptr;
+    QList<QWidget*> m_pages;
+    GatewaySetupStep m_shownStep = GatewaySetupStep::welcome;
+    QGraphicsOpacityEffect* m_pageFade = nullptr;
+    QVariantAnimation* m_pageFadeAnimation = nullptr;
+    GatewaySetupListenerPage* m_listenerPage = nullptr;
+    GatewaySetupLocalFilesPage* m_localFilesPage = nullptr;
+    GatewaySetupAccountPage* m_accountPage = nullptr;
+    GatewaySetupSummaryPage* m_summaryPage = nullptr;
+    QLabel* m_validation = nullptr;
+    QPushButton* m_back = nullptr;
+    QPushButton* m_close = nullptr;
+    QPushButton* m_primary = nullptr;
+};

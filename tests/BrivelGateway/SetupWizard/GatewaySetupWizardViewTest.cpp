@@ -1,0 +1,504 @@
+#include "BrivelGateway/SetupWizard/GatewaySetupWizardView.h"
+
+#include "BrivelGateway/App/BrivelAuthViewModel.h"
+#include "BrivelGateway/Events/NotificationNames.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupAccountPage.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupListenerPage.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupLocalFilesPage.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupStepRail.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupSummaryPDF.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupSummaryPage.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupWizardAnimations.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupWizardViewModel.h"
+#include "tests/BrivelGateway/App/ScriptedCloudFixture.h"
+#include "tests/BrivelGateway/App/StoreFixture.h"
+#include "tests/BrivelGateway/Receive/ListenerSettingsForTests.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QAnimationDriver>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using Step = GatewaySetupStep;
+
+namespace {
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+
+// The text poppler reads out of a PDF file (poppler-utils is among the test tools).
+QString textOfPDF(const QString& path)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty()) {
+        ADD_FAILURE() << "pdftotext is missing (poppler-utils)";
+        return {};
+    }
+    QProcess process;
+    // As laid out: the reading order would join a line that ends in a hyphen with the next one.
+    process.start(pdftotext, {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+                              QStringLiteral("-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed: " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The characters of a text in order, without the line breaks and spaces a layout may move.
+QString withoutBlanks(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s+")));
+}
+
+// The animations' clock, moved on by the test alone.
+class ManualAnimationClock : public QAnimationDriver {
+public:
+    ManualAnimationClock() { install(); }
+    ~ManualAnimationClock() override { uninstall(); }
+    qint64 elapsed() const override { return m_now; }
+    // Lets started animations register, then moves the time on and steps them.
+    void advance(std::chrono::milliseconds by)
+    {
+        QCoreApplication::processEvents();
+        m_now += by.count();
+        QAnimationDriver::advance();
+    }
+
+private:
+    qint64 m_now = 0;
+};
+
+// The window's content over a real store and the loopback cloud; its dialogs answer as the test says.
+class GatewaySetupWizardViewTest : public ScriptedCloudFixture<StoreFixture> {
+protected:
+    BrivelAuthViewModel auth{settings, notifications};
+    QTemporaryDir scratch;
+    std::optional<QString> folderAnswer;
+    std::optional<QString> saveAnswer;
+    QStringList offeredNames;
+    int completions = 0;
+    int dismissals = 0;
+    GatewaySetupWizardAnimations animations = GatewaySetupWizardAnimations::none();
+    const QDateTime exportedAt = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+
+    void SetUp() override
+    {
+        ScriptedCloudFixture<StoreFixture>::SetUp();
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        saveListenerForTests(defaults, server.serverPort());
+    }
+    void TearDown() override
+    {
+        store->listenerService().stopListening();
+        ScriptedCloudFixture<StoreFixture>::TearDown();
+    }
+
+    std::unique_ptr<GatewaySetupWizardView> makeView(bool blocking)
+    {
+        auto model = std::make_unique<GatewaySetupWizardViewModel>(
+            GatewaySetupWizardViewModel::Services{settings, *store, auth},
+            GatewaySetupWizardViewModel::Options{1h, {}});
+        GatewaySetupWizardView::Options options{
+            .brivelMDAppStoreURL = QUrl(QStringLiteral("https://example.invalid/brivel-md")),
+            .isBlockingPresentation = blocking,
+            .onCompleted = [this] { ++completions; },
+            .onDismissRequested = [this] { ++dismissals; },
+            .chooseFolder = [this](const QString&) { return folderAnswer; },
+            .chooseSaveLocation =
+                [this](QWidget*, const QString& name) {
+                    offeredNames << name;
+                    return saveAnswer;
+                },
+            .now = [this] { return exportedAt; },
+            .animations = animations,
+        };
+        auto view = std::make_unique<GatewaySetupWizardView>(std::move(model), auth, notifications, options);
+        view->resize(1040, 700);
+        return view;
+    }
+};
+
+TEST(GatewaySetupStepRailTest, ProgressRunsFromNothingToTheWholeTrack)
+{
+    EXPECT_EQ(GatewaySetupStepRail::trackHeight(), 232);
+    EXPECT_EQ(GatewaySetupStepRail::progressHeight(0), 0);
+    EXPECT_EQ(GatewaySetupStepRail::progressHeight(2), 116);
+    EXPECT_EQ(GatewaySetupStepRail::progressHeight(4), 232);
+    EXPECT_EQ(GatewaySetupStepRail::progressBarWidth(200, 0), 40);
+    EXPECT_EQ(GatewaySetupStepRail::progressBarWidth(20, 0), 6);   // never narrower than 6
+    EXPECT_EQ(GatewaySetupStepRail::progressBarWidth(200, 4), 200);
+    EXPECT_EQ(GatewaySetupStepRail::progressText(0), QStringLiteral("Step 1 of 5"));
+    EXPECT_EQ(GatewaySetupStepRail::progressText(4), QStringLiteral("Step 5 of 5"));
+}
+
+TEST_F(GatewaySetupWizardViewTest, FooterFollowsThePresentationAndTheStep)
+{
+    auto blocking = makeView(true);
+    EXPECT_EQ(blocking->closeButton(), nullptr);
+    auto closable = makeView(false);
+    ASSERT_NE(closable->closeButton(), nullptr);
+    EXPECT_EQ(closable->closeButton()->text(), QStringLiteral("Close"));
+    closable->closeButton()->click();
+    EXPECT_EQ(dismissals, 1);
+
+    EXPECT_FALSE(closable->backButton()->isEnabled());   // nothing before the welcome page
+    EXPECT_EQ(closable->primaryButton()->text(), QStringLiteral("Continue"));
+    EXPECT_EQ(closable->titleLabel()->text(), QStringLiteral("Welcome"));
+    EXPECT_EQ(closable->taskIdentifier(), QStringLiteral("0-signed_out"));
+    closable->primaryButton()->click();
+    EXPECT_EQ(closable->viewModel().step(), Step::listener);
+    EXPECT_EQ(closable->titleLabel()->text(), QStringLiteral("DIMSE Listener"));
+    EXPECT_TRUE(closable->backButton()->isEnabled());
+    EXPECT_EQ(closable->rail()->step(), Step::listener);
+
+    closable->viewModel().setStep(Step::summary);
+    EXPECT_EQ(closable->primaryButton()->text(), QStringLiteral("Finish Setup"));
+    EXPECT_FALSE(closable->exportButton()->isHidden());
+    closable->viewModel().setStep(Step::localFiles);
+    EXPECT_TRUE(closable->exportButton()->isHidden());
+}
+
+TEST_F(GatewaySetupWizardViewTest, TermsRequiredMovesToTheAccountStep)
+{
+    auto view = makeView(true);
+    view->viewModel().setStep(Step::listener);
+    notifications.post(NotificationNames::brivelCloudTermsRequired);
+    EXPECT_EQ(view->viewModel().step(), Step::brivelAccount);
+    EXPECT_EQ(view->taskIdentifier(), QStringLiteral("3-signed_out"));
+
+    // From whatever page is open, the account page with its header.
+    for (const Step from : GatewaySetupSteps::all()) {
+        SCOPED_TRACE(GatewaySetupSteps::rawValue(from));
+        view->viewModel().setStep(from);
+        notifications.post(NotificationNames::brivelCloudTermsRequired);
+        EXPECT_EQ(view->viewModel().step(), Step::brivelAccount);
+        EXPECT_TRUE(view->accountPage()->isVisibleTo(view.get()));
+        EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Brivel Account"));
+        EXPECT_EQ(view->primaryButton()->text(), QStringLiteral("Continue"));
+    }
+}
+
+TEST_F(GatewaySetupWizardViewTest, AccountStepShowsTheTermsCheckAndItsOutcome)
+{
+    auto view = makeView(true);
+    GatewaySetupAccountPage& page = *view->accountPage();
+    GatewaySetupWizardViewModel& model = view->viewModel();
+    signInAs(QStringLiteral("Clinic"));
+    awaitTask(auth.refresh(true));
+    ASSERT_TRUE(auth.state().signedIn);
+    model.setStep(Step::brivelAccount);
+    EXPECT_EQ(view->taskIdentifier(), QStringLiteral("3-signed_in"));
+    EXPECT_FALSE(page.showsForm());
+    EXPECT_TRUE(page.termsCheckLine()->isHidden());
+    ASSERT_TRUE(view->primaryButton()->isEnabled());
+
+    // While the terms are checked the card says so and "Continue" waits, on this step only.
+    view->setCheckingTerms(true);
+    EXPECT_FALSE(page.termsCheckLine()->isHidden());
+    EXPECT_TRUE(page.termsCheckLine()->findChild<QLabel*>()->text() == GatewaySetupAccountPage::termsCheckingText);
+    EXPECT_FALSE(view->primaryButton()->isEnabled());
+    model.setStep(Step::localFiles);
+    EXPECT_TRUE(view->primaryButton()->isEnabled());
+    model.setStep(Step::brivelAccount);
+    view->setCheckingTerms(false);
+    EXPECT_TRUE(page.termsCheckLine()->isHidden());
+    EXPECT_TRUE(view->primaryButton()->isEnabled());
+
+    view->termsAccepted();
+    EXPECT_EQ(model.accountMessage(), QStringLiteral("Brivel Cloud Terms & Conditions accepted."));
+    EXPECT_FALSE(model.accountMessageIsError());
+    EXPECT_EQ(page.messageLine()->text(), model.accountMessageText());
+    EXPECT_EQ(model.step(), Step::brivelAccount) << "moving on is Continue's";
+
+    // A decline signs out first, so the sign-out clears no message it should keep.
+    replies.insert(logout, ScriptedReply::json(200, "{}"));
+    awaitTask(view->termsDeclined());
+    EXPECT_FALSE(auth.state().signedIn);
+    EXPECT_TRUE(page.showsForm());
+    EXPECT_EQ(model.accountMessage(),
+              QStringLiteral("Brivel Cloud Terms & Conditions were declined. You have been signed out."));
+    EXPECT_TRUE(model.accountMessageIsError());
+    EXPECT_FALSE(page.messageLine()->isHidden());
+    EXPECT_EQ(view->taskIdentifier(), QStringLiteral("3-signed_out"));
+    EXPECT_EQ(model.step(), Step::brivelAccount);
+}
+
+// Receives the addresses the desktop would open.
+class OpenedAddresses : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+TEST_F(GatewaySetupWizardViewTest, StoreLinkOpensOnlyAWebPageFromTheBundleInformation)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> value;   // none: no such key
+        QString expected;               // empty: no page
+    };
+    const Case cases[] = {
+        {"https page", QStringLiteral("https://brivel.cloud/brivel-md"), QStringLiteral("https://brivel.cloud/brivel-md")},
+        {"http page", QStringLiteral("http://example.org/md"), QStringLiteral("http://example.org/md")},
+        {"missing", std::nullopt, {}},
+        {"empty", QString(), {}},
+        {"a local file", QStringLiteral("file:///etc/passwd"), {}},
+        {"a script", QStringLiteral("javascript:alert(1)"), {}},
+        {"no host", QStringLiteral("https://"), {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QJsonObject info{{QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.brivel.BrivelGateway")}};
+        if (test.value)
+            info.insert(QStringLiteral("BRIVEL_MD_STORE_URL"), *test.value);
+        EXPECT_EQ(GatewaySetupWizardView::defaultBrivelMDAppStoreURL(BundleInfo(info)), QUrl(test.expected));
+    }
+
+    OpenedAddresses desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &desktop, "open");
+    auto view = makeView(true);
+    QPushButton& link = *view->accountPage()->storeLink();
+    EXPECT_EQ(link.text(), QStringLiteral("Open Brivel MD"));
+    link.click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.invalid/brivel-md"))});
+
+    auto withoutPage = std::make_unique<GatewaySetupAccountPage>(view->viewModel(), auth, QUrl());
+    EXPECT_FALSE(withoutPage->storeLink()->isEnabled());
+}
+
+TEST_F(GatewaySetupWizardViewTest, FolderChooserCancelKeepsAndConfirmChangesTheFolder)
+{
+    auto view = makeView(true);
+    GatewaySetupLocalFilesPage& page = *view->localFilesPage();
+    const QString before = page.folderLine()->text();
+
+    folderAnswer = std::nullopt;   // cancelled
+    page.chooseFolderNow();
+    EXPECT_EQ(page.folderLine()->text(), before);
+
+    folderAnswer = scratch.path();
+    page.chooseFolderNow();
+    EXPECT_EQ(view->viewModel().destinationFolderPath(), scratch.path());
+    EXPECT_EQ(page.folderLine()->text(), scratch.path());
+
+    page.useDefaultFolder();
+    EXPECT_TRUE(view->viewModel().destinationFolderPath().isEmpty());
+    EXPECT_EQ(page.folderLine()->text(), before);
+}
+
+TEST_F(GatewaySetupWizardViewTest, SummaryExportWritesThePDFOrSaysWhyNot)
+{
+    auto view = makeView(false);
+    view->viewModel().setStep(Step::summary);
+
+    // Cancelled: no message, the button usable again.
+    saveAnswer = std::nullopt;
+    view->exportSummaryPDF();
+    EXPECT_TRUE(view->exportMessage().isEmpty());
+    EXPECT_FALSE(view->isExportingSummaryPDF());
+    EXPECT_TRUE(view->exportButton()->isEnabled());
+    ASSERT_EQ(offeredNames.size(), 1);
+    // The offered name and the time inside the file are the same instant.
+    EXPECT_EQ(offeredNames.first(), QStringLiteral("BrivelGateway-SetupSummary-20260304-050607.pdf"));
+
+    const QString path = scratch.filePath(offeredNames.first());
+    saveAnswer = path;
+    view->exportSummaryPDF();
+    EXPECT_EQ(view->exportMessage(), QStringLiteral("Setup summary exported to ") + path);
+    EXPECT_FALSE(view->exportMessageIsError());
+    EXPECT_EQ(view->summaryPage()->exportMessageLine()->text(), view->exportMessage());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF"));
+    file.close();
+
+    // The text a reader takes out of the file is the summary's, of the offered instant.
+    const QString text = textOfPDF(path);
+    for (const GatewaySetupSummaryRow& row : view->viewModel().summaryRows())
+        EXPECT_TRUE(text.contains(row.title)) << row.title.toStdString();
+    EXPECT_EQ(withoutBlanks(text), withoutBlanks(view->viewModel().summaryText(exportedAt)));
+    EXPECT_TRUE(text.contains(QStringLiteral("Exported At: 2026-03-04 05:06:07 UTC")));
+
+    // A folder that does not exist: the reason, flagged, and no file.
+    const QString missing = scratch.filePath(QStringLiteral("missing/summary.pdf"));
+    saveAnswer = missing;
+    view->exportSummaryPDF();
+    EXPECT_TRUE(view->exportMessage().startsWith(QStringLiteral("Export failed: ")));
+    EXPECT_GT(view->exportMessage().size(), QStringLiteral("Export failed: ").size());
+    EXPECT_TRUE(view->exportMessageIsError());
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+// The wizard's own durations, on a clock the test moves.
+TEST(GatewaySetupStepRailTest, ProgressAndHighlightEaseToTheNewStep)
+{
+    ManualAnimationClock clock;
+    GatewaySetupStepRail rail(GatewaySetupWizardAnimations{});
+    rail.setStep(Step::listener);
+    clock.advance(0ms);
+    EXPECT_EQ(rail.shownIndex(), 0);
+    EXPECT_EQ(rail.highlightIndex(), 0);
+    clock.advance(62ms);   // a quarter of the progress's 0.25 s: slow at the start
+    EXPECT_GT(rail.shownIndex(), 0.05);
+    EXPECT_LT(rail.shownIndex(), 0.2);
+    clock.advance(63ms);   // half way of both curves, which are symmetric
+    EXPECT_NEAR(rail.shownIndex(), 0.5, 0.01);
+    EXPECT_GT(rail.highlightIndex(), 0.5) << "the highlight takes 0.22 s";
+    clock.advance(95ms);
+    EXPECT_EQ(rail.highlightIndex(), 1);
+    EXPECT_LT(rail.shownIndex(), 1);
+    clock.advance(30ms);
+    EXPECT_EQ(rail.shownIndex(), 1);
+
+    // A step change half way goes on from where the capsule is, without a jump.
+    rail.setStep(Step::summary);
+    clock.advance(125ms);
+    const qreal halfway = rail.shownIndex();
+    rail.setStep(Step::localFiles);
+    clock.advance(1ms);
+    EXPECT_NEAR(rail.shownIndex(), halfway, 0.01);
+    clock.advance(250ms);
+    EXPECT_EQ(rail.shownIndex(), 2);
+    EXPECT_EQ(rail.highlightIndex(), 2);
+}
+
+TEST(GatewaySetupStepRailTest, CurrentStepRingPulsesBackAndForthForEver)
+{
+    ManualAnimationClock clock;
+    GatewaySetupStepRail rail(GatewaySetupWizardAnimations{});
+    EXPECT_EQ(rail.pulseScale(), 0.96);
+    EXPECT_EQ(rail.pulseOpacity(), 0.45);
+    rail.setPulseActive(true);
+    clock.advance(0ms);
+    struct Moment {
+        std::chrono::milliseconds after;   // since the previous one
+        qreal scale;
+        qreal opacity;
+    };
+    const Moment moments[] = {
+        {675ms, 1.02, 0.675},    // half way up
+        {675ms, 1.08, 0.9},      // the large end after 1.35 s
+        {1350ms, 0.96, 0.45},    // back
+        {1350ms, 1.08, 0.9},     // and again
+        {5400ms, 1.08, 0.9},     // two more rounds
+    };
+    for (const Moment& moment : moments) {
+        clock.advance(moment.after);
+        EXPECT_NEAR(rail.pulseScale(), moment.scale, 0.001);
+        EXPECT_NEAR(rail.pulseOpacity(), moment.opacity, 0.001);
+    }
+    rail.setPulseActive(false);
+    EXPECT_EQ(rail.pulseScale(), 0.96);
+}
+
+TEST(GatewaySetupStepRailTest, WithoutDurationsEverythingIsAtItsEndAtOnce)
+{
+    GatewaySetupStepRail rail(GatewaySetupWizardAnimations::none());
+    rail.setStep(Step::summary);
+    EXPECT_EQ(rail.shownIndex(), 4);
+    EXPECT_EQ(rail.highlightIndex(), 4);
+    rail.setPulseActive(true);
+    EXPECT_EQ(rail.pulseScale(), 1.08);
+}
+
+TEST_F(GatewaySetupWizardViewTest, APageFadesInWhenTheStepChanges)
+{
+    ManualAnimationClock clock;
+    animations = GatewaySetupWizardAnimations{};
+    auto view = makeView(true);
+    EXPECT_EQ(view->pageOpacity(), 1);
+    view->viewModel().setStep(Step::listener);
+    EXPECT_TRUE(view->listenerPage()->isVisibleTo(view.get())) << "the new page at once, fading in";
+    clock.advance(0ms);
+    EXPECT_EQ(view->pageOpacity(), 0);
+    clock.advance(90ms);
+    EXPECT_NEAR(view->pageOpacity(), 0.5, 0.01);
+    clock.advance(90ms);
+    EXPECT_EQ(view->pageOpacity(), 1);
+    view->viewModel().setAccountMessageIsError(true);   // a change on the same page
+    clock.advance(0ms);
+    EXPECT_EQ(view->pageOpacity(), 1);
+}
+
+TEST(GatewaySetupSummaryPDFTest, AReaderGetsTheWholeSummaryBack)
+{
+    struct Case {
+        const char* name;
+        QString summary;
+        int pages;
+        bool wraps;   // some line is wider than the page
+    };
+    QStringList many;
+    for (int index = 0; index < 150; ++index)   // about 57 lines of 11 points fit on a page
+        many << QStringLiteral("- Line %1: value %2").arg(index).arg(index * 7);
+    const Case cases[] = {
+        {"no checks", QStringLiteral("Brivel Gateway Setup Summary\nExported At: 2026-03-04 05:06:07 UTC\n\nSettings:\n"
+                                     "- AE Title: BRIVEL_GATEWAY\n\nPreflight Checks:\n- None"), 1, false},
+        // Eighty letters of 11 points fit in the 547-point column.
+        {"a full line", QStringLiteral("- Incoming Folder: /srv/dicom/") + QStringLiteral("x").repeated(51), 1, false},
+        // Wider than the column: wrapped, nothing cut at the right edge.
+        {"long value", QStringLiteral("- Incoming Folder: /") + QStringLiteral("a-long-folder-name/").repeated(12)
+                           + QStringLiteral("end of the path"), 1, true},
+        {"several pages", many.join(QLatin1Char('\n')), 3, false},
+        {"outside the basic letters", QStringLiteral("- Brivel Account: Zürich Radiologie – Tōkyō"), 1, false},
+    };
+    QTemporaryDir folder;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QString failure;
+        const QByteArray bytes = GatewaySetupSummaryPDF::data(test.summary, failure);
+        ASSERT_FALSE(bytes.isEmpty()) << failure.toStdString();
+        const QString path = folder.filePath(QString::fromLatin1(test.name) + QStringLiteral(".pdf"));
+        ASSERT_EQ(GatewaySetupSummaryPDF::write(bytes, path), std::nullopt);
+        const QString text = textOfPDF(path);
+        EXPECT_EQ(withoutBlanks(text), withoutBlanks(test.summary)) << text.toStdString();
+        EXPECT_EQ(text.count(QLatin1Char('\f')), test.pages) << "one form feed ends each page";
+        const auto filledLines = [](const QString& lines) {
+            return lines.split(QRegularExpression(QStringLiteral("[\\n\\f]")), Qt::SkipEmptyParts).size();
+        };
+        if (test.wraps)
+            EXPECT_GT(filledLines(text), filledLines(test.summary));
+        else
+            EXPECT_EQ(filledLines(text), filledLines(test.summary)) << "a line broken before the page's edge";
+    }
+}
+
+TEST(GatewaySetupSummaryPDFTest, LongSummariesGoOnFurtherPages)
+{
+    QStringList lines;
+    for (int index = 0; index < 200; ++index)
+        lines << QStringLiteral("Line %1 of a long summary").arg(index);
+    QString failure;
+    const QByteArray bytes = GatewaySetupSummaryPDF::data(lines.join(QLatin1Char('\n')), failure);
+    ASSERT_FALSE(bytes.isEmpty()) << failure.toStdString();
+    EXPECT_TRUE(failure.isEmpty());
+    // A4 in points, one page object per page: 200 lines of 11 points need more than one.
+    const qsizetype box = bytes.indexOf("/MediaBox");
+    ASSERT_GE(box, 0);
+    EXPECT_TRUE(bytes.mid(box, 40).contains("595")) << bytes.mid(box, 40).toStdString();
+    EXPECT_TRUE(bytes.mid(box, 40).contains("842")) << bytes.mid(box, 40).toStdString();
+    EXPECT_GE(bytes.count("/MediaBox"), 2);
+}
+
+} // namespace
+
+#include "GatewaySetupWizardViewTest.moc"
