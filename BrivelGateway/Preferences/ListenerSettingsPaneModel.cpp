@@ -1,0 +1,144 @@
+#include "BrivelGateway/Preferences/ListenerSettingsPaneModel.h"
+
+#include "BrivelGateway/App/GatewaySetupRequirement.h"
+#include "BrivelGateway/App/Store.h"
+#include "BrivelGateway/Receive/StoreListenerService.h"
+#include "BrivelGateway/Settings/Settings.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupValidation.h"
+
+ListenerSettingsPaneModel::ListenerSettingsPaneModel(Store& store, Settings& settings,
+                                                     NotificationCenter& notifications, FolderChooser chooseFolder,
+                                                     QObject* parent)
+    : QObject(parent),
+      m_store(store),
+      m_settings(settings),
+      m_chooseFolder(std::move(chooseFolder)),
+      m_listener(store, settings, notifications)
+{
+    connect(&m_listener, &DimseListenerViewModel::changed, this, &ListenerSettingsPaneModel::changed);
+}
+
+template <typename T>
+void ListenerSettingsPaneModel::assign(T& field, const T& value)
+{
+    if (field == value)
+        return;
+    field = value;
+    emit changed();
+}
+
+void ListenerSettingsPaneModel::setAETitle(const QString& aeTitle)
+{
+    assign(m_aeTitle, aeTitle);
+}
+
+void ListenerSettingsPaneModel::setPortText(const QString& portText)
+{
+    assign(m_portText, portText);
+}
+
+void ListenerSettingsPaneModel::setTimeoutText(const QString& timeoutText)
+{
+    assign(m_timeoutText, timeoutText);
+}
+
+void ListenerSettingsPaneModel::setAdvertiseWithBonjour(bool advertise)
+{
+    assign(m_advertiseWithBonjour, advertise);
+}
+
+void ListenerSettingsPaneModel::setEnabled(bool enabled)
+{
+    assign(m_isEnabled, enabled);
+}
+
+QString ListenerSettingsPaneModel::destinationFolderText() const
+{
+    return m_destinationFolder.value_or(DimseListenerViewModel::defaultStoragePath());
+}
+
+void ListenerSettingsPaneModel::appeared()
+{
+    if (m_didLoad)
+        return;
+    m_didLoad = true;
+    reload();
+}
+
+void ListenerSettingsPaneModel::reload()
+{
+    const DCMListenerSettings record = Settings::loadListenerSettings(m_settings.defaults());
+    m_aeTitle = record.aeTitle;
+    m_portText = QString::number(record.port);
+    m_timeoutText = QString::number(record.timeout);
+    m_advertiseWithBonjour = record.advertiseWithBonjour.value_or(true);
+    m_isEnabled = record.isEnabled.value_or(true);
+    m_destinationFolder = m_settings.listenerDestinationFolder.value();
+    m_errorMessage.reset();
+    m_listener.refresh();
+    emit changed();
+}
+
+std::optional<qint64> ListenerSettingsPaneModel::parseTyped(const QString& text)
+{
+    if (text != text.trimmed())
+        return std::nullopt;   // read as typed: a blank around the digits is no number
+    return GatewaySetupValidation::parseDecimalInteger(text);
+}
+
+void ListenerSettingsPaneModel::save()
+{
+    m_errorMessage.reset();
+    const auto refuse = [this](const QString& message) {
+        m_errorMessage = message;
+        emit changed();
+    };
+    // An AE title the listener cannot use would be stored and then refused by every peer.
+    if (GatewaySetupValidation::aeTitleHasError(m_aeTitle))
+        return refuse(*GatewaySetupValidation::aeTitleHint(m_aeTitle));
+    const QString aeTitle = GatewaySetupValidation::formattedAETitle(m_aeTitle);
+    const std::optional<qint64> port = parseTyped(m_portText);
+    if (!port || *port < 1 || *port > 65535)
+        return refuse(portInvalidMessage);
+    const std::optional<qint64> timeout = parseTyped(m_timeoutText);
+    if (!timeout || *timeout < 1 || *timeout > 600)
+        return refuse(timeoutInvalidMessage);
+
+    const bool wasListening = m_listener.isListening();
+    const DCMListenerSettings current = Settings::loadListenerSettings(m_settings.defaults());
+    DCMListenerSettings record = current;
+    record.aeTitle = aeTitle;
+    record.port = *port;
+    record.timeout = *timeout;
+    record.isEnabled = m_isEnabled;
+    record.advertiseWithBonjour = m_advertiseWithBonjour;
+    Settings::saveListenerSettings(record, m_settings.defaults());
+    m_settings.listenerDestinationFolder = m_destinationFolder;
+    // No bookmark is kept: folder access needs none here.
+    m_settings.listenerDestinationFolderBookmark = std::nullopt;
+
+    StoreListenerService& listener = m_store.listenerService();
+    if (!m_isEnabled) {
+        listener.stopListening();
+    } else {
+        // stopListening() returns once the old socket is closed, so the same port opens again.
+        if (wasListening)
+            listener.stopListening();
+        if (!isGatewaySetupRequired(m_settings))
+            listener.startListening();
+    }
+    reload();
+}
+
+void ListenerSettingsPaneModel::chooseDestinationFolder()
+{
+    if (!m_chooseFolder)
+        return;
+    if (const std::optional<QString> chosen = m_chooseFolder(m_destinationFolder))
+        assign(m_destinationFolder, std::optional<QString>(*chosen));
+}
+
+void ListenerSettingsPaneModel::resetDestinationFolder()
+{
+    assign(m_destinationFolder, std::optional<QString>());
+}
