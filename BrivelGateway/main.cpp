@@ -1,4 +1,5 @@
 #include "BrivelGateway/App/AppDelegate.h"
+#include "BrivelGateway/App/BrivelMDStoreLink.h"
 #include "BrivelGateway/App/BundledDicomDictionary.h"
 #include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/App/GatewayAppState.h"
@@ -94,7 +95,7 @@ int main(int argc, char* argv[])
             GatewaySetupWizardViewModel::Options{});
         return std::make_unique<GatewaySetupWizardView>(
             std::move(model), application.authViewModel(), application.notifications(),
-            GatewaySetupWizardView::Options{.brivelMDAppStoreURL = GatewaySetupWizardView::defaultBrivelMDAppStoreURL(),
+            GatewaySetupWizardView::Options{.brivelMDAppStoreURL = BrivelMDStoreLink::url(),
                                             .isBlockingPresentation = context.isBlockingPresentation,
                                             .onCompleted = context.onCompleted,
                                             .onDismissRequested = context.onDismissRequested});

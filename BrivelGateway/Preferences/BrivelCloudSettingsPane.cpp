@@ -1,4 +1,5 @@
 #include "BrivelGateway/Preferences/BrivelCloudSettingsPane.h"
+#include "BrivelGateway/App/BrivelMDStoreLink.h"
 
 #include "BrivelGateway/App/GatewayColors.h"
 #include "BrivelGateway/App/GatewayFonts.h"
@@ -117,13 +118,15 @@ QWidget* subscriptionBox(QWidget* parent)
     note->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(note);
 
-    auto* link = new QPushButton(Model::storeLinkTitle, box);
+    auto* link = new QPushButton(BrivelMDStoreLink::title, box);
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
     link->setFont(GatewayFonts::system(12, QFont::DemiBold));
     link->setPalette(withText(link->palette(), GatewayColors::withOpacity(GatewayColors::yellow(), 0.95)));
     link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
-    QObject::connect(link, &QPushButton::clicked, box, [] { QDesktopServices::openUrl(Model::brivelMDAppStoreURL); });
+    const QUrl store = BrivelMDStoreLink::url();
+    link->setEnabled(store.isValid());
+    QObject::connect(link, &QPushButton::clicked, box, [store] { QDesktopServices::openUrl(store); });
     column->addWidget(link, 0, Qt::AlignLeft);
     return box;
 }

@@ -35,8 +35,6 @@ public:
     inline static const QString subscriptionBadge = QStringLiteral("Brivel MD");
     inline static const QString subscriptionText =
         QStringLiteral("You can manage Brivel Cloud subscriptions in Brivel MD.");
-    inline static const QString storeLinkTitle = QStringLiteral("Open the Brivel MD store page");
-    inline static const QUrl brivelMDAppStoreURL{QStringLiteral("https://apps.apple.com/us/search?term=Brivel%20MD")};
 
     static const QList<qint64>& connectionLimitChoices();   // 2, 4, 6, 8, 10
     static const QList<qint64>& filesPerRequestChoices();   // 2, 4, 8, 16, 24, 32

@@ -1,4 +1,5 @@
 #include "BrivelGateway/SetupWizard/GatewaySetupAccountPage.h"
+#include "BrivelGateway/App/BrivelMDStoreLink.h"
 
 #include "BrivelGateway/App/ActivityIndicator.h"
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
@@ -92,7 +93,7 @@ GatewaySetupAccountPage::GatewaySetupAccountPage(GatewaySetupWizardViewModel& mo
                                  12, QFont::Normal, white(0.65), true));
     form->addWidget(Parts::label(QStringLiteral("Need a Brivel Account? Create one in Brivel MD."), 12, QFont::Normal,
                                  white(0.72), true));
-    m_storeLink = new QPushButton(QStringLiteral("Open Brivel MD"));
+    m_storeLink = new QPushButton(BrivelMDStoreLink::title);
     m_storeLink->setFlat(true);
     m_storeLink->setCursor(Qt::PointingHandCursor);
     m_storeLink->setFont(GatewayFonts::system(12, QFont::DemiBold));

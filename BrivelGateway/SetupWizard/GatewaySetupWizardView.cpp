@@ -111,15 +111,6 @@ GatewaySetupWizardView::GatewaySetupWizardView(std::unique_ptr<GatewaySetupWizar
 
 GatewaySetupWizardView::~GatewaySetupWizardView() = default;
 
-QUrl GatewaySetupWizardView::defaultBrivelMDAppStoreURL(const BundleInfo& bundle)
-{
-    // The link hands the address to the desktop's opener: only a web page, never a file or a program.
-    const QUrl url(bundle.string(QStringLiteral("BRIVEL_MD_STORE_URL")).value_or(QString()), QUrl::StrictMode);
-    const bool isWebPage = url.isValid() && !url.host().isEmpty()
-                           && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
-    return isWebPage ? url : QUrl();
-}
-
 std::optional<QString> GatewaySetupWizardView::chooseSummaryLocation(QWidget* parent, const QString& fileName)
 {
     QFileDialog dialog(parent, QStringLiteral("Export Setup Summary"));

@@ -59,7 +59,6 @@ public:
 
     // The page where a new user gets the viewer application, from the bundle information's
     // "BRIVEL_MD_STORE_URL"; empty unless it is a web address.
-    static QUrl defaultBrivelMDAppStoreURL(const BundleInfo& bundle = BundleInfo::main());
     // The save dialog of the summary export: "Export Setup Summary", PDF files only.
     static std::optional<QString> chooseSummaryLocation(QWidget* parent, const QString& fileName);
 

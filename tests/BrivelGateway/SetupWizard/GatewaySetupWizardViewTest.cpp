@@ -1,4 +1,5 @@
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardView.h"
+#include "BrivelGateway/App/BrivelMDStoreLink.h"
 
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
 #include "BrivelGateway/Events/NotificationNames.h"
@@ -269,7 +270,7 @@ TEST_F(GatewaySetupWizardViewTest, StoreLinkOpensOnlyAWebPageFromTheBundleInform
         QJsonObject info{{QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.brivel.BrivelGateway")}};
         if (test.value)
             info.insert(QStringLiteral("BRIVEL_MD_STORE_URL"), *test.value);
-        EXPECT_EQ(GatewaySetupWizardView::defaultBrivelMDAppStoreURL(BundleInfo(info)), QUrl(test.expected));
+        EXPECT_EQ(BrivelMDStoreLink::url(BundleInfo(info)), QUrl(test.expected));
     }
 
     OpenedAddresses desktop;
