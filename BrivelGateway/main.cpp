@@ -8,10 +8,12 @@
 #include "BrivelGateway/App/SingleInstanceChannel.h"
 #include "BrivelGateway/App/SingleInstanceLock.h"
 #include "BrivelGateway/App/TerminationSignals.h"
+#include "BrivelGateway/Browsers/BrivelCloudQidoStudyTableView.h"
 #include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
 #include "BrivelGateway/Browsers/LocalStudiesWindowController.h"
 #include "BrivelGateway/Dashboard/DashboardView.h"
 #include "BrivelGateway/GatewayError.h"
+#include "BrivelGateway/Log/GatewayLogger.h"
 #include "KorDCMCore/DicomToolkitLog.h"
 #include "KorUtils/AppInfo.h"
 #include "KorUtils/Log.h"
@@ -78,7 +80,10 @@ int main(int argc, char* argv[])
                                       GatewayAlerts::standard());
     // The study windows the dashboard's cards open, gone after the dashboard that refers to them.
     LocalStudiesWindowController localStudies;
-    BrivelCloudStudiesWindowController cloudStudies;
+    BrivelCloudStudiesWindowController cloudStudies([&gateway] {
+        return std::make_unique<BrivelCloudQidoStudyTableView>(gateway->authViewModel(), gateway->appState(),
+                                                               gateway->notifications(), GatewayLogger::shared());
+    });
     AppDelegate::Options options = updates.delegateOptions();
     options.dashboardContent = [&gateway, &localStudies, &cloudStudies] {
         const DashboardServices services = DashboardServices::of(*gateway, localStudies, cloudStudies);

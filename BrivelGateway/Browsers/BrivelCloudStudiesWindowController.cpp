@@ -7,17 +7,11 @@ BrivelCloudStudiesWindowController::BrivelCloudStudiesWindowController(WindowCon
 {
 }
 
-BrivelCloudStudiesWindowController::~BrivelCloudStudiesWindowController()
-{
-    ReusableWindow::dispose(std::move(m_window));
-}
-
 void BrivelCloudStudiesWindowController::show()
 {
-    if (!m_window) {
-        m_window = ReusableWindow::makeWindow(ReusableWindow::standardFlags, title, contentSize);
-        ReusableWindow::fillWith(*m_window, m_content);
-        ReusableWindow::centre(*m_window, ReusableWindow::visibleFrame(nullptr));
-    }
-    ReusableWindow::bringForward(*m_window);
+    m_window.show([this] {
+        std::unique_ptr<QWidget> window = ReusableWindow::makeWindow(ReusableWindow::standardFlags, title, contentSize);
+        ReusableWindow::fillWith(*window, m_content);
+        return window;
+    });
 }

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "BrivelGateway/Browsers/BrivelCloudQidoRows.h"
+#include "BrivelGateway/Browsers/BrivelCloudQidoSeriesTableViewModel.h"
+
+#include <QDialog>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ActivityIndicator;
+class GatewayLogging;
+class NotificationCenter;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+
+// The series of one study in the cloud, over the cloud studies window: refresh, search, sort and a
+// three-step deletion of the selected series. Loads when shown and on every sign-in check while
+// signed in; shows the sign-in gate while signed out. Outside texts are plain text.
+class BrivelCloudQidoSeriesTableSheet : public QDialog {
+    Q_OBJECT
+
+public:
+    BrivelCloudQidoSeriesTableSheet(const BrivelCloudSeriesStudyContext& study, std::function<bool()> signedIn,
+                                    std::function<void()> signIn, NotificationCenter& notifications,
+                                    GatewayLogging& logger, QWidget* parent = nullptr);
+    ~BrivelCloudQidoSeriesTableSheet() override;
+
+    BrivelCloudQidoSeriesTableViewModel& viewModel() { return *m_viewModel; }
+    // "Study: … | Patient: … (…) | UID: …", the values inserted as they are.
+    static QString studyText(const BrivelCloudSeriesStudyContext& study);
+    QString statusText() const;
+    bool isDeleteDisabled() const;
+    const QSet<QString>& selectedSeriesIDs() const { return m_selected; }
+    void setSelectedSeriesIDs(const QSet<QString>& ids);
+    // The three-step confirmation: the alert texts of a step.
+    using Alert = DeleteConfirmationAlert;
+    Alert deleteConfirmationAlert(DeleteConfirmationStep step) const;
+    QCoro::Task<> deleteSelectedRows();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+    void requestDelete();
+
+    std::unique_ptr<BrivelCloudQidoSeriesTableViewModel> m_viewModel;
+    std::function<bool()> m_signedIn;
+    std::function<void()> m_signIn;
+    QSet<QString> m_selected;
+    bool m_loadedOnce = false;
+    bool m_updatingSelection = false;
+    QLabel* m_status = nullptr;
+    QLabel* m_selectedCount = nullptr;
+    QWidget* m_deleting = nullptr;
+    ActivityIndicator* m_loading = nullptr;
+    QPushButton* m_delete = nullptr;
+    QPushButton* m_refresh = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QLineEdit* m_search = nullptr;
+    QTableWidget* m_table = nullptr;
+    QLabel* m_empty = nullptr;
+};
