@@ -1,6 +1,7 @@
 #include "BrivelGateway/Browsers/BrivelCloudQidoSeriesTableSheet.h"
 
 #include "BrivelGateway/App/ActivityIndicator.h"
+#include "BrivelGateway/App/GatewayColors.h"
 #include "BrivelGateway/Browsers/BrivelCloudQidoStudyScreenModel.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
@@ -43,6 +44,8 @@ BrivelCloudQidoSeriesTableSheet::BrivelCloudQidoSeriesTableSheet(const BrivelClo
 {
     setWindowTitle(QStringLiteral("Brivel Cloud Series"));
     setMinimumSize(980, 560);
+    setPalette(GatewayColors::darkPanelPalette());
+    setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
@@ -98,6 +101,9 @@ BrivelCloudQidoSeriesTableSheet::BrivelCloudQidoSeriesTableSheet(const BrivelClo
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->verticalHeader()->hide();
+    m_table->setWordWrap(false);
+    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
     m_table->horizontalHeader()->setSortIndicatorShown(true);
     m_table->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {

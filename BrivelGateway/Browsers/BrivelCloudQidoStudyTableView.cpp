@@ -226,6 +226,9 @@ BrivelCloudQidoStudyTableView::BrivelCloudQidoStudyTableView(BrivelAuthViewModel
         });
     setMinimumSize(1120, 620);
     setFocusPolicy(Qt::StrongFocus);
+    // White text on the dark window of the gateway's other windows.
+    setPalette(GatewayColors::darkPanelPalette());
+    setAutoFillBackground(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -265,6 +268,8 @@ BrivelCloudQidoStudyTableView::BrivelCloudQidoStudyTableView(BrivelAuthViewModel
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->verticalHeader()->hide();
+    m_table->setWordWrap(false);
+    m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setSectionsClickable(true);
     m_table->horizontalHeader()->setSortIndicatorShown(true);
     m_table->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
