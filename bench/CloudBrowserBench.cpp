@@ -70,7 +70,7 @@ int main(int argc, char* argv[])
     }
     const double sort = millisecondsOf(
         [&] { model.setSortOrder({{BrivelCloudQidoStudyTableViewModel::Field::patientName, Qt::AscendingOrder}}); });
-    const double search = millisecondsOf([&] { model.setSearchText(QStringLiteral("d")); });
+    const double search = millisecondsOf([&] { model.setSearchText(QStringLiteral("do")); });
     std::printf("rows=%lld filtered_after_search=%lld\n", static_cast<long long>(model.allRows().size()),
                 static_cast<long long>(model.filteredRows().size()));
     std::printf("cloud_load_ms=%.1f\ncloud_sort_ms=%.1f\ncloud_search_ms=%.1f\n", load, sort, search);
