@@ -79,7 +79,7 @@ int main(int argc, char* argv[])
     GatewayUpdatePresentation updates(gateway->updaterService(), gateway->versionPolicyService(),
                                       GatewayAlerts::standard());
     // The study windows the dashboard's cards open, gone after the dashboard that refers to them.
-    LocalStudiesWindowController localStudies;
+    LocalStudiesWindowController localStudies(LocalStudiesWindowController::screen(LocalBrowserServices::of(*gateway)));
     BrivelCloudStudiesWindowController cloudStudies([&gateway] {
         return std::make_unique<BrivelCloudQidoStudyTableView>(gateway->authViewModel(), gateway->appState(),
                                                                gateway->notifications(), GatewayLogger::shared());

@@ -313,6 +313,7 @@ DicomFile::DicomFile(const QString& path) : m_filePath(path)
     loadDicomFile(path, file);
     m_elements = readElements(file);
     m_framesInPixelData = framesThePixelDataHolds(*file.getDataset());
+    m_patientID = text(*file.getDataset(), DCM_PatientID);   // converted to UTF-8 by readElements
 }
 
 std::optional<DicomFile> DicomFile::open(const QString& path)

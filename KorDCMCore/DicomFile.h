@@ -69,9 +69,13 @@ public:
     // The most frames the pixel data's length allows, whatever Number of Frames says; 0 without
     // pixel data. How it is bounded is written in DicomFile.cpp.
     qint64 framesInPixelData() const { return m_framesInPixelData; }
+    // (0010,0020) Patient ID as the file gives it, padding removed; empty when it has none ("patientUID"
+    // is made up then).
+    const QString& patientID() const { return m_patientID; }
 
 private:
     QString m_filePath;
     QVariantMap m_elements;   // everything but "filePath"
     qint64 m_framesInPixelData = 0;
+    QString m_patientID;
 };

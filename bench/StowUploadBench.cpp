@@ -6,6 +6,8 @@
 #include "BrivelAPI/api/DicomWeb/BrvStowInstanceOutcomes.h"
 #include "BrivelAPI/api/DicomWeb/BrvStowMultipartBody.h"
 
+#include "bench/PeakMemory.h"
+
 #include "tests/support/AwaitTask.h"
 #include "tests/support/DicomFixture.h"
 #include "tests/support/OrthancCloud.h"
@@ -62,18 +64,6 @@ QList<QStringList> batches(const QStringList& files, int size)
     return result;
 }
 
-qint64 statusKilobytes(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
 // Processor time, user and system, of this process (who: RUSAGE_SELF) or of its waited-for children
 // (RUSAGE_CHILDREN), in seconds.
 double processorSeconds(int who)
@@ -96,11 +86,10 @@ struct Cost {
     }
 };
 
-// Starts a new peak of the resident set (Linux keeps one per process).
+// Starts a new peak of the resident set.
 void resetPeakMemory()
 {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+    if (!PeakMemory::reset())
         say(QStringLiteral("warning: the peak resident set cannot be reset"));
 }
 
@@ -211,9 +200,9 @@ double bodyMegabytes(const QList<QStringList>& work)
 double peakMemoryOfOneBatch(const QStringList& files)
 {
     resetPeakMemory();
-    const qint64 before = statusKilobytes("VmRSS:");
+    const qint64 before = PeakMemory::statusKilobytes("VmRSS:");
     uploadOurs({files});
-    const qint64 peak = statusKilobytes("VmHWM:");
+    const qint64 peak = PeakMemory::statusKilobytes("VmHWM:");
     say(QStringLiteral("  resident before %1 MB, peak %2 MB").arg(before / 1024.0, 0, 'f', 1).arg(peak / 1024.0, 0, 'f', 1));
     return peak / 1024.0;
 }

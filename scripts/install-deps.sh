@@ -36,7 +36,7 @@ TEST_PACKAGES="
     gnome-keyring dbus dbus-bin libsecret-tools
     avahi-daemon avahi-utils iproute2
     xvfb trayer xauth openbox xdotool imagemagick
-    openssl ca-certificates curl
+    openssl ca-certificates curl sqlite3
     python3 python3-pydicom python3-numpy
     zip jq
 "

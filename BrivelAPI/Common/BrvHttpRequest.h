@@ -44,6 +44,7 @@ struct BrvHttpRequest {
     BrvRequestBody body;
     std::optional<BrvRetryPolicy> retryPolicy;   // none: sent once
     BrvProgressCallback uploadProgress;
+    BrvProgressCallback downloadProgress;   // bytes of the reply body received so far and in all
     std::optional<BrvCancellationToken> cancellation;
 
     // The value of a header, its name compared without case.

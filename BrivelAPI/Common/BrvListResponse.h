@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -13,17 +13,14 @@ struct BrvListResponse {
     qint64 totalCount = 0;
     QList<Entity> entities;
 
-    static BrvListResponse fromJson(const QJsonObject& json)   // throws JsonDecodingError
+    static auto jsonFields()
     {
-        return {JsonCoding::decode<qint64>(json.value(QStringLiteral("count"))),
-                JsonCoding::decode<qint64>(json.value(QStringLiteral("totalCount"))),
-                JsonCoding::decode<QList<Entity>>(json.value(QStringLiteral("entities")))};
+        using R = BrvListResponse;
+        return std::tuple{BrvJsonField("count", &R::count),
+                          BrvJsonField("totalCount", &R::totalCount),
+                          BrvJsonField("entities", &R::entities)};
     }
-    QJsonObject toJson() const
-    {
-        return {{QStringLiteral("count"), count},
-                {QStringLiteral("totalCount"), totalCount},
-                {QStringLiteral("entities"), JsonCoding::encode(entities)}};
-    }
+    static BrvListResponse fromJson(const QJsonObject& json) { return BrvJsonRecord::decode<BrvListResponse>(json); }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvListResponse&) const = default;
 };

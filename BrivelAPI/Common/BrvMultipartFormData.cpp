@@ -18,7 +18,7 @@ void BrvMultipartFormData::appendText(const QString& name, const QString& value)
     m_parts.append({name, value.toUtf8(), std::nullopt});
 }
 
-void BrvMultipartFormData::appendFile(const QString& name, const QString& path)
+void BrvMultipartFormData::appendFile(const QString& name, const QString& path, Extension extension)
 {
     m_parts.append({name, {}, path});
     if (m_failure)
@@ -27,7 +27,7 @@ void BrvMultipartFormData::appendFile(const QString& name, const QString& path)
     QString refusal;
     if (path.isEmpty() || !info.isAbsolute())
         refusal = QStringLiteral("is not a file path");
-    else if (info.fileName().isEmpty() || info.suffix().isEmpty())
+    else if (info.fileName().isEmpty() || (extension == Extension::required && info.suffix().isEmpty()))
         refusal = QStringLiteral("has no file name extension");
     else if (!info.exists())
         refusal = QStringLiteral("does not exist");

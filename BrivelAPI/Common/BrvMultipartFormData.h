@@ -15,9 +15,12 @@ class BrvMultipartFormData {
 public:
     BrvMultipartFormData();
 
+    enum class Extension { required, optional };
+
     void appendText(const QString& name, const QString& value);
-    // A readable regular file whose name has an extension; anything else marks the form as failed.
-    void appendFile(const QString& name, const QString& path);
+    // A readable regular file whose name has an extension, unless it is optional; anything else marks
+    // the form as failed.
+    void appendFile(const QString& name, const QString& path, Extension extension = Extension::required);
 
     // Why the form cannot be sent (the first refused file), or none.
     const std::optional<QString>& failure() const { return m_failure; }

@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <chrono>
+#include <mutex>
 
 // When a request is sent again: on a retryable status or passing transport failure of a retryable
 // method, up to retryLimit times, after scale * base^n (n: the retries already made).
@@ -28,4 +29,17 @@ struct BrvRetryPolicy {
 
     std::chrono::milliseconds delay(int retriesMade) const;
     bool operator==(const BrvRetryPolicy&) const = default;
+};
+
+// The policy that requests of one kind take when they start, replaceable from any thread.
+class BrvRetryPolicySetting {
+public:
+    explicit BrvRetryPolicySetting(BrvRetryPolicy policy) : m_policy(std::move(policy)) {}
+
+    BrvRetryPolicy value() const;
+    void set(BrvRetryPolicy policy);
+
+private:
+    mutable std::mutex m_mutex;
+    BrvRetryPolicy m_policy;
 };

@@ -1,5 +1,6 @@
 #include "BrivelAPI/Common/BrvSessionManager.h"
 
+#include "BrivelAPI/Common/BrvNetworkActivityLogger.h"
 #include "BrivelAPI/Common/Internal/BrvTransfer.h"
 
 #include <QCoreApplication>
@@ -124,6 +125,10 @@ QNetworkAccessManager& BrvSessionManager::network()
 
 void BrvSessionManager::startTransfer(BrvHttpRequest request, std::function<void(BrvHttpResponse)> done)
 {
-    auto* transfer = new BrvTransfer(*this, std::move(request), std::move(done));   // owned by this; deletes itself
+    auto logged = [done = std::move(done)](BrvHttpResponse response) {
+        BrvNetworkActivityLogger::requestCompleted(response);
+        done(std::move(response));
+    };
+    auto* transfer = new BrvTransfer(*this, std::move(request), std::move(logged));   // owned by this; deletes itself
     transfer->start();
 }

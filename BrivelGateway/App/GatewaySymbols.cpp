@@ -37,7 +37,12 @@ QString resourcePath(const QString& name)
                                     magnifyingglass,
                                     line3HorizontalDecreaseCircle,
                                     trash,
-                                    docTextMagnifyingglass};
+                                    docTextMagnifyingglass,
+                                    clock,
+                                    xmark,
+                                    xmarkCircleFill,
+                                    tray,
+                                    squareStack3dUp};
     for (const QString& symbol : known) {
         if (symbol == name)
             return QStringLiteral(":/symbols/") + name + QStringLiteral(".svg");

@@ -37,6 +37,11 @@ inline const QString magnifyingglass = QStringLiteral("magnifyingglass");
 inline const QString line3HorizontalDecreaseCircle = QStringLiteral("line.3.horizontal.decrease.circle");
 inline const QString trash = QStringLiteral("trash");
 inline const QString docTextMagnifyingglass = QStringLiteral("doc.text.magnifyingglass");
+inline const QString clock = QStringLiteral("clock");
+inline const QString xmark = QStringLiteral("xmark");
+inline const QString xmarkCircleFill = QStringLiteral("xmark.circle.fill");
+inline const QString tray = QStringLiteral("tray");
+inline const QString squareStack3dUp = QStringLiteral("square.stack.3d.up");
 
 // The bundled picture of a symbol; empty for a name that has none.
 QString resourcePath(const QString& name);

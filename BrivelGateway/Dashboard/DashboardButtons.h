@@ -19,7 +19,7 @@ public:
         QColor fillTo;     // bottom trailing corner
         QColor stroke;     // an outline one point wide; invalid: none
         int iconSize = 0;  // 0: as large as the font
-        int spacing = 8;   // between the symbol and the title
+        int iconSpacing = 8;   // between the symbol and the title
     };
 
     DashboardButton(const QString& title, const QString& icon, const Look& look, QWidget* parent = nullptr);

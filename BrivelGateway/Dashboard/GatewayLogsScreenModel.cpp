@@ -114,40 +114,51 @@ QString GatewayLogsScreenModel::categoryTitle(CategoryFilter category)
     return {};
 }
 
-QStringList GatewayLogsScreenModel::levelTitles()
+namespace {
+
+// The titles of a filter's cases, in case order.
+template <typename Filter>
+QStringList titlesOf(QString (*title)(Filter))
 {
     QStringList titles;
-    for (const LevelFilter level : LevelFilter::allCases())
-        titles.append(levelTitle(level));
+    for (const Filter filter : Filter::allCases())
+        titles.append(title(filter));
     return titles;
+}
+
+// The case a menu entry was made from: the first whose title is the entry's text.
+template <typename Filter>
+std::optional<Filter> caseTitled(const QString& text, QString (*title)(Filter))
+{
+    for (const Filter filter : Filter::allCases()) {
+        if (title(filter) == text)
+            return filter;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QStringList GatewayLogsScreenModel::levelTitles()
+{
+    return titlesOf<LevelFilter>(levelTitle);
 }
 
 QStringList GatewayLogsScreenModel::categoryTitles()
 {
-    QStringList titles;
-    for (const CategoryFilter category : CategoryFilter::allCases())
-        titles.append(categoryTitle(category));
-    return titles;
+    return titlesOf<CategoryFilter>(categoryTitle);
 }
 
 void GatewayLogsScreenModel::chooseLevel(const QString& title)
 {
-    for (const LevelFilter level : LevelFilter::allCases()) {
-        if (levelTitle(level) == title) {
-            m_logs.setLevelFilter(level);
-            return;
-        }
-    }
+    if (const std::optional<LevelFilter> level = caseTitled<LevelFilter>(title, levelTitle))
+        m_logs.setLevelFilter(*level);
 }
 
 void GatewayLogsScreenModel::chooseCategory(const QString& title)
 {
-    for (const CategoryFilter category : CategoryFilter::allCases()) {
-        if (categoryTitle(category) == title) {
-            m_logs.setCategoryFilter(category);
-            return;
-        }
-    }
+    if (const std::optional<CategoryFilter> category = caseTitled<CategoryFilter>(title, categoryTitle))
+        m_logs.setCategoryFilter(*category);
 }
 
 void GatewayLogsScreenModel::requestDeleteLogs()

@@ -35,7 +35,7 @@ DashboardButton* deleteLogsButton(QWidget* parent)
                                 .fillTo = GatewayColors::withOpacity(red, 0.10),
                                 .stroke = GatewayColors::withOpacity(red, 0.35),
                                 .iconSize = 12,
-                                .spacing = 6},
+                                .iconSpacing = 6},
                                parent);
 }
 

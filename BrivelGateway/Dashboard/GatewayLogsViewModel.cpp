@@ -22,21 +22,27 @@ const QList<GatewayLogsViewModel::LevelFilter>& GatewayLogsViewModel::LevelFilte
     return cases;
 }
 
+// Past "all", a filter's cases are the log's own, in the same order.
+static_assert(GatewayLogsViewModel::LevelFilter::debug - 1 == GatewayLogLevel::debug
+              && GatewayLogsViewModel::LevelFilter::info - 1 == GatewayLogLevel::info
+              && GatewayLogsViewModel::LevelFilter::warning - 1 == GatewayLogLevel::warning
+              && GatewayLogsViewModel::LevelFilter::error - 1 == GatewayLogLevel::error);
+static_assert(GatewayLogsViewModel::CategoryFilter::listener - 1 == GatewayLogCategory::listener
+              && GatewayLogsViewModel::CategoryFilter::receive - 1 == GatewayLogCategory::receive
+              && GatewayLogsViewModel::CategoryFilter::send - 1 == GatewayLogCategory::send
+              && GatewayLogsViewModel::CategoryFilter::uploadQueue - 1 == GatewayLogCategory::uploadQueue
+              && GatewayLogsViewModel::CategoryFilter::brivelCloud - 1 == GatewayLogCategory::brivelCloud);
+
+std::optional<GatewayLogLevel> GatewayLogsViewModel::LevelFilter::level() const
+{
+    if (value() == all)
+        return std::nullopt;
+    return GatewayLogLevel(static_cast<GatewayLogLevel::Value>(value() - 1));
+}
+
 const char* GatewayLogsViewModel::LevelFilter::rawText(Value value)
 {
-    switch (value) {
-    case all:
-        return "all";
-    case debug:
-        return "debug";
-    case info:
-        return "info";
-    case warning:
-        return "warning";
-    case error:
-        return "error";
-    }
-    return "";
+    return value == all ? "all" : GatewayLogLevel::rawText(LevelFilter(value).level()->value());
 }
 
 const QList<GatewayLogsViewModel::CategoryFilter>& GatewayLogsViewModel::CategoryFilter::allCases()
@@ -45,23 +51,16 @@ const QList<GatewayLogsViewModel::CategoryFilter>& GatewayLogsViewModel::Categor
     return cases;
 }
 
+std::optional<GatewayLogCategory> GatewayLogsViewModel::CategoryFilter::category() const
+{
+    if (value() == all)
+        return std::nullopt;
+    return GatewayLogCategory(static_cast<GatewayLogCategory::Value>(value() - 1));
+}
+
 const char* GatewayLogsViewModel::CategoryFilter::rawText(Value value)
 {
-    switch (value) {
-    case all:
-        return "all";
-    case listener:
-        return "listener";
-    case receive:
-        return "receive";
-    case send:
-        return "send";
-    case uploadQueue:
-        return "uploadQueue";
-    case brivelCloud:
-        return "brivelCloud";
-    }
-    return "";
+    return value == all ? "all" : GatewayLogCategory::rawText(CategoryFilter(value).category()->value());
 }
 
 GatewayLogsViewModel::GatewayLogsViewModel(UserDefaults& defaults, QObject* parent)
@@ -214,14 +213,11 @@ QList<qsizetype> GatewayLogsViewModel::filteredIndexes(const QList<LogRow>& rows
                                                        CategoryFilter category, const QString& searchText)
 {
     const QString query = searchText.trimmed().toLower();
-    const char* levelText = LevelFilter::rawText(level.value());
-    const char* categoryText = CategoryFilter::rawText(category.value());
+    const std::optional<GatewayLogLevel> wantedLevel = level.level();
+    const std::optional<GatewayLogCategory> wantedCategory = category.category();
     const auto passes = [&](qsizetype i, QString& text) {
         const GatewayLogEvent& event = rows[i].event;
-        if (level != LevelFilter::all && qstrcmp(levelText, GatewayLogLevel::rawText(event.level.value())) != 0)
-            return false;
-        if (category != CategoryFilter::all
-            && qstrcmp(categoryText, GatewayLogCategory::rawText(event.category.value())) != 0)
+        if ((wantedLevel && event.level != *wantedLevel) || (wantedCategory && event.category != *wantedCategory))
             return false;
         if (query.isEmpty())
             return true;

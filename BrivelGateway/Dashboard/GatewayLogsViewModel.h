@@ -37,6 +37,8 @@ public:
         constexpr Value value() const { return static_cast<Value>(index()); }
         static const QList<LevelFilter>& allCases();
         static const char* rawText(Value value);
+        // The log's level this filter keeps; none for "all".
+        std::optional<GatewayLogLevel> level() const;
     };
 
     class CategoryFilter : public RawTextEnum<CategoryFilter> {
@@ -46,6 +48,8 @@ public:
         constexpr Value value() const { return static_cast<Value>(index()); }
         static const QList<CategoryFilter>& allCases();
         static const char* rawText(Value value);
+        // The log's category this filter keeps; none for "all" (so "updater" shows only there).
+        std::optional<GatewayLogCategory> category() const;
     };
 
     using LogRow = GatewayLogRow;

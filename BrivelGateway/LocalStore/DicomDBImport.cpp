@@ -53,8 +53,8 @@ struct Row {
 const char* const findStudySql = "SELECT pk, syncState FROM Study WHERE studyInstanceUID = ? LIMIT 1";
 const char* const insertStudySql = "INSERT INTO Study (syncState) VALUES (0)";
 const char* const fillStudySql = R"sql(
-    UPDATE Study SET createDate = :createDate, name = :name, modality = :modality, id = :id,
-        studyInstanceUID = :studyInstanceUID, acquisitionDate = :acquisitionDate, studyName = :studyName,
+    UPDATE Study SET createDate = :createDate, name = :name, patientID = :patientID, modality = :modality,
+        id = :id, studyInstanceUID = :studyInstanceUID, acquisitionDate = :acquisitionDate, studyName = :studyName,
         referringPhysician = :referringPhysician, performingPhysician = :performingPhysician,
         institutionName = :institutionName, accessionNumber = :accessionNumber, hasDICOM = :hasDICOM
     WHERE pk = :pk)sql";
@@ -112,6 +112,7 @@ void fillStudy(SQLite::Statement& fill, const ParsedDicomFile& file, const QDate
     bindOptional(fill, ":name", file.patientName);
     bindOptional(fill, ":modality", file.modality);
     bindOptional(fill, ":id", file.studyNumber);
+    bindOptional(fill, ":patientID", file.patientID);
     bindOptional(fill, ":studyInstanceUID", file.studyID);
     bindOptional(fill, ":acquisitionDate", file.studyDate);
     bindOptional(fill, ":studyName", file.studyDescription);

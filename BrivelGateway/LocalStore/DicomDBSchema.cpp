@@ -98,6 +98,11 @@ CREATE TABLE UploadAccount (
 );
 )sql";
 
+// The study's Patient ID (0010,0020); id holds the Study ID (0020,0010). NULL for studies recorded before.
+const char* const versionFour = R"sql(
+ALTER TABLE Study ADD COLUMN patientID TEXT;
+)sql";
+
 } // namespace
 
 void migrate(SQLite::Database& database)
@@ -112,6 +117,8 @@ void migrate(SQLite::Database& database)
             database.exec(versionTwo);
         if (version < 3)
             database.exec(versionThree);
+        if (version < 4)
+            database.exec(versionFour);
         database.exec("PRAGMA user_version = " + std::to_string(currentVersion));
     });
 }

@@ -90,7 +90,7 @@ QList<LocalStudySnapshot> DicomDB::fetchLocalStudySnapshots()
     return read([](SQLite::Database& database) {
         QList<LocalStudySnapshot> snapshots;
         SQLite::Statement rows(database, R"sql(
-            SELECT st.pk, st.studyInstanceUID, st.name, st.id, st.modality, st.studyName, st.accessionNumber,
+            SELECT st.pk, st.studyInstanceUID, st.name, st.patientID, st.modality, st.studyName, st.accessionNumber,
                    st.acquisitionDate, count(i.pk), total(i.syncState = 1), total(i.syncState = 3),
                    total(i.syncState = 2)
             FROM Study st LEFT JOIN Series s ON s.study = st.pk LEFT JOIN DicomImage i ON i.series = s.pk

@@ -134,6 +134,8 @@ ParsedDicomFile parsedDicomFile(const DicomFile& file)
 {
     ParsedDicomFile parsed = parsedDicomFile(file.dicomElements());
     parsed.framesInPixelData = file.framesInPixelData();
+    if (!file.patientID().isEmpty())
+        parsed.patientID = file.patientID();
     return parsed;
 }
 

@@ -15,6 +15,7 @@ struct ParsedDicomFile {
     QString sopUID;
     QString filePath;                        // where the file is stored
     std::optional<QString> patientName;
+    std::optional<QString> patientID;        // (0010,0020) as the file gives it; patientUID may be made up
     std::optional<QString> modality;
     std::optional<QString> studyNumber;
     std::optional<QString> studyDescription;

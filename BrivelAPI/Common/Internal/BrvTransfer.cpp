@@ -121,7 +121,13 @@ void BrvTransfer::sendAttempt()
             && (sent != 0 || total != 0))
             m_request.uploadProgress(sent, total);
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, touch);
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, touch](qint64 received, qint64 total) {
+        touch();
+        const bool cancelled = m_request.cancellation && m_request.cancellation->isCancelled();
+        if (m_request.downloadProgress && m_abortReason == AbortReason::none && !m_completed && !cancelled
+            && (received != 0 || total != 0))
+            m_request.downloadProgress(received, total);
+    });
     connect(reply, &QNetworkReply::metaDataChanged, this, touch);
     connect(reply, &QNetworkReply::encrypted, this, [this] { onEncrypted(); });
     connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) { m_sslErrors = errors; });

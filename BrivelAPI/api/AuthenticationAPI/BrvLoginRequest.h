@@ -21,7 +21,20 @@ struct BrvLoginRequest {
     BrvLoginRequest(QString login, QString password, QString deviceId, QString deviceType,
                     std::optional<QString> pushId, QString clientVersion);
 
-    static BrvLoginRequest fromJson(const QJsonObject& json);   // throws JsonDecodingError
-    QJsonObject toJson() const;                                  // an absent optional writes no key
+    static auto jsonFields()
+    {
+        using R = BrvLoginRequest;
+        return std::tuple{BrvJsonField("login", &R::login),
+                          BrvJsonField("password", &R::password),
+                          BrvJsonField("pushNotificationId", &R::pushNotificationId),
+                          BrvJsonField("deviceType", &R::deviceType),
+                          BrvJsonField("deviceId", &R::deviceId),
+                          BrvJsonField("device", &R::device)};
+    }
+    static BrvLoginRequest fromJson(const QJsonObject& json)   // throws JsonDecodingError
+    {
+        return BrvJsonRecord::decode<BrvLoginRequest>(json);
+    }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvLoginRequest&) const = default;
 };

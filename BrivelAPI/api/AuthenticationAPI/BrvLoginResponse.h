@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -10,11 +10,13 @@ struct BrvLoginResponse {
     QString bearer;
     qint64 userId = 0;
 
-    static BrvLoginResponse fromJson(const QJsonObject& json)   // throws JsonDecodingError
+    static auto jsonFields()
     {
-        return {JsonCoding::decode<QString>(json.value(QStringLiteral("bearer"))),
-                JsonCoding::decode<qint64>(json.value(QStringLiteral("userId")))};
+        using R = BrvLoginResponse;
+        return std::tuple{BrvJsonField("bearer", &R::bearer),
+                          BrvJsonField("userId", &R::userId)};
     }
-    QJsonObject toJson() const { return {{QStringLiteral("bearer"), bearer}, {QStringLiteral("userId"), userId}}; }
+    static BrvLoginResponse fromJson(const QJsonObject& json) { return BrvJsonRecord::decode<BrvLoginResponse>(json); }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvLoginResponse&) const = default;
 };

@@ -1,6 +1,5 @@
 #include "BrivelAPI/api/AuthenticationAPI/BrvUserDeviceRequest.h"
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -66,34 +65,4 @@ std::optional<QString> BrvUserDeviceRequest::languageCodeOf(const QLocale& local
         return std::nullopt;
     const QString code = QLocale::languageToCode(language);
     return code.isEmpty() ? std::nullopt : std::optional<QString>(code);
-}
-
-BrvUserDeviceRequest BrvUserDeviceRequest::fromJson(const QJsonObject& json)
-{
-    BrvUserDeviceRequest device;
-    device.deviceId = JsonCoding::decode<QString>(json.value(QStringLiteral("deviceId")));
-    device.model = JsonCoding::decode<QString>(json.value(QStringLiteral("model")));
-    device.name = JsonCoding::decode<QString>(json.value(QStringLiteral("name")));
-    device.systemName = JsonCoding::decode<QString>(json.value(QStringLiteral("systemName")));
-    device.type = JsonCoding::decode<QString>(json.value(QStringLiteral("type")));
-    device.systemVersion = JsonCoding::decode<QString>(json.value(QStringLiteral("systemVersion")));
-    device.pushNotificationId =
-        JsonCoding::decode<std::optional<QString>>(json.value(QStringLiteral("pushNotificationId")));
-    device.clientVersion = JsonCoding::decode<QString>(json.value(QStringLiteral("clientVersion")));
-    device.languageCode = JsonCoding::decode<std::optional<QString>>(json.value(QStringLiteral("languageCode")));
-    return device;
-}
-
-QJsonObject BrvUserDeviceRequest::toJson() const
-{
-    QJsonObject json{{QStringLiteral("deviceId"), deviceId},
-                     {QStringLiteral("model"), model},
-                     {QStringLiteral("name"), name},
-                     {QStringLiteral("systemName"), systemName},
-                     {QStringLiteral("type"), type},
-                     {QStringLiteral("systemVersion"), systemVersion},
-                     {QStringLiteral("clientVersion"), clientVersion}};
-    JsonCoding::insertIfPresent(json, QStringLiteral("pushNotificationId"), pushNotificationId);
-    JsonCoding::insertIfPresent(json, QStringLiteral("languageCode"), languageCode);
-    return json;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BrivelAPI/Common/BrvJsonRecord.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QLocale>
@@ -37,7 +39,23 @@ struct BrvUserDeviceRequest {
     // The ISO 639 code of the locale's language; none for the C locale.
     static std::optional<QString> languageCodeOf(const QLocale& locale);
 
-    static BrvUserDeviceRequest fromJson(const QJsonObject& json);   // throws JsonDecodingError
-    QJsonObject toJson() const;                                       // an absent optional writes no key
+    static auto jsonFields()
+    {
+        using R = BrvUserDeviceRequest;
+        return std::tuple{BrvJsonField("deviceId", &R::deviceId),
+                          BrvJsonField("model", &R::model),
+                          BrvJsonField("name", &R::name),
+                          BrvJsonField("systemName", &R::systemName),
+                          BrvJsonField("type", &R::type),
+                          BrvJsonField("systemVersion", &R::systemVersion),
+                          BrvJsonField("pushNotificationId", &R::pushNotificationId),
+                          BrvJsonField("clientVersion", &R::clientVersion),
+                          BrvJsonField("languageCode", &R::languageCode)};
+    }
+    static BrvUserDeviceRequest fromJson(const QJsonObject& json)   // throws JsonDecodingError
+    {
+        return BrvJsonRecord::decode<BrvUserDeviceRequest>(json);
+    }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvUserDeviceRequest&) const = default;
 };

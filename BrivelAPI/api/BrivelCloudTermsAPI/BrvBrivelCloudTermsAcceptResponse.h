@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -11,17 +11,17 @@ struct BrvBrivelCloudTermsAcceptResponse {
     QString acceptedVersion;
     QString acceptedAt;
 
+    static auto jsonFields()
+    {
+        using R = BrvBrivelCloudTermsAcceptResponse;
+        return std::tuple{BrvJsonField("success", &R::success),
+                          BrvJsonField("acceptedVersion", &R::acceptedVersion),
+                          BrvJsonField("acceptedAt", &R::acceptedAt)};
+    }
     static BrvBrivelCloudTermsAcceptResponse fromJson(const QJsonObject& json)   // throws JsonDecodingError
     {
-        return {JsonCoding::decode<bool>(json.value(QStringLiteral("success"))),
-                JsonCoding::decode<QString>(json.value(QStringLiteral("acceptedVersion"))),
-                JsonCoding::decode<QString>(json.value(QStringLiteral("acceptedAt")))};
+        return BrvJsonRecord::decode<BrvBrivelCloudTermsAcceptResponse>(json);
     }
-    QJsonObject toJson() const
-    {
-        return {{QStringLiteral("success"), success},
-                {QStringLiteral("acceptedVersion"), acceptedVersion},
-                {QStringLiteral("acceptedAt"), acceptedAt}};
-    }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvBrivelCloudTermsAcceptResponse&) const = default;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BrivelAPI/Common/BrvJsonRecord.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -11,7 +13,18 @@ struct BrvBrivelCloudTermsResponse {
     QString text;
     bool isActive = false;
 
-    static BrvBrivelCloudTermsResponse fromJson(const QJsonObject& json);   // throws JsonDecodingError
-    QJsonObject toJson() const;
+    static auto jsonFields()
+    {
+        using R = BrvBrivelCloudTermsResponse;
+        return std::tuple{BrvJsonField("version", &R::version),
+                          BrvJsonField("publishedAt", &R::publishedAt),
+                          BrvJsonField("text", &R::text),
+                          BrvJsonField("isActive", &R::isActive)};
+    }
+    static BrvBrivelCloudTermsResponse fromJson(const QJsonObject& json)   // throws JsonDecodingError
+    {
+        return BrvJsonRecord::decode<BrvBrivelCloudTermsResponse>(json);
+    }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvBrivelCloudTermsResponse&) const = default;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BrivelAPI/Common/BrvJsonRecord.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -14,7 +16,19 @@ struct BrvBrivelCloudTermsStatusResponse {
     std::optional<QDateTime> acceptedAt;   // UTC; sent as "yyyy-MM-ddTHH:mm:ssZ" and nothing else
     std::optional<QString> reason;         // such as "First-time acceptance required" or "T&Cs updated"
 
-    static BrvBrivelCloudTermsStatusResponse fromJson(const QJsonObject& json);   // throws JsonDecodingError
-    QJsonObject toJson() const;                                                    // an absent optional writes no key
+    static auto jsonFields()
+    {
+        using R = BrvBrivelCloudTermsStatusResponse;
+        return std::tuple{BrvJsonField("requiresAcceptance", &R::requiresAcceptance),
+                          BrvJsonField("requiredVersion", &R::requiredVersion),
+                          BrvJsonField("userAcceptedVersion", &R::userAcceptedVersion),
+                          BrvJsonField("acceptedAt", &R::acceptedAt),
+                          BrvJsonField("reason", &R::reason)};
+    }
+    static BrvBrivelCloudTermsStatusResponse fromJson(const QJsonObject& json)   // throws JsonDecodingError
+    {
+        return BrvJsonRecord::decode<BrvBrivelCloudTermsStatusResponse>(json);
+    }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvBrivelCloudTermsStatusResponse&) const = default;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -13,21 +13,19 @@ struct BrvBugReportAttachmentResponse {
     QString name;
     qint64 sizeKb = 0;
 
+    static auto jsonFields()
+    {
+        using R = BrvBugReportAttachmentResponse;
+        return std::tuple{BrvJsonField("id", &R::id),
+                          BrvJsonField("fileId", &R::fileId),
+                          BrvJsonField("extension", &R::extension),
+                          BrvJsonField("name", &R::name),
+                          BrvJsonField("sizeKb", &R::sizeKb)};
+    }
     static BrvBugReportAttachmentResponse fromJson(const QJsonObject& json)   // throws JsonDecodingError
     {
-        return {JsonCoding::decode<qint64>(json.value(QStringLiteral("id"))),
-                JsonCoding::decode<QString>(json.value(QStringLiteral("fileId"))),
-                JsonCoding::decode<QString>(json.value(QStringLiteral("extension"))),
-                JsonCoding::decode<QString>(json.value(QStringLiteral("name"))),
-                JsonCoding::decode<qint64>(json.value(QStringLiteral("sizeKb")))};
+        return BrvJsonRecord::decode<BrvBugReportAttachmentResponse>(json);
     }
-    QJsonObject toJson() const
-    {
-        return {{QStringLiteral("id"), id},
-                {QStringLiteral("fileId"), fileId},
-                {QStringLiteral("extension"), extension},
-                {QStringLiteral("name"), name},
-                {QStringLiteral("sizeKb"), sizeKb}};
-    }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvBugReportAttachmentResponse&) const = default;
 };

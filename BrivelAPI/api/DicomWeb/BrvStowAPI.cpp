@@ -29,8 +29,11 @@ namespace {
 constexpr qint64 hashChunkSize = 1024 * 1024;
 const QString multipartAccept = QStringLiteral("application/dicom+json,application/json");
 
-std::mutex policyMutex;
-std::optional<BrvRetryPolicy> configuredPolicy;   // guarded by policyMutex; none: the default
+BrvRetryPolicySetting& policySetting()
+{
+    static BrvRetryPolicySetting setting(BrvStowAPI::defaultRetryPolicy());
+    return setting;
+}
 
 // Hashing reads whole batches: a few threads of its own, so it never waits behind other work.
 QThreadPool& hashingPool()
@@ -207,14 +210,12 @@ BrvRetryPolicy BrvStowAPI::defaultRetryPolicy()
 
 BrvRetryPolicy BrvStowAPI::retryPolicy()
 {
-    std::lock_guard lock(policyMutex);
-    return configuredPolicy.value_or(defaultRetryPolicy());
+    return policySetting().value();
 }
 
 void BrvStowAPI::setRetryPolicy(BrvRetryPolicy policy)
 {
-    std::lock_guard lock(policyMutex);
-    configuredPolicy = std::move(policy);
+    policySetting().set(std::move(policy));
 }
 
 QByteArray BrvStowAPI::makeBoundary()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BrivelAPI/Common/BrvJsonRecord.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -18,7 +20,24 @@ struct BrvInstitutionModel {
     std::optional<QString> phoneNumber;
     std::optional<QString> state;
 
-    static BrvInstitutionModel fromJson(const QJsonObject& json);   // throws JsonDecodingError
-    QJsonObject toJson() const;                                      // an absent optional writes no key
+    static auto jsonFields()
+    {
+        using R = BrvInstitutionModel;
+        return std::tuple{BrvJsonField("id", &R::id),
+                          BrvJsonField("name", &R::name),
+                          BrvJsonField("email", &R::email),
+                          BrvJsonField("zipCode", &R::zipCode),
+                          BrvJsonField("city", &R::city),
+                          BrvJsonField("country", &R::country),
+                          BrvJsonField("addressLineOne", &R::addressLineOne),
+                          BrvJsonField("addressLineTwo", &R::addressLineTwo),
+                          BrvJsonField("phoneNumber", &R::phoneNumber),
+                          BrvJsonField("state", &R::state)};
+    }
+    static BrvInstitutionModel fromJson(const QJsonObject& json)   // throws JsonDecodingError
+    {
+        return BrvJsonRecord::decode<BrvInstitutionModel>(json);
+    }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvInstitutionModel&) const = default;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -9,10 +9,15 @@
 struct BrvAutoDownloadRequest {
     QString deviceId;
 
+    static auto jsonFields()
+    {
+        using R = BrvAutoDownloadRequest;
+        return std::tuple{BrvJsonField("deviceId", &R::deviceId)};
+    }
     static BrvAutoDownloadRequest fromJson(const QJsonObject& json)   // throws JsonDecodingError
     {
-        return {JsonCoding::decode<QString>(json.value(QStringLiteral("deviceId")))};
+        return BrvJsonRecord::decode<BrvAutoDownloadRequest>(json);
     }
-    QJsonObject toJson() const { return {{QStringLiteral("deviceId"), deviceId}}; }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvAutoDownloadRequest&) const = default;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 
@@ -8,10 +8,15 @@
 struct BrvBooleanResponse {
     bool value = false;
 
+    static auto jsonFields()
+    {
+        using R = BrvBooleanResponse;
+        return std::tuple{BrvJsonField("value", &R::value)};
+    }
     static BrvBooleanResponse fromJson(const QJsonObject& json)   // throws JsonDecodingError
     {
-        return {JsonCoding::decode<bool>(json.value(QStringLiteral("value")))};
+        return BrvJsonRecord::decode<BrvBooleanResponse>(json);
     }
-    QJsonObject toJson() const { return {{QStringLiteral("value"), value}}; }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvBooleanResponse&) const = default;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -9,10 +9,15 @@
 struct BrvCheckEmailRequest {
     QString email;
 
+    static auto jsonFields()
+    {
+        using R = BrvCheckEmailRequest;
+        return std::tuple{BrvJsonField("email", &R::email)};
+    }
     static BrvCheckEmailRequest fromJson(const QJsonObject& json)   // throws JsonDecodingError
     {
-        return {JsonCoding::decode<QString>(json.value(QStringLiteral("email")))};
+        return BrvJsonRecord::decode<BrvCheckEmailRequest>(json);
     }
-    QJsonObject toJson() const { return {{QStringLiteral("email"), email}}; }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvCheckEmailRequest&) const = default;
 };

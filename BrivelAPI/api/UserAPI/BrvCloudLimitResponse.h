@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 
@@ -9,15 +9,16 @@ struct BrvCloudLimitResponse {
     float allowanceInKb = 0;
     float usedBrivelCloudDataInKb = 0;
 
+    static auto jsonFields()
+    {
+        using R = BrvCloudLimitResponse;
+        return std::tuple{BrvJsonField("allowanceInKb", &R::allowanceInKb),
+                          BrvJsonField("usedBrivelCloudDataInKb", &R::usedBrivelCloudDataInKb)};
+    }
     static BrvCloudLimitResponse fromJson(const QJsonObject& json)   // throws JsonDecodingError
     {
-        return {JsonCoding::decode<float>(json.value(QStringLiteral("allowanceInKb"))),
-                JsonCoding::decode<float>(json.value(QStringLiteral("usedBrivelCloudDataInKb")))};
+        return BrvJsonRecord::decode<BrvCloudLimitResponse>(json);
     }
-    QJsonObject toJson() const
-    {
-        return {{QStringLiteral("allowanceInKb"), JsonCoding::encode(allowanceInKb)},
-                {QStringLiteral("usedBrivelCloudDataInKb"), JsonCoding::encode(usedBrivelCloudDataInKb)}};
-    }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvCloudLimitResponse&) const = default;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 
@@ -10,17 +10,17 @@ struct BrvCloudStorageLimitResponse {
     float usedMagicLinkDataInKb = 0;
     float usedBrivelCloudDataInKb = 0;
 
+    static auto jsonFields()
+    {
+        using R = BrvCloudStorageLimitResponse;
+        return std::tuple{BrvJsonField("limitInKb", &R::limitInKb),
+                          BrvJsonField("usedMagicLinkDataInKb", &R::usedMagicLinkDataInKb),
+                          BrvJsonField("usedBrivelCloudDataInKb", &R::usedBrivelCloudDataInKb)};
+    }
     static BrvCloudStorageLimitResponse fromJson(const QJsonObject& json)   // throws JsonDecodingError
     {
-        return {JsonCoding::decode<float>(json.value(QStringLiteral("limitInKb"))),
-                JsonCoding::decode<float>(json.value(QStringLiteral("usedMagicLinkDataInKb"))),
-                JsonCoding::decode<float>(json.value(QStringLiteral("usedBrivelCloudDataInKb")))};
+        return BrvJsonRecord::decode<BrvCloudStorageLimitResponse>(json);
     }
-    QJsonObject toJson() const
-    {
-        return {{QStringLiteral("limitInKb"), JsonCoding::encode(limitInKb)},
-                {QStringLiteral("usedMagicLinkDataInKb"), JsonCoding::encode(usedMagicLinkDataInKb)},
-                {QStringLiteral("usedBrivelCloudDataInKb"), JsonCoding::encode(usedBrivelCloudDataInKb)}};
-    }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvCloudStorageLimitResponse&) const = default;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BrivelAPI/Common/BrvJsonRecord.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -23,7 +25,21 @@ struct BrvFirebaseMigrationRequest {
                                 std::optional<QString> lastName = std::nullopt,
                                 std::optional<QString> occupation = std::nullopt);
 
-    static BrvFirebaseMigrationRequest fromJson(const QJsonObject& json);   // throws JsonDecodingError
-    QJsonObject toJson() const;                                              // an absent optional writes no key
+    static auto jsonFields()
+    {
+        using R = BrvFirebaseMigrationRequest;
+        return std::tuple{BrvJsonField("email", &R::email),
+                          BrvJsonField("firstName", &R::firstName),
+                          BrvJsonField("middleName", &R::middleName),
+                          BrvJsonField("lastName", &R::lastName),
+                          BrvJsonField("occupation", &R::occupation),
+                          BrvJsonField("password", &R::password),
+                          BrvJsonField("confirmPassword", &R::confirmPassword)};
+    }
+    static BrvFirebaseMigrationRequest fromJson(const QJsonObject& json)   // throws JsonDecodingError
+    {
+        return BrvJsonRecord::decode<BrvFirebaseMigrationRequest>(json);
+    }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvFirebaseMigrationRequest&) const = default;
 };

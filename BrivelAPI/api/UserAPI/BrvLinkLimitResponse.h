@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 
@@ -9,15 +9,16 @@ struct BrvLinkLimitResponse {
     float allowanceInKb = 0;
     float usedMagicLinkDataInKb = 0;
 
+    static auto jsonFields()
+    {
+        using R = BrvLinkLimitResponse;
+        return std::tuple{BrvJsonField("allowanceInKb", &R::allowanceInKb),
+                          BrvJsonField("usedMagicLinkDataInKb", &R::usedMagicLinkDataInKb)};
+    }
     static BrvLinkLimitResponse fromJson(const QJsonObject& json)   // throws JsonDecodingError
     {
-        return {JsonCoding::decode<float>(json.value(QStringLiteral("allowanceInKb"))),
-                JsonCoding::decode<float>(json.value(QStringLiteral("usedMagicLinkDataInKb")))};
+        return BrvJsonRecord::decode<BrvLinkLimitResponse>(json);
     }
-    QJsonObject toJson() const
-    {
-        return {{QStringLiteral("allowanceInKb"), JsonCoding::encode(allowanceInKb)},
-                {QStringLiteral("usedMagicLinkDataInKb"), JsonCoding::encode(usedMagicLinkDataInKb)}};
-    }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvLinkLimitResponse&) const = default;
 };

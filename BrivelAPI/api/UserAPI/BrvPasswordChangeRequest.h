@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -11,17 +11,17 @@ struct BrvPasswordChangeRequest {
     QString newPassword;
     QString confirmNewPassword;
 
+    static auto jsonFields()
+    {
+        using R = BrvPasswordChangeRequest;
+        return std::tuple{BrvJsonField("currentPassword", &R::currentPassword),
+                          BrvJsonField("newPassword", &R::newPassword),
+                          BrvJsonField("confirmNewPassword", &R::confirmNewPassword)};
+    }
     static BrvPasswordChangeRequest fromJson(const QJsonObject& json)   // throws JsonDecodingError
     {
-        return {JsonCoding::decode<QString>(json.value(QStringLiteral("currentPassword"))),
-                JsonCoding::decode<QString>(json.value(QStringLiteral("newPassword"))),
-                JsonCoding::decode<QString>(json.value(QStringLiteral("confirmNewPassword")))};
+        return BrvJsonRecord::decode<BrvPasswordChangeRequest>(json);
     }
-    QJsonObject toJson() const
-    {
-        return {{QStringLiteral("currentPassword"), currentPassword},
-                {QStringLiteral("newPassword"), newPassword},
-                {QStringLiteral("confirmNewPassword"), confirmNewPassword}};
-    }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvPasswordChangeRequest&) const = default;
 };

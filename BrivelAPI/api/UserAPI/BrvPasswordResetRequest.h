@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -12,19 +12,18 @@ struct BrvPasswordResetRequest {
     QString Password;
     QString ConfirmPassword;
 
+    static auto jsonFields()
+    {
+        using R = BrvPasswordResetRequest;
+        return std::tuple{BrvJsonField("Email", &R::Email),
+                          BrvJsonField("EmailCode", &R::EmailCode),
+                          BrvJsonField("Password", &R::Password),
+                          BrvJsonField("ConfirmPassword", &R::ConfirmPassword)};
+    }
     static BrvPasswordResetRequest fromJson(const QJsonObject& json)   // throws JsonDecodingError
     {
-        return {JsonCoding::decode<QString>(json.value(QStringLiteral("Email"))),
-                JsonCoding::decode<QString>(json.value(QStringLiteral("EmailCode"))),
-                JsonCoding::decode<QString>(json.value(QStringLiteral("Password"))),
-                JsonCoding::decode<QString>(json.value(QStringLiteral("ConfirmPassword")))};
+        return BrvJsonRecord::decode<BrvPasswordResetRequest>(json);
     }
-    QJsonObject toJson() const
-    {
-        return {{QStringLiteral("Email"), Email},
-                {QStringLiteral("EmailCode"), EmailCode},
-                {QStringLiteral("Password"), Password},
-                {QStringLiteral("ConfirmPassword"), ConfirmPassword}};
-    }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvPasswordResetRequest&) const = default;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -10,15 +10,16 @@ struct BrvSendConfirmationCodeRequest {
     QString email;
     QString phoneNumber;
 
+    static auto jsonFields()
+    {
+        using R = BrvSendConfirmationCodeRequest;
+        return std::tuple{BrvJsonField("email", &R::email),
+                          BrvJsonField("phoneNumber", &R::phoneNumber)};
+    }
     static BrvSendConfirmationCodeRequest fromJson(const QJsonObject& json)   // throws JsonDecodingError
     {
-        return {JsonCoding::decode<QString>(json.value(QStringLiteral("email"))),
-                JsonCoding::decode<QString>(json.value(QStringLiteral("phoneNumber")))};
+        return BrvJsonRecord::decode<BrvSendConfirmationCodeRequest>(json);
     }
-    QJsonObject toJson() const
-    {
-        return {{QStringLiteral("email"), email},
-                {QStringLiteral("phoneNumber"), phoneNumber}};
-    }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvSendConfirmationCodeRequest&) const = default;
 };

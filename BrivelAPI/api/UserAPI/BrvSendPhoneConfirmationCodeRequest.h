@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -9,10 +9,15 @@
 struct BrvSendPhoneConfirmationCodeRequest {
     QString phoneNumber;
 
+    static auto jsonFields()
+    {
+        using R = BrvSendPhoneConfirmationCodeRequest;
+        return std::tuple{BrvJsonField("phoneNumber", &R::phoneNumber)};
+    }
     static BrvSendPhoneConfirmationCodeRequest fromJson(const QJsonObject& json)   // throws JsonDecodingError
     {
-        return {JsonCoding::decode<QString>(json.value(QStringLiteral("phoneNumber")))};
+        return BrvJsonRecord::decode<BrvSendPhoneConfirmationCodeRequest>(json);
     }
-    QJsonObject toJson() const { return {{QStringLiteral("phoneNumber"), phoneNumber}}; }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvSendPhoneConfirmationCodeRequest&) const = default;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 
@@ -8,10 +8,15 @@
 struct BrvStorageLimitResponse {
     float usedStorageInKb = 0;
 
+    static auto jsonFields()
+    {
+        using R = BrvStorageLimitResponse;
+        return std::tuple{BrvJsonField("usedStorageInKb", &R::usedStorageInKb)};
+    }
     static BrvStorageLimitResponse fromJson(const QJsonObject& json)   // throws JsonDecodingError
     {
-        return {JsonCoding::decode<float>(json.value(QStringLiteral("usedStorageInKb")))};
+        return BrvJsonRecord::decode<BrvStorageLimitResponse>(json);
     }
-    QJsonObject toJson() const { return {{QStringLiteral("usedStorageInKb"), JsonCoding::encode(usedStorageInKb)}}; }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvStorageLimitResponse&) const = default;
 };

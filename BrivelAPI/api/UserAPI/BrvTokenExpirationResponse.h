@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -9,10 +9,15 @@
 struct BrvTokenExpirationResponse {
     QString expirationDate;
 
+    static auto jsonFields()
+    {
+        using R = BrvTokenExpirationResponse;
+        return std::tuple{BrvJsonField("expirationDate", &R::expirationDate)};
+    }
     static BrvTokenExpirationResponse fromJson(const QJsonObject& json)   // throws JsonDecodingError
     {
-        return {JsonCoding::decode<QString>(json.value(QStringLiteral("expirationDate")))};
+        return BrvJsonRecord::decode<BrvTokenExpirationResponse>(json);
     }
-    QJsonObject toJson() const { return {{QStringLiteral("expirationDate"), expirationDate}}; }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvTokenExpirationResponse&) const = default;
 };

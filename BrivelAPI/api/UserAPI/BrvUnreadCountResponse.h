@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 
@@ -10,17 +10,17 @@ struct BrvUnreadCountResponse {
     qint64 unreadBrivelLinkEventCount = 0;
     qint64 unreadBrivelLinkMessageGroupCount = 0;
 
+    static auto jsonFields()
+    {
+        using R = BrvUnreadCountResponse;
+        return std::tuple{BrvJsonField("unreadNotificationsCount", &R::unreadUserNotificationCount),
+                          BrvJsonField("unreadSharedStudiesCount", &R::unreadBrivelLinkEventCount),
+                          BrvJsonField("unreadMessageGroupCount", &R::unreadBrivelLinkMessageGroupCount)};
+    }
     static BrvUnreadCountResponse fromJson(const QJsonObject& json)   // throws JsonDecodingError
     {
-        return {JsonCoding::decode<qint64>(json.value(QStringLiteral("unreadNotificationsCount"))),
-                JsonCoding::decode<qint64>(json.value(QStringLiteral("unreadSharedStudiesCount"))),
-                JsonCoding::decode<qint64>(json.value(QStringLiteral("unreadMessageGroupCount")))};
+        return BrvJsonRecord::decode<BrvUnreadCountResponse>(json);
     }
-    QJsonObject toJson() const
-    {
-        return {{QStringLiteral("unreadNotificationsCount"), unreadUserNotificationCount},
-                {QStringLiteral("unreadSharedStudiesCount"), unreadBrivelLinkEventCount},
-                {QStringLiteral("unreadMessageGroupCount"), unreadBrivelLinkMessageGroupCount}};
-    }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvUnreadCountResponse&) const = default;
 };

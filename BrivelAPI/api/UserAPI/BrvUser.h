@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 #include "BrivelAPI/api/UserAPI/BrvFeature.h"
 #include "BrivelAPI/api/UserAPI/BrvUserRole.h"
 #include "BrivelAPI/api/UserAPI/BrvUserStatus.h"
@@ -38,7 +39,35 @@ struct BrvUser {
     QList<BrvUserWorkplace> workplaces;
     std::optional<QString> countryName;
 
-    static BrvUser fromJson(const QJsonObject& json);   // throws JsonDecodingError
-    QJsonObject toJson() const;                          // an absent optional writes no key
+    static auto jsonFields()
+    {
+        using R = BrvUser;
+        return std::tuple{BrvJsonField("id", &R::id),
+                          BrvJsonField("email", &R::email),
+                          BrvJsonField("createdDate", &R::createdDate),
+                          BrvJsonField("updatedDate", &R::updatedDate),
+                          BrvJsonField("suffix", &R::suffix),
+                          BrvJsonField("title", &R::title),
+                          BrvJsonField("profession", &R::profession),
+                          BrvJsonField("lastLoginDate", &R::lastLoginDate),
+                          BrvJsonField("phoneNumber", &R::phoneNumber),
+                          BrvJsonField("lastName", &R::lastName),
+                          BrvJsonField("middleName", &R::middleName),
+                          BrvJsonField("firstName", &R::firstName),
+                          BrvJsonField("emailVerified", &R::emailVerified),
+                          BrvJsonField("avatarId", &R::avatarId),
+                          BrvJsonField("features", &R::features),
+                          BrvJsonField("role", &R::role),
+                          BrvJsonField("status", &R::status),
+                          BrvJsonField("magicLink", &R::magicLink),
+                          BrvJsonField("showNotifyPatientsFromDownload", &R::showNotifyPatientsFromDownload),
+                          BrvJsonField("isImportEnabled", &R::isImportEnabled),
+                          BrvJsonField("isBrivelEnabled", &R::isBrivelEnabled),
+                          BrvJsonField("workplace", &R::workplace),
+                          BrvJsonField("workplaces", &R::workplaces),
+                          BrvJsonField("countryName", &R::countryName)};
+    }
+    static BrvUser fromJson(const QJsonObject& json) { return BrvJsonRecord::decode<BrvUser>(json); }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvUser&) const = default;
 };

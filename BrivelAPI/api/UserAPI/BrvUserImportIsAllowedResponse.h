@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 
@@ -8,10 +8,15 @@
 struct BrvUserImportIsAllowedResponse {
     bool isImportAllowed = false;
 
+    static auto jsonFields()
+    {
+        using R = BrvUserImportIsAllowedResponse;
+        return std::tuple{BrvJsonField("isImportAllowed", &R::isImportAllowed)};
+    }
     static BrvUserImportIsAllowedResponse fromJson(const QJsonObject& json)   // throws JsonDecodingError
     {
-        return {JsonCoding::decode<bool>(json.value(QStringLiteral("isImportAllowed")))};
+        return BrvJsonRecord::decode<BrvUserImportIsAllowedResponse>(json);
     }
-    QJsonObject toJson() const { return {{QStringLiteral("isImportAllowed"), isImportAllowed}}; }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvUserImportIsAllowedResponse&) const = default;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -10,11 +10,13 @@ struct BrvUserRole {
     qint64 id = 0;
     QString name;
 
-    static BrvUserRole fromJson(const QJsonObject& json)   // throws JsonDecodingError
+    static auto jsonFields()
     {
-        return {JsonCoding::decode<qint64>(json.value(QStringLiteral("id"))),
-                JsonCoding::decode<QString>(json.value(QStringLiteral("name")))};
+        using R = BrvUserRole;
+        return std::tuple{BrvJsonField("id", &R::id),
+                          BrvJsonField("name", &R::name)};
     }
-    QJsonObject toJson() const { return {{QStringLiteral("id"), id}, {QStringLiteral("name"), name}}; }
+    static BrvUserRole fromJson(const QJsonObject& json) { return BrvJsonRecord::decode<BrvUserRole>(json); }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvUserRole&) const = default;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 
@@ -12,21 +12,19 @@ struct BrvUserSettingsResponse {
     bool isMarketingPushEnabled = false;
     bool hasGivenConsent = false;
 
+    static auto jsonFields()
+    {
+        using R = BrvUserSettingsResponse;
+        return std::tuple{BrvJsonField("isImportEnabled", &R::isImportEnabled),
+                          BrvJsonField("showNotifyPatientsFromDownload", &R::showNotifyPatientsFromDownload),
+                          BrvJsonField("isMarketingEmailEnabled", &R::isMarketingEmailEnabled),
+                          BrvJsonField("isMarketingPushEnabled", &R::isMarketingPushEnabled),
+                          BrvJsonField("hasGivenConsent", &R::hasGivenConsent)};
+    }
     static BrvUserSettingsResponse fromJson(const QJsonObject& json)   // throws JsonDecodingError
     {
-        return {JsonCoding::decode<bool>(json.value(QStringLiteral("isImportEnabled"))),
-                JsonCoding::decode<bool>(json.value(QStringLiteral("showNotifyPatientsFromDownload"))),
-                JsonCoding::decode<bool>(json.value(QStringLiteral("isMarketingEmailEnabled"))),
-                JsonCoding::decode<bool>(json.value(QStringLiteral("isMarketingPushEnabled"))),
-                JsonCoding::decode<bool>(json.value(QStringLiteral("hasGivenConsent")))};
+        return BrvJsonRecord::decode<BrvUserSettingsResponse>(json);
     }
-    QJsonObject toJson() const
-    {
-        return {{QStringLiteral("isImportEnabled"), isImportEnabled},
-                {QStringLiteral("showNotifyPatientsFromDownload"), showNotifyPatientsFromDownload},
-                {QStringLiteral("isMarketingEmailEnabled"), isMarketingEmailEnabled},
-                {QStringLiteral("isMarketingPushEnabled"), isMarketingPushEnabled},
-                {QStringLiteral("hasGivenConsent"), hasGivenConsent}};
-    }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvUserSettingsResponse&) const = default;
 };

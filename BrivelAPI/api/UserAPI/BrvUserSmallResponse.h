@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BrivelAPI/Common/BrvJsonRecord.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -26,7 +28,24 @@ struct BrvUserSmallResponse {
                          std::optional<QString> middleName, std::optional<QString> firstName,
                          std::optional<QString> avatarId, std::optional<QString> magicLink);
 
-    static BrvUserSmallResponse fromJson(const QJsonObject& json);   // throws JsonDecodingError
-    QJsonObject toJson() const;                                       // an absent optional writes no key
+    static auto jsonFields()
+    {
+        using R = BrvUserSmallResponse;
+        return std::tuple{BrvJsonField("id", &R::id),
+                          BrvJsonField("email", &R::email),
+                          BrvJsonField("suffix", &R::suffix),
+                          BrvJsonField("title", &R::title),
+                          BrvJsonField("lastName", &R::lastName),
+                          BrvJsonField("middleName", &R::middleName),
+                          BrvJsonField("firstName", &R::firstName),
+                          BrvJsonField("avatarId", &R::avatarId),
+                          BrvJsonField("phoneNumber", &R::phoneNumber),
+                          BrvJsonField("magicLink", &R::magicLink)};
+    }
+    static BrvUserSmallResponse fromJson(const QJsonObject& json)   // throws JsonDecodingError
+    {
+        return BrvJsonRecord::decode<BrvUserSmallResponse>(json);
+    }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvUserSmallResponse&) const = default;
 };

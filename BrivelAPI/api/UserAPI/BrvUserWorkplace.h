@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BrivelAPI/Common/BrvJsonRecord.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -15,7 +17,18 @@ struct BrvUserWorkplace {
     std::optional<QString> avatarId;
     bool isDefault = false;
 
-    static BrvUserWorkplace fromJson(const QJsonObject& json);   // throws JsonDecodingError
-    QJsonObject toJson() const;                                   // an absent optional writes no key
+    static auto jsonFields()
+    {
+        using R = BrvUserWorkplace;
+        return std::tuple{BrvJsonField("id", &R::id),
+                          BrvJsonField("name", &R::name),
+                          BrvJsonField("address", &R::address),
+                          BrvJsonField("phoneNumber", &R::phoneNumber),
+                          BrvJsonField("email", &R::email),
+                          BrvJsonField("avatarId", &R::avatarId),
+                          BrvJsonField("isDefault", &R::isDefault)};
+    }
+    static BrvUserWorkplace fromJson(const QJsonObject& json) { return BrvJsonRecord::decode<BrvUserWorkplace>(json); }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvUserWorkplace&) const = default;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -12,19 +12,18 @@ struct BrvVerifyConfirmationCodeRequest {
     QString phone;
     QString phoneCode;
 
+    static auto jsonFields()
+    {
+        using R = BrvVerifyConfirmationCodeRequest;
+        return std::tuple{BrvJsonField("email", &R::email),
+                          BrvJsonField("emailCode", &R::emailCode),
+                          BrvJsonField("phone", &R::phone),
+                          BrvJsonField("phoneCode", &R::phoneCode)};
+    }
     static BrvVerifyConfirmationCodeRequest fromJson(const QJsonObject& json)   // throws JsonDecodingError
     {
-        return {JsonCoding::decode<QString>(json.value(QStringLiteral("email"))),
-                JsonCoding::decode<QString>(json.value(QStringLiteral("emailCode"))),
-                JsonCoding::decode<QString>(json.value(QStringLiteral("phone"))),
-                JsonCoding::decode<QString>(json.value(QStringLiteral("phoneCode")))};
+        return BrvJsonRecord::decode<BrvVerifyConfirmationCodeRequest>(json);
     }
-    QJsonObject toJson() const
-    {
-        return {{QStringLiteral("email"), email},
-                {QStringLiteral("emailCode"), emailCode},
-                {QStringLiteral("phone"), phone},
-                {QStringLiteral("phoneCode"), phoneCode}};
-    }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvVerifyConfirmationCodeRequest&) const = default;
 };

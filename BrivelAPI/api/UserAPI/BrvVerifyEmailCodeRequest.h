@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -10,11 +10,16 @@ struct BrvVerifyEmailCodeRequest {
     QString email;
     QString emailCode;
 
+    static auto jsonFields()
+    {
+        using R = BrvVerifyEmailCodeRequest;
+        return std::tuple{BrvJsonField("email", &R::email),
+                          BrvJsonField("emailCode", &R::emailCode)};
+    }
     static BrvVerifyEmailCodeRequest fromJson(const QJsonObject& json)   // throws JsonDecodingError
     {
-        return {JsonCoding::decode<QString>(json.value(QStringLiteral("email"))),
-                JsonCoding::decode<QString>(json.value(QStringLiteral("emailCode")))};
+        return BrvJsonRecord::decode<BrvVerifyEmailCodeRequest>(json);
     }
-    QJsonObject toJson() const { return {{QStringLiteral("email"), email}, {QStringLiteral("emailCode"), emailCode}}; }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvVerifyEmailCodeRequest&) const = default;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "BrivelAPI/Common/BrvJsonRecord.h"
 
 #include <QJsonObject>
 
@@ -11,17 +11,17 @@ struct BrvVersionCheckResponse {
     bool nonCriticalUpdateIsAvailable = false;
     bool unsupportedOS = false;
 
+    static auto jsonFields()
+    {
+        using R = BrvVersionCheckResponse;
+        return std::tuple{BrvJsonField("criticalUpdateIsAvailable", &R::criticalUpdateIsAvailable),
+                          BrvJsonField("nonCriticalUpdateIsAvailable", &R::nonCriticalUpdateIsAvailable),
+                          BrvJsonField("unsupportedOS", &R::unsupportedOS)};
+    }
     static BrvVersionCheckResponse fromJson(const QJsonObject& json)   // throws JsonDecodingError
     {
-        return {JsonCoding::decode<bool>(json.value(QStringLiteral("criticalUpdateIsAvailable"))),
-                JsonCoding::decode<bool>(json.value(QStringLiteral("nonCriticalUpdateIsAvailable"))),
-                JsonCoding::decode<bool>(json.value(QStringLiteral("unsupportedOS")))};
+        return BrvJsonRecord::decode<BrvVersionCheckResponse>(json);
     }
-    QJsonObject toJson() const
-    {
-        return {{QStringLiteral("criticalUpdateIsAvailable"), criticalUpdateIsAvailable},
-                {QStringLiteral("nonCriticalUpdateIsAvailable"), nonCriticalUpdateIsAvailable},
-                {QStringLiteral("unsupportedOS"), unsupportedOS}};
-    }
+    QJsonObject toJson() const { return BrvJsonRecord::encode(*this); }
     bool operator==(const BrvVersionCheckResponse&) const = default;
 };

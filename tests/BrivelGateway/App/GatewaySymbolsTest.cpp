@@ -38,6 +38,11 @@ const QString everySymbol[] = {
     GatewaySymbols::line3HorizontalDecreaseCircle,
     GatewaySymbols::trash,
     GatewaySymbols::docTextMagnifyingglass,
+    GatewaySymbols::clock,
+    GatewaySymbols::xmark,
+    GatewaySymbols::xmarkCircleFill,
+    GatewaySymbols::tray,
+    GatewaySymbols::squareStack3dUp,
 };
 
 const QColor tint(20, 120, 220);

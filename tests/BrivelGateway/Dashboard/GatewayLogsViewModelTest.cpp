@@ -78,6 +78,29 @@ TEST_F(GatewayLogsTest, OnlyReadableLowerCaseVisibleLogFilesAreRead)
     EXPECT_EQ(eventIds(GatewayLogReader::readRows(logDir)), QStringList{"READ"});
 }
 
+TEST_F(GatewayLogsTest, AFileWithAnyIllFormedUtf8IsSkippedWholeAndWellFormedTextIsRead)
+{
+    GatewayLogEvent wide = event("WIDE", noon);
+    wide.details = QMap<QString, QString>{{"note", QStringLiteral("caf\u00e9 \u4e2d \U0001F600")}};
+    writeRaw("well-formed.jsonl", wide.toJsonLine() + "\n");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } illFormed[] = {
+        {"overlong slash", "\xC0\xAF"},
+        {"overlong three bytes", "\xE0\x80\xAF"},
+        {"surrogate", "\xED\xA0\x80"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80"},
+        {"cut short", "\xE4\xB8"},
+        {"stray continuation", "\x80"},
+    };
+    for (const auto& each : illFormed)
+        writeRaw(QStringLiteral("bad-%1.jsonl").arg(QString::fromLatin1(each.name).replace(' ', '-')),
+                 event(each.name, noon).toJsonLine() + "\n{\"note\": \"" + each.bytes + "\"}\n");
+
+    EXPECT_EQ(eventIds(GatewayLogReader::readRows(logDir)), QStringList{"WIDE"});
+}
+
 TEST_F(GatewayLogsTest, RowLimitTakesTheNewestFilesLastLinesFirst)
 {
     writeWithLogger({event("OLD", noon.addSecs(5))}, noon);

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -261,4 +262,47 @@ TEST_F(DBServiceTest, ImportsFromManyThreadsAreReportedOnlyOnceTheirGroupIsCommi
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(seen, threads * perThread);
     EXPECT_EQ(filesInStorage().size(), threads * perThread);
+}
+
+TEST_F(DBServiceTest, AStudyShowsThePatientIdOfItsFilesAndKeepsItsStudyNumber)
+{
+    const struct {
+        const char* name;
+        DicomFixture fixture;
+        const char* studyNumber;   // (0020,0010); none leaves it out
+        QString patientID;
+    } cases[] = {
+        {"patient id and study number", DicomFixture::grey16(), "S-17", QStringLiteral("PAT-0001")},
+        {"patient id without study number", DicomFixture::grey16(), nullptr, QStringLiteral("PAT-0001")},
+        {"patient id with padding", [] { DicomFixture f; f.patientId = QStringLiteral(" PAT-8 "); return f; }(), "S-18",
+         QStringLiteral("PAT-8")},
+        {"no patient id: the made-up patient key is not shown", DicomFixture::missingPatientId(), "S-19", QString()},
+    };
+    int file = 0;
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = home.filePath(QStringLiteral("in/id-%1.dcm").arg(file++));
+        QDir().mkpath(QFileInfo(source).absolutePath());
+        c.fixture.writeTo(source);
+        if (c.studyNumber) {
+            QProcess modify;
+            modify.start(QStringLiteral("dcmodify"), {QStringLiteral("-nb"), QStringLiteral("-i"),
+                                                      QStringLiteral("(0020,0010)=") + QLatin1StringView(c.studyNumber), source});
+            ASSERT_TRUE(modify.waitForFinished());
+            ASSERT_EQ(modify.exitCode(), 0) << modify.readAllStandardError().toStdString();
+        }
+
+        service.importFile(source);
+        const QList<LocalStudySnapshot> studies = db->fetchLocalStudySnapshots();
+        const auto study = std::find_if(studies.begin(), studies.end(), [&](const LocalStudySnapshot& snapshot) {
+            return snapshot.studyInstanceUID == c.fixture.studyInstanceUid;
+        });
+        ASSERT_NE(study, studies.end());
+        EXPECT_EQ(study->patientID, c.patientID);
+        EXPECT_EQ(study->patientName, QStringLiteral("Test^Patient"));
+        const std::string studyNumber = "SELECT coalesce(id, '<null>') FROM Study WHERE studyInstanceUID = '"
+            + c.fixture.studyInstanceUid.toStdString() + "'";
+        EXPECT_EQ(column(studyNumber.c_str()), QStringList{QLatin1StringView(c.studyNumber ? c.studyNumber : "<null>")})
+            << "the study number keeps its column";
+    }
 }

@@ -434,3 +434,30 @@ TEST_F(DicomDBTest, SeriesAndStudyStatesKeptFromEachChangeMatchACount)
         }
     }
 }
+
+TEST_F(DicomDBTest, ADatabaseOfThePreviousVersionKeepsItsStudiesWithoutAPatientId)
+{
+    storeFile(QStringLiteral("A"), QStringLiteral("STUDY-A"));
+    storeFile(QStringLiteral("B"), QStringLiteral("STUDY-B"));
+    downgradeTo(3);
+    db.reset();
+    db = openDatabase();
+    EXPECT_EQ(scalar("PRAGMA user_version"), 4);
+    EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{2, 2, 2}));
+    QList<LocalStudySnapshot> studies = db->fetchLocalStudySnapshots();
+    ASSERT_EQ(studies.size(), 2);
+    for (const LocalStudySnapshot& study : studies) {
+        EXPECT_EQ(study.patientID, QString()) << "recorded before the column existed";
+        EXPECT_EQ(study.patientName, QStringLiteral("Doe^Jane"));
+    }
+
+    // A file received again fills it in.
+    ParsedDicomFile file = parsed(storage.moveFilesIntoStorage({writeSource(QStringLiteral("A.dcm"))}).value(0),
+                                  QStringLiteral("A"), QStringLiteral("STUDY-A"));
+    file.patientID = QStringLiteral("PAT-1");
+    ASSERT_TRUE(db->storeDicomElements(file));
+    studies = db->fetchLocalStudySnapshots();
+    ASSERT_EQ(studies.size(), 2);
+    for (const LocalStudySnapshot& study : studies)
+        EXPECT_EQ(study.patientID, study.studyInstanceUID == QStringLiteral("STUDY-A") ? QStringLiteral("PAT-1") : QString());
+}

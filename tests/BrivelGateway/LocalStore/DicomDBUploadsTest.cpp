@@ -75,7 +75,7 @@ TEST_F(DicomDBUploadsTest, ADatabaseOfTheFirstVersionGainsThePlainUidColumn)
     downgradeTo(1);
     db.reset();
     db = openDatabase();
-    EXPECT_EQ(scalar("PRAGMA user_version"), 3);
+    EXPECT_EQ(scalar("PRAGMA user_version"), 4);
     const QList<PendingImageUpload> uploads = db->fetchPendingUploads(5);
     ASSERT_EQ(uploads.size(), 1);
     EXPECT_TRUE(uploads[0].sopInstanceUIDs.isEmpty()) << "recorded before the column existed";

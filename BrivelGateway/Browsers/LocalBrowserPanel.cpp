@@ -1,0 +1,321 @@
+#include "BrivelGateway/Browsers/LocalBrowserPanel.h"
+
+#include "BrivelGateway/App/ActivityIndicator.h"
+#include "BrivelGateway/App/GatewayAlerts.h"
+#include "BrivelGateway/App/GatewayColors.h"
+#include "BrivelGateway/App/GatewayFonts.h"
+#include "BrivelGateway/App/GatewaySymbols.h"
+#include "BrivelGateway/Browsers/LocalRowsTableModel.h"
+#include "BrivelGateway/Browsers/LocalTableScreenModel.h"
+#include "BrivelGateway/Browsers/LocalTableViewModel.h"
+#include "BrivelGateway/Dashboard/CardText.h"
+#include "BrivelGateway/Dashboard/DashboardLabel.h"
+#include "BrivelGateway/Dashboard/FittingLabel.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int indicatorSize = 14;
+
+// The search field's rounded, outlined background.
+class SearchFieldBackground final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        painter.fillPath(shape, GatewayColors::white(0.06));
+        painter.setPen(QPen(GatewayColors::white(0.12), 1));
+        painter.drawPath(shape);
+    }
+};
+
+QLabel* symbolLabel(const QString& symbol, const QColor& color, int size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(GatewaySymbols::pixmap(symbol, color, size, label->devicePixelRatioF()));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+} // namespace
+
+LocalBrowserPanel::LocalBrowserPanel(LocalTableScreenModel& screen, std::unique_ptr<LocalRowsTableModelBase> table,
+                                     GatewayAlerts& alerts, Texts texts, QWidget* parent)
+    : QWidget(parent), m_screen(screen), m_tableModel(table.release()), m_alerts(alerts), m_texts(std::move(texts))
+{
+    m_tableModel->setParent(this);   // the panel takes it
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(makeStatusLine());
+    column->addWidget(makeSearchField());
+    column->addWidget(makeContent(), 1);
+
+    LocalTableViewModel& model = m_screen.tableModel();
+    connect(&model, &LocalTableViewModel::changed, this, &LocalBrowserPanel::showState);
+    connect(&model, &LocalTableViewModel::rowsChanged, this, &LocalBrowserPanel::showState);
+    connect(&model, &LocalTableViewModel::searchTextChanged, this, &LocalBrowserPanel::showState);
+    connect(&m_screen, &LocalTableScreenModel::selectionChanged, this, &LocalBrowserPanel::showState);
+    connect(&m_screen, &LocalTableScreenModel::selectionChanged, this, &LocalBrowserPanel::showSelection);
+    connect(&m_screen, &LocalTableScreenModel::deleteConfirmationStepChanged, this, [this] {
+        if (m_screen.deleteConfirmationStep())   // opened once the change that set it is done
+            QMetaObject::invokeMethod(this, &LocalBrowserPanel::presentDeleteConfirmation, Qt::QueuedConnection);
+    });
+    // The system's delete command while the screen has focus; a text field keeps its own keys.
+    for (const QKeySequence& keys : {QKeySequence(QKeySequence::Delete), QKeySequence(Qt::Key_Backspace)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] { m_screen.requestDelete(); });
+    }
+    showState();
+}
+
+QWidget* LocalBrowserPanel::makeStatusLine()
+{
+    auto* line = new QWidget(this);
+    line->setMinimumHeight(18);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    m_statusIcon = new QLabel(line);
+    m_statusIcon->setFixedSize(12, 12);
+    m_statusText = new FittingLabel(QString(), line);
+    m_statusText->setElideMode(Qt::ElideRight);
+    m_selectedCount = dashboardLabel(QString(), GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.72), line);
+    m_deletingIndicator = new ActivityIndicator(indicatorSize, line);
+    m_deletingText = dashboardLabel(m_screen.deletingText(), GatewayFonts::system(12, QFont::Medium),
+                                    GatewayColors::white(0.72), line);
+    row->addWidget(m_statusIcon);
+    row->addWidget(m_statusText, 0);
+    row->addWidget(m_selectedCount);
+    row->addWidget(m_deletingIndicator);
+    row->addWidget(m_deletingText);
+    row->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    return line;
+}
+
+QWidget* LocalBrowserPanel::makeSearchField()
+{
+    auto* field = new SearchFieldBackground(this);
+    auto* row = new QHBoxLayout(field);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(8);
+    row->addWidget(symbolLabel(GatewaySymbols::magnifyingglass, GatewayColors::white(0.58), 12, field));
+    m_search = new QLineEdit(field);
+    m_search->setPlaceholderText(m_texts.searchPlaceholder);
+    m_search->setFrame(false);
+    m_search->setFont(GatewayFonts::system(13, QFont::Medium));
+    QPalette palette = m_search->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, GatewayColors::white(0.94));
+    m_search->setPalette(palette);
+    row->addWidget(m_search, 1);
+    m_clear = new QToolButton(field);
+    m_clear->setAutoRaise(true);
+    m_clear->setIcon(GatewaySymbols::icon(GatewaySymbols::xmarkCircleFill, GatewayColors::white(0.55), 12));
+    m_clear->setCursor(Qt::PointingHandCursor);
+    row->addWidget(m_clear);
+
+    LocalTableViewModel& model = m_screen.tableModel();
+    connect(m_search, &QLineEdit::textEdited, this, [&model](const QString& text) { model.setSearchText(text); });
+    connect(m_clear, &QToolButton::clicked, this, [&model] {
+        model.setSearchText(QString());
+        model.applySearchAndSort();
+    });
+    return field;
+}
+
+QWidget* LocalBrowserPanel::makeContent()
+{
+    m_content = new QStackedWidget(this);
+    m_table = new QTableView(m_content);
+    m_table->setModel(m_tableModel);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setShowGrid(false);
+    m_table->setAlternatingRowColors(true);
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(24);
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    for (int column = 0; column < m_tableModel->columnCount(); ++column) {
+        const LocalRowsTableModelBase::Width width = m_tableModel->widthOf(column);
+        if (width.ideal <= 0) {
+            header->setSectionResizeMode(column, QHeaderView::Stretch);
+            continue;
+        }
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+        header->resizeSection(column, width.ideal);
+    }
+    // Clicking a header sorts the view model; the indicator starts at its first key.
+    const auto [sortColumn, sortOrder] = m_tableModel->sortIndicator();
+    header->setSortIndicator(sortColumn, sortOrder);
+    m_table->setSortingEnabled(true);
+    connect(header, &QHeaderView::sectionResized, this, [this, header](int column, int, int size) {
+        const LocalRowsTableModelBase::Width width = m_tableModel->widthOf(column);
+        if (width.ideal > 0 && (size < width.minimum || size > width.maximum))
+            header->resizeSection(column, std::clamp(size, width.minimum, width.maximum));
+    });
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &LocalBrowserPanel::tableSelectionChanged);
+    connect(m_tableModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_showingSelection = true; });
+    connect(m_tableModel, &QAbstractItemModel::modelReset, this, [this] {
+        m_showingSelection = false;
+        showSelection();
+    });
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        emit contextMenuRequested(idsAt(position), m_table->viewport()->mapToGlobal(position));
+    });
+    connect(m_table, &QAbstractItemView::activated, this, [this] { emit rowsActivated(selectedTableIDs()); });
+    m_content->addWidget(m_table);
+
+    auto* placeholder = new QWidget(m_content);
+    auto* stack = new QVBoxLayout(placeholder);
+    stack->setSpacing(10);
+    stack->addStretch(1);
+    m_loadingIndicator = new ActivityIndicator(indicatorSize, placeholder);
+    stack->addWidget(m_loadingIndicator, 0, Qt::AlignHCenter);
+    m_emptySymbol = symbolLabel(m_texts.emptySymbol, GatewayColors::white(0.55), 22, placeholder);
+    stack->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
+    m_placeholderText = dashboardLabel(QString(), GatewayFonts::system(13, QFont::Medium), GatewayColors::white(0.75), placeholder);
+    stack->addWidget(m_placeholderText, 0, Qt::AlignHCenter);
+    stack->addStretch(1);
+    m_content->addWidget(placeholder);
+    return m_content;
+}
+
+QVBoxLayout* LocalBrowserPanel::layOut(QWidget& screen, QSize minimumSize)
+{
+    screen.setMinimumSize(minimumSize);
+    screen.setPalette(GatewayColors::darkPanelPalette());
+    screen.setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(&screen);   // the screen takes it
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    return column;
+}
+
+void LocalBrowserPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_appeared) {
+        m_appeared = true;
+        m_screen.appeared();
+    }
+}
+
+QSet<QString> LocalBrowserPanel::idsAt(const QPoint& viewportPosition) const
+{
+    const QModelIndex index = m_table->indexAt(viewportPosition);
+    if (!index.isValid())
+        return {};
+    if (m_table->selectionModel()->isRowSelected(index.row(), QModelIndex()))
+        return m_screen.selectedIDs();
+    return {m_tableModel->idAt(index.row())};
+}
+
+QSet<QString> LocalBrowserPanel::selectedTableIDs() const
+{
+    QSet<QString> ids;
+    for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
+        ids.insert(m_tableModel->idAt(index.row()));
+    return ids;
+}
+
+void LocalBrowserPanel::showState()
+{
+    const LocalTableScreenModel::StatusLine status = m_screen.statusLine();
+    using Kind = LocalTableScreenModel::StatusLine::Kind;
+    m_statusIcon->setVisible(status.kind != Kind::hint);
+    if (status.kind == Kind::error)
+        m_statusIcon->setPixmap(GatewaySymbols::pixmap(GatewaySymbols::exclamationmarkTriangleFill,
+                                                       GatewayColors::withOpacity(GatewayColors::red(), 0.9), 12,
+                                                       devicePixelRatioF()));
+    else if (status.kind == Kind::lastRefresh)
+        m_statusIcon->setPixmap(GatewaySymbols::pixmap(GatewaySymbols::clock, GatewayColors::white(0.62), 12, devicePixelRatioF()));
+    CardText::style(*m_statusText, GatewayFonts::system(12), GatewayColors::white(status.kind == Kind::error ? 0.78 : 0.72));
+    m_statusText->setText(status.text);
+
+    const QString selected = m_screen.selectedCountText();
+    m_selectedCount->setText(selected);
+    m_selectedCount->setVisible(!selected.isEmpty());
+    const LocalTableViewModel& model = m_screen.tableModel();
+    m_deletingIndicator->setVisible(model.isDeleting());
+    m_deletingText->setVisible(model.isDeleting());
+
+    if (m_search->text() != model.searchText())
+        m_search->setText(model.searchText());
+    m_clear->setVisible(!model.searchText().isEmpty());
+
+    const bool hasRows = model.filteredCount() > 0;
+    m_content->setCurrentIndex(hasRows ? 0 : 1);
+    m_loadingIndicator->setVisible(model.isLoading());
+    m_emptySymbol->setVisible(!model.isLoading());
+    m_placeholderText->setText(m_screen.placeholderText());
+    const auto [sortColumn, sortOrder] = m_tableModel->sortIndicator();
+    if (m_table->horizontalHeader()->sortIndicatorSection() != sortColumn
+        || m_table->horizontalHeader()->sortIndicatorOrder() != sortOrder)
+        m_table->horizontalHeader()->setSortIndicator(sortColumn, sortOrder);
+}
+
+void LocalBrowserPanel::showSelection()
+{
+    if (m_showingSelection)
+        return;
+    const QSet<QString>& wanted = m_screen.selectedIDs();
+    if (selectedTableIDs() == wanted)
+        return;
+    m_showingSelection = true;
+    QItemSelection selection;
+    for (int row = 0; row < m_tableModel->rowCount(); ++row) {
+        if (wanted.contains(m_tableModel->idAt(row)))
+            selection.select(m_tableModel->index(row, 0), m_tableModel->index(row, m_tableModel->columnCount() - 1));
+    }
+    m_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_showingSelection = false;
+}
+
+void LocalBrowserPanel::tableSelectionChanged()
+{
+    if (!m_showingSelection)
+        m_screen.setSelectedIDs(selectedTableIDs());
+}
+
+void LocalBrowserPanel::presentDeleteConfirmation()
+{
+    const std::optional<LocalTableScreenModel::Alert> alert = m_screen.deleteConfirmationAlert();
+    if (!alert)
+        return;
+    QPointer<LocalBrowserPanel> self(this);
+    const int chosen = m_alerts.runModal(
+        {.messageText = alert->title, .informativeText = alert->message, .buttons = {alert->primaryButton, QStringLiteral("Cancel")}});
+    if (!self)
+        return;
+    if (chosen == 0)
+        m_screen.confirmDeleteStep();
+    else
+        m_screen.cancelDeleteConfirmation();
+}

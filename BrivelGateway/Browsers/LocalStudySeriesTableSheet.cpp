@@ -1,0 +1,90 @@
+#include "BrivelGateway/Browsers/LocalStudySeriesTableSheet.h"
+
+#include "BrivelGateway/App/ActivityIndicator.h"
+#include "BrivelGateway/App/GatewayColors.h"
+#include "BrivelGateway/App/GatewayFonts.h"
+#include "BrivelGateway/App/GatewaySymbols.h"
+#include "BrivelGateway/Browsers/BrowserPillButton.h"
+#include "BrivelGateway/Browsers/LocalBrowserPanel.h"
+#include "BrivelGateway/Browsers/LocalRowsTableModel.h"
+#include "BrivelGateway/Browsers/LocalSeriesSheetModel.h"
+#include "BrivelGateway/Dashboard/CardText.h"
+#include "BrivelGateway/Dashboard/DashboardLabel.h"
+#include "BrivelGateway/Dashboard/FittingLabel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+using Row = LocalStudySeriesRow;
+using Field = Row::Field;
+
+std::vector<LocalRowsTableModel<Row>::Column> seriesColumns()
+{
+    return {
+        {QStringLiteral("Series #"), [](const Row& row) { return row.seriesNumberDisplay; }, Field::seriesNumberSort, {70, 80, 100}},
+        {QStringLiteral("Description"), [](const Row& row) { return row.seriesDescription; }, Field::seriesDescription, {}},
+        {QStringLiteral("Modality"), [](const Row& row) { return row.modality; }, Field::modality, {80, 90, 110}},
+        {QStringLiteral("Synced State"), [](const Row& row) { return row.syncStateDisplay; }, Field::syncStateSortKey, {110, 120, 150}},
+        {QStringLiteral("Images"), [](const Row& row) { return QString::number(row.imageCount); }, Field::imageCount, {70, 80, 100}},
+        {QStringLiteral("Series UID"), [](const Row& row) { return row.seriesInstanceUID; }, Field::seriesInstanceUID, {}},
+    };
+}
+
+} // namespace
+
+LocalStudySeriesTableSheet::LocalStudySeriesTableSheet(LocalStudySeriesContext study, LocalBrowserServices services,
+                                                       QWidget* parent)
+    : QDialog(parent), m_model(std::make_unique<LocalSeriesSheetModel>(std::move(study), services))
+{
+    setWindowTitle(title);
+    setWindowModality(Qt::WindowModal);
+    QVBoxLayout* column = LocalBrowserPanel::layOut(*this, minimumContentSize);
+
+    auto* studyLine = new QHBoxLayout;
+    studyLine->setSpacing(12);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addWidget(dashboardLabel(title, GatewayFonts::system(19, QFont::DemiBold), Qt::white, this));
+    auto* studyText = new FittingLabel(m_model->studyText(), this);
+    CardText::style(*studyText, GatewayFonts::system(12, QFont::Medium), GatewayColors::white(0.7));
+    studyText->setElideMode(Qt::ElideMiddle);
+    studyText->setMinimumWidth(1);
+    titles->addWidget(studyText);
+    studyLine->addLayout(titles, 1);
+    studyLine->addSpacing(10);
+    m_loadingIndicator = new ActivityIndicator(14, this);
+    studyLine->addWidget(m_loadingIndicator, 0, Qt::AlignTop);
+    m_delete = new BrowserPillButton(QStringLiteral("Delete Selected"), GatewaySymbols::trash, BrowserPillButton::Tone::destructive, this);
+    m_refresh = new BrowserPillButton(QStringLiteral("Refresh"), GatewaySymbols::arrowClockwise, BrowserPillButton::Tone::plain, this);
+    auto* close = new BrowserPillButton(QStringLiteral("Close"), GatewaySymbols::xmark, BrowserPillButton::Tone::plain, this);
+    for (QWidget* button : {static_cast<QWidget*>(m_delete), static_cast<QWidget*>(m_refresh), static_cast<QWidget*>(close)})
+        studyLine->addWidget(button, 0, Qt::AlignTop);
+    column->addLayout(studyLine);
+
+    LocalStudySeriesTableViewModel& viewModel = m_model->viewModel();
+    m_panel = std::make_unique<LocalBrowserPanel>(
+        *m_model, std::make_unique<LocalRowsTableModel<Row>>(viewModel, seriesColumns()), services.alerts,
+        LocalBrowserPanel::Texts{QStringLiteral("Search series number, description, modality, synced state, series UID..."),
+                                 GatewaySymbols::squareStack3dUp},
+        this);
+    column->addWidget(m_panel.get(), 1);
+
+    connect(m_delete, &QAbstractButton::clicked, this, [this] { m_model->requestDelete(); });
+    connect(m_refresh, &QAbstractButton::clicked, this, [this] { m_model->refresh(); });
+    connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(&viewModel, &LocalTableViewModel::changed, this, &LocalStudySeriesTableSheet::showState);
+    connect(m_model.get(), &LocalTableScreenModel::selectionChanged, this, &LocalStudySeriesTableSheet::showState);
+    showState();
+}
+
+LocalStudySeriesTableSheet::~LocalStudySeriesTableSheet() = default;
+
+void LocalStudySeriesTableSheet::showState()
+{
+    m_loadingIndicator->setVisible(m_model->viewModel().isLoading());
+    m_delete->setEnabled(!m_model->isDeleteDisabled());
+    m_refresh->setEnabled(!m_model->isRefreshDisabled());
+}

@@ -1,0 +1,167 @@
+#include "BrivelGateway/Browsers/BrivelGatewayLocalStudyTableView.h"
+
+#include "BrivelGateway/Browsers/BrowserPillButton.h"
+#include "BrivelGateway/Browsers/LocalBrowserPanel.h"
+#include "BrivelGateway/Browsers/LocalSeriesSheetModel.h"
+#include "BrivelGateway/Browsers/LocalStudiesScreenModel.h"
+#include "BrivelGateway/Browsers/LocalStudySeriesTableSheet.h"
+#include "tests/BrivelGateway/Browsers/LocalBrowserFixture.h"
+#include "tests/support/Eventually.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class BrivelGatewayLocalStudyTableViewTest : public LocalBrowserFixture {
+protected:
+    std::unique_ptr<BrivelGatewayLocalStudyTableView> view;
+
+    void TearDown() override
+    {
+        view.reset();
+        LocalBrowserFixture::TearDown();
+    }
+    // The view shown at the window's size, once its first load is done.
+    void showView()
+    {
+        view = std::make_unique<BrivelGatewayLocalStudyTableView>(services());
+        view->resize(1200, 700);
+        view->show();
+        ASSERT_TRUE(eventually([this] { return view->model().viewModel().lastUpdatedAt().has_value() && !view->model().viewModel().isLoading(); }));
+    }
+    BrowserPillButton* button(const QString& title) const
+    {
+        for (BrowserPillButton* candidate : view->findChildren<BrowserPillButton*>()) {
+            if (candidate->text() == title)
+                return candidate;
+        }
+        return nullptr;
+    }
+    QStringList visibleTexts(const QWidget& widget) const
+    {
+        QStringList texts;
+        for (const QLabel* label : widget.findChildren<QLabel*>()) {
+            if (label->isVisibleTo(&widget))
+                texts << label->text();
+        }
+        return texts;
+    }
+    bool showsTable() const { return view->panel().table()->isVisibleTo(view.get()); }
+};
+
+} // namespace
+
+TEST_F(BrivelGatewayLocalStudyTableViewTest, AnEmptyStoreShowsItsHintUntilLoadedThenTheEmptyState)
+{
+    view = std::make_unique<BrivelGatewayLocalStudyTableView>(services());
+    EXPECT_TRUE(visibleTexts(*view).contains(QStringLiteral("No local studies loaded yet.")));
+    showView();
+    const QStringList texts = visibleTexts(*view);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Local Studies")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("No local studies found.")));
+    EXPECT_FALSE(showsTable());
+    EXPECT_FALSE(button(QStringLiteral("Delete Selected"))->isEnabled());
+    EXPECT_FALSE(button(QStringLiteral("Details"))->isEnabled());
+    EXPECT_TRUE(button(QStringLiteral("Refresh"))->isEnabled());
+}
+
+TEST_F(BrivelGatewayLocalStudyTableViewTest, TheSearchFieldFiltersTheTableAndItsButtonClearsIt)
+{
+    importStudy(QStringLiteral("1.2.826.1"), QStringLiteral("Alpha^Ann"));
+    importStudy(QStringLiteral("1.2.826.2"), QStringLiteral("Beta^Bob"));
+    showView();
+    QTableView* table = view->panel().table();
+    EXPECT_TRUE(showsTable());
+    EXPECT_EQ(table->model()->rowCount(), 2);
+    EXPECT_EQ(table->model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Date Acquired"));
+
+    QLineEdit* search = view->panel().searchField();
+    auto* clear = view->findChild<QToolButton*>();
+    EXPECT_FALSE(clear->isVisibleTo(view.get()));
+    QTest::keyClicks(search, QStringLiteral("  "));
+    EXPECT_TRUE(clear->isVisibleTo(view.get())) << "spaces count as text";
+    EXPECT_EQ(table->model()->rowCount(), 2) << "and search for nothing";
+    QTest::keyClicks(search, QStringLiteral("BETA"));
+    EXPECT_EQ(table->model()->rowCount(), 1);
+    QTest::keyClicks(search, QStringLiteral("zzz"));
+    EXPECT_FALSE(showsTable());
+    EXPECT_TRUE(visibleTexts(*view).contains(QStringLiteral("No local studies found.")));
+
+    clear->click();
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_TRUE(showsTable());
+    EXPECT_EQ(table->model()->rowCount(), 2);
+
+    // A column's header sorts the view model by that column.
+    table->sortByColumn(0, Qt::DescendingOrder);
+    using Key = LocalSortKey<BrivelGatewayLocalStudyRow::Field>;
+    EXPECT_EQ(view->model().viewModel().sortOrder(),
+              (QList<Key>{{BrivelGatewayLocalStudyRow::Field::patientName, Qt::DescendingOrder}}));
+    EXPECT_EQ(table->model()->index(0, 0).data().toString(), QStringLiteral("Beta^Bob"));
+}
+
+TEST_F(BrivelGatewayLocalStudyTableViewTest, DeleteSelectedAsksThreeTimesThenDeletes)
+{
+    importStudy(QStringLiteral("1.2.826.1"), QStringLiteral("Alpha^Ann"));
+    importStudy(QStringLiteral("1.2.826.2"), QStringLiteral("Beta^Bob"));
+    showView();
+    view->panel().table()->selectRow(0);
+    ASSERT_EQ(view->model().selectedIDs().size(), 1);
+    EXPECT_TRUE(visibleTexts(*view).contains(QStringLiteral("1 selected")));
+    EXPECT_TRUE(button(QStringLiteral("Details"))->isEnabled());
+
+    alerts.answers = {0, 0, 0};
+    button(QStringLiteral("Delete Selected"))->click();
+    ASSERT_TRUE(eventually([this] { return alerts.shown.size() == 3 && view->model().selectedIDs().isEmpty(); }));
+    ASSERT_TRUE(eventually([this] { return !view->model().viewModel().isDeleting(); }));
+    EXPECT_EQ(alerts.shown.at(0).messageText, QStringLiteral("Delete Selected Studies? (1/3)"));
+    EXPECT_EQ(alerts.shown.at(0).informativeText, QStringLiteral("You selected 1 studies. Continue to the next confirmation."));
+    EXPECT_EQ(alerts.shown.at(1).messageText, QStringLiteral("Delete Selected Studies? (2/3)"));
+    EXPECT_EQ(alerts.shown.at(2).buttons, (QStringList{"Delete", "Cancel"}));
+    EXPECT_EQ(view->panel().table()->model()->rowCount(), 1);
+    EXPECT_FALSE(visibleTexts(*view).contains(QStringLiteral("1 selected")));
+    EXPECT_FALSE(button(QStringLiteral("Delete Selected"))->isEnabled());
+
+    view->panel().table()->selectRow(0);
+    alerts.answers = {0, 1};   // cancelled at the second alert
+    QTest::keyClick(view->panel().table(), Qt::Key_Delete);
+    ASSERT_TRUE(eventually([this] { return alerts.shown.size() == 5 && !view->model().deleteConfirmationStep(); }));
+    EXPECT_EQ(view->panel().table()->model()->rowCount(), 1);
+    EXPECT_EQ(view->model().selectedIDs().size(), 1);
+}
+
+TEST_F(BrivelGatewayLocalStudyTableViewTest, ARowOpensItsSeriesInASheetThatLoadsOnItsOwn)
+{
+    importStudy(QStringLiteral("1.2.826.1"), QStringLiteral("Alpha^Ann"), 2);
+    showView();
+    const std::optional<QDateTime> loaded = view->model().viewModel().lastUpdatedAt();
+
+    std::unique_ptr<QMenu> onEmptySpace = view->contextMenu({});
+    ASSERT_EQ(onEmptySpace->actions().size(), 1);
+    EXPECT_EQ(onEmptySpace->actions().at(0)->text(), QStringLiteral("Delete Selected"));
+    EXPECT_FALSE(onEmptySpace->actions().at(0)->isEnabled());
+    std::unique_ptr<QMenu> onRow = view->contextMenu({QStringLiteral("1.2.826.1")});
+    EXPECT_EQ(onRow->actions().at(0)->text(), QStringLiteral("Details"));
+
+    QTableView* table = view->panel().table();
+    table->setCurrentIndex(table->model()->index(0, 0));
+    QTest::keyClick(table, Qt::Key_Return);
+    ASSERT_TRUE(eventually([this] { return view->seriesSheet() && view->seriesSheet()->isVisible(); }));
+    LocalStudySeriesTableSheet* sheet = view->seriesSheet();
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Local Series"));
+    ASSERT_TRUE(eventually([sheet] { return sheet->model().viewModel().lastUpdatedAt().has_value(); }));
+    EXPECT_EQ(sheet->panel().table()->model()->rowCount(), 1);
+    EXPECT_EQ(sheet->model().studyText(), QStringLiteral("Study: Fixture study | Patient: Alpha^Ann (%1) | UID: 1.2.826.1")
+                                              .arg(view->model().viewModel().allRows().at(0).patientID));
+
+    sheet->reject();
+    ASSERT_TRUE(eventually([this] { return !view->seriesSheet(); }));
+    EXPECT_FALSE(view->model().presentedSeriesContext());
+    EXPECT_EQ(view->model().viewModel().lastUpdatedAt(), loaded) << "closing the sheet loads nothing";
+}
