@@ -80,6 +80,44 @@ int compareNumber(qint64 a, qint64 b)
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+FetchRun::FetchRun(GatewayLogging& logger, Clock clock, const FetchRunNames& names, Details details)
+    : m_logger(logger), m_clock(std::move(clock)), m_names(names), m_details(std::move(details)),
+      m_correlationId(newCorrelationId())
+{
+}
+
+void FetchRun::started()
+{
+    m_logger.log(logEvent(now(m_clock), GatewayLogLevel::info, m_names.started, GatewayLogOutcome::started,
+                          m_correlationId, m_details));
+}
+
+QCoro::Task<FetchReply> FetchRun::awaitReply(std::function<QCoro::Task<QList<QJsonObject>>()> call)
+{
+    FetchReply reply;
+    try {
+        QCoro::Task<QList<QJsonObject>> fetch = call();
+        reply.objects = co_await std::move(fetch);
+    } catch (...) {
+        reply.failure = std::current_exception();
+    }
+    co_return reply;
+}
+
+void FetchRun::ended(const FetchReply& reply, qsizetype rowsTotal, qsizetype rowsFiltered)
+{
+    Details details = m_details;
+    if (reply.objects) {
+        details.insert(QStringLiteral("rows_total"), QString::number(rowsTotal));
+        details.insert(QStringLiteral("rows_filtered"), QString::number(rowsFiltered));
+        m_logger.log(logEvent(now(m_clock), GatewayLogLevel::info, m_names.succeeded, GatewayLogOutcome::succeeded,
+                              m_correlationId, std::move(details)));
+    } else {
+        m_logger.log(logEvent(now(m_clock), GatewayLogLevel::error, m_names.failed, GatewayLogOutcome::failed,
+                              m_correlationId, std::move(details), GatewayLogError::redacting(reply.failure)));
+    }
+}
+
 DeleteRun::DeleteRun(GatewayLogging& logger, Clock clock, const DeleteRunNames& names, Details extraDetails)
     : m_logger(logger), m_clock(std::move(clock)), m_names(names), m_extra(std::move(extraDetails)),
       m_correlationId(newCorrelationId())

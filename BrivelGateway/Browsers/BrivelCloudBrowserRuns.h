@@ -6,8 +6,10 @@
 #include <QCollator>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +19,7 @@
 #include <optional>
 
 // What the cloud study and series view models share: their transfer-log events, the sort of their
-// rows and the item-by-item deletion run. UIDs reach the log only as hashes.
+// rows, the fetch of their rows and the item-by-item deletion run. UIDs reach the log only as hashes.
 // Their coroutines make each awaited task in a statement of its own: g++ 12 destroys the
 // temporaries of a co_await expression twice.
 namespace BrivelCloudBrowser {
@@ -81,6 +83,65 @@ QList<Row> searchedAndSorted(const QList<Row>& rows, const QString& searchText,
 
 int compareText(const QString& a, const QString& b);
 int compareNumber(qint64 a, qint64 b);
+
+// How a fetch ended: the objects of the reply, or what failed.
+struct FetchReply {
+    std::optional<QList<QJsonObject>> objects;
+    std::exception_ptr failure;
+};
+
+// The names of one kind of fetch's events.
+struct FetchRunNames {
+    GatewayLogAction started;
+    GatewayLogAction succeeded;
+    GatewayLogAction failed;
+};
+
+// One fetch of rows: its correlation id and its start and end events, each with the details given
+// (the trigger, and the study's UID hash for series).
+class FetchRun {
+public:
+    FetchRun(GatewayLogging& logger, Clock clock, const FetchRunNames& names, Details details);
+
+    void started();
+    // Calls the cloud; what it throws, even before its first suspension, is the failure.
+    static QCoro::Task<FetchReply> awaitReply(std::function<QCoro::Task<QList<QJsonObject>>()> call);
+    // The reply in a view model's fields: on success its rows, in reply order, and no error; on
+    // failure the old rows and the error's text. The time of the end is noted either way.
+    template <typename Row>
+    static void take(const FetchReply& reply, QList<Row>& allRows, std::optional<QString>& lastError,
+                     std::optional<QDateTime>& lastUpdatedAt, const QDateTime& now)
+    {
+        if (reply.objects) {
+            QList<Row> rows;
+            rows.reserve(reply.objects->size());
+            for (const QJsonObject& object : *reply.objects)
+                rows << Row::fromDicomJson(object);
+            allRows = std::move(rows);
+            lastError.reset();
+        } else {
+            lastError = describe(reply.failure);
+        }
+        lastUpdatedAt = now;
+    }
+    // The success event with the row counts, or the failure event with the redacted error.
+    void ended(const FetchReply& reply, qsizetype rowsTotal, qsizetype rowsFiltered);
+
+private:
+    GatewayLogging& m_logger;
+    Clock m_clock;
+    const FetchRunNames& m_names;
+    Details m_details;
+    QString m_correlationId;
+};
+
+// The rows whose UID was deleted leave the list, whatever the fetch after the deletions brings.
+template <typename Row>
+void dropDeleted(QList<Row>& rows, const QStringList& deletedUids, QString Row::*uid)
+{
+    const QSet<QString> deleted(deletedUids.begin(), deletedUids.end());
+    rows.removeIf([&](const Row& row) { return deleted.contains(row.*uid); });
+}
 
 // How a deletion run ended.
 struct DeleteOutcome {

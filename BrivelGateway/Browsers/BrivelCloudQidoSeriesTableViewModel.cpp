@@ -6,11 +6,16 @@
 #include "BrivelGateway/Settings/Settings.h"
 
 #include <QPointer>
-#include <QSet>
 
 namespace {
 
 using namespace BrivelCloudBrowser;
+
+const FetchRunNames seriesFetchNames{
+    GatewayLogAction::brivelCloudSeriesFetchStarted,
+    GatewayLogAction::brivelCloudSeriesFetchSucceeded,
+    GatewayLogAction::brivelCloudSeriesFetchFailed,
+};
 
 const DeleteRunNames seriesDeleteNames{
     GatewayLogAction::brivelCloudSeriesDeleteBatchStarted,
@@ -109,14 +114,6 @@ void BrivelCloudQidoSeriesTableViewModel::clearResults()
     applySearchAndSort();
 }
 
-void BrivelCloudQidoSeriesTableViewModel::log(GatewayLogLevel level, GatewayLogAction action, GatewayLogOutcome outcome,
-                                              const QString& correlationId, Details details,
-                                              std::optional<GatewayLogError> error)
-{
-    details.insert(QStringLiteral("study_instance_uid"), uidHash(m_study.studyInstanceUIDRaw));
-    m_logger.log(logEvent(now(), level, action, outcome, correlationId, std::move(details), std::move(error)));
-}
-
 QCoro::Task<> BrivelCloudQidoSeriesTableViewModel::refresh(QString trigger)
 {
     if (m_isLoading)
@@ -127,43 +124,21 @@ QCoro::Task<> BrivelCloudQidoSeriesTableViewModel::refresh(QString trigger)
         co_return;
     }
     QPointer<BrivelCloudQidoSeriesTableViewModel> self(this);
-    const QString correlationId = newCorrelationId();
-    log(GatewayLogLevel::info, GatewayLogAction::brivelCloudSeriesFetchStarted, GatewayLogOutcome::started,
-        correlationId, {{QStringLiteral("trigger"), trigger}});
+    FetchRun fetch(m_logger, m_clock, seriesFetchNames,
+                   {{QStringLiteral("trigger"), trigger},
+                    {QStringLiteral("study_instance_uid"), uidHash(m_study.studyInstanceUIDRaw)}});
+    fetch.started();
     m_isLoading = true;
     emit changed();
 
-    std::optional<QList<QJsonObject>> reply;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<QList<QJsonObject>> fetch = m_series(m_study.studyInstanceUIDRaw);
-        reply = co_await std::move(fetch);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<FetchReply> call =
+        FetchRun::awaitReply([series = m_series, study = m_study.studyInstanceUIDRaw] { return series(study); });
+    const FetchReply reply = co_await std::move(call);
     if (!self)
         co_return;
-    if (reply) {
-        QList<BrivelCloudQidoSeriesRow> rows;
-        rows.reserve(reply->size());
-        for (const QJsonObject& object : *reply)
-            rows << BrivelCloudQidoSeriesRow::fromDicomJson(object);
-        m_allRows = std::move(rows);
-        m_lastError.reset();
-        m_lastUpdatedAt = now();
-        applySearchAndSort();
-        log(GatewayLogLevel::info, GatewayLogAction::brivelCloudSeriesFetchSucceeded, GatewayLogOutcome::succeeded,
-            correlationId,
-            {{QStringLiteral("trigger"), trigger},
-             {QStringLiteral("rows_total"), QString::number(m_allRows.size())},
-             {QStringLiteral("rows_filtered"), QString::number(m_filteredRows.size())}});
-    } else {
-        m_lastError = describe(failure);
-        m_lastUpdatedAt = now();
-        applySearchAndSort();
-        log(GatewayLogLevel::error, GatewayLogAction::brivelCloudSeriesFetchFailed, GatewayLogOutcome::failed,
-            correlationId, {{QStringLiteral("trigger"), trigger}}, GatewayLogError::redacting(failure));
-    }
+    FetchRun::take(reply, m_allRows, m_lastError, m_lastUpdatedAt, now());
+    applySearchAndSort();
+    fetch.ended(reply, m_allRows.size(), m_filteredRows.size());
     m_isLoading = false;
     emit changed();
 }
@@ -198,8 +173,7 @@ QCoro::Task<> BrivelCloudQidoSeriesTableViewModel::deleteSelectedSeries(QList<Br
     const DeleteOutcome outcome = co_await std::move(deletions);
     if (!self)
         co_return;
-    const QSet<QString> deleted(outcome.deleted.begin(), outcome.deleted.end());
-    m_allRows.removeIf([&](const BrivelCloudQidoSeriesRow& row) { return deleted.contains(row.seriesInstanceUIDRaw); });
+    dropDeleted(m_allRows, outcome.deleted, &BrivelCloudQidoSeriesRow::seriesInstanceUIDRaw);
     applySearchAndSort();
     QCoro::Task<> fetch = refresh(QStringLiteral("post_series_delete"));
     co_await std::move(fetch);

@@ -72,8 +72,6 @@ signals:
 
 private:
     QDateTime now() const { return BrivelCloudBrowser::now(m_clock); }
-    void log(GatewayLogLevel level, GatewayLogAction action, GatewayLogOutcome outcome, const QString& correlationId,
-             BrivelCloudBrowser::Details details, std::optional<GatewayLogError> error = std::nullopt);
 
     BrivelCloudSeriesStudyContext m_study;
     GatewayLogging& m_logger;

@@ -6,7 +6,6 @@
 #include "BrivelGateway/Settings/Settings.h"
 
 #include <QPointer>
-#include <QSet>
 
 namespace {
 
@@ -24,6 +23,12 @@ QString queryDate(const QDate& date)
 {
     return date.toString(QStringLiteral("yyyyMMdd"));
 }
+
+const FetchRunNames studyFetchNames{
+    GatewayLogAction::brivelCloudQidoFetchStarted,
+    GatewayLogAction::brivelCloudQidoFetchSucceeded,
+    GatewayLogAction::brivelCloudQidoFetchFailed,
+};
 
 const DeleteRunNames studyDeleteNames{
     GatewayLogAction::brivelCloudDeleteBatchStarted,
@@ -220,13 +225,6 @@ BrvQidoQueryRequest BrivelCloudQidoStudyTableViewModel::makeQueryRequest() const
     return request;
 }
 
-void BrivelCloudQidoStudyTableViewModel::log(GatewayLogLevel level, GatewayLogAction action, GatewayLogOutcome outcome,
-                                             const QString& correlationId, Details details,
-                                             std::optional<GatewayLogError> error)
-{
-    m_logger.log(logEvent(now(), level, action, outcome, correlationId, std::move(details), std::move(error)));
-}
-
 QCoro::Task<> BrivelCloudQidoStudyTableViewModel::runQuery(QString trigger)
 {
     if (m_isLoading)
@@ -234,43 +232,19 @@ QCoro::Task<> BrivelCloudQidoStudyTableViewModel::runQuery(QString trigger)
     QPointer<BrivelCloudQidoStudyTableViewModel> self(this);
     m_hasExecutedQuery = true;
     BrvQidoQueryRequest request = makeQueryRequest();
-    const QString correlationId = newCorrelationId();
-    log(GatewayLogLevel::info, GatewayLogAction::brivelCloudQidoFetchStarted, GatewayLogOutcome::started,
-        correlationId, {{QStringLiteral("trigger"), trigger}});
+    FetchRun fetch(m_logger, m_clock, studyFetchNames, {{QStringLiteral("trigger"), trigger}});
+    fetch.started();
     m_isLoading = true;
     emit changed();
 
-    std::optional<QList<QJsonObject>> reply;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<QList<QJsonObject>> fetch = m_query(std::move(request));
-        reply = co_await std::move(fetch);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<FetchReply> call = FetchRun::awaitReply(
+        [query = m_query, request = std::move(request)] { return query(request); });
+    const FetchReply reply = co_await std::move(call);
     if (!self)
         co_return;
-    if (reply) {
-        QList<BrivelCloudQidoStudyRow> rows;
-        rows.reserve(reply->size());
-        for (const QJsonObject& object : *reply)
-            rows << BrivelCloudQidoStudyRow::fromDicomJson(object);
-        m_allRows = std::move(rows);
-        m_lastError.reset();
-        m_lastUpdatedAt = now();
-        applySearchAndSort();
-        log(GatewayLogLevel::info, GatewayLogAction::brivelCloudQidoFetchSucceeded, GatewayLogOutcome::succeeded,
-            correlationId,
-            {{QStringLiteral("trigger"), trigger},
-             {QStringLiteral("rows_total"), QString::number(m_allRows.size())},
-             {QStringLiteral("rows_filtered"), QString::number(m_filteredRows.size())}});
-    } else {
-        m_lastError = describe(failure);
-        m_lastUpdatedAt = now();
-        applySearchAndSort();
-        log(GatewayLogLevel::error, GatewayLogAction::brivelCloudQidoFetchFailed, GatewayLogOutcome::failed,
-            correlationId, {{QStringLiteral("trigger"), trigger}}, GatewayLogError::redacting(failure));
-    }
+    FetchRun::take(reply, m_allRows, m_lastError, m_lastUpdatedAt, now());
+    applySearchAndSort();
+    fetch.ended(reply, m_allRows.size(), m_filteredRows.size());
     m_isLoading = false;
     emit changed();
 }
@@ -302,8 +276,7 @@ QCoro::Task<> BrivelCloudQidoStudyTableViewModel::deleteSelectedStudies(QList<Br
     if (!self)
         co_return;
     // What was deleted leaves the table even when the search that follows fails or does not run.
-    const QSet<QString> deleted(outcome.deleted.begin(), outcome.deleted.end());
-    m_allRows.removeIf([&](const BrivelCloudQidoStudyRow& row) { return deleted.contains(row.studyInstanceUIDRaw); });
+    dropDeleted(m_allRows, outcome.deleted, &BrivelCloudQidoStudyRow::studyInstanceUIDRaw);
     applySearchAndSort();
     QCoro::Task<> query = runQuery(QStringLiteral("post_delete"));
     co_await std::move(query);

@@ -119,8 +119,6 @@ signals:
 
 private:
     QDateTime now() const { return BrivelCloudBrowser::now(m_clock); }
-    void log(GatewayLogLevel level, GatewayLogAction action, GatewayLogOutcome outcome, const QString& correlationId,
-             BrivelCloudBrowser::Details details, std::optional<GatewayLogError> error = std::nullopt);
 
     GatewayLogging& m_logger;
     Clock m_clock;

@@ -400,3 +400,71 @@ TEST_F(BrivelCloudQidoViewModelsTest, TheScreenAsksThreeTimesAndDeletesTheWholeS
     EXPECT_EQ(screen.statusText(), QStringLiteral("Set filters and click Query to load Brivel Cloud studies."));
     EXPECT_EQ(sent().size(), before);
 }
+
+TEST_F(BrivelCloudQidoViewModelsTest, SeriesUidsThatAreNoDicomUidsNeverReachAPathAndAreLoggedByTheirHash)
+{
+    server.setDefaultReply(ScriptedReply::dicomJson(200, "[]"));
+    const struct {
+        const char* name;
+        const char* study;
+        const char* series;
+        bool fetchSent;
+    } cases[] = {
+        {"a series UID that climbs the path", "1.9", "1.9.1/../../2", true},
+        {"a series UID with a query", "1.9", "1.9.1?all=1", true},
+        {"a series UID over 64 characters", "1.9", "1.2345678901234567890123456789012345678901234567890123456789012345", true},
+        {"a study UID with a slash", "1.9/2", "1.9.1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logger.clear();
+        restartRecording();
+        BrivelCloudSeriesStudyContext study;
+        study.studyInstanceUIDRaw = QString::fromUtf8(c.study);
+        BrivelCloudQidoSeriesTableViewModel model(study, logger, clock, [] { return deviceId; });
+        BrivelCloudQidoSeriesRow row;
+        row.seriesInstanceUIDRaw = QString::fromUtf8(c.series);
+        awaitTask(model.deleteSelectedSeries({row}));
+
+        for (const QByteArray& line : sentLines())
+            EXPECT_FALSE(line.startsWith("DELETE")) << line.constData();
+        EXPECT_EQ(sentLines().size(), c.fetchSent ? 1 : 0) << "the fetch after the run, unless the study is no UID";
+        ASSERT_TRUE(model.lastError());
+        EXPECT_TRUE(model.lastError()->startsWith(QStringLiteral("Deleted 0 of 1 selected series. 1 failed. Last error: ")));
+        const QList<GatewayLogEvent> failed = logger.eventsOf(GatewayLogAction::brivelCloudSeriesDeleteItemFailed);
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_EQ(detail(failed.first(), "series_instance_uid"), GatewayLogger::sha256Hex(row.seriesInstanceUIDRaw));
+        EXPECT_EQ(detail(failed.first(), "study_instance_uid"), GatewayLogger::sha256Hex(study.studyInstanceUIDRaw));
+        EXPECT_TRUE(failed.first().error);
+        for (const GatewayLogEvent& event : logger.events()) {
+            const QByteArray line = event.toJsonLine();
+            EXPECT_FALSE(line.contains(QByteArray(c.series)) || line.contains("\"" + QByteArray(c.study) + "\""))
+                << line.constData();
+        }
+        if (!c.fetchSent) {
+            EXPECT_EQ(logger.eventsOf(GatewayLogAction::brivelCloudSeriesFetchFailed).size(), 1);
+        }
+    }
+    server.setDefaultReply(ScriptedReply::json(200, "{}"));
+}
+
+TEST_F(BrivelCloudQidoViewModelsTest, DeletedSeriesLeaveTheListWhenTheFetchAfterThemFails)
+{
+    BrivelCloudSeriesStudyContext study;
+    study.studyInstanceUIDRaw = QStringLiteral("1.9");
+    BrivelCloudQidoSeriesTableViewModel model(study, logger, clock, [] { return deviceId; });
+    server.enqueue(ScriptedReply::dicomJson(200, list({seriesJson("1.9.1", "1", "CT"), seriesJson("1.9.2", "2", "CT")})));
+    awaitTask(model.refresh(QStringLiteral("sheet_open")));
+    ASSERT_EQ(model.allRows().size(), 2);
+
+    server.setHandler([](const RecordedRequest& request) {
+        return request.method == "DELETE" ? ScriptedReply::json(200, "{}")
+                                          : ScriptedReply::json(503, R"({"message":"busy"})");
+    });
+    awaitTask(model.deleteSelectedSeries({model.allRows().first()}));
+    ASSERT_EQ(model.allRows().size(), 1);
+    EXPECT_EQ(model.allRows().first().seriesInstanceUIDRaw, QStringLiteral("1.9.2"));
+    EXPECT_EQ(model.filteredRows().size(), 1);
+    EXPECT_FALSE(model.lastError()) << "every deletion succeeded";
+    EXPECT_EQ(logger.eventsOf(GatewayLogAction::brivelCloudSeriesFetchFailed).size(), 1);
+}
