@@ -8,12 +8,10 @@
 #include "BrivelGateway/App/SingleInstanceChannel.h"
 #include "BrivelGateway/App/SingleInstanceLock.h"
 #include "BrivelGateway/App/TerminationSignals.h"
-#include "BrivelGateway/Browsers/BrivelCloudQidoStudyTableView.h"
 #include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
 #include "BrivelGateway/Browsers/LocalStudiesWindowController.h"
 #include "BrivelGateway/Dashboard/DashboardView.h"
 #include "BrivelGateway/GatewayError.h"
-#include "BrivelGateway/Log/GatewayLogger.h"
 #include "KorDCMCore/DicomToolkitLog.h"
 #include "KorUtils/AppInfo.h"
 #include "KorUtils/Log.h"
@@ -80,10 +78,8 @@ int main(int argc, char* argv[])
                                       GatewayAlerts::standard());
     // The study windows the dashboard's cards open, gone after the dashboard that refers to them.
     LocalStudiesWindowController localStudies(LocalStudiesWindowController::screen(LocalBrowserServices::of(*gateway)));
-    BrivelCloudStudiesWindowController cloudStudies([&gateway] {
-        return std::make_unique<BrivelCloudQidoStudyTableView>(gateway->authViewModel(), gateway->appState(),
-                                                               gateway->notifications(), GatewayLogger::shared());
-    });
+    BrivelCloudStudiesWindowController cloudStudies(
+        BrivelCloudStudiesWindowController::screen(BrivelCloudBrowserServices::of(*gateway)));
     AppDelegate::Options options = updates.delegateOptions();
     options.dashboardContent = [&gateway, &localStudies, &cloudStudies] {
         const DashboardServices services = DashboardServices::of(*gateway, localStudies, cloudStudies);

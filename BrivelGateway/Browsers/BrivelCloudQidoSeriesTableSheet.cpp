@@ -1,18 +1,20 @@
 #include "BrivelGateway/Browsers/BrivelCloudQidoSeriesTableSheet.h"
 
 #include "BrivelGateway/App/ActivityIndicator.h"
+#include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/App/GatewayColors.h"
 #include "BrivelGateway/Browsers/BrivelCloudQidoStudyScreenModel.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
+#include "BrivelGateway/Settings/Settings.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -35,12 +37,14 @@ const Field columnFields[] = {Field::seriesNumberSort, Field::seriesDescription,
 } // namespace
 
 BrivelCloudQidoSeriesTableSheet::BrivelCloudQidoSeriesTableSheet(const BrivelCloudSeriesStudyContext& study,
+                                                                 const BrivelCloudBrowserServices& services,
                                                                  std::function<bool()> signedIn,
-                                                                 std::function<void()> signIn,
-                                                                 NotificationCenter& notifications,
-                                                                 GatewayLogging& logger, QWidget* parent)
-    : QDialog(parent), m_viewModel(std::make_unique<BrivelCloudQidoSeriesTableViewModel>(study, logger)),
-      m_signedIn(std::move(signedIn)), m_signIn(std::move(signIn))
+                                                                 std::function<void()> signIn, QWidget* parent)
+    : QDialog(parent),
+      m_viewModel(std::make_unique<BrivelCloudQidoSeriesTableViewModel>(
+          study, services.logger, BrivelCloudQidoSeriesTableViewModel::Clock(),
+          [&settings = services.settings] { return settings.deviceId(); })),
+      m_alerts(services.alerts), m_signedIn(std::move(signedIn)), m_signIn(std::move(signIn))
 {
     setWindowTitle(QStringLiteral("Brivel Cloud Series"));
     setMinimumSize(980, 560);
@@ -153,7 +157,7 @@ BrivelCloudQidoSeriesTableSheet::BrivelCloudQidoSeriesTableSheet(const BrivelClo
 
     connect(m_viewModel.get(), &BrivelCloudQidoSeriesTableViewModel::changed, this,
             &BrivelCloudQidoSeriesTableSheet::refresh);
-    notifications.addObserver(NotificationNames::authStateChanged, this, [this](const QVariantMap&) {
+    services.notifications.addObserver(NotificationNames::authStateChanged, this, [this](const QVariantMap&) {
         if (m_signedIn())
             m_viewModel->refresh(QStringLiteral("auth_state_changed"));
         refresh();
@@ -176,6 +180,16 @@ void BrivelCloudQidoSeriesTableSheet::showEvent(QShowEvent* event)
         m_loadedOnce = true;
         m_viewModel->refresh(QStringLiteral("sheet_open"));
     }
+}
+
+void BrivelCloudQidoSeriesTableSheet::keyPressEvent(QKeyEvent* event)
+{
+    // The delete command while the sheet has the focus; the search field keeps its own keys.
+    if (event->matches(QKeySequence::Delete) || event->key() == Qt::Key_Backspace) {
+        requestDelete();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool BrivelCloudQidoSeriesTableSheet::eventFilter(QObject* watched, QEvent* event)
@@ -223,12 +237,11 @@ void BrivelCloudQidoSeriesTableSheet::requestDelete()
         if (isDeleteDisabled())
             return;
         const Alert alert = deleteConfirmationAlert(step);
-        QMessageBox box(QMessageBox::Warning, alert.title, alert.title, QMessageBox::Cancel, this);
-        box.setTextFormat(Qt::PlainText);
-        box.setInformativeText(alert.message);
-        QPushButton* primary = box.addButton(alert.primaryButton, QMessageBox::DestructiveRole);
-        box.exec();
-        if (box.clickedButton() != primary)
+        QPointer<BrivelCloudQidoSeriesTableSheet> self(this);
+        const int chosen = m_alerts.runModal({.messageText = alert.title,
+                                              .informativeText = alert.message,
+                                              .buttons = {alert.primaryButton, QStringLiteral("Cancel")}});
+        if (!self || chosen != 0)
             return;
     }
     deleteSelectedRows();

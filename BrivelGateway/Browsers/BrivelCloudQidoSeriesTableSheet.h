@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrivelGateway/Browsers/BrivelCloudBrowserServices.h"
 #include "BrivelGateway/Browsers/BrivelCloudQidoRows.h"
 #include "BrivelGateway/Browsers/BrivelCloudQidoSeriesTableViewModel.h"
 
@@ -11,8 +12,6 @@
 #include <optional>
 
 class ActivityIndicator;
-class GatewayLogging;
-class NotificationCenter;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -20,15 +19,16 @@ class QStackedWidget;
 class QTableWidget;
 
 // The series of one study in the cloud, over the cloud studies window: refresh, search, sort and a
-// three-step deletion of the selected series. Loads when shown and on every sign-in check while
+// three-step deletion of the selected series, asked through the alerts. Loads when shown and on every sign-in check while
 // signed in; shows the sign-in gate while signed out. Outside texts are plain text.
 class BrivelCloudQidoSeriesTableSheet : public QDialog {
     Q_OBJECT
 
 public:
-    BrivelCloudQidoSeriesTableSheet(const BrivelCloudSeriesStudyContext& study, std::function<bool()> signedIn,
-                                    std::function<void()> signIn, NotificationCenter& notifications,
-                                    GatewayLogging& logger, QWidget* parent = nullptr);
+    // signedIn tells the sign-in state at any moment; signIn asks for the sign-in sheet.
+    BrivelCloudQidoSeriesTableSheet(const BrivelCloudSeriesStudyContext& study, const BrivelCloudBrowserServices& services,
+                                    std::function<bool()> signedIn, std::function<void()> signIn,
+                                    QWidget* parent = nullptr);
     ~BrivelCloudQidoSeriesTableSheet() override;
 
     BrivelCloudQidoSeriesTableViewModel& viewModel() { return *m_viewModel; }
@@ -42,16 +42,20 @@ public:
     using Alert = DeleteConfirmationAlert;
     Alert deleteConfirmationAlert(DeleteConfirmationStep step) const;
     QCoro::Task<> deleteSelectedRows();
+    // The Delete Selected button and the delete key: the three confirmations, then the deletion.
+    void requestDelete();
+    QTableWidget* table() const { return m_table; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
-    void requestDelete();
 
     std::unique_ptr<BrivelCloudQidoSeriesTableViewModel> m_viewModel;
+    GatewayAlerts& m_alerts;
     std::function<bool()> m_signedIn;
     std::function<void()> m_signIn;
     QSet<QString> m_selected;

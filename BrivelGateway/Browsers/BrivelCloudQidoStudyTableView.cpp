@@ -2,12 +2,14 @@
 
 #include "BrivelGateway/App/ActivityIndicator.h"
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
-#include "BrivelGateway/App/GatewayAppState.h"
+#include "BrivelGateway/App/GatewayAlerts.h"
+#include "BrivelGateway/App/GatewayPrompts.h"
 #include "BrivelGateway/App/GatewayColors.h"
 #include "BrivelGateway/App/GatewaySymbols.h"
 #include "BrivelGateway/Browsers/BrivelCloudQidoSeriesTableSheet.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
+#include "BrivelGateway/Settings/Settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QPointer>
@@ -210,18 +211,22 @@ std::optional<Field> BrivelCloudQidoStudyTableModel::sortField(int column)
     }
 }
 
-BrivelCloudQidoStudyTableView::BrivelCloudQidoStudyTableView(BrivelAuthViewModel& auth, GatewayAppState& appState,
-                                                             NotificationCenter& notifications, GatewayLogging& logger,
+BrivelCloudQidoStudyTableView::BrivelCloudQidoStudyTableView(const BrivelCloudBrowserServices& services,
                                                              QWidget* parent)
-    : QWidget(parent), m_viewModel(std::make_unique<BrivelCloudQidoStudyTableViewModel>(logger))
+    : QWidget(parent), m_services(services),
+      m_viewModel(std::make_unique<BrivelCloudQidoStudyTableViewModel>(
+          services.logger, BrivelCloudQidoStudyTableViewModel::Clock(),
+          [&settings = services.settings] { return settings.deviceId(); }))
 {
-    QPointer<GatewayAppState> state(&appState);
-    NotificationCenter* center = &notifications;
+    QPointer<GatewayPrompts> prompts(&services.prompts);
+    NotificationCenter* center = &services.notifications;
+    BrivelAuthViewModel* auth = &services.auth;
     m_screen = std::make_unique<BrivelCloudQidoStudyScreenModel>(
-        *m_viewModel, notifications, [&auth] { return auth.isSignedIn(); },
-        [state, center] {
-            if (state)
-                state->prompts()->setShowSignInSheet(true);
+        *m_viewModel, services.notifications, [auth] { return auth->isSignedIn(); },
+        [prompts, center] {
+            // The sign-in sheet shows on the dashboard, which comes forward for it.
+            if (prompts)
+                prompts->setShowSignInSheet(true);
             center->post(NotificationNames::openDashboard);
         });
     setMinimumSize(1120, 620);
@@ -321,7 +326,7 @@ BrivelCloudQidoStudyTableView::BrivelCloudQidoStudyTableView(BrivelAuthViewModel
     layout->addWidget(m_body, 1);
 
     connect(m_screen.get(), &BrivelCloudQidoStudyScreenModel::changed, this, &BrivelCloudQidoStudyTableView::refresh);
-    connect(&auth, &BrivelAuthViewModel::changed, this, &BrivelCloudQidoStudyTableView::refresh);
+    connect(&services.auth, &BrivelAuthViewModel::changed, this, &BrivelCloudQidoStudyTableView::refresh);
     refresh();
 }
 
@@ -594,11 +599,12 @@ void BrivelCloudQidoStudyTableView::refresh()
     if (m_screen->deleteConfirmationStep() && !m_alertOpen)
         QTimer::singleShot(0, this, [this] { showConfirmation(); });
     if (m_screen->presentedSeriesStudy() && !findChild<BrivelCloudQidoSeriesTableSheet*>()) {
-        auto* sheet = new BrivelCloudQidoSeriesTableSheet(*m_screen->presentedSeriesStudy(), m_screen->signedInCheck(),
-                                                          m_screen->signInRequest(), m_screen->notifications(),
-                                                          m_viewModel->logger(), this);
+        auto* sheet = new BrivelCloudQidoSeriesTableSheet(*m_screen->presentedSeriesStudy(), m_services,
+                                                          m_screen->signedInCheck(), m_screen->signInRequest(), this);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
-        connect(sheet, &QObject::destroyed, this, [this] { m_screen->dismissSeries(); });
+        // Bound to the screen model, which goes before the sheet when the whole window does.
+        BrivelCloudQidoStudyScreenModel* screen = m_screen.get();
+        connect(sheet, &QObject::destroyed, screen, [screen] { screen->dismissSeries(); });
         sheet->open();
     } else if (!m_screen->presentedSeriesStudy()) {
         if (auto* sheet = findChild<BrivelCloudQidoSeriesTableSheet*>())
@@ -634,14 +640,14 @@ void BrivelCloudQidoStudyTableView::showConfirmation()
     if (!step || m_alertOpen)
         return;
     const BrivelCloudQidoStudyScreenModel::Alert alert = m_screen->deleteConfirmationAlert(*step);
-    QMessageBox box(QMessageBox::Warning, alert.title, alert.title, QMessageBox::Cancel, this);
-    box.setInformativeText(alert.message);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* primary = box.addButton(alert.primaryButton, QMessageBox::DestructiveRole);
+    QPointer<BrivelCloudQidoStudyTableView> self(this);
     m_alertOpen = true;
-    box.exec();
+    const int chosen = m_services.alerts.runModal(
+        {.messageText = alert.title, .informativeText = alert.message, .buttons = {alert.primaryButton, QStringLiteral("Cancel")}});
+    if (!self)
+        return;
     m_alertOpen = false;
-    if (box.clickedButton() != primary) {
+    if (chosen != 0) {
         m_screen->cancelDeleteConfirmation();
         return;
     }

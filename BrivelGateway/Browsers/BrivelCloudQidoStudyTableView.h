@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrivelGateway/Browsers/BrivelCloudBrowserServices.h"
 #include "BrivelGateway/Browsers/BrivelCloudQidoStudyScreenModel.h"
 #include "BrivelGateway/Browsers/BrivelCloudQidoStudyTableViewModel.h"
 
@@ -8,10 +9,6 @@
 
 #include <memory>
 
-class BrivelAuthViewModel;
-class GatewayAppState;
-class NotificationCenter;
-class GatewayLogging;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -53,9 +50,7 @@ class BrivelCloudQidoStudyTableView : public QWidget {
     Q_OBJECT
 
 public:
-    BrivelCloudQidoStudyTableView(BrivelAuthViewModel& auth, GatewayAppState& appState,
-                                  NotificationCenter& notifications, GatewayLogging& logger,
-                                  QWidget* parent = nullptr);
+    explicit BrivelCloudQidoStudyTableView(const BrivelCloudBrowserServices& services, QWidget* parent = nullptr);
     ~BrivelCloudQidoStudyTableView() override;
 
     BrivelCloudQidoStudyTableViewModel& viewModel() { return *m_viewModel; }
@@ -78,6 +73,7 @@ private:
     void writeFilters();
     void openSeriesSheetForSelection();
 
+    BrivelCloudBrowserServices m_services;
     std::unique_ptr<BrivelCloudQidoStudyTableViewModel> m_viewModel;
     std::unique_ptr<BrivelCloudQidoStudyScreenModel> m_screen;
     BrivelCloudQidoStudyTableModel* m_model = nullptr;

@@ -58,8 +58,10 @@ ShownScreen showStudies(ScreenFixture& fixture, bool signedIn,
     fixture.signIn(signedIn ? std::optional<QString>(QStringLiteral("Northside Imaging")) : std::nullopt);
     awaitTask(application.authViewModel().refresh(true));
     auto shown = std::make_shared<ShownStudies>();
-    shown->view = std::make_unique<BrivelCloudQidoStudyTableView>(application.authViewModel(), application.appState(),
-                                                                  application.notifications(), shown->logger);
+    BrivelCloudBrowserServices services = BrivelCloudBrowserServices::of(application);
+    shown->view = std::make_unique<BrivelCloudQidoStudyTableView>(
+        BrivelCloudBrowserServices{services.auth, services.prompts, services.notifications, shown->logger,
+                                   services.alerts, services.settings});
     shown->view->resize(1200, 700);
     shown->view->show();
     if (steps)
