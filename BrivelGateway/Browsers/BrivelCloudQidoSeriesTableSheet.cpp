@@ -3,6 +3,8 @@
 #include "BrivelGateway/App/ActivityIndicator.h"
 #include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/App/GatewayColors.h"
+#include "BrivelGateway/App/GatewaySymbols.h"
+#include "BrivelGateway/Browsers/BrowserPillButton.h"
 #include "BrivelGateway/Browsers/BrivelCloudQidoStudyScreenModel.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
@@ -66,13 +68,14 @@ BrivelCloudQidoSeriesTableSheet::BrivelCloudQidoSeriesTableSheet(const BrivelClo
     header->addLayout(titles, 1);
     m_loading = new ActivityIndicator(14, this);
     header->addWidget(m_loading);
-    m_delete = new QPushButton(QStringLiteral("Delete Selected"), this);
-    m_refresh = new QPushButton(QStringLiteral("Refresh"), this);
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
-    connect(m_delete, &QPushButton::clicked, this, [this] { requestDelete(); });
-    connect(m_refresh, &QPushButton::clicked, this,
+    using Tone = BrowserPillButton::Tone;
+    m_delete = new BrowserPillButton(QStringLiteral("Delete Selected"), GatewaySymbols::trash, Tone::destructive, this);
+    m_refresh = new BrowserPillButton(QStringLiteral("Refresh"), GatewaySymbols::arrowClockwise, Tone::plain, this);
+    auto* close = new BrowserPillButton(QStringLiteral("Close"), GatewaySymbols::xmark, Tone::plain, this);
+    connect(m_delete, &QAbstractButton::clicked, this, [this] { requestDelete(); });
+    connect(m_refresh, &QAbstractButton::clicked, this,
             [this] { m_viewModel->refresh(QStringLiteral("manual_refresh_button")); });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
     header->addWidget(m_delete);
     header->addWidget(m_refresh);
     header->addWidget(close);

@@ -12,22 +12,23 @@
 #include <optional>
 
 class ActivityIndicator;
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QStackedWidget;
 class QTableWidget;
 
 // The series of one study in the cloud, over the cloud studies window: refresh, search, sort and a
-// three-step deletion of the selected series, asked through the alerts. Loads when shown and on every sign-in check while
-// signed in; shows the sign-in gate while signed out. Outside texts are plain text.
+// three-step deletion of the selected series, asked through the alerts. Loads when shown and on
+// every sign-in check while signed in; shows the sign-in gate while signed out. Outside texts are
+// plain text.
 class BrivelCloudQidoSeriesTableSheet : public QDialog {
     Q_OBJECT
 
 public:
     // signedIn tells the sign-in state at any moment; signIn asks for the sign-in sheet.
-    BrivelCloudQidoSeriesTableSheet(const BrivelCloudSeriesStudyContext& study, const BrivelCloudBrowserServices& services,
-                                    std::function<bool()> signedIn, std::function<void()> signIn,
+    BrivelCloudQidoSeriesTableSheet(const BrivelCloudSeriesStudyContext& study,
+                                    const BrivelCloudBrowserServices& services, std::function<bool()> signedIn, std::function<void()> signIn,
                                     QWidget* parent = nullptr);
     ~BrivelCloudQidoSeriesTableSheet() override;
 
@@ -65,8 +66,8 @@ private:
     QLabel* m_selectedCount = nullptr;
     QWidget* m_deleting = nullptr;
     ActivityIndicator* m_loading = nullptr;
-    QPushButton* m_delete = nullptr;
-    QPushButton* m_refresh = nullptr;
+    QAbstractButton* m_delete = nullptr;
+    QAbstractButton* m_refresh = nullptr;
     QStackedWidget* m_body = nullptr;
     QLineEdit* m_search = nullptr;
     QTableWidget* m_table = nullptr;

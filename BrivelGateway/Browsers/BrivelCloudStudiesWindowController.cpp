@@ -12,7 +12,9 @@ BrivelCloudStudiesWindowController::BrivelCloudStudiesWindowController(WindowCon
 
 WindowContentFactory BrivelCloudStudiesWindowController::screen(BrivelCloudBrowserServices services)
 {
-    return [services]() -> std::unique_ptr<QWidget> { return std::make_unique<BrivelCloudQidoStudyTableView>(services); };
+    return [services]() -> std::unique_ptr<QWidget> {
+        return std::make_unique<BrivelCloudQidoStudyTableView>(services);
+    };
 }
 
 void BrivelCloudStudiesWindowController::show()

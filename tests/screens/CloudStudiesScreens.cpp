@@ -5,6 +5,8 @@
 #include "tests/screens/ScreenRegistry.h"
 
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
+#include "BrivelGateway/App/GatewayAlerts.h"
+#include "BrivelGateway/App/GatewayAppState.h"
 #include "BrivelGateway/Browsers/BrivelCloudQidoSeriesTableSheet.h"
 #include "BrivelGateway/Browsers/BrivelCloudQidoStudyTableView.h"
 #include "tests/support/AwaitTask.h"
@@ -58,10 +60,9 @@ ShownScreen showStudies(ScreenFixture& fixture, bool signedIn,
     fixture.signIn(signedIn ? std::optional<QString>(QStringLiteral("Northside Imaging")) : std::nullopt);
     awaitTask(application.authViewModel().refresh(true));
     auto shown = std::make_shared<ShownStudies>();
-    BrivelCloudBrowserServices services = BrivelCloudBrowserServices::of(application);
-    shown->view = std::make_unique<BrivelCloudQidoStudyTableView>(
-        BrivelCloudBrowserServices{services.auth, services.prompts, services.notifications, shown->logger,
-                                   services.alerts, services.settings});
+    shown->view = std::make_unique<BrivelCloudQidoStudyTableView>(BrivelCloudBrowserServices{
+        application.authViewModel(), *application.appState().prompts(), application.notifications(), shown->logger,
+        GatewayAlerts::standard(), application.settings()});
     shown->view->resize(1200, 700);
     shown->view->show();
     if (steps)

@@ -15,7 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -119,9 +119,9 @@ protected:
         }
         return nullptr;
     }
-    static QPushButton* button(const QWidget& widget, const QString& title)
+    static QAbstractButton* button(const QWidget& widget, const QString& title)
     {
-        for (QPushButton* candidate : widget.findChildren<QPushButton*>()) {
+        for (QAbstractButton* candidate : widget.findChildren<QAbstractButton*>()) {
             if (candidate->text() == title)
                 return candidate;
         }
@@ -138,10 +138,10 @@ TEST_F(BrivelCloudQidoStudyTableViewTest, TheTableShowsItsColumnsAndAHeaderClick
     QStringList titles;
     for (int section = 0; section < model.columnCount(); ++section)
         titles << model.headerData(section, Qt::Horizontal).toString();
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Details"), QStringLiteral("Patient Name"), QStringLiteral("Patient ID"),
-                                   QStringLiteral("Description"), QStringLiteral("Modality"), QStringLiteral("Date"),
-                                   QStringLiteral("Time"), QStringLiteral("Accession"), QStringLiteral("Images"),
-                                   QStringLiteral("Study UID")}));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Details"), QStringLiteral("Patient Name"),
+                                   QStringLiteral("Patient ID"), QStringLiteral("Description"),
+                                   QStringLiteral("Modality"), QStringLiteral("Date"), QStringLiteral("Time"),
+                                   QStringLiteral("Accession"), QStringLiteral("Images"), QStringLiteral("Study UID")}));
     EXPECT_EQ(column(BrivelCloudQidoStudyTableModel::studyUid).size(), 3);
 
     using Field = BrivelCloudQidoStudyTableViewModel::Field;
@@ -238,7 +238,7 @@ TEST_F(BrivelCloudQidoStudyTableViewTest, TheSeriesSheetAsksThreeTimesBeforeDele
     view->screenModel().presentSeries(view->viewModel().allRows().first());
     ASSERT_TRUE(eventually([this] { return sheet() && sheet()->viewModel().allRows().size() == 3; }));
     BrivelCloudQidoSeriesTableSheet& shown = *sheet();
-    QPushButton* deleteButton = button(shown, QStringLiteral("Delete Selected"));
+    QAbstractButton* deleteButton = button(shown, QStringLiteral("Delete Selected"));
     EXPECT_FALSE(deleteButton->isEnabled());
     shown.table()->selectRow(0);
     QTest::mouseClick(shown.table()->viewport(), Qt::LeftButton, Qt::ControlModifier,
@@ -255,7 +255,8 @@ TEST_F(BrivelCloudQidoStudyTableViewTest, TheSeriesSheetAsksThreeTimesBeforeDele
         EXPECT_EQ(alerts.shown.size(), answers.size());
         EXPECT_EQ(shown.selectedSeriesIDs().size(), 2);
     }
-    EXPECT_EQ(alerts.shown.at(2).informativeText, QStringLiteral("This action is permanent. Delete 2 selected series now?"));
+    EXPECT_EQ(alerts.shown.at(2).informativeText,
+              QStringLiteral("This action is permanent. Delete 2 selected series now?"));
     for (const QByteArray& target : targets())
         EXPECT_FALSE(target.contains("/series/")) << target.constData();
 
@@ -267,7 +268,8 @@ TEST_F(BrivelCloudQidoStudyTableViewTest, TheSeriesSheetAsksThreeTimesBeforeDele
     shown.table()->setFocus();
     QTest::keyClick(shown.table(), Qt::Key_Delete);   // the delete key asks the same
     ASSERT_EQ(alerts.shown.size(), 3);
-    ASSERT_TRUE(eventually([&shown] { return shown.selectedSeriesIDs().isEmpty() && !shown.viewModel().isDeleting(); }));
+    ASSERT_TRUE(eventually(
+        [&shown] { return shown.selectedSeriesIDs().isEmpty() && !shown.viewModel().isDeleting(); }));
     EXPECT_EQ(shown.table()->rowCount(), 1);
     EXPECT_EQ(shown.table()->item(0, 5)->text(), QStringLiteral("1.1.2"));
     EXPECT_FALSE(shown.viewModel().lastError());
@@ -276,7 +278,8 @@ TEST_F(BrivelCloudQidoStudyTableViewTest, TheSeriesSheetAsksThreeTimesBeforeDele
 TEST_F(BrivelCloudQidoStudyTableViewTest, OutsideTextsAreShownAsPlainText)
 {
     showWithStudies(list({study("1.1", "<b>Bold</b>^<i>Name</i>", 1)}));
-    EXPECT_EQ(column(BrivelCloudQidoStudyTableModel::patientName), QStringList{QStringLiteral("<b>Bold</b> <i>Name</i>")});
+    EXPECT_EQ(column(BrivelCloudQidoStudyTableModel::patientName),
+              QStringList{QStringLiteral("<b>Bold</b> <i>Name</i>")});
 
     // The sheet's study line puts every value in as it is, in one pass: a value that looks like a
     // placeholder stays as it is.
@@ -322,7 +325,7 @@ TEST_F(BrivelCloudQidoStudyTableViewTest, SigningOutDismissesTheSheetAndClearsEv
     QObject receiver;
     notifications.addObserver(NotificationNames::openDashboard, &receiver,
                               [&dashboardRequests](const QVariantMap&) { ++dashboardRequests; });
-    QPushButton* signInButton = button(*view, QStringLiteral("Sign in"));
+    QAbstractButton* signInButton = button(*view, QStringLiteral("Sign in"));
     ASSERT_TRUE(signInButton && signInButton->isVisible());
     signInButton->click();
     EXPECT_TRUE(prompts.showSignInSheet());
@@ -371,5 +374,8 @@ TEST_F(BrivelCloudQidoStudyTableViewTest, TheWindowIsBuiltOnceWhileOpenAndAfresh
     controller.show();
     ASSERT_TRUE(controller.window());
     EXPECT_NE(controller.window(), first.data());
-    EXPECT_TRUE(controller.window()->findChild<BrivelCloudQidoStudyTableView*>()->viewModel().filters().patientNameFilter.isEmpty());
+    auto* fresh = controller.window()->findChild<BrivelCloudQidoStudyTableView*>();
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->viewModel().filters().patientNameFilter.isEmpty());
+    EXPECT_TRUE(fresh->viewModel().allRows().isEmpty());
 }

@@ -14,7 +14,9 @@
 #include "tests/support/RecordingLogger.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroSignal>
 #include <QJsonDocument>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -412,7 +414,8 @@ TEST_F(BrivelCloudQidoViewModelsTest, SeriesUidsThatAreNoDicomUidsNeverReachAPat
     } cases[] = {
         {"a series UID that climbs the path", "1.9", "1.9.1/../../2", true},
         {"a series UID with a query", "1.9", "1.9.1?all=1", true},
-        {"a series UID over 64 characters", "1.9", "1.2345678901234567890123456789012345678901234567890123456789012345", true},
+        {"a series UID over 64 characters", "1.9",
+         "1.2345678901234567890123456789012345678901234567890123456789012345", true},
         {"a study UID with a slash", "1.9/2", "1.9.1", false},
     };
     for (const auto& c : cases) {
@@ -467,4 +470,42 @@ TEST_F(BrivelCloudQidoViewModelsTest, DeletedSeriesLeaveTheListWhenTheFetchAfter
     EXPECT_EQ(model.filteredRows().size(), 1);
     EXPECT_FALSE(model.lastError()) << "every deletion succeeded";
     EXPECT_EQ(logger.eventsOf(GatewayLogAction::brivelCloudSeriesFetchFailed).size(), 1);
+}
+
+TEST_F(BrivelCloudQidoViewModelsTest, DeletedStudiesLeaveTheListWhenTheQueryAfterThemIsSkipped)
+{
+    // The cloud is held back here so that a query is surely still under way when the deletions end.
+    BrivelCloudQidoStudyTableViewModel model(logger, clock, [] { return deviceId; });
+    QTimer release;
+    release.setSingleShot(true);
+    int queries = 0;
+    QStringList deleted;
+    model.setCalls(
+        [&](BrvQidoQueryRequest) -> QCoro::Task<QList<QJsonObject>> {
+            if (++queries > 1)
+                co_await qCoro(&release, &QTimer::timeout);
+            co_return QList<QJsonObject>{QJsonDocument::fromJson(studyJson("3.1", "A", "20260101", "CT")).object(),
+                                         QJsonDocument::fromJson(studyJson("3.2", "B", "20260102", "CT")).object()};
+        },
+        [&](QString study, QString) -> QCoro::Task<> {
+            deleted << study;
+            co_return;
+        });
+    awaitTask(model.runQuery(QStringLiteral("manual_query_button")));
+    ASSERT_EQ(model.allRows().size(), 2);
+
+    QCoro::Task<> heldBack = model.runQuery(QStringLiteral("manual_query_button"));
+    ASSERT_TRUE(model.isLoading());
+    awaitTask(model.deleteSelectedStudies({model.allRows().first()}));
+    EXPECT_EQ(queries, 2) << "the query after the deletions was skipped";
+    EXPECT_EQ(deleted, QStringList{QStringLiteral("3.1")});
+    ASSERT_EQ(model.allRows().size(), 1);
+    EXPECT_EQ(model.allRows().first().studyInstanceUIDRaw, QStringLiteral("3.2"));
+    EXPECT_EQ(model.filteredRows().size(), 1);
+    EXPECT_FALSE(model.isDeleting());
+    EXPECT_FALSE(model.lastError());
+
+    release.start(0);
+    awaitTask(std::move(heldBack));
+    EXPECT_FALSE(model.isLoading());
 }
