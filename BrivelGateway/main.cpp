@@ -81,7 +81,8 @@ int main(int argc, char* argv[])
                                       GatewayAlerts::standard());
     // The study windows the dashboard's cards open, gone after the dashboard that refers to them.
     LocalStudiesWindowController localStudies(LocalStudiesWindowController::screen(LocalBrowserServices::of(*gateway)));
-    BrivelCloudStudiesWindowController cloudStudies;
+    BrivelCloudStudiesWindowController cloudStudies(
+        BrivelCloudStudiesWindowController::screen(BrivelCloudBrowserServices::of(*gateway)));
     AppDelegate::Options options = updates.delegateOptions();
     options.dashboardContent = [&gateway, &localStudies, &cloudStudies] {
         const DashboardServices services = DashboardServices::of(*gateway, localStudies, cloudStudies);

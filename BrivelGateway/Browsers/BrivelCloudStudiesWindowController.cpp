@@ -1,5 +1,8 @@
 #include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
 
+#include "BrivelGateway/Browsers/BrivelCloudQidoStudyTableView.h"
+#include "BrivelGateway/Browsers/WindowCloseWatcher.h"
+
 #include <QWidget>
 
 BrivelCloudStudiesWindowController::BrivelCloudStudiesWindowController(WindowContentFactory content)
@@ -7,17 +10,20 @@ BrivelCloudStudiesWindowController::BrivelCloudStudiesWindowController(WindowCon
 {
 }
 
-BrivelCloudStudiesWindowController::~BrivelCloudStudiesWindowController()
+WindowContentFactory BrivelCloudStudiesWindowController::screen(BrivelCloudBrowserServices services)
 {
-    ReusableWindow::dispose(std::move(m_window));
+    return [services]() -> std::unique_ptr<QWidget> {
+        return std::make_unique<BrivelCloudQidoStudyTableView>(services);
+    };
 }
 
 void BrivelCloudStudiesWindowController::show()
 {
-    if (!m_window) {
-        m_window = ReusableWindow::makeWindow(ReusableWindow::standardFlags, title, contentSize);
-        ReusableWindow::fillWith(*m_window, m_content);
-        ReusableWindow::centre(*m_window, ReusableWindow::visibleFrame(nullptr));
-    }
-    ReusableWindow::bringForward(*m_window);
+    m_window.show([this] {
+        std::unique_ptr<QWidget> window = ReusableWindow::makeWindow(ReusableWindow::standardFlags, title, contentSize);
+        ReusableWindow::fillWith(*window, m_content);
+        // Closing drops the window with its screen and view model: nothing it held stays around.
+        WindowCloseWatcher::watch(*window, [this] { m_window.drop(); });
+        return window;
+    });
 }

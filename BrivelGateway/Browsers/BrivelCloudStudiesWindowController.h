@@ -1,26 +1,28 @@
 #pragma once
 
 #include "BrivelGateway/App/ReusableWindow.h"
+#include "BrivelGateway/Browsers/BrivelCloudBrowserServices.h"
 
 #include <QString>
 
-#include <memory>
-
-// The window of the studies in the cloud. Built once and kept when closed: showing it again brings
-// the same window, with what it had loaded, forward. Lives on the GUI thread.
+// The window of the studies in the cloud. While it is open, showing it again only brings it
+// forward; closing it drops it at once with its screen and view model, so the next show builds a
+// new window whose filters and rows start empty again. Lives on the GUI thread.
 class BrivelCloudStudiesWindowController {
 public:
     inline static const QString title = QStringLiteral("Brivel Cloud Studies");
     static constexpr QSize contentSize{1200, 700};
 
     explicit BrivelCloudStudiesWindowController(WindowContentFactory content = {});
-    ~BrivelCloudStudiesWindowController();
 
-    // Brings the window forward, building and centring it the first time.
+    // The cloud studies screen over these services, a new one with a fresh view model for each window.
+    static WindowContentFactory screen(BrivelCloudBrowserServices services);
+
+    // Brings the open window forward; otherwise builds, centres and shows a new one.
     void show();
-    QWidget* window() const { return m_window.get(); }
+    QWidget* window() const { return m_window.window(); }
 
 private:
     WindowContentFactory m_content;
-    std::unique_ptr<QWidget> m_window;
+    ReusableWindow m_window;
 };

@@ -3,6 +3,7 @@
 #include "BrivelGateway/App/DashboardWindowController.h"
 #include "BrivelGateway/App/GatewayBugReportWindowController.h"
 #include "BrivelGateway/App/PreferencesWindowController.h"
+#include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -38,11 +39,14 @@ TEST(ReusableWindowTest, AVisibleWindowIsBroughtForwardAndAClosedOneIsBuiltAnew)
     };
     PreferencesWindowController preferences(label);
     GatewayBugReportWindowController bugReport([&label](std::function<void()>) { return label(); });
+    BrivelCloudStudiesWindowController cloudStudies(label);
     const WindowCase cases[] = {
         {"preferences", QStringLiteral("Preferences"), QSize(860, 640), [&] { preferences.show(); },
          [&] { return preferences.window(); }, [&] { return preferences.window()->findChild<QLabel*>(); }},
         {"bug report", QStringLiteral("Report a Bug"), QSize(760, 620), [&] { bugReport.show(); },
          [&] { return bugReport.window(); }, [&] { return bugReport.window()->findChild<QLabel*>(); }},
+        {"cloud studies", QStringLiteral("Brivel Cloud Studies"), QSize(1200, 700), [&] { cloudStudies.show(); },
+         [&] { return cloudStudies.window(); }, [&] { return cloudStudies.window()->findChild<QLabel*>(); }},
     };
     for (const WindowCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,10 +2,10 @@
 
 // A local store filled through the real import from DICOM files made here, with the dashboard state
 // over it and the local browser's services, whose alerts a test answers and whose clock counts.
-#include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/App/GatewayAppState.h"
 #include "BrivelGateway/Browsers/LocalBrowserServices.h"
 #include "BrivelGateway/LocalStore/DBService.h"
+#include "tests/BrivelGateway/Browsers/ScriptedAlerts.h"
 #include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
 #include "tests/support/DicomFixture.h"
 
@@ -16,19 +16,6 @@
 
 class LocalBrowserFixture : public DicomDBFixture {
 protected:
-    // Answers each alert with the next of its answers (the index of a button), Cancel when none is left.
-    class ScriptedAlerts final : public GatewayAlerts {
-    public:
-        QList<int> answers;
-        QList<Alert> shown;
-        int runModal(const Alert& alert) override
-        {
-            shown << alert;
-            return answers.isEmpty() ? 1 : answers.takeFirst();
-        }
-        void showAbout(const QString&, const QString&) override {}
-    };
-
     DBService dbService{*db};
     GatewayAppState appState{*db, notifications};
     ScriptedAlerts alerts;

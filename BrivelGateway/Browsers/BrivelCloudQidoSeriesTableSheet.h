@@ -1,0 +1,75 @@
+#pragma once
+
+#include "BrivelGateway/Browsers/BrivelCloudBrowserServices.h"
+#include "BrivelGateway/Browsers/BrivelCloudQidoRows.h"
+#include "BrivelGateway/Browsers/BrivelCloudQidoSeriesTableViewModel.h"
+
+#include <QDialog>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ActivityIndicator;
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QTableWidget;
+
+// The series of one study in the cloud, over the cloud studies window: refresh, search, sort and a
+// three-step deletion of the selected series, asked through the alerts. Loads when shown and on
+// every sign-in check while signed in; shows the sign-in gate while signed out. Outside texts are
+// plain text.
+class BrivelCloudQidoSeriesTableSheet : public QDialog {
+    Q_OBJECT
+
+public:
+    // signedIn tells the sign-in state at any moment; signIn asks for the sign-in sheet.
+    BrivelCloudQidoSeriesTableSheet(const BrivelCloudSeriesStudyContext& study,
+                                    const BrivelCloudBrowserServices& services, std::function<bool()> signedIn, std::function<void()> signIn,
+                                    QWidget* parent = nullptr);
+    ~BrivelCloudQidoSeriesTableSheet() override;
+
+    BrivelCloudQidoSeriesTableViewModel& viewModel() { return *m_viewModel; }
+    // "Study: … | Patient: … (…) | UID: …", the values inserted as they are.
+    static QString studyText(const BrivelCloudSeriesStudyContext& study);
+    QString statusText() const;
+    bool isDeleteDisabled() const;
+    const QSet<QString>& selectedSeriesIDs() const { return m_selected; }
+    void setSelectedSeriesIDs(const QSet<QString>& ids);
+    // The three-step confirmation: the alert texts of a step.
+    using Alert = DeleteConfirmationAlert;
+    Alert deleteConfirmationAlert(DeleteConfirmationStep step) const;
+    QCoro::Task<> deleteSelectedRows();
+    // The Delete Selected button and the delete key: the three confirmations, then the deletion.
+    void requestDelete();
+    QTableWidget* table() const { return m_table; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+
+    std::unique_ptr<BrivelCloudQidoSeriesTableViewModel> m_viewModel;
+    GatewayAlerts& m_alerts;
+    std::function<bool()> m_signedIn;
+    std::function<void()> m_signIn;
+    QSet<QString> m_selected;
+    bool m_loadedOnce = false;
+    bool m_updatingSelection = false;
+    QLabel* m_status = nullptr;
+    QLabel* m_selectedCount = nullptr;
+    QWidget* m_deleting = nullptr;
+    ActivityIndicator* m_loading = nullptr;
+    QAbstractButton* m_delete = nullptr;
+    QAbstractButton* m_refresh = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QLineEdit* m_search = nullptr;
+    QTableWidget* m_table = nullptr;
+    QLabel* m_empty = nullptr;
+};

@@ -1,0 +1,686 @@
+#include "BrivelGateway/Browsers/BrivelCloudQidoStudyTableView.h"
+
+#include "BrivelGateway/App/ActivityIndicator.h"
+#include "BrivelGateway/App/BrivelAuthViewModel.h"
+#include "BrivelGateway/App/GatewayAlerts.h"
+#include "BrivelGateway/App/GatewayPrompts.h"
+#include "BrivelGateway/App/GatewayColors.h"
+#include "BrivelGateway/App/GatewaySymbols.h"
+#include "BrivelGateway/Browsers/BrivelCloudQidoSeriesTableSheet.h"
+#include "BrivelGateway/Events/NotificationCenter.h"
+#include "BrivelGateway/Events/NotificationNames.h"
+#include "BrivelGateway/Settings/Settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+using Field = BrivelCloudQidoStudyTableViewModel::Field;
+
+const QStringList& modalityOptions()
+{
+    static const QStringList options = QStringLiteral(
+        "AR ASMT AU BDUS BI BMD CR CT CUS DG DX ECG EPS ES FID GM HC HD IO IVOCT IVUS KER KO LEN LS MG MR NM OAM OCT OP "
+        "OPM OPT OPV OSS OT PLAN PR PT PX REG RESP RF RG RTDOSE RTIMAGE RTPLAN RTRECORD RTSTRUCT RWV SEG SM SMR SR STAIN "
+        "TG US VA XA XC").split(QLatin1Char(' '));
+    return options;
+}
+
+QString rgba(const QColor& color)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()),
+             QString::number(color.alphaF(), 'f', 3));
+}
+
+// A button without the platform's chrome: icon and title on a rounded, filled and outlined box.
+QPushButton* pillButton(const QString& symbol, const QString& title, const QColor& text, const QColor& fill,
+                        const QColor& stroke, QWidget* parent)
+{
+    auto* button = new QPushButton(title, parent);
+    button->setIcon(GatewaySymbols::icon(symbol, text, 12));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 8px;"
+                                         " padding: 6px 10px; font-size: 12px; font-weight: 600; }"
+                                         " QPushButton:disabled { color: %4; }")
+                              .arg(rgba(text), rgba(fill), rgba(stroke), rgba(GatewayColors::withOpacity(text, 0.35))));
+    return button;
+}
+
+QLabel* textLabel(const QString& text, int pixelSize, qreal opacity, int weight, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
+                             .arg(rgba(GatewayColors::white(opacity)), QString::number(pixelSize), QString::number(weight)));
+    return label;
+}
+
+const QString boxStyle = QStringLiteral("background: rgba(255,255,255,0.07); border: 1px solid rgba(255,255,255,0.12);"
+                                        " border-radius: 7px; color: rgba(255,255,255,0.94); font-size: 12px;"
+                                        " font-weight: 500; padding: 6px 8px;");
+
+// The Details button of a row, painted: a rounded blue box with "Details", dimmed for a row that
+// cannot be opened. Clicks reach the table's clicked signal.
+class DetailsButtonDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool enabled = index.data(BrivelCloudQidoStudyTableModel::openableRole).toBool();
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QFont font = option.font;
+        font.setPixelSize(11);
+        font.setWeight(QFont::DemiBold);
+        const QString title = QStringLiteral("Details");
+        const int width = QFontMetrics(font).horizontalAdvance(title) + 16 + 15;
+        const QRectF box(option.rect.left() + 6, option.rect.center().y() - 10, width, 20);
+        painter->setOpacity(enabled ? 1.0 : 0.4);
+        painter->setPen(QPen(GatewayColors::withOpacity(GatewayColors::blue(), 0.95), 1));
+        painter->setBrush(GatewayColors::withOpacity(GatewayColors::blue(), 0.72));
+        painter->drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        painter->drawPixmap(QPointF(box.left() + 8, box.center().y() - 5.5),
+                            GatewaySymbols::pixmap(QStringLiteral("info.circle.fill"), GatewayColors::white(0.98), 11));
+        painter->setFont(font);
+        painter->setPen(GatewayColors::white(0.98));
+        painter->drawText(box.adjusted(23, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, title);
+        painter->restore();
+    }
+};
+
+} // namespace
+
+const QStringList& BrivelCloudQidoStudyTableModel::columnTitles()
+{
+    static const QStringList titles{QStringLiteral("Details"),     QStringLiteral("Patient Name"), QStringLiteral("Patient ID"),
+                                    QStringLiteral("Description"), QStringLiteral("Modality"),     QStringLiteral("Date"),
+                                    QStringLiteral("Time"),        QStringLiteral("Accession"),    QStringLiteral("Images"),
+                                    QStringLiteral("Study UID")};
+    return titles;
+}
+
+BrivelCloudQidoStudyTableModel::BrivelCloudQidoStudyTableModel(BrivelCloudQidoStudyTableViewModel& viewModel,
+                                                               QObject* parent)
+    : QAbstractTableModel(parent), m_viewModel(viewModel)
+{
+    reload();
+}
+
+void BrivelCloudQidoStudyTableModel::reload()
+{
+    if (m_rows == m_viewModel.filteredRows())
+        return;
+    beginResetModel();
+    m_rows = m_viewModel.filteredRows();
+    endResetModel();
+}
+
+int BrivelCloudQidoStudyTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int BrivelCloudQidoStudyTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(columnTitles().size());
+}
+
+QVariant BrivelCloudQidoStudyTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const BrivelCloudQidoStudyRow& row = m_rows.at(index.row());
+    if (role == Qt::UserRole)
+        return row.id;
+    if (role == openableRole)
+        return !row.studyInstanceUIDRaw.isEmpty();
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case details:
+        return {};
+    case patientName:
+        return row.patientName;
+    case patientID:
+        return row.patientID;
+    case description:
+        return row.studyDescription;
+    case modality:
+        return row.modality;
+    case date:
+        return row.studyDateDisplay;
+    case time:
+        return row.studyTimeDisplay;
+    case accession:
+        return row.accessionNumber;
+    case images:
+        return QString::number(row.numberOfImages);
+    case studyUid:
+        return row.studyInstanceUID;
+    }
+    return {};
+}
+
+QVariant BrivelCloudQidoStudyTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < columnTitles().size())
+        return columnTitles().at(section);
+    return {};
+}
+
+std::optional<Field> BrivelCloudQidoStudyTableModel::sortField(int column)
+{
+    switch (column) {
+    case patientName:
+        return Field::patientName;
+    case patientID:
+        return Field::patientID;
+    case description:
+        return Field::studyDescription;
+    case modality:
+        return Field::modality;
+    case date:
+        return Field::studyDateRaw;
+    case time:
+        return Field::studyTimeRaw;
+    case accession:
+        return Field::accessionNumber;
+    case images:
+        return Field::numberOfImages;
+    case studyUid:
+        return Field::studyInstanceUID;
+    default:
+        return std::nullopt;
+    }
+}
+
+BrivelCloudQidoStudyTableView::BrivelCloudQidoStudyTableView(const BrivelCloudBrowserServices& services,
+                                                             QWidget* parent)
+    : QWidget(parent), m_services(services),
+      m_viewModel(std::make_unique<BrivelCloudQidoStudyTableViewModel>(
+          services.logger, BrivelCloudQidoStudyTableViewModel::Clock(),
+          [&settings = services.settings] { return settings.deviceId(); }))
+{
+    QPointer<GatewayPrompts> prompts(&services.prompts);
+    NotificationCenter* center = &services.notifications;
+    BrivelAuthViewModel* auth = &services.auth;
+    m_screen = std::make_unique<BrivelCloudQidoStudyScreenModel>(
+        *m_viewModel, services.notifications, [auth] { return auth->isSignedIn(); },
+        [prompts, center] {
+            // The sign-in sheet shows on the dashboard, which comes forward for it.
+            if (prompts)
+                prompts->setShowSignInSheet(true);
+            center->post(NotificationNames::openDashboard);
+        });
+    setMinimumSize(1120, 620);
+    setFocusPolicy(Qt::StrongFocus);
+    // White text on the dark window of the gateway's other windows.
+    setPalette(GatewayColors::darkPanelPalette());
+    setAutoFillBackground(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+    layout->addWidget(makeHeader());
+
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setSpacing(10);
+    m_statusIcon = new QLabel(this);
+    m_status = textLabel({}, 12, 0.72, 400, this);
+    m_status->setMinimumHeight(18);
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_selectedCount = textLabel({}, 12, 0.72, 600, this);
+    m_deleting = new QWidget(this);
+    auto* deletingRow = new QHBoxLayout(m_deleting);
+    deletingRow->setContentsMargins(0, 0, 0, 0);
+    deletingRow->addWidget(new ActivityIndicator(12, m_deleting));
+    deletingRow->addWidget(textLabel(QStringLiteral("Deleting selected studies…"), 12, 0.72, 500, m_deleting));
+    statusRow->addWidget(m_statusIcon);
+    statusRow->addWidget(m_status, 1);
+    statusRow->addWidget(m_selectedCount);
+    statusRow->addWidget(m_deleting);
+    statusRow->addSpacing(8);
+    layout->addLayout(statusRow);
+
+    m_body = new QStackedWidget(this);
+    auto* signedIn = new QWidget(m_body);
+    auto* signedInLayout = new QVBoxLayout(signedIn);
+    signedInLayout->setContentsMargins(0, 0, 0, 0);
+    signedInLayout->setSpacing(12);
+    signedInLayout->addWidget(makeFiltersPanel());
+    signedInLayout->addWidget(makeSearchBox());
+
+    m_model = new BrivelCloudQidoStudyTableModel(*m_viewModel, this);
+    m_table = new QTableView(signedIn);
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->verticalHeader()->hide();
+    m_table->setWordWrap(false);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setSectionsClickable(true);
+    m_table->horizontalHeader()->setSortIndicatorShown(true);
+    m_table->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
+    m_table->setColumnWidth(BrivelCloudQidoStudyTableModel::details, 108);
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        const std::optional<Field> field = BrivelCloudQidoStudyTableModel::sortField(column);
+        if (!field)
+            return;
+        QList<BrivelCloudQidoStudyTableViewModel::SortKey> order = m_viewModel->sortOrder();
+        Qt::SortOrder direction = Qt::AscendingOrder;
+        if (!order.isEmpty() && order.first().field == *field)
+            direction = order.first().order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+        order.removeIf([&](const auto& key) { return key.field == *field; });
+        order.prepend({*field, direction});
+        m_table->horizontalHeader()->setSortIndicator(column, direction);
+        m_viewModel->setSortOrder(order);
+    });
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_updatingSelection)
+            return;
+        // Rows the search hides stay selected; the visible rows follow the table.
+        QSet<QString> selected = m_screen->selectedStudyIDs();
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            selected.remove(m_model->index(row, 0).data(Qt::UserRole).toString());
+        for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
+            selected.insert(index.data(Qt::UserRole).toString());
+        m_screen->setSelectedStudyIDs(selected);
+    });
+    m_table->setItemDelegateForColumn(BrivelCloudQidoStudyTableModel::details, new DetailsButtonDelegate(m_table));
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() != BrivelCloudQidoStudyTableModel::details)
+            return;
+        const QString id = index.data(Qt::UserRole).toString();
+        for (const BrivelCloudQidoStudyRow& row : m_viewModel->filteredRows()) {
+            if (row.id == id) {
+                m_screen->presentSeries(row);
+                return;
+            }
+        }
+    });
+    connect(m_table, &QTableView::doubleClicked, this, [this] { openSeriesSheetForSelection(); });
+    m_empty = textLabel({}, 13, 0.75, 500, m_table->viewport());
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_table->viewport()->installEventFilter(this);
+    signedInLayout->addWidget(m_table, 1);
+    m_body->addWidget(signedIn);
+    m_body->addWidget(makeGate());
+    layout->addWidget(m_body, 1);
+
+    connect(m_screen.get(), &BrivelCloudQidoStudyScreenModel::changed, this, &BrivelCloudQidoStudyTableView::refresh);
+    connect(&services.auth, &BrivelAuthViewModel::changed, this, &BrivelCloudQidoStudyTableView::refresh);
+    refresh();
+}
+
+BrivelCloudQidoStudyTableView::~BrivelCloudQidoStudyTableView() = default;
+
+QWidget* BrivelCloudQidoStudyTableView::makeHeader()
+{
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(textLabel(QStringLiteral("Brivel Cloud Studies"), 19, 1.0, 600, header));
+    row->addStretch(1);
+    m_loading = new ActivityIndicator(14, header);
+    row->addWidget(m_loading);
+    m_delete = pillButton(GatewaySymbols::trash, QStringLiteral("Delete Selected"),
+                          GatewayColors::withOpacity(GatewayColors::red(), 0.95),
+                          GatewayColors::withOpacity(GatewayColors::red(), 0.10),
+                          GatewayColors::withOpacity(GatewayColors::red(), 0.35), header);
+    m_query = pillButton(QStringLiteral("line.3.horizontal.decrease.circle"), QStringLiteral("Query"),
+                         GatewayColors::white(0.95), GatewayColors::withOpacity(GatewayColors::blue(), 0.42),
+                         GatewayColors::withOpacity(GatewayColors::blue(), 0.72), header);
+    connect(m_delete, &QPushButton::clicked, this, [this] { m_screen->requestDelete(); });
+    connect(m_query, &QPushButton::clicked, this,
+            [this] { m_screen->startQuery(QStringLiteral("manual_query_button")); });
+    row->addWidget(m_delete);
+    row->addWidget(m_query);
+    return header;
+}
+
+QWidget* BrivelCloudQidoStudyTableView::makeFiltersPanel()
+{
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("filtersPanel"));
+    panel->setStyleSheet(QStringLiteral("#filtersPanel { background: rgba(255,255,255,0.045);"
+                                        " border: 1px solid rgba(255,255,255,0.1); border-radius: 10px; }"));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    top->addWidget(textLabel(QStringLiteral("Query Filters"), 12, 0.9, 600, panel));
+    top->addStretch(1);
+    m_clearFilters = new QPushButton(QStringLiteral("Clear Filters"), panel);
+    m_clearFilters->setStyleSheet(QStringLiteral("QPushButton { color: rgba(255,255,255,0.85); background: rgba(255,255,255,0.08);"
+                                                 " border: none; border-radius: 7px; padding: 5px 10px; font-size: 11px;"
+                                                 " font-weight: 600; }"));
+    connect(m_clearFilters, &QPushButton::clicked, this, [this] {
+        m_viewModel->clearFilters();
+        m_screen->setSelectedStudyIDs({});
+    });
+    top->addWidget(m_clearFilters);
+    layout->addLayout(top);
+
+    const auto column = [panel](const QString& title, QWidget* control) {
+        auto* box = new QVBoxLayout;
+        box->setSpacing(4);
+        box->addWidget(textLabel(title, 11, 0.68, 600, panel));
+        box->addWidget(control);
+        return box;
+    };
+    const struct {
+        const char* title;
+        const char* placeholder;
+    } fields[] = {{"Patient Name", "Patient Name"},      {"Patient ID", "Patient ID"},
+                  {"Accession", "Accession Number"},     {"Description", "Study Description"},
+                  {"Physician", "Referring Physician"}, {"Institution", "Institution"}};
+    QHBoxLayout* fieldRow = nullptr;
+    for (const auto& field : fields) {
+        if (!fieldRow || fieldRow->count() == 3) {
+            fieldRow = new QHBoxLayout;
+            fieldRow->setSpacing(10);
+            layout->addLayout(fieldRow);
+        }
+        auto* edit = new QLineEdit(panel);
+        edit->setPlaceholderText(QString::fromUtf8(field.placeholder));
+        edit->setFrame(false);
+        edit->setStyleSheet(boxStyle);
+        connect(edit, &QLineEdit::textEdited, this, [this] { writeFilters(); });
+        connect(edit, &QLineEdit::returnPressed, this, [this] { m_screen->startQuery(QStringLiteral("filter_submit")); });
+        m_filterFields << edit;
+        fieldRow->addLayout(column(QString::fromUtf8(field.title), edit), 1);
+    }
+
+    auto* lastRow = new QHBoxLayout;
+    lastRow->setSpacing(10);
+    m_modality = new QComboBox(panel);
+    m_modality->addItem(QStringLiteral("Any"), QString());
+    for (const QString& code : modalityOptions())
+        m_modality->addItem(code, code);
+    connect(m_modality, &QComboBox::activated, this, [this] { writeFilters(); });
+    lastRow->addLayout(column(QStringLiteral("Modality"), m_modality), 1);
+
+    auto* birth = new QWidget(panel);
+    auto* birthRow = new QHBoxLayout(birth);
+    birthRow->setContentsMargins(0, 0, 0, 0);
+    birthRow->setSpacing(10);
+    m_birthDate = new QDateEdit(birth);
+    m_birthDate->setCalendarPopup(true);
+    m_anyBirthDate = new QCheckBox(QStringLiteral("Any"), birth);
+    connect(m_birthDate, &QDateEdit::dateChanged, this, [this] { writeFilters(); });
+    connect(m_anyBirthDate, &QCheckBox::toggled, this, [this] { writeFilters(); });
+    birthRow->addWidget(m_birthDate);
+    birthRow->addWidget(m_anyBirthDate);
+    birthRow->addStretch(1);
+    lastRow->addLayout(column(QStringLiteral("Date of Birth"), birth), 1);
+
+    auto* study = new QWidget(panel);
+    auto* studyRow = new QHBoxLayout(study);
+    studyRow->setContentsMargins(0, 0, 0, 0);
+    studyRow->setSpacing(10);
+    m_studyDateMode = new QComboBox(study);
+    m_studyDateMode->setFixedWidth(110);
+    for (const QString& title : {QStringLiteral("Any"), QStringLiteral("Today"), QStringLiteral("Yesterday"),
+                                 QStringLiteral("Custom")})
+        m_studyDateMode->addItem(title);
+    m_customDate = new QDateEdit(study);
+    m_customDate->setCalendarPopup(true);
+    connect(m_studyDateMode, &QComboBox::activated, this, [this] { writeFilters(); });
+    connect(m_customDate, &QDateEdit::dateChanged, this, [this] { writeFilters(); });
+    studyRow->addWidget(m_studyDateMode);
+    studyRow->addWidget(m_customDate);
+    studyRow->addStretch(1);
+    lastRow->addLayout(column(QStringLiteral("Study Date"), study), 1);
+    layout->addLayout(lastRow);
+    return panel;
+}
+
+QWidget* BrivelCloudQidoStudyTableView::makeSearchBox()
+{
+    auto* box = new QFrame(this);
+    box->setObjectName(QStringLiteral("searchBox"));
+    box->setStyleSheet(QStringLiteral("#searchBox { background: rgba(255,255,255,0.06); border: 1px solid rgba(255,255,255,0.12);"
+                                      " border-radius: 8px; }"));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(8);
+    auto* glass = new QLabel(box);
+    glass->setPixmap(GatewaySymbols::pixmap(GatewaySymbols::magnifyingglass, GatewayColors::white(0.58), 12));
+    m_search = new QLineEdit(box);
+    m_search->setFrame(false);
+    m_search->setPlaceholderText(QStringLiteral("Search patient, ID, description, accession, modality, study UID…"));
+    m_search->setStyleSheet(QStringLiteral("background: transparent; border: none; color: rgba(255,255,255,0.94);"
+                                           " font-size: 13px; font-weight: 500;"));
+    connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { m_viewModel->setSearchText(text); });
+    m_clearSearch = new QPushButton(box);
+    m_clearSearch->setFlat(true);
+    m_clearSearch->setIcon(GatewaySymbols::icon(QStringLiteral("xmark.circle.fill"), GatewayColors::white(0.55), 12));
+    m_clearSearch->setToolTip(QStringLiteral("Clear"));
+    connect(m_clearSearch, &QPushButton::clicked, this, [this] {
+        m_viewModel->setSearchText({});
+        m_viewModel->applySearchAndSort();
+    });
+    row->addWidget(glass);
+    row->addWidget(m_search, 1);
+    row->addWidget(m_clearSearch);
+    return box;
+}
+
+QWidget* BrivelCloudQidoStudyTableView::makeGate()
+{
+    auto* gate = new QWidget(this);
+    auto* column = new QVBoxLayout(gate);
+    column->setSpacing(12);
+    column->addStretch(1);
+    auto* lock = new QLabel(gate);
+    lock->setPixmap(GatewaySymbols::pixmap(GatewaySymbols::lockFill, GatewayColors::white(0.8), 24));
+    lock->setAlignment(Qt::AlignCenter);
+    column->addWidget(lock);
+    QLabel* text = textLabel(QStringLiteral("Sign in to load Brivel Cloud studies."), 14, 0.9, 600, gate);
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    auto* signIn = new QPushButton(QStringLiteral("Sign in"), gate);
+    signIn->setStyleSheet(QStringLiteral("QPushButton { color: white; font-size: 12px; font-weight: 600; padding: 8px 14px;"
+                                         " border: none; border-radius: 8px; background: qlineargradient(x1:0, y1:0, x2:1,"
+                                         " y2:1, stop:0 %1, stop:1 %2); }")
+                              .arg(rgba(GatewayColors::withOpacity(GatewayColors::blue(), 0.8)),
+                                   rgba(GatewayColors::withOpacity(GatewayColors::blue(), 0.6))));
+    connect(signIn, &QPushButton::clicked, this, [this] { m_screen->requestSignIn(); });
+    column->addWidget(signIn, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return gate;
+}
+
+void BrivelCloudQidoStudyTableView::writeFilters()
+{
+    BrivelCloudQidoStudyFilters filters = m_viewModel->filters();
+    QString* texts[] = {&filters.patientNameFilter,      &filters.patientIDFilter,          &filters.accessionNumberFilter,
+                        &filters.studyDescriptionFilter, &filters.referringPhysicianFilter, &filters.institutionNameFilter};
+    for (qsizetype i = 0; i < m_filterFields.size(); ++i)
+        *texts[i] = m_filterFields.at(i)->text();
+    filters.modalityFilter = m_modality->currentData().toString();
+    filters.usePatientBirthDateFilter = !m_anyBirthDate->isChecked();
+    filters.patientBirthDateFilter = QDateTime(m_birthDate->date(), filters.patientBirthDateFilter.time());
+    filters.studyDateFilterMode = allStudyDateFilterModes().value(m_studyDateMode->currentIndex());
+    filters.customStudyDateFilter = QDateTime(m_customDate->date(), filters.customStudyDateFilter.time());
+    m_viewModel->setFilters(filters);
+}
+
+void BrivelCloudQidoStudyTableView::refresh()
+{
+    const bool signedIn = m_screen->isSignedIn();
+    const BrivelCloudQidoStudyTableViewModel& model = *m_viewModel;
+    m_body->setCurrentIndex(signedIn ? 0 : 1);
+    m_loading->setVisible(model.isLoading());
+    m_delete->setEnabled(!m_screen->isDeleteDisabled());
+    m_query->setEnabled(!m_screen->isQueryDisabled());
+    m_clearFilters->setEnabled(!model.isLoading());
+
+    using Kind = BrivelCloudQidoStudyScreenModel::StatusKind;
+    const Kind kind = m_screen->statusKind();
+    m_statusText = m_screen->statusText();
+    layoutStatus();
+    m_status->setToolTip(kind == Kind::error ? m_statusText : QString());
+    if (kind == Kind::error)
+        m_statusIcon->setPixmap(GatewaySymbols::pixmap(GatewaySymbols::exclamationmarkTriangleFill,
+                                                       GatewayColors::withOpacity(GatewayColors::red(), 0.9), 12));
+    else if (kind == Kind::lastRefresh)
+        m_statusIcon->setPixmap(GatewaySymbols::pixmap(QStringLiteral("clock"), GatewayColors::white(0.62), 12));
+    m_statusIcon->setVisible(kind == Kind::error || kind == Kind::lastRefresh);
+    m_selectedCount->setText(m_screen->selectedCountText());
+    m_selectedCount->setVisible(!m_selectedCount->text().isEmpty());
+    m_deleting->setVisible(model.isDeleting());
+
+    // The filter controls show the view model's values (Clear Filters changes them from there).
+    const BrivelCloudQidoStudyFilters& filters = model.filters();
+    const QString texts[] = {filters.patientNameFilter,      filters.patientIDFilter,          filters.accessionNumberFilter,
+                             filters.studyDescriptionFilter, filters.referringPhysicianFilter, filters.institutionNameFilter};
+    for (qsizetype i = 0; i < m_filterFields.size(); ++i) {
+        if (m_filterFields.at(i)->text() != texts[i])
+            m_filterFields.at(i)->setText(texts[i]);
+    }
+    const QSignalBlocker blockBirth(m_birthDate);
+    const QSignalBlocker blockAny(m_anyBirthDate);
+    const QSignalBlocker blockCustom(m_customDate);
+    m_modality->setCurrentIndex(qMax(0, m_modality->findData(filters.modalityFilter)));
+    m_anyBirthDate->setChecked(!filters.usePatientBirthDateFilter);
+    m_birthDate->setMaximumDate(QDate::currentDate());
+    m_birthDate->setDate(filters.patientBirthDateFilter.date());
+    m_birthDate->setEnabled(filters.usePatientBirthDateFilter);
+    m_studyDateMode->setCurrentIndex(static_cast<int>(allStudyDateFilterModes().indexOf(filters.studyDateFilterMode)));
+    m_customDate->setMaximumDate(QDate::currentDate());
+    m_customDate->setDate(filters.customStudyDateFilter.date());
+    m_customDate->setEnabled(filters.studyDateFilterMode == BrivelCloudStudyDateFilterMode::custom);
+
+    if (m_search->text() != model.searchText())
+        m_search->setText(model.searchText());
+    m_clearSearch->setVisible(!model.searchText().isEmpty());
+
+    m_updatingSelection = true;
+    m_model->reload();
+    QItemSelection selection;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row, 0);
+        if (m_screen->selectedStudyIDs().contains(index.data(Qt::UserRole).toString()))
+            selection.select(index, m_model->index(row, m_model->columnCount() - 1));
+    }
+    m_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_updatingSelection = false;
+    const bool empty = model.filteredRows().isEmpty();
+    m_empty->setVisible(signedIn && empty);
+    if (empty) {
+        m_empty->setText(model.isLoading()          ? QStringLiteral("Loading Brivel Cloud studies…")
+                         : model.hasExecutedQuery() ? QStringLiteral("No Brivel Cloud studies found for the current filters.")
+                                                    : QStringLiteral("No query executed yet. Set filters and click Query."));
+        m_empty->setGeometry(m_table->viewport()->rect());
+    }
+
+    if (m_screen->deleteConfirmationStep() && !m_alertOpen)
+        QTimer::singleShot(0, this, [this] { showConfirmation(); });
+    if (m_screen->presentedSeriesStudy() && !findChild<BrivelCloudQidoSeriesTableSheet*>()) {
+        auto* sheet = new BrivelCloudQidoSeriesTableSheet(*m_screen->presentedSeriesStudy(), m_services,
+                                                          m_screen->signedInCheck(), m_screen->signInRequest(), this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        // Bound to the screen model, which goes before the sheet when the whole window does.
+        BrivelCloudQidoStudyScreenModel* screen = m_screen.get();
+        connect(sheet, &QObject::destroyed, screen, [screen] { screen->dismissSeries(); });
+        sheet->open();
+    } else if (!m_screen->presentedSeriesStudy()) {
+        if (auto* sheet = findChild<BrivelCloudQidoSeriesTableSheet*>())
+            sheet->close();
+    }
+}
+
+// One line, cut at its end with an ellipsis when it is wider than the line.
+void BrivelCloudQidoStudyTableView::layoutStatus()
+{
+    const int width = m_status->width() > 0 && isVisible() ? m_status->width() : 10000;
+    m_status->setText(m_status->fontMetrics().elidedText(m_statusText, Qt::ElideRight, width));
+    if (m_empty->isVisible())
+        m_empty->setGeometry(m_table->viewport()->rect());
+}
+
+bool BrivelCloudQidoStudyTableView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        m_empty->setGeometry(m_table->viewport()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void BrivelCloudQidoStudyTableView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutStatus();
+}
+
+void BrivelCloudQidoStudyTableView::showConfirmation()
+{
+    const std::optional<DeleteConfirmationStep> step = m_screen->deleteConfirmationStep();
+    if (!step || m_alertOpen)
+        return;
+    const BrivelCloudQidoStudyScreenModel::Alert alert = m_screen->deleteConfirmationAlert(*step);
+    QPointer<BrivelCloudQidoStudyTableView> self(this);
+    m_alertOpen = true;
+    const int chosen = m_services.alerts.runModal({.messageText = alert.title,
+                                                   .informativeText = alert.message,
+                                                   .buttons = {alert.primaryButton, QStringLiteral("Cancel")}});
+    if (!self)
+        return;
+    m_alertOpen = false;
+    if (chosen != 0) {
+        m_screen->cancelDeleteConfirmation();
+        return;
+    }
+    if (*step == DeleteConfirmationStep::third)
+        m_screen->deleteSelectedRows();
+    else
+        m_screen->advanceDeleteConfirmation(*step == DeleteConfirmationStep::first ? DeleteConfirmationStep::second
+                                                                                   : DeleteConfirmationStep::third);
+}
+
+void BrivelCloudQidoStudyTableView::openSeriesSheetForSelection()
+{
+    const QSet<QString>& selected = m_screen->selectedStudyIDs();
+    if (selected.size() != 1)
+        return;
+    const QString id = *selected.begin();
+    for (const QList<BrivelCloudQidoStudyRow>* rows : {&m_viewModel->filteredRows(), &m_viewModel->allRows()}) {
+        for (const BrivelCloudQidoStudyRow& row : *rows) {
+            if (row.id == id) {
+                if (!row.studyInstanceUIDRaw.isEmpty())
+                    m_screen->presentSeries(row);
+                return;
+            }
+        }
+    }
+}
+
+void BrivelCloudQidoStudyTableView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Delete) || event->key() == Qt::Key_Backspace) {
+        m_screen->requestDelete();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

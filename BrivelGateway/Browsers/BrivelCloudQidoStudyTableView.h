@@ -1,0 +1,102 @@
+#pragma once
+
+#include "BrivelGateway/Browsers/BrivelCloudBrowserServices.h"
+#include "BrivelGateway/Browsers/BrivelCloudQidoStudyScreenModel.h"
+#include "BrivelGateway/Browsers/BrivelCloudQidoStudyTableViewModel.h"
+
+#include <QAbstractTableModel>
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+class ActivityIndicator;
+
+// The rows of the cloud studies table as the view model gives them; the table never sorts itself.
+class BrivelCloudQidoStudyTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    // Whether a row's series can be opened (it has a study UID).
+    static constexpr int openableRole = Qt::UserRole + 1;
+    enum Column { details, patientName, patientID, description, modality, date, time, accession, images, studyUid };
+    static const QStringList& columnTitles();
+
+    explicit BrivelCloudQidoStudyTableModel(BrivelCloudQidoStudyTableViewModel& viewModel, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // The sort key of a column; none for Details.
+    static std::optional<BrivelCloudQidoStudyTableViewModel::Field> sortField(int column);
+    void reload();
+
+private:
+    BrivelCloudQidoStudyTableViewModel& m_viewModel;
+    QList<BrivelCloudQidoStudyRow> m_rows;
+};
+
+// The content of the cloud studies window: header with Delete Selected and Query, the status line,
+// the filters panel, the search field and the results table, or the sign-in gate while signed out.
+// Outside texts are shown as plain text. Lives on the GUI thread.
+class BrivelCloudQidoStudyTableView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit BrivelCloudQidoStudyTableView(const BrivelCloudBrowserServices& services, QWidget* parent = nullptr);
+    ~BrivelCloudQidoStudyTableView() override;
+
+    BrivelCloudQidoStudyTableViewModel& viewModel() { return *m_viewModel; }
+    BrivelCloudQidoStudyScreenModel& screenModel() { return *m_screen; }
+    QTableView* table() const { return m_table; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* makeHeader();
+    QWidget* makeFiltersPanel();
+    QWidget* makeSearchBox();
+    QWidget* makeGate();
+    void refresh();
+    void layoutStatus();
+    void showConfirmation();
+    void writeFilters();
+    void openSeriesSheetForSelection();
+
+    BrivelCloudBrowserServices m_services;
+    std::unique_ptr<BrivelCloudQidoStudyTableViewModel> m_viewModel;
+    std::unique_ptr<BrivelCloudQidoStudyScreenModel> m_screen;
+    BrivelCloudQidoStudyTableModel* m_model = nullptr;
+    QTableView* m_table = nullptr;
+    QLabel* m_statusIcon = nullptr;
+    QLabel* m_status = nullptr;
+    QString m_statusText;
+    QLabel* m_selectedCount = nullptr;
+    QWidget* m_deleting = nullptr;
+    ActivityIndicator* m_loading = nullptr;
+    QPushButton* m_delete = nullptr;
+    QPushButton* m_query = nullptr;
+    QPushButton* m_clearFilters = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QLineEdit* m_search = nullptr;
+    QPushButton* m_clearSearch = nullptr;
+    QLabel* m_empty = nullptr;
+    QList<QLineEdit*> m_filterFields;
+    QComboBox* m_modality = nullptr;
+    QDateEdit* m_birthDate = nullptr;
+    QCheckBox* m_anyBirthDate = nullptr;
+    QComboBox* m_studyDateMode = nullptr;
+    QDateEdit* m_customDate = nullptr;
+    bool m_alertOpen = false;
+    bool m_updatingSelection = false;
+};

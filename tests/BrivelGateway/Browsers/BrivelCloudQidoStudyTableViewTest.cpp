@@ -1,0 +1,381 @@
+// The cloud studies screen and its series sheet as widgets, over a real sign-in model and the
+// loopback cloud: the results table's columns, header sort, selection and row actions, the series
+// sheet's list and three confirmations, outside texts shown as plain text, and what a sign-out does.
+#include "BrivelGateway/Browsers/BrivelCloudQidoStudyTableView.h"
+
+#include "BrivelGateway/Browsers/BrivelCloudQidoSeriesTableSheet.h"
+#include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
+#include "BrivelGateway/Events/NotificationNames.h"
+#include "tests/BrivelGateway/App/SignInFixture.h"
+#include "tests/BrivelGateway/Browsers/ScriptedAlerts.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/RecordingLogger.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QAbstractButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+
+const QByteArray studiesTarget =
+    "/cloud/studies?fuzzymatching=true&includefield=00080060&includefield=00201208&includefield=00081030";
+
+QByteArray seriesTarget(const QByteArray& study)
+{
+    return "/cloud/studies/" + study +
+           "/series?fuzzymatching=true&includefield=00080060&includefield=00080021&includefield=00201209"
+           "&includefield=00200011";
+}
+
+QByteArray study(const QByteArray& uid, const QByteArray& name, int images)
+{
+    return R"({"0020000D":{"vr":"UI","Value":[")" + uid + R"("]},"00100010":{"vr":"PN","Value":[{"Alphabetic":")" +
+           name + R"("}]},"00201208":{"vr":"IS","Value":[)" + QByteArray::number(images) + "]}}";
+}
+
+QByteArray series(const QByteArray& uid, int number)
+{
+    return R"({"0020000E":{"vr":"UI","Value":[")" + uid + R"("]},"00200011":{"vr":"IS","Value":[)" +
+           QByteArray::number(number) + "]}}";
+}
+
+QByteArray list(const QList<QByteArray>& objects)
+{
+    QByteArray joined;
+    for (const QByteArray& object : objects)
+        joined += (joined.isEmpty() ? "" : ",") + object;
+    return "[" + joined + "]";
+}
+
+class BrivelCloudQidoStudyTableViewTest : public ScriptedCloudFixture<SignInWorld> {
+protected:
+    RecordingLogger logger;
+    ScriptedAlerts alerts;
+    std::unique_ptr<BrivelCloudQidoStudyTableView> view;
+
+    void TearDown() override
+    {
+        view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ScriptedCloudFixture<SignInWorld>::TearDown();
+    }
+    BrivelCloudBrowserServices services() { return {auth, prompts, notifications, logger, alerts, settings}; }
+    void signIn()
+    {
+        signInAs(QStringLiteral("Northside Imaging"));
+        awaitTask(auth.refresh(true));
+        ASSERT_TRUE(auth.isSignedIn());
+    }
+    void signOut()
+    {
+        NetworkSettings::setToken(std::nullopt);
+        awaitTask(auth.refresh(true));   // posts the sign-in change
+        ASSERT_FALSE(auth.isSignedIn());
+    }
+    // Signed in, the screen shown at the window's size with the rows of one query.
+    void showWithStudies(const QByteArray& reply)
+    {
+        signIn();
+        view = std::make_unique<BrivelCloudQidoStudyTableView>(services());
+        view->resize(1200, 700);
+        view->show();
+        replies.insert(studiesTarget, ScriptedReply::dicomJson(200, reply));
+        awaitTask(view->screenModel().startQuery(QStringLiteral("manual_query_button")));
+    }
+    QStringList column(int index) const
+    {
+        QStringList values;
+        const QAbstractItemModel& model = *view->table()->model();
+        for (int row = 0; row < model.rowCount(); ++row)
+            values << model.index(row, index).data().toString();
+        return values;
+    }
+    void clickHeader(int section) const
+    {
+        QHeaderView* header = view->table()->horizontalHeader();
+        const QPoint centre(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+    }
+    QPoint cellCentre(int row, int column) const
+    {
+        return view->table()->visualRect(view->table()->model()->index(row, column)).center();
+    }
+    BrivelCloudQidoSeriesTableSheet* sheet() const { return view->findChild<BrivelCloudQidoSeriesTableSheet*>(); }
+    QLabel* labelShowing(const QWidget& widget, const QString& text) const
+    {
+        for (QLabel* label : widget.findChildren<QLabel*>()) {
+            if (label->text() == text || label->toolTip() == text)
+                return label;
+        }
+        return nullptr;
+    }
+    static QAbstractButton* button(const QWidget& widget, const QString& title)
+    {
+        for (QAbstractButton* candidate : widget.findChildren<QAbstractButton*>()) {
+            if (candidate->text() == title)
+                return candidate;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(BrivelCloudQidoStudyTableViewTest, TheTableShowsItsColumnsAndAHeaderClickSortsTheViewModel)
+{
+    showWithStudies(list({study("1.1", "beta^Bo", 10), study("1.2", "Alpha^Ann", 9), study("1.3", "Gamma^Gus", 100)}));
+    const QAbstractItemModel& model = *view->table()->model();
+    QStringList titles;
+    for (int section = 0; section < model.columnCount(); ++section)
+        titles << model.headerData(section, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Details"), QStringLiteral("Patient Name"),
+                                   QStringLiteral("Patient ID"), QStringLiteral("Description"),
+                                   QStringLiteral("Modality"), QStringLiteral("Date"), QStringLiteral("Time"),
+                                   QStringLiteral("Accession"), QStringLiteral("Images"), QStringLiteral("Study UID")}));
+    EXPECT_EQ(column(BrivelCloudQidoStudyTableModel::studyUid).size(), 3);
+
+    using Field = BrivelCloudQidoStudyTableViewModel::Field;
+    const struct {
+        const char* name;
+        int section;
+        Field field;
+        Qt::SortOrder order;
+        QStringList images;
+    } clicks[] = {
+        {"images, first click", BrivelCloudQidoStudyTableModel::images, Field::numberOfImages, Qt::AscendingOrder,
+         {QStringLiteral("9"), QStringLiteral("10"), QStringLiteral("100")}},
+        {"images, second click", BrivelCloudQidoStudyTableModel::images, Field::numberOfImages, Qt::DescendingOrder,
+         {QStringLiteral("100"), QStringLiteral("10"), QStringLiteral("9")}},
+        {"name, in any case", BrivelCloudQidoStudyTableModel::patientName, Field::patientName, Qt::AscendingOrder,
+         {QStringLiteral("9"), QStringLiteral("10"), QStringLiteral("100")}},
+        {"details sorts nothing", BrivelCloudQidoStudyTableModel::details, Field::patientName, Qt::AscendingOrder,
+         {QStringLiteral("9"), QStringLiteral("10"), QStringLiteral("100")}},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.name);
+        clickHeader(c.section);
+        ASSERT_FALSE(view->viewModel().sortOrder().isEmpty());
+        EXPECT_EQ(view->viewModel().sortOrder().first().field, c.field);
+        EXPECT_EQ(view->viewModel().sortOrder().first().order, c.order);
+        EXPECT_EQ(column(BrivelCloudQidoStudyTableModel::images), c.images);
+    }
+}
+
+TEST_F(BrivelCloudQidoStudyTableViewTest, TheSelectionIsTheScreensAndSurvivesASearchThatHidesIt)
+{
+    showWithStudies(list({study("1.1", "Alpha^Ann", 1), study("1.2", "Beta^Bob", 2), study("1.3", "Gamma^Gus", 3)}));
+    view->table()->selectRow(0);
+    QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, Qt::ControlModifier, cellCentre(2, 1));
+    const QSet<QString> selected = view->screenModel().selectedStudyIDs();
+    EXPECT_EQ(selected.size(), 2);
+    EXPECT_TRUE(labelShowing(*view, QStringLiteral("2 selected")));
+
+    view->viewModel().setSearchText(QStringLiteral("beta"));   // hides both selected rows
+    EXPECT_EQ(view->table()->model()->rowCount(), 1);
+    EXPECT_EQ(view->screenModel().selectedStudyIDs(), selected);
+    EXPECT_TRUE(view->table()->selectionModel()->selectedRows().isEmpty());
+    view->viewModel().setSearchText({});
+    EXPECT_EQ(view->table()->selectionModel()->selectedRows().size(), 2) << "the table shows the screen's selection";
+
+    // Delete Selected asks three times with the whole selection's count, then deletes both.
+    replies.insert("/cloud/studies/1.1", ScriptedReply::json(200, "{}"));
+    replies.insert("/cloud/studies/1.3", ScriptedReply::json(200, "{}"));
+    replies.insert(studiesTarget, ScriptedReply::dicomJson(200, list({study("1.2", "Beta^Bob", 2)})));
+    alerts.answers = {0, 0, 0};
+    button(*view, QStringLiteral("Delete Selected"))->click();
+    ASSERT_TRUE(eventually([this] { return view->screenModel().selectedStudyIDs().isEmpty(); }));
+    ASSERT_EQ(alerts.shown.size(), 3);
+    EXPECT_EQ(alerts.shown.at(0).informativeText,
+              QStringLiteral("You selected 2 studies. Continue to the next confirmation."));
+    EXPECT_EQ(alerts.shown.at(2).messageText, QStringLiteral("Final Confirmation (3/3)"));
+    EXPECT_EQ(alerts.shown.at(2).buttons, (QStringList{QStringLiteral("Delete"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(column(BrivelCloudQidoStudyTableModel::patientName), QStringList{QStringLiteral("Beta Bob")});
+}
+
+TEST_F(BrivelCloudQidoStudyTableViewTest, RowActionsOpenTheSeriesSheetOnlyForAStudyWithAUid)
+{
+    showWithStudies(list({study("1.1", "Alpha^Ann", 1), study("", "No^Uid", 2)}));
+    replies.insert(seriesTarget("1.1"), ScriptedReply::dicomJson(200, list({series("1.1.2", 2), series("1.1.1", 1)})));
+    const int withUid = column(BrivelCloudQidoStudyTableModel::studyUid).indexOf(QStringLiteral("1.1"));
+    const int withoutUid = 1 - withUid;
+
+    // Details of the row without UID, and a double click with it alone selected, open nothing.
+    QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, {}, cellCentre(withoutUid, 0));
+    view->table()->selectRow(withoutUid);
+    QTest::mouseDClick(view->table()->viewport(), Qt::LeftButton, {}, cellCentre(withoutUid, 2));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->screenModel().presentedSeriesStudy());
+    EXPECT_FALSE(sheet());
+
+    // Details of the other row opens its series and leaves the selection alone.
+    QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, {}, cellCentre(withUid, 0));
+    ASSERT_TRUE(view->screenModel().presentedSeriesStudy());
+    EXPECT_EQ(view->screenModel().presentedSeriesStudy()->studyInstanceUIDRaw, QStringLiteral("1.1"));
+    EXPECT_EQ(view->screenModel().selectedStudyIDs().size(), 1);
+    ASSERT_TRUE(eventually([this] { return sheet() && sheet()->viewModel().allRows().size() == 2; }));
+    QTableWidget* table = sheet()->table();
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), QStringLiteral("Series #"));
+    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("1"));
+    EXPECT_EQ(table->item(1, 0)->text(), QStringLiteral("2"));
+    EXPECT_EQ(logger.eventsOf(GatewayLogAction::brivelCloudSeriesFetchStarted).size(), 1);
+}
+
+TEST_F(BrivelCloudQidoStudyTableViewTest, TheSeriesSheetAsksThreeTimesBeforeDeletingAndCancelKeepsEverything)
+{
+    showWithStudies(list({study("1.1", "Alpha^Ann", 1)}));
+    replies.insert(seriesTarget("1.1"),
+                   ScriptedReply::dicomJson(200, list({series("1.1.1", 1), series("1.1.2", 2), series("1.1.3", 3)})));
+    view->screenModel().presentSeries(view->viewModel().allRows().first());
+    ASSERT_TRUE(eventually([this] { return sheet() && sheet()->viewModel().allRows().size() == 3; }));
+    BrivelCloudQidoSeriesTableSheet& shown = *sheet();
+    QAbstractButton* deleteButton = button(shown, QStringLiteral("Delete Selected"));
+    EXPECT_FALSE(deleteButton->isEnabled());
+    shown.table()->selectRow(0);
+    QTest::mouseClick(shown.table()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      shown.table()->visualItemRect(shown.table()->item(2, 1)).center());
+    EXPECT_EQ(shown.selectedSeriesIDs(), (QSet<QString>{QStringLiteral("1.1.1"), QStringLiteral("1.1.3")}));
+    ASSERT_TRUE(deleteButton->isEnabled());
+
+    // Cancel at each of the three steps sends nothing and keeps the selection.
+    for (const QList<int>& answers : {QList<int>{1}, QList<int>{0, 1}, QList<int>{0, 0, 1}}) {
+        SCOPED_TRACE(answers.size());
+        alerts.shown.clear();
+        alerts.answers = answers;
+        deleteButton->click();
+        EXPECT_EQ(alerts.shown.size(), answers.size());
+        EXPECT_EQ(shown.selectedSeriesIDs().size(), 2);
+    }
+    EXPECT_EQ(alerts.shown.at(2).informativeText,
+              QStringLiteral("This action is permanent. Delete 2 selected series now?"));
+    for (const QByteArray& target : targets())
+        EXPECT_FALSE(target.contains("/series/")) << target.constData();
+
+    replies.insert("/cloud/studies/1.1/series/1.1.1", ScriptedReply::json(200, "{}"));
+    replies.insert("/cloud/studies/1.1/series/1.1.3", ScriptedReply::json(200, "{}"));
+    replies.insert(seriesTarget("1.1"), ScriptedReply::dicomJson(200, list({series("1.1.2", 2)})));
+    alerts.shown.clear();
+    alerts.answers = {0, 0, 0};
+    shown.table()->setFocus();
+    QTest::keyClick(shown.table(), Qt::Key_Delete);   // the delete key asks the same
+    ASSERT_EQ(alerts.shown.size(), 3);
+    ASSERT_TRUE(eventually(
+        [&shown] { return shown.selectedSeriesIDs().isEmpty() && !shown.viewModel().isDeleting(); }));
+    EXPECT_EQ(shown.table()->rowCount(), 1);
+    EXPECT_EQ(shown.table()->item(0, 5)->text(), QStringLiteral("1.1.2"));
+    EXPECT_FALSE(shown.viewModel().lastError());
+}
+
+TEST_F(BrivelCloudQidoStudyTableViewTest, OutsideTextsAreShownAsPlainText)
+{
+    showWithStudies(list({study("1.1", "<b>Bold</b>^<i>Name</i>", 1)}));
+    EXPECT_EQ(column(BrivelCloudQidoStudyTableModel::patientName),
+              QStringList{QStringLiteral("<b>Bold</b> <i>Name</i>")});
+
+    // The sheet's study line puts every value in as it is, in one pass: a value that looks like a
+    // placeholder stays as it is.
+    BrivelCloudQidoStudyRow row = view->viewModel().allRows().first();
+    row.studyDescription = QStringLiteral("%2 <u>desc</u>");
+    row.patientID = QStringLiteral("%1");
+    EXPECT_EQ(BrivelCloudQidoSeriesTableSheet::studyText(BrivelCloudSeriesStudyContext::of(row)),
+              QStringLiteral("Study: %2 <u>desc</u> | Patient: <b>Bold</b> <i>Name</i> (%1) | UID: 1.1"));
+
+    // A server message in the status line.
+    const QString message = QStringLiteral("<a href=\"x\">Cloud</a> down");
+    replies.insert(studiesTarget,
+                   ScriptedReply::json(400, R"({"errorCode":900,"message":"<a href=\"x\">Cloud</a> down"})"));
+    awaitTask(view->screenModel().startQuery(QStringLiteral("manual_query_button")));
+    ASSERT_TRUE(view->viewModel().lastError());
+    EXPECT_TRUE(view->viewModel().lastError()->contains(message)) << view->viewModel().lastError()->toStdString();
+    QLabel* status = labelShowing(*view, *view->viewModel().lastError());
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->textFormat(), Qt::PlainText);
+    for (const QLabel* label : view->findChildren<QLabel*>())
+        EXPECT_NE(label->textFormat(), Qt::RichText) << label->text().toStdString();
+}
+
+TEST_F(BrivelCloudQidoStudyTableViewTest, SigningOutDismissesTheSheetAndClearsEveryRowAndTheGateBringsTheDashboard)
+{
+    showWithStudies(list({study("1.1", "Alpha^Ann", 1), study("1.2", "Beta^Bob", 2)}));
+    replies.insert(seriesTarget("1.1"), ScriptedReply::dicomJson(200, list({series("1.1.1", 1)})));
+    view->table()->selectRow(0);
+    view->screenModel().presentSeries(view->viewModel().allRows().first());
+    ASSERT_TRUE(eventually([this] { return sheet() && sheet()->viewModel().allRows().size() == 1; }));
+    QPointer<BrivelCloudQidoSeriesTableSheet> open = sheet();
+
+    signOut();
+    EXPECT_TRUE(eventually([&open] { return open.isNull(); })) << "the sheet goes with the account";
+    EXPECT_EQ(view->table()->model()->rowCount(), 0);
+    EXPECT_TRUE(view->viewModel().allRows().isEmpty());
+    EXPECT_TRUE(view->screenModel().selectedStudyIDs().isEmpty());
+    EXPECT_TRUE(labelShowing(*view, QStringLiteral("Sign in to load Brivel Cloud studies.")));
+    EXPECT_FALSE(button(*view, QStringLiteral("Query"))->isEnabled());
+    EXPECT_FALSE(button(*view, QStringLiteral("Delete Selected"))->isEnabled());
+
+    int dashboardRequests = 0;
+    QObject receiver;
+    notifications.addObserver(NotificationNames::openDashboard, &receiver,
+                              [&dashboardRequests](const QVariantMap&) { ++dashboardRequests; });
+    QAbstractButton* signInButton = button(*view, QStringLiteral("Sign in"));
+    ASSERT_TRUE(signInButton && signInButton->isVisible());
+    signInButton->click();
+    EXPECT_TRUE(prompts.showSignInSheet());
+    EXPECT_EQ(dashboardRequests, 1);
+
+    // The next account starts from nothing and runs no query of its own.
+    const qsizetype before = targets().size();
+    signIn();
+    EXPECT_EQ(view->table()->model()->rowCount(), 0);
+    EXPECT_TRUE(labelShowing(*view, QStringLiteral("Set filters and click Query to load Brivel Cloud studies.")));
+    for (const QByteArray& target : targets().mid(before))
+        EXPECT_FALSE(target.startsWith("/cloud/studies")) << target.constData();
+}
+
+TEST_F(BrivelCloudQidoStudyTableViewTest, TheWindowIsBuiltOnceWhileOpenAndAfreshAfterItCloses)
+{
+    signIn();
+    BrivelCloudStudiesWindowController controller(BrivelCloudStudiesWindowController::screen(services()));
+    controller.show();
+    QPointer<QWidget> first = controller.window();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Brivel Cloud Studies"));
+    EXPECT_EQ(first->size(), QSize(1200, 700));
+    auto* screen = first->findChild<BrivelCloudQidoStudyTableView*>();
+    ASSERT_TRUE(screen);
+    replies.insert(studiesTarget, ScriptedReply::dicomJson(200, list({study("1.1", "Alpha^Ann", 1)})));
+    replies.insert(seriesTarget("1.1"), ScriptedReply::dicomJson(200, list({series("1.1.1", 1)})));
+    awaitTask(screen->screenModel().startQuery(QStringLiteral("manual_query_button")));
+    ASSERT_EQ(screen->viewModel().allRows().size(), 1);
+    BrivelCloudQidoStudyFilters filters = screen->viewModel().filters();
+    filters.patientNameFilter = QStringLiteral("Ann");
+    screen->viewModel().setFilters(filters);
+    controller.show();
+    EXPECT_EQ(controller.window(), first.data());
+    EXPECT_EQ(screen->viewModel().allRows().size(), 1) << "the open window keeps what it holds";
+
+    // Closed with the series sheet of one of its studies open: both go.
+    screen->screenModel().presentSeries(screen->viewModel().allRows().first());
+    QPointer<BrivelCloudQidoSeriesTableSheet> openSheet = screen->findChild<BrivelCloudQidoSeriesTableSheet*>();
+    ASSERT_TRUE(eventually([&openSheet] { return openSheet && openSheet->viewModel().allRows().size() == 1; }));
+    QPointer<BrivelCloudQidoStudyTableView> closedScreen(screen);
+    first->close();
+    EXPECT_FALSE(controller.window()) << "forgotten while it closes";
+    EXPECT_TRUE(eventually([&] { return closedScreen.isNull() && openSheet.isNull(); }))
+        << "with its screen, view model and sheet";
+    controller.show();
+    ASSERT_TRUE(controller.window());
+    EXPECT_NE(controller.window(), first.data());
+    auto* fresh = controller.window()->findChild<BrivelCloudQidoStudyTableView*>();
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->viewModel().filters().patientNameFilter.isEmpty());
+    EXPECT_TRUE(fresh->viewModel().allRows().isEmpty());
+}
