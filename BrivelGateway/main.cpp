@@ -12,6 +12,8 @@
 #include "BrivelGateway/Browsers/LocalStudiesWindowController.h"
 #include "BrivelGateway/Dashboard/DashboardView.h"
 #include "BrivelGateway/GatewayError.h"
+#include "BrivelGateway/Preferences/BugReportView.h"
+#include "BrivelAPI/api/BugReportAPI/BrvBugReportAPI.h"
 #include "KorDCMCore/DicomToolkitLog.h"
 #include "KorUtils/AppInfo.h"
 #include "KorUtils/Log.h"
@@ -84,6 +86,10 @@ int main(int argc, char* argv[])
         const DashboardServices services = DashboardServices::of(*gateway, localStudies, cloudStudies);
         return std::make_unique<DashboardView>(services,
                                                GatewaySignInView::presenter(services.auth, *services.state.prompts()));
+    };
+    options.bugReportContent = [](std::function<void()> onClose) -> std::unique_ptr<QWidget> {
+        auto model = std::make_unique<GatewayBugReportViewModel>(std::make_shared<BrvBugReportAPI>());
+        return std::make_unique<BugReportView>(std::move(model), std::move(onClose));
     };
     AppDelegate delegate(AppDelegate::Services::of(*gateway), std::move(options));
     delegate.applicationDidFinishLaunching();
