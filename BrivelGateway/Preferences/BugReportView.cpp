@@ -129,6 +129,7 @@ BugReportView::BugReportView(std::unique_ptr<GatewayBugReportViewModel> model, s
         QCoro::Task<> sent = m_model->send();   // goes on when dropped here, and after the form is closed
     });
     connect(bound, &GatewayBugReportViewModel::changed, this, &BugReportView::refresh);
+    rebuildAttachmentRows();
     refresh();
 }
 
@@ -181,7 +182,9 @@ void BugReportView::rebuildAttachmentRows()
     }
     m_shownAttachments = m_model->attachments();
     if (m_shownAttachments.isEmpty()) {
-        m_attachmentRows->addWidget(secondaryLabel(noFilesText, 12, m_attachmentsSection));
+        QLabel* none = secondaryLabel(noFilesText, 12, m_attachmentsSection);
+        m_attachmentRows->addWidget(none);
+        none->show();   // at once: a layout shows a new child only later
         return;
     }
     for (const QString& path : m_shownAttachments) {
@@ -197,6 +200,7 @@ void BugReportView::rebuildAttachmentRows()
         connect(remove, &QPushButton::clicked, this, [this, path] { m_model->removeAttachment(path); });
         line->addWidget(remove);
         m_attachmentRows->addWidget(row);
+        row->show();
     }
 }
 

@@ -91,7 +91,7 @@ QCoro::Task<> GatewayBugReportViewModel::send()
     const std::shared_ptr<BrvBugReportAPIProtocol> api = m_bugReportAPI;   // outlives the form if need be
     const BrvCancellationToken cancellation;
     m_cancellation = cancellation;
-    const auto progress = [self](qint64 sent, qint64 total) {
+    BrvProgressCallback progress = [self](qint64 sent, qint64 total) {
         if (!self)
             return;
         if (const std::optional<QString> text = progressText(sent, total); text && *text != self->m_progressText) {
@@ -101,7 +101,8 @@ QCoro::Task<> GatewayBugReportViewModel::send()
     };
     std::optional<QString> failure;
     try {
-        co_await api->send(std::move(request), progress, cancellation);
+        std::optional<BrvCancellationToken> stop = cancellation;   // named: no temporary in the awaited call
+        co_await api->send(std::move(request), std::move(progress), std::move(stop));
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }

@@ -107,7 +107,10 @@ GatewayChangePasswordSheet::GatewayChangePasswordSheet(std::function<void()> onS
 
 void GatewayChangePasswordSheet::done(int result)
 {
-    // Whatever closes the sheet, nothing typed stays behind.
+    // Whatever closes the sheet, nothing typed stays behind: the fields first, so that none still
+    // points at an entry as the model lets go of it.
+    for (QLineEdit* field : {m_current, m_new, m_confirm})
+        field->clear();
     m_model.clearEntries();
     QDialog::done(result);
 }

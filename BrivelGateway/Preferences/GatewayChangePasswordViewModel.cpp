@@ -66,9 +66,10 @@ QCoro::Task<bool> GatewayChangePasswordViewModel::submit()
 
     QPointer self(this);
     std::optional<QString> failure;
+    // A named record, not a temporary in the awaited call: the compiler destroys such temporaries twice.
+    BrvPasswordChangeRequest request{m_currentPassword, m_newPassword, m_confirmPassword};
     try {
-        co_await BrvUserAPI::changePassword(
-            BrvPasswordChangeRequest{m_currentPassword, m_newPassword, m_confirmPassword});
+        co_await BrvUserAPI::changePassword(std::move(request));
     } catch (const std::exception& error) {
         failure = message(error);
     }

@@ -62,8 +62,11 @@ protected:
     }
     bool shows(const QString& text) const
     {
-        auto* label = control<QLabel>(text);
-        return label && label->isVisibleTo(form);
+        for (QLabel* label : form->findChildren<QLabel*>()) {
+            if (label->text() == text && label->isVisibleTo(form))
+                return true;   // rows replaced a moment ago may still be around, hidden
+        }
+        return false;
     }
     QString writeFile(const QString& name)
     {
@@ -99,9 +102,9 @@ TEST_F(BugReportViewTest, AnImportIssueAsksForFilesBeforeItCanBeSubmitted)
     EXPECT_TRUE(shows(QStringLiteral("No files attached.")));
     EXPECT_FALSE(submit->isEnabled());
 
-    chosenFiles = {writeFile(QStringLiteral("<b>study</b>.dcm"))};
+    chosenFiles = {writeFile(QStringLiteral("<b>study.dcm"))};
     control<QPushButton>(QStringLiteral("Attach Files…"))->click();
-    EXPECT_TRUE(shows(QStringLiteral("<b>study</b>.dcm"))) << "a file's name is plain text";
+    EXPECT_TRUE(shows(QStringLiteral("<b>study.dcm"))) << "a file's name is plain text";
     EXPECT_TRUE(submit->isEnabled());
 
     control<QPushButton>(QStringLiteral("Remove"))->click();
