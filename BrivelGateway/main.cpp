@@ -15,6 +15,8 @@
 #include "BrivelGateway/GatewayError.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardView.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardViewModel.h"
+#include "BrivelGateway/Preferences/BugReportView.h"
+#include "BrivelAPI/api/BugReportAPI/BrvBugReportAPI.h"
 #include "KorDCMCore/DicomToolkitLog.h"
 #include "KorUtils/AppInfo.h"
 #include "KorUtils/Log.h"
@@ -100,6 +102,10 @@ int main(int argc, char* argv[])
                                             .isBlockingPresentation = context.isBlockingPresentation,
                                             .onCompleted = context.onCompleted,
                                             .onDismissRequested = context.onDismissRequested});
+    };
+    options.bugReportContent = [](std::function<void()> onClose) -> std::unique_ptr<QWidget> {
+        auto model = std::make_unique<GatewayBugReportViewModel>(std::make_shared<BrvBugReportAPI>());
+        return std::make_unique<BugReportView>(std::move(model), std::move(onClose));
     };
     AppDelegate delegate(AppDelegate::Services::of(*gateway), std::move(options));
     delegate.applicationDidFinishLaunching();

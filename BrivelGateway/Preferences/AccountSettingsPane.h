@@ -1,0 +1,69 @@
+#pragma once
+
+#include "BrivelGateway/Preferences/AccountSettingsPaneViewModel.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+class ActivityIndicator;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+// The "Account" pane of the preferences: sign-in while signed out; the session, the password change
+// and the profile while signed in; the pane's success and error lines below. Binds to an
+// AccountSettingsPaneViewModel that it owns.
+class AccountSettingsPane : public QWidget {
+    Q_OBJECT
+public:
+    // Opens the store page; a test answers it.
+    using UrlOpener = std::function<void(const QUrl&)>;
+
+    explicit AccountSettingsPane(BrivelAuthViewModel& auth, UrlOpener openUrl = {}, QWidget* parent = nullptr);
+
+    AccountSettingsPaneViewModel& model() { return m_model; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct ProfileField {
+        QLineEdit* edit = nullptr;
+        const QString& (GatewayAccountSettingsViewModel::*read)() const = nullptr;
+    };
+
+    QWidget* buildSignedOut();
+    QWidget* buildSignedIn();
+    QWidget* buildProfile();
+    void refresh();
+    void refreshWorkplaces();
+    void openPasswordSheet();
+
+    AccountSettingsPaneViewModel m_model;
+    UrlOpener m_openUrl;
+    QLabel* m_subtitle = nullptr;
+    QWidget* m_signedOut = nullptr;
+    QWidget* m_signedIn = nullptr;
+    QLineEdit* m_email = nullptr;
+    QLineEdit* m_password = nullptr;
+    QLabel* m_authError = nullptr;
+    QPushButton* m_signIn = nullptr;
+    ActivityIndicator* m_signInProgress = nullptr;
+    QLabel* m_sessionLine = nullptr;
+    QWidget* m_loadingRow = nullptr;
+    QWidget* m_retryRow = nullptr;
+    QWidget* m_profile = nullptr;
+    QPushButton* m_reload = nullptr;
+    QPushButton* m_edit = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_save = nullptr;
+    ActivityIndicator* m_saving = nullptr;
+    QList<ProfileField> m_fields;
+    QLabel* m_accountEmail = nullptr;
+    QVBoxLayout* m_workplaceRows = nullptr;
+    QLabel* m_success = nullptr;
+    QLabel* m_error = nullptr;
+};

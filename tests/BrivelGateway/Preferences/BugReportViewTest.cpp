@@ -1,0 +1,155 @@
+#include "BrivelGateway/Preferences/BugReportView.h"
+
+#include "BrivelAPI/api/BugReportAPI/BrvBugReportAPI.h"
+#include "BrivelGateway/App/GatewayBugReportWindowController.h"
+#include "BrivelGateway/Settings/Settings.h"
+#include "KorUtils/PropertyWrappers/UserDefaults.h"
+#include "tests/support/CloudTestEnvironment.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/TestHome.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+
+// The form in the "Report a Bug" window, with a file chooser the test answers.
+class BugReportViewTest : public ::testing::Test {
+protected:
+    TestHome home;
+    UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
+    Settings settings{defaults};
+    QStringList chosenFiles;
+    int closes = 0;
+    GatewayBugReportWindowController controller{[this](std::function<void()> onClose) -> std::unique_ptr<QWidget> {
+        auto model = std::make_unique<GatewayBugReportViewModel>(std::make_shared<BrvBugReportAPI>(), settings);
+        return std::make_unique<BugReportView>(
+            std::move(model),
+            [this, onClose] {
+                ++closes;
+                onClose();
+            },
+            [this](QWidget&) { return chosenFiles; });
+    }};
+    BugReportView* form = nullptr;
+
+    void SetUp() override
+    {
+        controller.show();
+        ASSERT_TRUE(controller.window());
+        form = controller.window()->findChild<BugReportView*>();
+        ASSERT_TRUE(form);
+    }
+    void TearDown() override { CloudTestEnvironment::server().setDefaultReply(ScriptedReply::json(200, "{}")); }
+
+    template <typename T>
+    T* control(const QString& text) const
+    {
+        for (T* found : form->findChildren<T*>()) {
+            if (found->text() == text)
+                return found;
+        }
+        return nullptr;
+    }
+    bool shows(const QString& text) const
+    {
+        for (QLabel* label : form->findChildren<QLabel*>()) {
+            if (label->text() == text && label->isVisibleTo(form))
+                return true;   // rows replaced a moment ago may still be around, hidden
+        }
+        return false;
+    }
+    QString writeFile(const QString& name)
+    {
+        QFile file(home.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        return file.fileName();
+    }
+    QMessageBox* shownAlert() const
+    {
+        QMessageBox* alert = nullptr;
+        eventually([&] {
+            alert = form->findChild<QMessageBox*>();
+            return alert && alert->isVisible();
+        });
+        return alert;
+    }
+};
+
+} // namespace
+
+TEST_F(BugReportViewTest, AnImportIssueAsksForFilesBeforeItCanBeSubmitted)
+{
+    EXPECT_EQ(controller.window()->windowTitle(), QStringLiteral("Report a Bug"));
+    auto* submit = control<QPushButton>(QStringLiteral("Submit"));
+    ASSERT_TRUE(submit);
+    EXPECT_FALSE(submit->isEnabled()) << "no description yet";
+    EXPECT_FALSE(shows(QStringLiteral("No files attached.")));
+    form->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("It broke"));
+    EXPECT_TRUE(submit->isEnabled());
+
+    control<QCheckBox>(QStringLiteral("Happened during import"))->click();
+    EXPECT_TRUE(shows(QStringLiteral("No files attached.")));
+    EXPECT_FALSE(submit->isEnabled());
+
+    chosenFiles = {writeFile(QStringLiteral("<b>study.dcm"))};
+    control<QPushButton>(QStringLiteral("Attach Files…"))->click();
+    EXPECT_TRUE(shows(QStringLiteral("<b>study.dcm"))) << "a file's name is plain text";
+    EXPECT_TRUE(submit->isEnabled());
+
+    control<QPushButton>(QStringLiteral("Remove"))->click();
+    EXPECT_TRUE(shows(QStringLiteral("No files attached.")));
+    EXPECT_FALSE(submit->isEnabled());
+}
+
+TEST_F(BugReportViewTest, WhileSendingTheRowShowsProgressAndCloseWaits)
+{
+    ScriptedReply stalled = ScriptedReply::json(200, "{}");
+    stalled.fault = ScriptedReply::Fault::stall;
+    CloudTestEnvironment::server().setDefaultReply(stalled);
+    form->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("It broke"));
+    control<QPushButton>(QStringLiteral("Submit"))->click();
+    EXPECT_FALSE(control<QPushButton>(QStringLiteral("Close"))->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(QStringLiteral("Submit"))->isEnabled());
+    EXPECT_TRUE(eventually([this] { return form->model().progressText() != GatewayBugReportViewModel::sendingText; }))
+        << "the upload reports its share";
+    EXPECT_TRUE(shows(form->model().progressText()));
+    form->model().cancelSending();
+    QMessageBox* alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), QStringLiteral("Failed to Send"));
+    alert->buttons().first()->click();
+    EXPECT_FALSE(form->model().errorMessage());
+    EXPECT_EQ(closes, 0) << "the form stays with what was entered";
+    EXPECT_EQ(form->model().descriptionText(), QStringLiteral("It broke"));
+}
+
+TEST_F(BugReportViewTest, OkOnTheSentAlertClosesTheWindowAndTheNextOneStartsEmpty)
+{
+    form->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("It broke"));
+    control<QCheckBox>(QStringLiteral("Issue is reproducible"))->click();
+    control<QPushButton>(QStringLiteral("Submit"))->click();
+    QMessageBox* alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), QStringLiteral("Bug Report Sent"));
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("Report has been sent successfully."));
+    alert->buttons().first()->click();
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(controller.window()->isVisible());
+
+    controller.show();
+    form = controller.window()->findChild<BugReportView*>();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->model().descriptionText().isEmpty());
+    EXPECT_FALSE(control<QCheckBox>(QStringLiteral("Issue is reproducible"))->isChecked());
+}

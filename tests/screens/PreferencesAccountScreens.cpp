@@ -1,0 +1,104 @@
+// The account pane of the preferences signed out and signed in, the password sheet after a refused
+// entry, and the bug report form while a report is sent. Each draws with a sign-in model of its own,
+// so no other screen sees what happened here.
+#include "tests/screens/ScreenFixture.h"
+#include "tests/screens/ScreenRegistry.h"
+
+#include "BrivelAPI/api/BugReportAPI/BrvBugReportAPI.h"
+#include "BrivelGateway/App/BrivelAuthViewModel.h"
+#include "BrivelGateway/Preferences/AccountSettingsPane.h"
+#include "BrivelGateway/Preferences/BugReportView.h"
+#include "BrivelGateway/Preferences/GatewayChangePasswordSheet.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/Eventually.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct ShownPane {
+    explicit ShownPane(GatewayApplication& application) : auth(application.settings(), application.notifications()) {}
+
+    BrivelAuthViewModel auth;
+    std::unique_ptr<AccountSettingsPane> pane;
+};
+
+ShownScreen showPane(ScreenFixture& fixture, const std::optional<QString>& workplace)
+{
+    fixture.signIn(workplace);
+    if (workplace) {
+        fixture.replies().insert("/cloud/api/user/42", ScriptedReply::json(200, QStringLiteral(
+            R"({"id": 42, "createdDate": "c", "updatedDate": "u", "emailVerified": true, "features": [],
+            "role": {"id": 1, "name": "r"}, "status": "Active", "showNotifyPatientsFromDownload": false,
+            "isImportEnabled": true, "isBrivelEnabled": true, "title": "Dr.", "firstName": "Jane",
+            "lastName": "Moreau", "profession": "Radiologist", "email": "jane@northside.example",
+            "workplace": "%1", "workplaces": [{"name": "%1", "isDefault": true}, {"name": "Riverside Imaging",
+            "isDefault": false}]})").arg(*workplace).toUtf8()));
+    }
+    auto shown = std::make_shared<ShownPane>(fixture.application());
+    awaitTask(shown->auth.refresh(true));
+    shown->pane = std::make_unique<AccountSettingsPane>(shown->auth, [](const QUrl&) {});
+    shown->pane->resize(650, 640);
+    shown->pane->show();
+    if (workplace) {
+        eventually([&pane = *shown->pane] { return pane.model().account().hasUser(); });
+        fixture.signIn(std::nullopt);   // the pane keeps what it loaded; the screens after start signed out
+    }
+    return {shown, shown->pane.get()};
+}
+
+ShownScreen showPasswordError(ScreenFixture&)
+{
+    auto sheet = std::make_shared<GatewayChangePasswordSheet>(std::function<void()>());
+    sheet->resize(GatewayChangePasswordSheet::idealContentSize);
+    sheet->show();
+    sheet->model().setCurrentPassword(QStringLiteral("current"));
+    sheet->model().setNewPassword(QStringLiteral("new-password"));
+    sheet->model().setConfirmPassword(QStringLiteral("new-pasword"));
+    sheet->model().validate();
+    return {sheet, sheet.get()};
+}
+
+ShownScreen showBugReportSending(ScreenFixture& fixture)
+{
+    ScriptedReply slow = ScriptedReply::json(200, "{}");
+    slow.delay = 3s;   // answered after the picture is taken
+    fixture.replies().insert("/cloud/api/bugReport", slow);
+    auto model = std::make_unique<GatewayBugReportViewModel>(std::make_shared<BrvBugReportAPI>(),
+                                                             fixture.application().settings());
+    model->setReproducible(true);
+    model->setDescriptionText(QStringLiteral("The listener stopped after the third study.\n1. Send three studies"));
+    auto form = std::make_shared<BugReportView>(std::move(model), [] {}, [](QWidget&) { return QStringList(); });
+    form->resize(760, 620);
+    form->show();
+    for (QPushButton* button : form->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Submit"))
+            button->click();
+    }
+    return {form, form.get()};
+}
+
+const ScreenRegistration preferencesAccountScreens{{
+    {QStringLiteral("preferences-account"), QStringLiteral("signed-out"), QSize(650, 640),
+     {QStringLiteral("Account"), QStringLiteral("Signed out"), QStringLiteral("Sign In"),
+      QStringLiteral("Open Brivel MD")},
+     [](ScreenFixture& fixture) {
+         return showPane(fixture, std::nullopt);
+     }},
+    {QStringLiteral("preferences-account"), QStringLiteral("signed-in"), QSize(650, 640),
+     {QStringLiteral("Signed in as Northside Clinic"), QStringLiteral("Change Password…"),
+      QStringLiteral("Edit Profile"), QStringLiteral("Personal Information")},
+     [](ScreenFixture& fixture) {
+         return showPane(fixture, QStringLiteral("Northside Clinic"));
+     }},
+    {QStringLiteral("password"), QStringLiteral("error"), GatewayChangePasswordSheet::idealContentSize,
+     {QStringLiteral("Change Password"), QStringLiteral("New passwords do not match.")}, showPasswordError},
+    {QStringLiteral("bug-report"), QStringLiteral("sending"), QSize(760, 620),
+     {QStringLiteral("Feedback"), QStringLiteral("Issue is reproducible"), QStringLiteral("Sending...")},
+     showBugReportSending},
+}};
+
+} // namespace
