@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BrivelGateway/App/BrivelMDStoreLink.h"
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
+#include "BrivelGateway/App/BrivelMDStoreLink.h"
 #include "BrivelGateway/Preferences/GatewayAccountSettingsViewModel.h"
 
 #include <QCoro/QCoroTask>
