@@ -310,6 +310,11 @@ void GatewaySetupWizardView::restartAccountStepTaskIfKeyChanged()
     refreshTermsForAccountStep();
 }
 
+GatewayBrivelCloudTermsView* GatewaySetupWizardView::termsSheet() const
+{
+    return m_termsSheet;
+}
+
 void GatewaySetupWizardView::termsChanged()
 {
     setCheckingTerms(m_terms->isLoading());

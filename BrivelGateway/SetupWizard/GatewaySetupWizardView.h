@@ -82,7 +82,7 @@ public:
     QCoro::Task<> refreshTermsForAccountStep();
     GatewayBrivelCloudTermsCoordinator& termsCoordinator() const { return *m_terms; }
     // The terms sheet while it is, or was last, presented; none before.
-    GatewayBrivelCloudTermsView* termsSheet() const { return m_termsSheet; }
+    GatewayBrivelCloudTermsView* termsSheet() const;
     void exportSummaryPDF();
 
     // The cloud's terms on the account step: while they are checked the connected card says so and
