@@ -6,6 +6,8 @@
 #include "BrivelGateway/App/LocalListenerAddress.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
+#include "BrivelGateway/Preferences/GatewayBrivelCloudTermsCoordinator.h"
+#include "BrivelGateway/Preferences/GatewayBrivelCloudTermsView.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupAccountPage.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupListenerPage.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupStepRail.h"
@@ -86,6 +88,8 @@ GatewaySetupWizardView::GatewaySetupWizardView(std::unique_ptr<GatewaySetupWizar
         m_options.chooseSaveLocation = &GatewaySetupWizardView::chooseSummaryLocation;
     if (!m_options.now)
         m_options.now = [] { return QDateTime::currentDateTimeUtc(); };
+    m_terms = m_options.makeTermsCoordinator ? m_options.makeTermsCoordinator()
+                                             : std::make_unique<GatewayBrivelCloudTermsCoordinator>();
     setPalette(darkPanelPalette());
 
     auto* outer = new QVBoxLayout(this);
@@ -102,14 +106,19 @@ GatewaySetupWizardView::GatewaySetupWizardView(std::unique_ptr<GatewaySetupWizar
 
     connect(m_model.get(), &GatewaySetupWizardViewModel::changed, this, &GatewaySetupWizardView::refresh);
     connect(&m_auth, &BrivelAuthViewModel::changed, this, &GatewaySetupWizardView::refresh);
+    connect(m_terms.get(), &GatewayBrivelCloudTermsCoordinator::changed, this, &GatewaySetupWizardView::termsChanged);
     // Whatever page is open: the account step is where the terms are dealt with.
     notifications.addObserver(NotificationNames::brivelCloudTermsRequired, this, [this](const QVariantMap&) {
         m_model->setStep(GatewaySetupStep::brivelAccount);
+        refreshTermsForAccountStep();
     });
     refresh();
 }
 
-GatewaySetupWizardView::~GatewaySetupWizardView() = default;
+GatewaySetupWizardView::~GatewaySetupWizardView()
+{
+    delete m_termsSheet;   // it shows the coordinator, which goes before the child widgets do
+}
 
 std::optional<QString> GatewaySetupWizardView::chooseSummaryLocation(QWidget* parent, const QString& fileName)
 {
@@ -264,6 +273,60 @@ QCoro::Task<> GatewaySetupWizardView::termsDeclined()
     m_model->setAccountMessageIsError(true);
 }
 
+bool GatewaySetupWizardView::reportTermsCheckFailure()
+{
+    if (!m_terms->errorMessage())
+        return false;
+    m_model->setAccountMessage(m_terms->errorMessage());
+    m_model->setAccountMessageIsError(true);
+    return true;
+}
+
+QCoro::Task<> GatewaySetupWizardView::refreshTermsForAccountStep()
+{
+    if (m_model->step() != GatewaySetupStep::brivelAccount)
+        co_return;
+    if (!m_auth.state().signedIn) {
+        m_terms->reset();
+        co_return;
+    }
+    QPointer<GatewaySetupWizardView> self(this);
+    const quint64 run = m_accountTaskRun;
+    co_await m_terms->checkStatus();
+    if (!self || run != m_accountTaskRun)
+        co_return;   // restarted meanwhile: the later run speaks
+    reportTermsCheckFailure();
+}
+
+void GatewaySetupWizardView::restartAccountStepTaskIfKeyChanged()
+{
+    if (!m_hasAppeared)
+        return;
+    const QString key = taskIdentifier();
+    if (key == m_accountTaskKey)
+        return;
+    m_accountTaskKey = key;
+    ++m_accountTaskRun;
+    refreshTermsForAccountStep();
+}
+
+GatewayBrivelCloudTermsView* GatewaySetupWizardView::termsSheet() const
+{
+    return m_termsSheet;
+}
+
+void GatewaySetupWizardView::termsChanged()
+{
+    setCheckingTerms(m_terms->isLoading());
+    if (!m_terms->showTerms() || (m_termsSheet && m_termsSheet->isVisible()))
+        return;
+    if (!m_termsSheet) {
+        m_termsSheet = new GatewayBrivelCloudTermsView(
+            *m_terms, [this] { termsAccepted(); }, [this] { termsDeclined(); }, this);
+    }
+    m_termsSheet->open();
+}
+
 qreal GatewaySetupWizardView::pageOpacity() const
 {
     return m_pageFade->isEnabled() ? m_pageFade->opacity() : 1.0;
@@ -310,15 +373,28 @@ void GatewaySetupWizardView::refresh()
     m_primary->setText(onSummary ? QStringLiteral("Finish Setup") : QStringLiteral("Continue"));
     const bool waitsForTerms = step == GatewaySetupStep::brivelAccount && isCheckingTerms();
     m_primary->setEnabled(!applying && !waitsForTerms && (onSummary ? m_model->canFinish() : m_model->canContinue()));
+    restartAccountStepTaskIfKeyChanged();
 }
 
 QCoro::Task<> GatewaySetupWizardView::performPrimaryAction()
 {
+    QPointer<GatewaySetupWizardView> self(this);
+    if (m_model->step() == GatewaySetupStep::brivelAccount && m_auth.state().signedIn) {
+        // A check already running decides; moving on before it ends would skip terms it may find.
+        if (m_terms->isLoading())
+            co_return;
+        co_await m_terms->checkStatus();
+        if (!self || reportTermsCheckFailure())
+            co_return;
+        // The user may have gone back or signed out meanwhile: only this step moves on.
+        if (!m_terms->showTerms() && m_model->step() == GatewaySetupStep::brivelAccount && m_auth.state().signedIn)
+            m_model->continueFromCurrentStep();
+        co_return;
+    }
     if (m_model->step() != GatewaySetupStep::summary) {
         m_model->continueFromCurrentStep();
         co_return;
     }
-    QPointer<GatewaySetupWizardView> self(this);
     const bool applied = co_await m_model->apply();
     if (self && applied && m_options.onCompleted)
         m_options.onCompleted();
@@ -371,4 +447,5 @@ void GatewaySetupWizardView::showEvent(QShowEvent* event)
     m_hasAppeared = true;
     m_model->setListenerAddress(localListenerEndpointText(m_model->parsedPort()));
     m_rail->setPulseActive(true);
+    restartAccountStepTaskIfKeyChanged();
 }

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -15,6 +16,8 @@
 #include <optional>
 
 class BrivelAuthViewModel;
+class GatewayBrivelCloudTermsCoordinator;
+class GatewayBrivelCloudTermsView;
 class GatewaySetupAccountPage;
 class GatewaySetupListenerPage;
 class GatewaySetupStepRail;
@@ -29,13 +32,15 @@ class QVariantAnimation;
 // The whole content of the setup window: the step rail, the page header, the current page in a
 // scrolling area, the model's message line and the footer with Back, Close and the primary action.
 // The setup data and its rules are the model's; the view adds the order of actions behind the primary
-// button, the move to the account step when the cloud asks for its terms, and the summary export.
-// Lives on the GUI thread.
+// button, the cloud's terms on the account step (checked there when the user is signed in, on entering
+// the step, on signing in, on "Continue" and when the cloud asks for them; a required acceptance brings
+// up the terms sheet) and the summary export. Lives on the GUI thread.
 class GatewaySetupWizardView : public QWidget {
     Q_OBJECT
 public:
     // Asks where to save the summary, offering the file name; none when the user cancels.
     using SaveLocationChooser = std::function<std::optional<QString>(QWidget* parent, const QString& fileName)>;
+    using TermsCoordinatorFactory = std::function<std::unique_ptr<GatewayBrivelCloudTermsCoordinator>()>;
 
     struct Options {
         QUrl brivelMDAppStoreURL;
@@ -46,6 +51,8 @@ public:
         GatewaySetupLocalFilesPage::FolderChooser chooseFolder = {};
         SaveLocationChooser chooseSaveLocation = {};
         std::function<QDateTime()> now = {};
+        // None: a coordinator over the cloud's terms endpoints for this gateway.
+        TermsCoordinatorFactory makeTermsCoordinator = {};
         GatewaySetupWizardAnimations animations = {};
     };
 
@@ -65,8 +72,17 @@ public:
     GatewaySetupWizardViewModel& viewModel() const { return *m_model; }
     QString taskIdentifier() const;
 
-    // The footer's primary action: "Continue", or "Finish Setup" on the summary.
+    // The footer's primary action: "Continue", or "Finish Setup" on the summary. On the account step a
+    // signed-in user moves on only once the cloud's terms ask for nothing.
     QCoro::Task<> performPrimaryAction();
+    // The terms check of the account step: none elsewhere, a reset when signed out, else the cloud's
+    // status, a failure of which becomes the account message. Started when the view appears, whenever
+    // taskIdentifier() changes (a restart makes the earlier run's outcome moot) and when the cloud asks
+    // for the terms.
+    QCoro::Task<> refreshTermsForAccountStep();
+    GatewayBrivelCloudTermsCoordinator& termsCoordinator() const { return *m_terms; }
+    // The terms sheet while it is, or was last, presented; none before.
+    GatewayBrivelCloudTermsView* termsSheet() const;
     void exportSummaryPDF();
 
     // The cloud's terms on the account step: while they are checked the connected card says so and
@@ -103,11 +119,19 @@ private:
     QWidget* welcomePage();
     void refresh();
     void fadeInPage();
+    void restartAccountStepTaskIfKeyChanged();
+    void termsChanged();
+    // Copies a failed terms check's text into the account message; true when there was one.
+    bool reportTermsCheckFailure();
 
     std::unique_ptr<GatewaySetupWizardViewModel> m_model;
     BrivelAuthViewModel& m_auth;
     Options m_options;
     bool m_hasAppeared = false;
+    std::unique_ptr<GatewayBrivelCloudTermsCoordinator> m_terms;
+    QPointer<GatewayBrivelCloudTermsView> m_termsSheet;
+    QString m_accountTaskKey;      // the taskIdentifier() the account-step task last ran for
+    quint64 m_accountTaskRun = 0;  // moved on by every start of that task
     bool m_isExportingSummaryPDF = false;
     QString m_exportMessage;
     bool m_exportMessageIsError = false;

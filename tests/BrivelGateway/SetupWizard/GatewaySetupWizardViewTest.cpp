@@ -2,7 +2,10 @@
 #include "BrivelGateway/App/BrivelMDStoreLink.h"
 
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
+#include "BrivelAPI/api/BrivelCloudTermsAPI/BrvBrivelCloudTermsAPI.h"
 #include "BrivelGateway/Events/NotificationNames.h"
+#include "BrivelGateway/Preferences/GatewayBrivelCloudTermsCoordinator.h"
+#include "BrivelGateway/Preferences/GatewayBrivelCloudTermsView.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupAccountPage.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupListenerPage.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupLocalFilesPage.h"
@@ -15,6 +18,7 @@
 #include "tests/BrivelGateway/App/StoreFixture.h"
 #include "tests/BrivelGateway/Receive/ListenerSettingsForTests.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Eventually.h"
 
 #include <QAnimationDriver>
 #include <QDesktopServices>
@@ -96,6 +100,42 @@ protected:
     int dismissals = 0;
     GatewaySetupWizardAnimations animations = GatewaySetupWizardAnimations::none();
     const QDateTime exportedAt = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+    inline static const QByteArray termsStatus = "/cloud/api/brivelCloud/terms/status";
+    inline static const QByteArray termsText = "/cloud/api/brivelCloud/terms";
+    inline static const QByteArray termsAccept = "/cloud/api/brivelCloud/terms/accept";
+    inline static const QByteArray termsDecline = "/cloud/api/brivelCloud/terms/decline";
+    inline static const GatewayBrivelCloudTermsCoordinator::Device termsDevice{
+        QStringLiteral("DEVICE-1"), QStringLiteral("host-1"), QStringLiteral("Debian 13"), QStringLiteral("2.3.4")};
+
+    // The cloud's answer on the terms: whether version "7" waits for acceptance, its text a line.
+    void scriptTerms(bool requiresAcceptance)
+    {
+        replies.insert(termsStatus, ScriptedReply::json(200, requiresAcceptance
+                                                                 ? R"({"requiresAcceptance":true,"requiredVersion":"7"})"
+                                                                 : R"({"requiresAcceptance":false,"requiredVersion":"7"})"));
+        replies.insert(termsText, ScriptedReply::json(200, R"({"version":"7","publishedAt":"2025-01-01T00:00:00Z",)"
+                                                           R"("text":"Short terms.","isActive":true})"));
+    }
+    void signIn()
+    {
+        signInAs(QStringLiteral("Clinic"));
+        awaitTask(auth.refresh(true));
+        ASSERT_TRUE(auth.state().signedIn);
+        firstRequest = server().requests().size();
+    }
+    // The terms requests this test made since signing in, in order.
+    QList<QByteArray> termsTargets() const
+    {
+        QList<QByteArray> found;
+        for (const QByteArray& target : targets())
+            if (target.startsWith("/cloud/api/brivelCloud/terms"))
+                found << target;
+        return found;
+    }
+    static bool sheetIsUp(const GatewaySetupWizardView& view)
+    {
+        return view.termsSheet() && view.termsSheet()->isVisible();
+    }
 
     void SetUp() override
     {
@@ -127,6 +167,12 @@ protected:
                     return saveAnswer;
                 },
             .now = [this] { return exportedAt; },
+            .makeTermsCoordinator =
+                [this] {
+                    return std::make_unique<GatewayBrivelCloudTermsCoordinator>(
+                        std::make_shared<BrvBrivelCloudTermsAPI>(), [] { return termsDevice; },
+                        [this] { return exportedAt; });
+                },
             .animations = animations,
         };
         auto view = std::make_unique<GatewaySetupWizardView>(std::move(model), auth, notifications, options);
@@ -238,6 +284,131 @@ TEST_F(GatewaySetupWizardViewTest, AccountStepShowsTheTermsCheckAndItsOutcome)
     EXPECT_FALSE(page.messageLine()->isHidden());
     EXPECT_EQ(view->taskIdentifier(), QStringLiteral("3-signed_out"));
     EXPECT_EQ(model.step(), Step::brivelAccount);
+}
+
+TEST_F(GatewaySetupWizardViewTest, ContinueOnTheAccountStepAsksTheCloudFirstWhenSignedIn)
+{
+    const struct {
+        const char* name;
+        bool signedIn;
+        std::optional<ScriptedReply> status;   // none: the terms are scripted as not required
+        bool required;
+        Step after;
+        QList<QByteArray> requests;
+        std::optional<QString> message;
+    } cases[] = {
+        {"signed out: no question asked", false, std::nullopt, false, Step::summary, {}, std::nullopt},
+        {"nothing to accept", true, std::nullopt, false, Step::summary, {termsStatus}, std::nullopt},
+        {"acceptance required: the sheet, no move", true, std::nullopt, true, Step::brivelAccount,
+         {termsStatus, termsText}, std::nullopt},
+        {"the server's refusal, in its words", true,
+         ScriptedReply::json(400, R"({"errorCode":3001,"message":"Terms service is down"})"), false, Step::brivelAccount,
+         {termsStatus}, QStringLiteral("Terms service is down")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scriptTerms(c.required);
+        if (c.status)
+            replies.insert(termsStatus, *c.status);
+        if (c.signedIn)
+            signIn();
+        auto view = makeView(true);
+        view->viewModel().setStep(Step::brivelAccount);
+        firstRequest = server().requests().size();
+        awaitTask(view->performPrimaryAction());
+        EXPECT_EQ(view->viewModel().step(), c.after);
+        EXPECT_EQ(termsTargets(), c.requests);
+        EXPECT_EQ(sheetIsUp(*view), c.required);
+        EXPECT_EQ(view->viewModel().accountMessage(), c.message);
+        EXPECT_EQ(view->viewModel().accountMessageIsError(), c.message.has_value());
+        EXPECT_FALSE(view->isCheckingTerms());
+        if (c.signedIn) {
+            replies.insert(logout, ScriptedReply::json(200, "{}"));
+            awaitTask(auth.signOut());
+        }
+    }
+}
+
+TEST_F(GatewaySetupWizardViewTest, SigningInOnTheAccountStepBringsUpTheTermsAndAnAcceptanceLetsContinueMoveOn)
+{
+    scriptTerms(true);
+    auto view = makeView(true);
+    view->show();
+    view->viewModel().setStep(Step::brivelAccount);
+    EXPECT_TRUE(termsTargets().isEmpty()) << "nobody signed in: nothing to ask";
+
+    signInAs(QStringLiteral("Clinic"));
+    awaitTask(auth.refresh(true));
+    ASSERT_EQ(view->taskIdentifier(), QStringLiteral("3-signed_in"));
+    // The check starts with the sign-in, and "Continue" waits for it.
+    EXPECT_TRUE(view->isCheckingTerms());
+    EXPECT_FALSE(view->accountPage()->termsCheckLine()->isHidden());
+    EXPECT_FALSE(view->primaryButton()->isEnabled());
+    ASSERT_TRUE(eventually([&] { return sheetIsUp(*view); }));
+    EXPECT_FALSE(view->isCheckingTerms());
+    EXPECT_TRUE(view->primaryButton()->isEnabled());
+    EXPECT_EQ(view->viewModel().step(), Step::brivelAccount);
+
+    replies.insert(termsAccept,
+                   ScriptedReply::json(200, R"({"success":true,"acceptedVersion":"7","acceptedAt":"2026-03-04T05:06:07Z"})"));
+    awaitTask(view->termsSheet()->model().accept());
+    EXPECT_TRUE(eventually([&] { return !sheetIsUp(*view); }));
+    EXPECT_EQ(view->viewModel().accountMessage(), GatewaySetupWizardView::termsAcceptedMessage);
+    EXPECT_FALSE(view->viewModel().accountMessageIsError());
+    EXPECT_EQ(view->viewModel().step(), Step::brivelAccount) << "moving on is Continue's";
+
+    scriptTerms(false);
+    const qsizetype before = termsTargets().size();
+    awaitTask(view->performPrimaryAction());
+    EXPECT_EQ(termsTargets().mid(before), QList<QByteArray>{termsStatus}) << "Continue asks again";
+    EXPECT_EQ(view->viewModel().step(), Step::summary);
+}
+
+TEST_F(GatewaySetupWizardViewTest, DecliningInTheSheetSignsOutAndForgetsTheTerms)
+{
+    scriptTerms(true);
+    signIn();
+    auto view = makeView(true);
+    view->viewModel().setStep(Step::brivelAccount);
+    view->show();   // appearing on the account step, signed in: the check runs
+    ASSERT_TRUE(eventually([&] { return sheetIsUp(*view); }));
+    EXPECT_EQ(termsTargets(), (QList<QByteArray>{termsStatus, termsText}));
+
+    replies.insert(termsDecline, ScriptedReply::json(200, R"({"success":true,"action":"Decline"})"));
+    replies.insert(logout, ScriptedReply::json(200, "{}"));
+    awaitTask(view->termsSheet()->model().decline());
+    ASSERT_TRUE(eventually([&] { return !auth.state().signedIn && view->viewModel().accountMessage().has_value(); }));
+    EXPECT_FALSE(sheetIsUp(*view));
+    EXPECT_TRUE(view->accountPage()->showsForm());
+    EXPECT_EQ(view->viewModel().accountMessage(), GatewaySetupWizardView::termsDeclinedMessage);
+    EXPECT_TRUE(view->viewModel().accountMessageIsError());
+    EXPECT_EQ(view->viewModel().step(), Step::brivelAccount);
+    // Signed out, the terms asked of the earlier account are gone.
+    EXPECT_FALSE(view->termsCoordinator().showTerms());
+    EXPECT_TRUE(view->termsCoordinator().termsText().isEmpty());
+    EXPECT_TRUE(view->termsCoordinator().termsVersion().isEmpty());
+}
+
+TEST_F(GatewaySetupWizardViewTest, TheCloudAskingForTheTermsChecksThemOnTheAccountStep)
+{
+    scriptTerms(true);
+    signIn();
+    auto view = makeView(true);   // never shown: only the request itself starts the check
+    view->viewModel().setStep(Step::listener);
+    notifications.post(NotificationNames::brivelCloudTermsRequired);
+    EXPECT_EQ(view->viewModel().step(), Step::brivelAccount);
+    ASSERT_TRUE(eventually([&] { return sheetIsUp(*view); }));
+    EXPECT_EQ(termsTargets(), (QList<QByteArray>{termsStatus, termsText}));
+
+    // A failed check there becomes the account message (terms the gateway cannot read).
+    view->termsSheet()->hide();
+    view->termsCoordinator().reset();
+    replies.insert(termsText, ScriptedReply::json(200, R"({"version": 7})"));
+    notifications.post(NotificationNames::brivelCloudTermsRequired);
+    ASSERT_TRUE(eventually([&] { return view->viewModel().accountMessage().has_value(); }));
+    EXPECT_EQ(view->viewModel().accountMessage(), GatewayBrivelCloudTermsCoordinator::checkFailedMessage);
+    EXPECT_TRUE(view->viewModel().accountMessageIsError());
+    EXPECT_FALSE(sheetIsUp(*view));
 }
 
 // Receives the addresses the desktop would open.
