@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int sidebarIconSize = 16;
+constexpr int sidebarRowHeight = 28;
 constexpr int toolbarPadding = 8;
 
 } // namespace
@@ -79,6 +80,7 @@ QWidget* BrivelGatewaySettingsView::buildSidebar()
             GatewaySymbols::icon(GatewaySettingsItems::systemImage(item), GatewayColors::blue(), sidebarIconSize),
             GatewaySettingsItems::title(item), m_sidebar);
         row->setData(Qt::UserRole, GatewaySettingsItems::rawValue(item));
+        row->setSizeHint(QSize(0, sidebarRowHeight));
     }
     connect(m_sidebar, &QListWidget::itemSelectionChanged, this, [this] {
         const QList<QListWidgetItem*> selected = m_sidebar->selectedItems();
