@@ -15,6 +15,7 @@
 #include "BrivelGateway/GatewayError.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardView.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardViewModel.h"
+#include "BrivelGateway/Preferences/BrivelGatewaySettingsView.h"
 #include "BrivelGateway/Preferences/BugReportView.h"
 #include "BrivelAPI/api/BugReportAPI/BrvBugReportAPI.h"
 #include "KorDCMCore/DicomToolkitLog.h"
@@ -102,6 +103,11 @@ int main(int argc, char* argv[])
                                             .isBlockingPresentation = context.isBlockingPresentation,
                                             .onCompleted = context.onCompleted,
                                             .onDismissRequested = context.onDismissRequested});
+    };
+    options.preferencesContent = [&gateway]() -> std::unique_ptr<QWidget> {
+        GatewayApplication& application = *gateway;
+        return std::make_unique<BrivelGatewaySettingsView>(BrivelGatewaySettingsView::Services{
+            application.authViewModel(), application.store(), application.settings(), application.notifications()});
     };
     options.bugReportContent = [](std::function<void()> onClose) -> std::unique_ptr<QWidget> {
         auto model = std::make_unique<GatewayBugReportViewModel>(std::make_shared<BrvBugReportAPI>());

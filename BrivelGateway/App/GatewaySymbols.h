@@ -51,6 +51,9 @@ inline const QString network = QStringLiteral("network");
 inline const QString xmarkOctagonFill = QStringLiteral("xmark.octagon.fill");
 inline const QString clockFill = QStringLiteral("clock.fill");
 inline const QString squareAndArrowUp = QStringLiteral("square.and.arrow.up");
+// The preferences sidebar's.
+inline const QString personCropCircle = QStringLiteral("person.crop.circle");
+inline const QString antennaRadiowavesLeftAndRight = QStringLiteral("antenna.radiowaves.left.and.right");
 
 // The bundled picture of a symbol; empty for a name that has none.
 QString resourcePath(const QString& name);

@@ -84,6 +84,9 @@ AccountSettingsPane::AccountSettingsPane(BrivelAuthViewModel& auth, UrlOpener op
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(24, 24, 24, 52);
     column->setSpacing(18);
+    // Never squeezed below what its rows need, also while a block that just appeared is laid out:
+    // the pane scrolls instead of cutting rows off.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
     column->addWidget(textLabel(AccountSettingsPaneViewModel::title, 24, body, false, QFont::DemiBold));
     m_subtitle = textLabel(QString(), 13, body, true);
     column->addWidget(m_subtitle);

@@ -1,10 +1,13 @@
-// The terms sheet over formatted terms, the listener pane after a refused save, and the cloud transfer
-// pane with every row shown. Each builds its own models; the listener pane stores nothing, and the
+// The terms sheet over formatted terms, the listener pane after a refused save, the cloud transfer
+// pane with every row shown, and the whole preferences window as it opens. Each builds its own models; the listener pane stores nothing, and the
 // parallel transfer key is put back as it was once the transfer pane has read it.
 #include "tests/screens/ScreenFixture.h"
 #include "tests/screens/ScreenRegistry.h"
 
 #include "BrivelAPI/api/BrivelCloudTermsAPI/BrvBrivelCloudTermsAPI.h"
+#include "BrivelGateway/App/BrivelAuthViewModel.h"
+#include "BrivelGateway/App/PreferencesWindowController.h"
+#include "BrivelGateway/Preferences/BrivelGatewaySettingsView.h"
 #include "BrivelGateway/Preferences/BrivelCloudSettingsPane.h"
 #include "BrivelGateway/Preferences/GatewayBrivelCloudTermsCoordinator.h"
 #include "BrivelGateway/Preferences/GatewayBrivelCloudTermsView.h"
@@ -84,7 +87,31 @@ ShownScreen showTransfer(ScreenFixture& fixture)
     return {pane, pane.get()};
 }
 
+// The window as it opens, over a sign-in model of its own with nobody signed in.
+struct ShownWindow {
+    explicit ShownWindow(GatewayApplication& application) : auth(application.settings(), application.notifications()) {}
+
+    BrivelAuthViewModel auth;
+    std::unique_ptr<BrivelGatewaySettingsView> view;
+};
+
+ShownScreen showWindow(ScreenFixture& fixture)
+{
+    fixture.signIn(std::nullopt);
+    GatewayApplication& application = fixture.application();
+    auto shown = std::make_shared<ShownWindow>(application);
+    shown->view = std::make_unique<BrivelGatewaySettingsView>(BrivelGatewaySettingsView::Services{
+        shown->auth, application.store(), application.settings(), application.notifications()});
+    shown->view->resize(PreferencesWindowController::contentSize);
+    shown->view->show();
+    return {shown, shown->view.get()};
+}
+
 const ScreenRegistration preferencesScreens{{
+    {QStringLiteral("preferences-window"), QStringLiteral("account"), PreferencesWindowController::contentSize,
+     {QStringLiteral("Account"), BrivelGatewaySettingsView::setupWizardTitle, QStringLiteral("Signed out"),
+      QStringLiteral("Sign In")},
+     showWindow},
     {QStringLiteral("terms"), QStringLiteral("formatted"),
      QSize(GatewayBrivelCloudTermsView::minimumWidth, GatewayBrivelCloudTermsView::minimumHeight),
      {QStringLiteral("Brivel Cloud Terms & Conditions"),
