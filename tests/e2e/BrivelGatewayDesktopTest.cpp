@@ -1,18 +1,20 @@
 // The gateway's own executable as a user runs it, on a desktop of this test's own (Xvfb, openbox,
 // trayer): the setup wizard of a first start; then, set up, its tray icon and popover, studies from
 // storescu received and recorded, and a second start that brings the running gateway's dashboard
-// forward. Its cloud is a loopback test server named in the bundle information beside the program.
+// forward, and the preferences window opened from the dashboard's menu. Its cloud is a loopback test server named in the bundle information beside the program.
 // The listener listens on every interface, so the test runs in a network namespace of its own.
 #include "tests/e2e/DesktopGatewayFixture.h"
 
 #include "tests/support/Eventually.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QSet>
 
 namespace {
 
 constexpr QSize popoverSize{340, 500};
+constexpr QSize preferencesSize{860, 640};
 
 class BrivelGatewayDesktopTest : public DesktopGatewayFixture {};
 
@@ -70,6 +72,38 @@ TEST_F(BrivelGatewayDesktopTest, SetUpGatewayLivesInTheTrayReceivesAndShowsItsDa
 
     EXPECT_EQ(gateway->terminate(timeout), clean) << gateway->output().toStdString();
     EXPECT_EQ(recordedImages(), studySize);
+}
+
+TEST_F(BrivelGatewayDesktopTest, TheDashboardsMenuOpensThePreferencesOnTheAccountPane)
+{
+    completeSetup(freePort());
+    const std::unique_ptr<DesktopProcess> gateway = desktop.start(program);
+    ASSERT_TRUE(desktop.waitForTrayIcon(timeout)) << gateway->output().toStdString();
+    const std::unique_ptr<DesktopProcess> secondStart = desktop.start(program);
+    EXPECT_EQ(secondStart->waitForExit(timeout), clean) << secondStart->output().toStdString();
+    const std::optional<Window> dashboard = desktop.waitForVisibleWindow(dashboardTitle, timeout);
+    ASSERT_TRUE(dashboard) << gateway->output().toStdString();
+    ASSERT_TRUE(isActive(*dashboard));
+
+    desktop.pressKeys(QStringLiteral("ctrl+comma"));
+    const std::optional<Window> preferences = desktop.waitForVisibleWindow(QStringLiteral("Preferences"), timeout);
+    ASSERT_TRUE(preferences) << gateway->output().toStdString();
+    EXPECT_EQ(preferences->geometry.size(), preferencesSize);
+    EXPECT_TRUE(isActive(*preferences)) << "the preferences window was not brought forward";
+
+    // Asked again while it is open, the same window comes forward: there is never a second one.
+    const QRegion uncovered = QRegion(dashboard->geometry) - preferences->geometry;
+    ASSERT_FALSE(uncovered.isEmpty()) << "the preferences window hides the whole dashboard";
+    desktop.click(uncovered.begin()->center());
+    ASSERT_TRUE(isActive(*dashboard));
+    desktop.pressKeys(QStringLiteral("ctrl+comma"));
+    EXPECT_TRUE(isActive(*preferences));
+    EXPECT_EQ(desktop.visibleWindows(QStringLiteral("Preferences")).size(), 1);
+
+    const QString screens = QStringLiteral(SCREENS_FOLDER);
+    QDir().mkpath(screens);
+    desktop.screenshot(screens + QStringLiteral("/preferences-desktop.png"));
+    EXPECT_EQ(gateway->terminate(timeout), clean) << gateway->output().toStdString();
 }
 
 } // namespace

@@ -321,6 +321,11 @@ void DesktopSession::click(QPoint point) const
                                         QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
+void DesktopSession::pressKeys(const QString& keys) const
+{
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+}
+
 void DesktopSession::screenshot(const QString& path) const
 {
     runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});

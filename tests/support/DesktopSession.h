@@ -81,6 +81,8 @@ public:
     // A left click, with the pointer moved there first.
     void click(QPoint point) const;
     void click(const Window& window) const { click(window.geometry.center()); }
+    // Keys as xdotool names them ("ctrl+comma"), sent to the window that has the focus.
+    void pressKeys(const QString& keys) const;
 
     // The whole screen as a PNG file.
     void screenshot(const QString& path) const;
