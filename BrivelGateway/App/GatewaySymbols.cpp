@@ -50,7 +50,10 @@ QString resourcePath(const QString& name)
                                     network,
                                     xmarkOctagonFill,
                                     clockFill,
-                                    squareAndArrowUp};
+                                    squareAndArrowUp,
+                                    personCropCircle,
+                                    antennaRadiowavesLeftAndRight,
+                                    arrowDownCircleFill};
     for (const QString& symbol : known) {
         if (symbol == name)
             return QStringLiteral(":/symbols/") + name + QStringLiteral(".svg");

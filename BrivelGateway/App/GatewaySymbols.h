@@ -54,6 +54,8 @@ inline const QString squareAndArrowUp = QStringLiteral("square.and.arrow.up");
 // The preferences sidebar's.
 inline const QString personCropCircle = QStringLiteral("person.crop.circle");
 inline const QString antennaRadiowavesLeftAndRight = QStringLiteral("antenna.radiowaves.left.and.right");
+// The terms sheet's scroll hint.
+inline const QString arrowDownCircleFill = QStringLiteral("arrow.down.circle.fill");
 
 // The bundled picture of a symbol; empty for a name that has none.
 QString resourcePath(const QString& name);

@@ -254,13 +254,16 @@ QWidget* AccountSettingsPane::buildProfile()
         row->setSpacing(18);
         row->addWidget(textLabel(label, 13, profile, true));
         auto* edit = new QLineEdit(profile);
-        edit->setPlaceholderText(label);
         edit->setFrame(false);
         edit->setAlignment(Qt::AlignRight);
+        // Read-only, a value is drawn in the secondary style.
+        QPalette colours = edit->palette();
+        colours.setColor(QPalette::Disabled, QPalette::Text, colours.color(QPalette::Active, QPalette::PlaceholderText));
+        edit->setPalette(colours);
         row->addWidget(edit, 1);
         rows->addLayout(row);
         connect(edit, &QLineEdit::textEdited, &account, write);
-        m_fields.append({edit, read});
+        m_fields.append({edit, read, label});
     };
 
     auto* personal = new QVBoxLayout;
@@ -353,6 +356,9 @@ void AccountSettingsPane::refresh()
         if (field.edit->text() != text)
             field.edit->setText(text);
         field.edit->setEnabled(editable);
+        // The label stands in for an empty value only while it can be typed: read-only, in the same grey as
+        // the values, it would read as one.
+        field.edit->setPlaceholderText(editable ? field.label : QString());
     }
     m_accountEmail->setText(account.email().trimmed().isEmpty() ? QStringLiteral("—") : account.email());
     refreshWorkplaces();

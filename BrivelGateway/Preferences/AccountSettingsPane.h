@@ -33,6 +33,7 @@ private:
     struct ProfileField {
         QLineEdit* edit = nullptr;
         const QString& (GatewayAccountSettingsViewModel::*read)() const = nullptr;
+        QString label;   // also the placeholder while the field can be edited
     };
 
     QWidget* buildSignedOut();

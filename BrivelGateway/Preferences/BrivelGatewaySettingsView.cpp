@@ -76,9 +76,15 @@ QWidget* BrivelGatewaySettingsView::buildSidebar()
     m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
     m_sidebar->setIconSize(QSize(sidebarIconSize, sidebarIconSize));
     for (GatewaySettingsItem item : GatewaySettingsItems::all()) {
-        auto* row = new QListWidgetItem(
-            GatewaySymbols::icon(GatewaySettingsItems::systemImage(item), GatewayColors::blue(), sidebarIconSize),
-            GatewaySettingsItems::title(item), m_sidebar);
+        const QString symbol = GatewaySettingsItems::systemImage(item);
+        QIcon icon = GatewaySymbols::icon(symbol, GatewayColors::blue(), sidebarIconSize);
+        // On the selection's blue a blue symbol would vanish: the selected row draws it in the row's text colour.
+        for (const qreal ratio : {1.0, 2.0}) {
+            icon.addPixmap(GatewaySymbols::pixmap(symbol, m_sidebar->palette().color(QPalette::HighlightedText),
+                                                  sidebarIconSize, ratio),
+                           QIcon::Selected);
+        }
+        auto* row = new QListWidgetItem(icon, GatewaySettingsItems::title(item), m_sidebar);
         row->setData(Qt::UserRole, GatewaySettingsItems::rawValue(item));
         row->setSizeHint(QSize(0, sidebarRowHeight));
     }

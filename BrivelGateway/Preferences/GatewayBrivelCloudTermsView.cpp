@@ -21,7 +21,6 @@
 
 namespace {
 
-const QString scrollHintSymbol = QStringLiteral("arrow.down.circle.fill");
 constexpr int textInset = 12;
 
 QLabel* secondaryLabel(const QString& text, int pointSize, QWidget* parent)
@@ -93,7 +92,7 @@ GatewayBrivelCloudTermsView::GatewayBrivelCloudTermsView(GatewayBrivelCloudTerms
     hintRow->setContentsMargins(0, 0, 0, 0);
     hintRow->setSpacing(6);
     auto* hintSymbol = new QLabel(m_hint);
-    hintSymbol->setPixmap(GatewaySymbols::pixmap(scrollHintSymbol, palette().color(QPalette::PlaceholderText), 12));
+    hintSymbol->setPixmap(GatewaySymbols::pixmap(GatewaySymbols::arrowDownCircleFill, palette().color(QPalette::PlaceholderText), 12));
     hintRow->addWidget(hintSymbol);
     hintRow->addWidget(secondaryLabel(GatewayBrivelCloudTermsViewModel::scrollHint, 10, m_hint), 1);
     column->addWidget(m_hint);

@@ -51,6 +51,9 @@ const QString everySymbol[] = {
     GatewaySymbols::xmarkOctagonFill,
     GatewaySymbols::clockFill,
     GatewaySymbols::squareAndArrowUp,
+    GatewaySymbols::personCropCircle,
+    GatewaySymbols::antennaRadiowavesLeftAndRight,
+    GatewaySymbols::arrowDownCircleFill,
 };
 
 const QColor tint(20, 120, 220);
