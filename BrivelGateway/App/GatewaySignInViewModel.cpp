@@ -2,6 +2,7 @@
 
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
 #include "BrivelGateway/App/GatewayPrompts.h"
+#include "BrivelGateway/App/GatewaySignInCredentials.h"
 
 #include <QPointer>
 
@@ -32,7 +33,7 @@ void GatewaySignInViewModel::setPassword(const QString& password)
 
 bool GatewaySignInViewModel::canSignIn() const
 {
-    return !m_email.trimmed().isEmpty() && !m_password.isEmpty() && !m_auth.isChecking();
+    return GatewaySignInCredentials::canSubmit(m_auth, m_email, m_password);
 }
 
 bool GatewaySignInViewModel::isChecking() const
@@ -57,11 +58,11 @@ void GatewaySignInViewModel::appeared()
 
 QCoro::Task<> GatewaySignInViewModel::submitSignIn()
 {
-    const QString email = m_email.trimmed();
-    if (email.isEmpty() || m_password.isEmpty())
+    const auto credentials = GatewaySignInCredentials::fromFields(m_email, m_password);
+    if (!credentials)
         co_return;
     QPointer<GatewaySignInViewModel> self(this);
-    const bool signedIn = co_await m_auth.signIn(email, m_password);
+    const bool signedIn = co_await m_auth.signIn(credentials->email, credentials->password);
     if (!self || !signedIn)
         co_return;   // a failure is in the shared model's error, which the sheet shows
     m_successMessage = successMessage(m_auth.signedInLabel());

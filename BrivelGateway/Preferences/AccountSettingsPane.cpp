@@ -3,6 +3,7 @@
 #include "BrivelGateway/App/ActivityIndicator.h"
 #include "BrivelGateway/App/GatewayColors.h"
 #include "BrivelGateway/App/GatewayFonts.h"
+#include "BrivelGateway/Preferences/GatewayBrivelCloudTermsView.h"
 #include "BrivelGateway/Preferences/GatewayChangePasswordSheet.h"
 
 #include <QDesktopServices>
@@ -67,10 +68,13 @@ QWidget* section(const QString& title, QLayout* content, QWidget* parent)
 
 } // namespace
 
-AccountSettingsPane::AccountSettingsPane(BrivelAuthViewModel& auth, UrlOpener openUrl, QWidget* parent)
-    : QWidget(parent), m_model(auth), m_openUrl(openUrl ? std::move(openUrl) : [](const QUrl& url) {
-          QDesktopServices::openUrl(url);
-      })
+AccountSettingsPane::AccountSettingsPane(BrivelAuthViewModel& auth, NotificationCenter& notifications,
+                                         UrlOpener openUrl,
+                                         const GatewayBrivelCloudTermsCoordinator::Factory& makeTermsCoordinator,
+                                         QWidget* parent)
+    : QWidget(parent),
+      m_model(auth, notifications, makeTermsCoordinator),
+      m_openUrl(openUrl ? std::move(openUrl) : [](const QUrl& url) { QDesktopServices::openUrl(url); })
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -96,14 +100,28 @@ AccountSettingsPane::AccountSettingsPane(BrivelAuthViewModel& auth, UrlOpener op
     column->addWidget(m_signedOut);
     column->addWidget(m_signedIn);
     m_success = messageLine(GatewayColors::green(), body, false);
+    m_termsError = messageLine(GatewayColors::red(), body, true);
     m_error = messageLine(GatewayColors::red(), body, true);
     column->addWidget(m_success);
+    column->addWidget(m_termsError);
     column->addWidget(m_error);
     column->addStretch();
     scroll->setWidget(body);
 
     connect(&m_model, &AccountSettingsPaneViewModel::changed, this, &AccountSettingsPane::refresh);
+    connect(&m_model.termsCoordinator(), &GatewayBrivelCloudTermsCoordinator::changed, this,
+            &AccountSettingsPane::termsChanged);
     refresh();
+}
+
+AccountSettingsPane::~AccountSettingsPane()
+{
+    delete m_termsSheet;   // it shows the model's coordinator, which goes before the child widgets do
+}
+
+GatewayBrivelCloudTermsView* AccountSettingsPane::termsSheet() const
+{
+    return m_termsSheet;
 }
 
 QWidget* AccountSettingsPane::buildSignedOut()
@@ -318,6 +336,13 @@ void AccountSettingsPane::openPasswordSheet()
     sheet->open();
 }
 
+void AccountSettingsPane::termsChanged()
+{
+    GatewayBrivelCloudTermsView::present(
+        m_termsSheet, m_model.termsCoordinator(), this, [this] { m_model.termsAccepted(); },
+        [this] { QCoro::Task<> signingOut = m_model.termsDeclined(); });   // goes on when dropped here
+}
+
 void AccountSettingsPane::refresh()
 {
     const BrivelAuthViewModel& auth = m_model.auth();
@@ -365,6 +390,9 @@ void AccountSettingsPane::refresh()
 
     m_success->setText(account.successMessage().value_or(QString()));
     m_success->setVisible(account.successMessage().has_value());
+    const QString termsError = m_model.brivelCloudTermsErrorText();
+    m_termsError->setText(termsError);
+    m_termsError->setVisible(!termsError.isEmpty());
     m_error->setText(account.errorMessage().value_or(QString()));
     m_error->setVisible(account.errorMessage().has_value());
 }

@@ -3,18 +3,22 @@
 #include "BrivelGateway/Preferences/AccountSettingsPaneViewModel.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 class ActivityIndicator;
+class GatewayBrivelCloudTermsView;
+class NotificationCenter;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
 // The "Account" pane of the preferences: sign-in while signed out; the session, the password change
-// and the profile while signed in; the pane's success and error lines below. Binds to an
+// and the profile while signed in; the pane's success, terms and error lines below; the terms sheet
+// over the window while the pane's coordinator asks for the terms. Binds to an
 // AccountSettingsPaneViewModel that it owns.
 class AccountSettingsPane : public QWidget {
     Q_OBJECT
@@ -22,9 +26,14 @@ public:
     // Opens the store page; a test answers it.
     using UrlOpener = std::function<void(const QUrl&)>;
 
-    explicit AccountSettingsPane(BrivelAuthViewModel& auth, UrlOpener openUrl = {}, QWidget* parent = nullptr);
+    AccountSettingsPane(BrivelAuthViewModel& auth, NotificationCenter& notifications, UrlOpener openUrl = {},
+                        const GatewayBrivelCloudTermsCoordinator::Factory& makeTermsCoordinator = {},
+                        QWidget* parent = nullptr);
+    ~AccountSettingsPane() override;
 
     AccountSettingsPaneViewModel& model() { return m_model; }
+    // The terms sheet while it is, or was last, presented; none before.
+    GatewayBrivelCloudTermsView* termsSheet() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -42,6 +51,7 @@ private:
     void refresh();
     void refreshWorkplaces();
     void openPasswordSheet();
+    void termsChanged();
 
     AccountSettingsPaneViewModel m_model;
     UrlOpener m_openUrl;
@@ -66,5 +76,7 @@ private:
     QLabel* m_accountEmail = nullptr;
     QVBoxLayout* m_workplaceRows = nullptr;
     QLabel* m_success = nullptr;
+    QLabel* m_termsError = nullptr;
     QLabel* m_error = nullptr;
+    QPointer<GatewayBrivelCloudTermsView> m_termsSheet;
 };

@@ -1,9 +1,19 @@
 #include "BrivelGateway/Preferences/AccountSettingsPaneViewModel.h"
 
+#include "BrivelGateway/App/GatewaySignInCredentials.h"
+#include "BrivelGateway/Events/NotificationCenter.h"
+#include "BrivelGateway/Events/NotificationNames.h"
+#include "KorUtils/Concurrency/OnGuiThread.h"
+
 #include <QPointer>
 
-AccountSettingsPaneViewModel::AccountSettingsPaneViewModel(BrivelAuthViewModel& auth, QObject* parent)
-    : QObject(parent), m_auth(auth), m_account(auth)
+AccountSettingsPaneViewModel::AccountSettingsPaneViewModel(
+    BrivelAuthViewModel& auth, NotificationCenter& notifications,
+    const GatewayBrivelCloudTermsCoordinator::Factory& makeTermsCoordinator, QObject* parent)
+    : QObject(parent),
+      m_auth(auth),
+      m_account(auth),
+      m_terms(GatewayBrivelCloudTermsCoordinator::make(makeTermsCoordinator))
 {
     connect(&m_auth, &BrivelAuthViewModel::changed, this, [this] {
         // Only a new state (a new display name included) loads or clears the profile.
@@ -13,6 +23,12 @@ AccountSettingsPaneViewModel::AccountSettingsPaneViewModel(BrivelAuthViewModel& 
         emit changed();
     });
     connect(&m_account, &GatewayAccountSettingsViewModel::changed, this, &AccountSettingsPaneViewModel::changed);
+    const QPointer<AccountSettingsPaneViewModel> self(this);
+    notifications.addObserver(NotificationNames::brivelCloudTermsRequired, this, [self](const QVariantMap&) {
+        onGuiThread(self, [](AccountSettingsPaneViewModel& pane) {
+            QCoro::Task<> checking = pane.checkTerms();   // goes on when dropped here
+        });
+    });
 }
 
 void AccountSettingsPaneViewModel::setSignInEmail(const QString& text)
@@ -35,7 +51,7 @@ void AccountSettingsPaneViewModel::setSignInPassword(const QString& text)
 
 bool AccountSettingsPaneViewModel::canSignIn() const
 {
-    return !m_signInEmail.trimmed().isEmpty() && !m_signInPassword.isEmpty() && !m_auth.isChecking();
+    return GatewaySignInCredentials::canSubmit(m_auth, m_signInEmail, m_signInPassword);
 }
 
 QString AccountSettingsPaneViewModel::subtitle() const
@@ -57,21 +73,44 @@ QCoro::Task<> AccountSettingsPaneViewModel::stateChanged()
 {
     m_shownState = m_auth.state();
     m_hasShownState = true;
+    const quint64 run = ++m_stateRun;
     if (!m_shownState.signedIn) {
         m_account.clear();
+        forgetTerms();
         co_return;
     }
+    if (m_keepsDeclinedNotice) {   // signed in again: the refusal is behind the user
+        m_keepsDeclinedNotice = false;
+        setBrivelCloudTermsError(std::nullopt);
+    }
+    QPointer self(this);
     co_await m_account.load(false);
+    if (!self || run != m_stateRun)
+        co_return;   // the state changed meanwhile: the later run speaks
+    co_await checkTerms();
+}
+
+QCoro::Task<> AccountSettingsPaneViewModel::checkTerms()
+{
+    if (!m_auth.isSignedIn()) {
+        forgetTerms();
+        co_return;
+    }
+    QPointer self(this);
+    co_await m_terms->checkStatus();
+    if (!self || !m_auth.isSignedIn())
+        co_return;   // signed out meanwhile: the reset has spoken
+    setBrivelCloudTermsError(m_terms->errorMessage());
 }
 
 QCoro::Task<> AccountSettingsPaneViewModel::signIn()
 {
-    const QString email = m_signInEmail.trimmed();
-    if (email.isEmpty() || m_signInPassword.isEmpty())
+    const auto credentials = GatewaySignInCredentials::fromFields(m_signInEmail, m_signInPassword);
+    if (!credentials)
         co_return;
     m_auth.clearLastAuthError();
     QPointer self(this);
-    const bool signedIn = co_await m_auth.signIn(email, m_signInPassword);
+    const bool signedIn = co_await m_auth.signIn(credentials->email, credentials->password);
     if (!self || !signedIn)
         co_return;
     m_signInPassword.clear();
@@ -93,4 +132,34 @@ void AccountSettingsPaneViewModel::passwordChanged()
 {
     m_account.setErrorMessage(std::nullopt);
     m_account.setSuccessMessage(passwordUpdatedMessage);
+}
+
+void AccountSettingsPaneViewModel::termsAccepted()
+{
+    setBrivelCloudTermsError(std::nullopt);
+}
+
+QCoro::Task<> AccountSettingsPaneViewModel::termsDeclined()
+{
+    m_keepsDeclinedNotice = true;   // before the sign-out, whose reset would clear the line
+    QPointer self(this);
+    co_await m_auth.signOut();
+    if (!self)
+        co_return;
+    setBrivelCloudTermsError(GatewayBrivelCloudTermsCoordinator::declinedNotice);
+}
+
+void AccountSettingsPaneViewModel::setBrivelCloudTermsError(const std::optional<QString>& text)
+{
+    if (m_brivelCloudTermsError == text)
+        return;
+    m_brivelCloudTermsError = text;
+    emit changed();
+}
+
+void AccountSettingsPaneViewModel::forgetTerms()
+{
+    m_terms->reset();
+    if (!m_keepsDeclinedNotice)
+        setBrivelCloudTermsError(std::nullopt);
 }

@@ -3,15 +3,24 @@
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
 #include "BrivelGateway/App/BrivelMDStoreLink.h"
 #include "BrivelGateway/Preferences/GatewayAccountSettingsViewModel.h"
+#include "BrivelGateway/Preferences/GatewayBrivelCloudTermsCoordinator.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+#include <optional>
+
+class NotificationCenter;
+
 // The account pane of the preferences: the sign-in fields of a signed-out user, the session line and
-// the profile of a signed-in one, and the moments the profile loads or clears as the sign-in state
-// changes. Lives on the GUI thread, as long as the pane is shown.
+// the profile of a signed-in one, the moments the profile loads or clears as the sign-in state
+// changes, and the cloud's terms: checked by a coordinator of the pane's own when the pane comes on
+// screen signed in, when the sign-in state changes and when the cloud asks for them, their failure or
+// the notice after a refusal in the pane's terms line. Lives on the GUI thread, as long as the pane is
+// shown.
 class AccountSettingsPaneViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString signInEmail READ signInEmail WRITE setSignInEmail NOTIFY changed)
@@ -19,6 +28,7 @@ class AccountSettingsPaneViewModel : public QObject {
     Q_PROPERTY(bool canSignIn READ canSignIn NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     Q_PROPERTY(QString sessionLine READ sessionLine NOTIFY changed)
+    Q_PROPERTY(QString brivelCloudTermsError READ brivelCloudTermsErrorText NOTIFY changed)   // empty: no line
 
 public:
     inline static const QString title = QStringLiteral("Account");
@@ -30,10 +40,14 @@ public:
     // The sibling viewer's page, where an account is made.
     static QUrl brivelMDAppStoreURL() { return BrivelMDStoreLink::url(); }
 
-    explicit AccountSettingsPaneViewModel(BrivelAuthViewModel& auth, QObject* parent = nullptr);
+    // Without a factory, the terms are checked over the cloud's terms endpoints for this gateway.
+    AccountSettingsPaneViewModel(BrivelAuthViewModel& auth, NotificationCenter& notifications,
+                                 const GatewayBrivelCloudTermsCoordinator::Factory& makeTermsCoordinator = {},
+                                 QObject* parent = nullptr);
 
     BrivelAuthViewModel& auth() { return m_auth; }
     GatewayAccountSettingsViewModel& account() { return m_account; }
+    GatewayBrivelCloudTermsCoordinator& termsCoordinator() { return *m_terms; }
 
     const QString& signInEmail() const { return m_signInEmail; }
     // An edit of either field clears the last sign-in failure.
@@ -45,10 +59,17 @@ public:
     QString subtitle() const;
     // "Signed in as <name>", "Signed in with an active session." or, signed out, empty.
     QString sessionLine() const;
+    // The terms line: the failure of the last terms check, or the notice after a refusal.
+    const std::optional<QString>& brivelCloudTermsError() const { return m_brivelCloudTermsError; }
+    QString brivelCloudTermsErrorText() const { return m_brivelCloudTermsError.value_or(QString()); }
 
-    // The pane came on screen or the sign-in state changed: a signed-out pane clears the profile,
-    // a signed-in one loads it unless a load runs.
+    // The pane came on screen or the sign-in state changed: a signed-out pane clears the profile and
+    // the terms, a signed-in one loads the profile unless a load runs and then checks the terms. A
+    // later change makes an earlier run's terms check moot.
     QCoro::Task<> stateChanged();
+    // Signed in: asks the cloud whether its terms wait for acceptance (the sheet shows them if so) and
+    // puts a failure in the terms line. Signed out: forgets the terms.
+    QCoro::Task<> checkTerms();
     // Signs in with the e-mail trimmed and the password as typed; a success empties the password.
     QCoro::Task<> signIn();
     QCoro::Task<> signOut();
@@ -56,15 +77,27 @@ public:
     void passwordChangeStarted();
     // The sheet confirmed a change.
     void passwordChanged();
+    // The terms sheet's outcomes: an acceptance clears the terms line; a refusal signs out and says
+    // so in the terms line, which the sign-out's own reset leaves in place. The next sign-in clears it.
+    void termsAccepted();
+    QCoro::Task<> termsDeclined();
 
 signals:
     void changed();
 
 private:
+    void setBrivelCloudTermsError(const std::optional<QString>& text);
+    // Signed out: nothing of the terms is left, but the notice of a refusal stays.
+    void forgetTerms();
+
     BrivelAuthViewModel& m_auth;
     GatewayAccountSettingsViewModel m_account;
+    std::unique_ptr<GatewayBrivelCloudTermsCoordinator> m_terms;
     QString m_signInEmail;
     QString m_signInPassword;
+    std::optional<QString> m_brivelCloudTermsError;
+    bool m_keepsDeclinedNotice = false;   // from a refusal until the next sign-in
     BrivelAuthViewModel::AuthState m_shownState;
     bool m_hasShownState = false;
+    quint64 m_stateRun = 0;   // moved on by every run of stateChanged()
 };

@@ -139,7 +139,7 @@ QWidget* BrivelGatewaySettingsView::makePane(GatewaySettingsItem item)
     QWidget* detail = m_noSelection->parentWidget();
     switch (item) {
     case GatewaySettingsItem::account:
-        return new AccountSettingsPane(m_services.auth, {}, detail);
+        return new AccountSettingsPane(m_services.auth, m_services.notifications, {}, {}, detail);
     case GatewaySettingsItem::listener:
         return new ListenerSettingsPane(
             m_services.store, m_services.settings, m_services.notifications,

@@ -164,3 +164,8 @@ GatewayBrivelCloudTermsCoordinator::Device GatewayBrivelCloudTermsCoordinator::t
     return device(settings.deviceId(), QSysInfo::machineHostName(), QSysInfo::prettyProductName(),
                   BundleInfo::main().string(QStringLiteral("CFBundleShortVersionString")));
 }
+
+std::unique_ptr<GatewayBrivelCloudTermsCoordinator> GatewayBrivelCloudTermsCoordinator::make(const Factory& factory)
+{
+    return factory ? factory() : std::make_unique<GatewayBrivelCloudTermsCoordinator>();
+}

@@ -37,6 +37,9 @@ public:
         QStringLiteral("Could not determine the Terms & Conditions version. Please reload and try again.");
     inline static const QString updatedReasonMessage =
         QStringLiteral("The Terms & Conditions were updated. Please accept the updated version to continue.");
+    // What the screen that signed the user out after a refusal tells them.
+    inline static const QString declinedNotice =
+        QStringLiteral("Brivel Cloud Terms & Conditions were declined. You have been signed out.");
 
     // What an acceptance says about this gateway.
     struct Device {
@@ -48,6 +51,8 @@ public:
     };
     using DeviceSource = std::function<Device()>;
     using Clock = std::function<QDateTime()>;
+    // How a screen that owns a coordinator gets it; a test gives its own device and clock.
+    using Factory = std::function<std::unique_ptr<GatewayBrivelCloudTermsCoordinator>()>;
 
     // Over the cloud's terms endpoints, for this gateway (the application object's settings) and the
     // system clock.
@@ -82,6 +87,9 @@ public:
     static Device device(QString deviceUID, const QString& hostName, QString osVersion,
                          const std::optional<QString>& shortVersion);
     static Device thisDevice(Settings& settings);
+    // The factory's coordinator or, without one, a coordinator over the cloud's terms endpoints for
+    // this gateway.
+    static std::unique_ptr<GatewayBrivelCloudTermsCoordinator> make(const Factory& factory);
 
 signals:
     void changed();

@@ -142,6 +142,18 @@ void GatewayBrivelCloudTermsView::openLink(const QUrl& url)
         QDesktopServices::openUrl(url);
 }
 
+void GatewayBrivelCloudTermsView::present(QPointer<GatewayBrivelCloudTermsView>& sheet,
+                                          GatewayBrivelCloudTermsCoordinator& coordinator, QWidget* presenter,
+                                          const std::function<void()>& onAccepted,
+                                          const std::function<void()>& onDeclined)
+{
+    if (!coordinator.showTerms() || (sheet && sheet->isVisible()))
+        return;
+    if (!sheet)
+        sheet = new GatewayBrivelCloudTermsView(coordinator, onAccepted, onDeclined, presenter);
+    sheet->open();
+}
+
 void GatewayBrivelCloudTermsView::reject()
 {
 }

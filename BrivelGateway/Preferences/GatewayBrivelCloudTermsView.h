@@ -3,6 +3,7 @@
 #include "BrivelGateway/Preferences/GatewayBrivelCloudTermsViewModel.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 
@@ -29,6 +30,13 @@ public:
     GatewayBrivelCloudTermsViewModel& model() { return m_model; }
     // Opens the link the way a click on it does: only an active one, in the system's handler.
     static void openLink(const QUrl& url);
+    // How a presenter shows its coordinator's terms, called on each of the coordinator's changes: while
+    // the terms are to be shown, the sheet is open over the presenter's window (made on first need,
+    // kept in `sheet` and owned by the presenter, which deletes it before the coordinator goes). The
+    // sheet closes itself when they no longer are.
+    static void present(QPointer<GatewayBrivelCloudTermsView>& sheet, GatewayBrivelCloudTermsCoordinator& coordinator,
+                        QWidget* presenter, const std::function<void()>& onAccepted,
+                        const std::function<void()>& onDeclined);
 
 public slots:
     // Escape and the close button do nothing: the choice is Accept or Decline.

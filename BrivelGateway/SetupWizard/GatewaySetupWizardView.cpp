@@ -88,8 +88,7 @@ GatewaySetupWizardView::GatewaySetupWizardView(std::unique_ptr<GatewaySetupWizar
         m_options.chooseSaveLocation = &GatewaySetupWizardView::chooseSummaryLocation;
     if (!m_options.now)
         m_options.now = [] { return QDateTime::currentDateTimeUtc(); };
-    m_terms = m_options.makeTermsCoordinator ? m_options.makeTermsCoordinator()
-                                             : std::make_unique<GatewayBrivelCloudTermsCoordinator>();
+    m_terms = GatewayBrivelCloudTermsCoordinator::make(m_options.makeTermsCoordinator);
     setPalette(darkPanelPalette());
 
     auto* outer = new QVBoxLayout(this);
@@ -318,13 +317,8 @@ GatewayBrivelCloudTermsView* GatewaySetupWizardView::termsSheet() const
 void GatewaySetupWizardView::termsChanged()
 {
     setCheckingTerms(m_terms->isLoading());
-    if (!m_terms->showTerms() || (m_termsSheet && m_termsSheet->isVisible()))
-        return;
-    if (!m_termsSheet) {
-        m_termsSheet = new GatewayBrivelCloudTermsView(
-            *m_terms, [this] { termsAccepted(); }, [this] { termsDeclined(); }, this);
-    }
-    m_termsSheet->open();
+    GatewayBrivelCloudTermsView::present(
+        m_termsSheet, *m_terms, this, [this] { termsAccepted(); }, [this] { termsDeclined(); });
 }
 
 qreal GatewaySetupWizardView::pageOpacity() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrivelGateway/Preferences/GatewayBrivelCloudTermsCoordinator.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupLocalFilesPage.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupStep.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardAnimations.h"
@@ -16,7 +17,6 @@
 #include <optional>
 
 class BrivelAuthViewModel;
-class GatewayBrivelCloudTermsCoordinator;
 class GatewayBrivelCloudTermsView;
 class GatewaySetupAccountPage;
 class GatewaySetupListenerPage;
@@ -40,7 +40,7 @@ class GatewaySetupWizardView : public QWidget {
 public:
     // Asks where to save the summary, offering the file name; none when the user cancels.
     using SaveLocationChooser = std::function<std::optional<QString>(QWidget* parent, const QString& fileName)>;
-    using TermsCoordinatorFactory = std::function<std::unique_ptr<GatewayBrivelCloudTermsCoordinator>()>;
+    using TermsCoordinatorFactory = GatewayBrivelCloudTermsCoordinator::Factory;
 
     struct Options {
         QUrl brivelMDAppStoreURL;
@@ -57,8 +57,7 @@ public:
     };
 
     inline static const QString termsAcceptedMessage = QStringLiteral("Brivel Cloud Terms & Conditions accepted.");
-    inline static const QString termsDeclinedMessage =
-        QStringLiteral("Brivel Cloud Terms & Conditions were declined. You have been signed out.");
+    inline static const QString termsDeclinedMessage = GatewayBrivelCloudTermsCoordinator::declinedNotice;
 
     GatewaySetupWizardView(std::unique_ptr<GatewaySetupWizardViewModel> model, BrivelAuthViewModel& auth,
                            NotificationCenter& notifications, Options options, QWidget* parent = nullptr);

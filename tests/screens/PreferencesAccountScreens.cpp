@@ -19,6 +19,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+const QByteArray termsStatus = "/cloud/api/brivelCloud/terms/status";
+
 struct ShownPane {
     explicit ShownPane(GatewayApplication& application) : auth(application.settings(), application.notifications()) {}
 
@@ -38,15 +40,20 @@ ShownScreen showPane(ScreenFixture& fixture, const std::optional<QString>& workp
             "workplace": "%1", "workplaces": [{"name": "%1", "isDefault": true}, {"name": "Riverside Imaging",
             "isDefault": false}]})").arg(*workplace).toUtf8()));
     }
+    fixture.replies().insert(termsStatus, ScriptedReply::json(200, R"({"requiresAcceptance": false})"));
     auto shown = std::make_shared<ShownPane>(fixture.application());
     awaitTask(shown->auth.refresh(true));
-    shown->pane = std::make_unique<AccountSettingsPane>(shown->auth, [](const QUrl&) {});
+    shown->pane = std::make_unique<AccountSettingsPane>(shown->auth, fixture.application().notifications(),
+                                                        [](const QUrl&) {});
     shown->pane->resize(650, 640);
     shown->pane->show();
     if (workplace) {
-        eventually([&pane = *shown->pane] { return pane.model().account().hasUser(); });
+        eventually([&pane = *shown->pane] {
+            return pane.model().account().hasUser() && !pane.model().termsCoordinator().isLoading();
+        });
         fixture.signIn(std::nullopt);   // the pane keeps what it loaded; the screens after start signed out
     }
+    fixture.replies().remove(termsStatus);
     return {shown, shown->pane.get()};
 }
 

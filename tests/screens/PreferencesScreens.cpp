@@ -1,12 +1,16 @@
 // The terms sheet over formatted terms, the listener pane after a refused save, the cloud transfer
-// pane with every row shown, and the whole preferences window as it opens. Each builds its own models; the listener pane stores nothing, and the
-// parallel transfer key is put back as it was once the transfer pane has read it.
+// pane with every row shown, the whole preferences window as it opens, the window whose account pane
+// asks for the terms with the sheet over it, and the account pane signed out after a refusal. Each
+// builds its own models; the listener pane stores nothing, the parallel transfer key is put back as it
+// was once the transfer pane has read it, and the account screens end signed out without their
+// scripted terms.
 #include "tests/screens/ScreenFixture.h"
 #include "tests/screens/ScreenRegistry.h"
 
 #include "BrivelAPI/api/BrivelCloudTermsAPI/BrvBrivelCloudTermsAPI.h"
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
 #include "BrivelGateway/App/PreferencesWindowController.h"
+#include "BrivelGateway/Preferences/AccountSettingsPane.h"
 #include "BrivelGateway/Preferences/BrivelGatewaySettingsView.h"
 #include "BrivelGateway/Preferences/BrivelCloudSettingsPane.h"
 #include "BrivelGateway/Preferences/GatewayBrivelCloudTermsCoordinator.h"
@@ -14,6 +18,7 @@
 #include "BrivelGateway/Preferences/ListenerSettingsPane.h"
 #include "BrivelGateway/Settings/Settings.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Eventually.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +27,8 @@ namespace {
 
 // The preferences window's detail area beside its sidebar.
 const QSize paneSize(660, 640);
+// The account pane as its own screens show it.
+const QSize accountPaneSize(650, 640);
 
 const QString formattedTerms = QStringLiteral(
     "**Brivel Cloud Terms & Conditions**, version 2025.3\n\n"
@@ -107,6 +114,103 @@ ShownScreen showWindow(ScreenFixture& fixture)
     return {shown, shown->view.get()};
 }
 
+// The cloud asks the signed-in user of the Northside Clinic to accept its short terms.
+const QList<QByteArray> accountTermsTargets{"/cloud/api/brivelCloud/terms/status", "/cloud/api/brivelCloud/terms",
+                                            "/cloud/api/brivelCloud/terms/decline",
+                                            "/cloud/api/authentication/logout"};
+
+void scriptAccountTerms(ScreenFixture& fixture)
+{
+    fixture.signIn(QStringLiteral("Northside Clinic"));
+    fixture.replies().insert(accountTermsTargets[0],
+                             ScriptedReply::json(200, R"({"requiresAcceptance": true, "requiredVersion": "2025.3",
+                                                          "reason": "T&Cs updated"})"));
+    const QJsonObject terms{{"version", "2025.3"}, {"publishedAt", "2025-03-01T00:00:00Z"},
+                            {"text", formattedTerms}, {"isActive", true}};
+    fixture.replies().insert(accountTermsTargets[1], ScriptedReply::json(200, QJsonDocument(terms).toJson()));
+    fixture.replies().insert(accountTermsTargets[2], ScriptedReply::json(200, R"({"success": true, "action": "Decline"})"));
+    fixture.replies().insert(accountTermsTargets[3], ScriptedReply::json(200, "{}"));
+}
+
+void forgetAccountTerms(ScreenFixture& fixture)
+{
+    fixture.signIn(std::nullopt);
+    for (const QByteArray& target : accountTermsTargets)
+        fixture.replies().remove(target);
+}
+
+GatewayBrivelCloudTermsView* shownTermsSheet(const AccountSettingsPane& pane)
+{
+    if (!eventually([&pane] { return pane.termsSheet() && pane.termsSheet()->isVisible(); }))
+        qFatal("The account pane did not ask for the terms");
+    return pane.termsSheet();
+}
+
+// The window signed in, its account pane asking for the terms: the sheet hangs from the window's top
+// edge, in the picture a child of the window drawn over it.
+ShownScreen showAccountTerms(ScreenFixture& fixture)
+{
+    scriptAccountTerms(fixture);
+    GatewayApplication& application = fixture.application();
+    auto shown = std::make_shared<ShownWindow>(application);
+    awaitTask(shown->auth.refresh(true));
+    shown->view = std::make_unique<BrivelGatewaySettingsView>(BrivelGatewaySettingsView::Services{
+        shown->auth, application.store(), application.settings(), application.notifications()});
+    shown->view->resize(PreferencesWindowController::contentSize);
+    shown->view->show();
+    GatewayBrivelCloudTermsView* sheet = shownTermsSheet(*qobject_cast<AccountSettingsPane*>(shown->view->pane()));
+    forgetAccountTerms(fixture);
+    // The window dimmed behind the sheet, and the sheet's edge, as the window system draws them.
+    QWidget& window = *shown->view;
+    const auto layer = [&window](const QRect& area, const QColor& color) {
+        auto* painted = new QWidget(&window);
+        painted->setGeometry(area);
+        QPalette palette = painted->palette();
+        palette.setColor(QPalette::Window, color);
+        painted->setPalette(palette);
+        painted->setAutoFillBackground(true);
+        painted->show();
+    };
+    const QRect sheetArea(QPoint((window.width() - GatewayBrivelCloudTermsView::minimumWidth) / 2, 0),
+                          QSize(GatewayBrivelCloudTermsView::minimumWidth, GatewayBrivelCloudTermsView::minimumHeight));
+    layer(window.rect(), QColor(0, 0, 0, 60));
+    layer(sheetArea.adjusted(-1, 0, 1, 1), QColor(0, 0, 0, 110));
+    sheet->hide();
+    sheet->setParent(&window, Qt::Widget);
+    sheet->setAutoFillBackground(true);
+    sheet->setGeometry(sheetArea);
+    sheet->show();
+    return {shown, &window};
+}
+
+struct ShownAccountPane {
+    explicit ShownAccountPane(GatewayApplication& application)
+        : auth(application.settings(), application.notifications())
+    {
+    }
+
+    BrivelAuthViewModel auth;
+    std::unique_ptr<AccountSettingsPane> pane;
+};
+
+// The account pane after the user declined the terms in its sheet: signed out, saying why.
+ShownScreen showAccountDeclined(ScreenFixture& fixture)
+{
+    scriptAccountTerms(fixture);
+    GatewayApplication& application = fixture.application();
+    auto shown = std::make_shared<ShownAccountPane>(application);
+    awaitTask(shown->auth.refresh(true));
+    shown->pane = std::make_unique<AccountSettingsPane>(shown->auth, application.notifications(), [](const QUrl&) {});
+    shown->pane->resize(accountPaneSize);
+    shown->pane->show();
+    awaitTask(shownTermsSheet(*shown->pane)->model().decline());
+    AccountSettingsPaneViewModel& model = shown->pane->model();
+    if (!eventually([&model] { return !model.auth().isSignedIn() && !model.brivelCloudTermsErrorText().isEmpty(); }))
+        qFatal("The declined terms did not sign out");
+    forgetAccountTerms(fixture);
+    return {shown, shown->pane.get()};
+}
+
 const ScreenRegistration preferencesScreens{{
     {QStringLiteral("preferences-window"), QStringLiteral("account"), PreferencesWindowController::contentSize,
      {QStringLiteral("Account"), BrivelGatewaySettingsView::setupWizardTitle, QStringLiteral("Signed out"),
@@ -120,6 +224,13 @@ const ScreenRegistration preferencesScreens{{
       QStringLiteral("Please scroll to the end of the Terms and Conditions to continue."), QStringLiteral("Decline"),
       QStringLiteral("Accept")},
      showTerms},
+    {QStringLiteral("preferences-account"), QStringLiteral("terms"), PreferencesWindowController::contentSize,
+     {QStringLiteral("Account"), QStringLiteral("Brivel Cloud Terms & Conditions"),
+      GatewayBrivelCloudTermsCoordinator::updatedReasonMessage, QStringLiteral("Decline"), QStringLiteral("Accept")},
+     showAccountTerms},
+    {QStringLiteral("preferences-account"), QStringLiteral("declined"), accountPaneSize,
+     {QStringLiteral("Signed out"), QStringLiteral("Sign In"), GatewayBrivelCloudTermsCoordinator::declinedNotice},
+     showAccountDeclined},
     {QStringLiteral("preferences-listener"), QStringLiteral("error"), paneSize,
      {QStringLiteral("Listener Settings"), QStringLiteral("Configure how Brivel Gateway receives local DICOM studies."),
       QStringLiteral("Status"), QStringLiteral("Enable Listener"), QStringLiteral("AE Title"), QStringLiteral("Port"),

@@ -4,6 +4,8 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/Eventually.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,7 +19,7 @@ protected:
     void SetUp() override
     {
         SignInFixture::SetUp();
-        pane = std::make_unique<AccountSettingsPaneViewModel>(auth);
+        pane = std::make_unique<AccountSettingsPaneViewModel>(auth, notifications);
     }
     void TearDown() override
     {
@@ -119,4 +121,29 @@ TEST_F(AccountSettingsPaneViewModelTest, APasswordChangeReplacesTheErrorWithItsS
     EXPECT_EQ(pane->account().successMessage(), AccountSettingsPaneViewModel::passwordUpdatedMessage);
     pane->passwordChangeStarted();
     EXPECT_FALSE(pane->account().successMessage());
+}
+
+TEST_F(AccountSettingsPaneViewModelTest, ANewDisplayNameLoadsTheAccountAndChecksTheTermsAgain)
+{
+    const QByteArray termsStatus = "/cloud/api/brivelCloud/terms/status";
+    replies.insert(termsStatus, ScriptedReply::json(200, R"({"requiresAcceptance":false,"requiredVersion":"7"})"));
+    const auto checks = [&] { return targets().count(termsStatus); };
+    GatewayBrivelCloudTermsCoordinator& terms = pane->termsCoordinator();
+
+    signInAs(QStringLiteral("Clinic"));
+    awaitTask(auth.refresh(true));
+    ASSERT_TRUE(eventually([&] { return checks() == 1 && !terms.isLoading(); }));
+    EXPECT_EQ(pane->account().workplace(), QStringLiteral("Clinic"));
+    EXPECT_FALSE(pane->brivelCloudTermsError());
+
+    // The session refreshed under another name: the same account, a new state.
+    signInAs(QStringLiteral("Riverside"));
+    awaitTask(auth.refresh(true));
+    ASSERT_TRUE(eventually([&] { return checks() == 2 && !terms.isLoading(); }));
+    EXPECT_EQ(pane->account().workplace(), QStringLiteral("Riverside"));
+
+    // The same state again checks nothing.
+    awaitTask(auth.refresh(true));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(checks(), 2);
 }
