@@ -50,6 +50,10 @@ struct BrvHttpRequest {
     // HTTP/1.1 reader, on a thread of its own, into one buffer of the reply's length (where no proxy
     // applies), instead of being gathered in pieces and copied.
     bool largeReply = false;
+    // Of a large reply: when it is multipart (a Content-Type with a boundary), the reader finds its
+    // parts as its bytes arrive (BrvHttpResponse::multipartLayout), so that they are known when its
+    // last byte is, without another pass over it.
+    bool multipartReply = false;
 
     // The value of a header, its name compared without case.
     std::optional<QString> header(const QString& name) const;

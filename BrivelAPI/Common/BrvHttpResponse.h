@@ -2,6 +2,7 @@
 
 #include "BrivelAPI/Common/BrvErrors.h"
 #include "BrivelAPI/Common/BrvHttpMethod.h"
+#include "BrivelAPI/Common/Internal/BrvMultipartScanner.h"
 
 #include <QByteArray>
 #include <QList>
@@ -19,6 +20,10 @@ struct BrvHttpResponse {
     QList<QPair<QByteArray, QByteArray>> headers;
     std::optional<QByteArray> body;            // present (maybe empty) whenever a reply arrived
     std::optional<BrvHttpClientError> error;
+    // Where the parts of a multipart body lie, when the request asked for them to be found as the
+    // body arrived (BrvHttpRequest::multipartReply) and the reply was read whole by the session's
+    // own reader; none otherwise.
+    std::optional<BrvMultipartScanner::Layout> multipartLayout;
 
     // The value of a reply header, its name compared without case.
     std::optional<QByteArray> header(const QByteArray& name) const;

@@ -171,12 +171,29 @@ void BrvHttp1Exchange::onReadyRead()
     const BrvHttp1ReplyParser::State state = m_parser.feedFrom(*m_socket);
     if (state == BrvHttp1ReplyParser::State::failed)
         return finish(QNetworkReply::ProtocolFailure, m_parser.failure());
-    if (!hadHead && m_parser.headComplete())
+    if (!hadHead && m_parser.headComplete()) {
         emit headReceived(m_parser.statusCode(), m_parser.reasonPhrase(), m_parser.headers());
+        startScanning();
+    }
     if (state == BrvHttp1ReplyParser::State::complete)
         return finish(QNetworkReply::NoError, {});
+    if (m_scanner)
+        m_scanner->scan(m_parser.body());
     if (m_parser.headComplete() && !m_receivedReportPending && m_parser.body().size() != m_receivedReported)
         reportReceived();
+}
+
+void BrvHttp1Exchange::startScanning()
+{
+    if (!m_request.multipartReply)
+        return;
+    for (const auto& [name, value] : m_parser.headers()) {
+        if (name.compare("Content-Type", Qt::CaseInsensitive) != 0)
+            continue;
+        if (const std::optional<QByteArray> boundary = BrvMultipartScanner::boundary(value))
+            m_scanner.emplace(*boundary);
+        return;
+    }
 }
 
 void BrvHttp1Exchange::acknowledgeReceived()
@@ -219,9 +236,13 @@ void BrvHttp1Exchange::finish(QNetworkReply::NetworkError error, const QString& 
     if (error == QNetworkReply::NoError && m_parser.headComplete() && m_parser.body().size() != m_receivedReported)
         reportReceived();
     m_finished = true;
+    std::optional<BrvMultipartScanner::Layout> layout;
+    if (error == QNetworkReply::NoError && m_scanner)
+        layout = m_scanner->finish(m_parser.body());
     // Moved out, so that the receiver holds the only reference to the body's buffer.
     emit finished(error, errorText,
-                  std::make_shared<QByteArray>(error == QNetworkReply::NoError ? m_parser.takeBody() : QByteArray()));
+                  std::make_shared<QByteArray>(error == QNetworkReply::NoError ? m_parser.takeBody() : QByteArray()),
+                  layout);
     m_socket->disconnect(this);
     m_socket->abort();
 }

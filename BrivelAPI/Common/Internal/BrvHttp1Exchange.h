@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrivelAPI/Common/Internal/BrvHttp1ReplyParser.h"
+#include "BrivelAPI/Common/Internal/BrvMultipartScanner.h"
 
 #include <QByteArray>
 #include <QList>
@@ -26,7 +27,9 @@ class QTcpSocket;
 // receiver hears of progress is never far behind what was read (a file changed after a report is
 // read changed). Of the reply's bytes it reports one count at a time: the next once the receiver
 // acknowledged the last, and the final count before finished, so that a fast reply never floods the
-// receiver's thread with reports. It reports through its signals; after finished it does nothing more.
+// receiver's thread with reports. Of a multipart reply, when asked, it finds the parts as the bytes
+// arrive (BrvMultipartScanner), while they are in this thread's cache. It reports through its
+// signals; after finished it does nothing more.
 class BrvHttp1Exchange : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +43,7 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;   // sent as they are, after Host
         std::optional<QSslConfiguration> tls;           // for https
         qint64 replyBodyLimit = BrvHttp1ReplyParser::maxBodySize;   // the largest reply body taken
+        bool multipartReply = false;   // find the parts of a multipart reply
     };
 
     // body: open for reading with a known size, or none; it becomes a child of this exchange.
@@ -59,8 +63,10 @@ signals:
                       const QList<QPair<QByteArray, QByteArray>>& headers);
     void downloadProgress(qint64 received);
     // body: the reply's body in a holder, so that the receiver can take the only reference to its
-    // buffer whenever this thread lets go of its copy of the holder.
-    void finished(QNetworkReply::NetworkError error, const QString& errorText, std::shared_ptr<QByteArray> body);
+    // buffer whenever this thread lets go of its copy of the holder. multipartLayout: where the parts
+    // of a multipart body lie, when they were asked for and the reply was read whole.
+    void finished(QNetworkReply::NetworkError error, const QString& errorText, std::shared_ptr<QByteArray> body,
+                  const std::optional<BrvMultipartScanner::Layout>& multipartLayout);
 
 private:
     QByteArray head() const;
@@ -70,6 +76,7 @@ private:
     void onReadyRead();
     void onSocketError();
     void reportReceived();
+    void startScanning();
     void finish(QNetworkReply::NetworkError error, const QString& errorText);
 
     Request m_request;
@@ -85,5 +92,6 @@ private:
     qint64 m_receivedReported = -1;   // reply body bytes last reported received
     bool m_receivedReportPending = false;
     BrvHttp1ReplyParser m_parser;
+    std::optional<BrvMultipartScanner> m_scanner;   // of a multipart reply, when asked for
     bool m_finished = false;
 };

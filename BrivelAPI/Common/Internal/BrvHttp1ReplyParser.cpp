@@ -5,11 +5,28 @@
 #include <algorithm>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArrayView crlf("\r\n");
 constexpr qsizetype maxChunkSizeLine = 1024;
 constexpr qint64 framingStep = 4096;
+// A body at least this large is held in huge pages where the system has them.
+constexpr qsizetype hugePagesFrom = 8 * 1024 * 1024;
+
+// Asks the system to back the bytes with huge pages when they are first written: a large body then
+// costs one page fault every 2 MB instead of every 4 KB, each of which also zeroes its page. A hint
+// only: nothing changes where the system has no huge pages.
+void preferHugePages(const char* bytes, qsizetype size)
+{
+    static const quintptr pageSize = static_cast<quintptr>(sysconf(_SC_PAGESIZE));
+    const quintptr start = reinterpret_cast<quintptr>(bytes) & ~(pageSize - 1);
+    const quintptr end = (reinterpret_cast<quintptr>(bytes) + static_cast<quintptr>(size) + pageSize - 1)
+        & ~(pageSize - 1);
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
 
 bool isToken(QByteArrayView name)
 {
@@ -301,6 +318,8 @@ void BrvHttp1ReplyParser::reserveBody(qint64 length)
 {
     try {
         m_body.reserve(static_cast<qsizetype>(length));
+        if (m_body.capacity() >= hugePagesFrom)
+            preferHugePages(m_body.constData(), m_body.capacity());
     } catch (const std::bad_alloc&) {
         fail(QStringLiteral("The reply is larger than the memory that can hold it."));
     }

@@ -10,8 +10,9 @@
 
 BrvStreamedReply::BrvStreamedReply(const QNetworkRequest& request, QByteArray verb,
                                    std::unique_ptr<QIODevice> firstBody, BodySource source, qint64 replyBodyLimit,
-                                   QObject* parent)
-    : QNetworkReply(parent), m_verb(std::move(verb)), m_source(std::move(source)), m_replyBodyLimit(replyBodyLimit)
+                                   bool multipartReply, QObject* parent)
+    : QNetworkReply(parent), m_verb(std::move(verb)), m_source(std::move(source)), m_replyBodyLimit(replyBodyLimit),
+      m_multipartReply(multipartReply)
 {
     setRequest(request);
     setOperation(m_verb == "GET"    ? QNetworkAccessManager::GetOperation
@@ -32,7 +33,7 @@ BrvStreamedReply::~BrvStreamedReply()
 void BrvStreamedReply::send(const QUrl& url, std::unique_ptr<QIODevice> body)
 {
     setUrl(url);
-    BrvHttp1Exchange::Request exchangeRequest{url, m_verb, {}, std::nullopt, m_replyBodyLimit};
+    BrvHttp1Exchange::Request exchangeRequest{url, m_verb, {}, std::nullopt, m_replyBodyLimit, m_multipartReply};
     const QNetworkRequest& original = request();
     for (const QByteArray& name : original.rawHeaderList()) {
         const QByteArray value = original.rawHeader(name);
@@ -109,8 +110,10 @@ qint64 BrvStreamedReply::bytesAvailable() const
 QByteArray BrvStreamedReply::takeBody()
 {
     QByteArray body = std::exchange(m_body, {});
-    if (m_readPosition > 0)
+    if (m_readPosition > 0) {
         body.remove(0, m_readPosition);
+        m_multipartLayout.reset();   // its places are of the whole body
+    }
     m_readPosition = 0;
     return body;
 }
@@ -164,7 +167,8 @@ void BrvStreamedReply::onHeadReceived(int statusCode, const QByteArray& reasonPh
 }
 
 void BrvStreamedReply::onFinished(QNetworkReply::NetworkError error, const QString& errorText,
-                                  std::shared_ptr<QByteArray> body)
+                                  std::shared_ptr<QByteArray> body,
+                                  const std::optional<BrvMultipartScanner::Layout>& multipartLayout)
 {
     if (isFinished())
         return;
@@ -178,6 +182,7 @@ void BrvStreamedReply::onFinished(QNetworkReply::NetworkError error, const QStri
     }
     m_body = std::move(*body);
     m_readPosition = 0;
+    m_multipartLayout = multipartLayout;
     if (!m_body.isEmpty())
         emit readyRead();
     end(error, errorText);

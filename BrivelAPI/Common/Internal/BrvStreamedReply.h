@@ -26,9 +26,10 @@ public:
 
     // Starts at once. firstBody: the body of the first request, already opened from source; none
     // (and no source) for a request without a body. replyBodyLimit: the largest reply body taken.
+    // multipartReply: the parts of a multipart reply are found as it arrives (multipartLayout()).
     BrvStreamedReply(const QNetworkRequest& request, QByteArray verb, std::unique_ptr<QIODevice> firstBody,
                      BodySource source, qint64 replyBodyLimit = BrvHttp1ReplyParser::maxBodySize,
-                     QObject* parent = nullptr);
+                     bool multipartReply = false, QObject* parent = nullptr);
     ~BrvStreamedReply() override;
 
     void abort() override;
@@ -36,6 +37,9 @@ public:
     qint64 bytesAvailable() const override;
     // After finished: the reply's body not yet read, without a copy; nothing is left to read after.
     QByteArray takeBody();
+    // After finished: where the parts of a multipart body lie, when they were asked for, the reply
+    // was read whole and none of it was read before takeBody(); none otherwise.
+    const std::optional<BrvMultipartScanner::Layout>& multipartLayout() const { return m_multipartLayout; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
@@ -49,17 +53,20 @@ private:
     void onEncrypted(const QSslConfiguration& configuration);
     void onHeadReceived(int statusCode, const QByteArray& reasonPhrase,
                         const QList<QPair<QByteArray, QByteArray>>& headers);
-    void onFinished(QNetworkReply::NetworkError error, const QString& errorText, std::shared_ptr<QByteArray> body);
+    void onFinished(QNetworkReply::NetworkError error, const QString& errorText, std::shared_ptr<QByteArray> body,
+                    const std::optional<BrvMultipartScanner::Layout>& multipartLayout);
     bool followRedirect();   // true when another request went out
     void end(QNetworkReply::NetworkError error, const QString& errorText);
 
     QByteArray m_verb;
     BodySource m_source;
     qint64 m_replyBodyLimit = BrvHttp1ReplyParser::maxBodySize;
+    bool m_multipartReply = false;
     QThread* m_thread = nullptr;               // deletes itself once it finished
     BrvHttp1Exchange* m_exchange = nullptr;    // on m_thread; deleted when it finishes
     QSslConfiguration m_sslConfiguration;
     QByteArray m_body;
+    std::optional<BrvMultipartScanner::Layout> m_multipartLayout;
     qsizetype m_readPosition = 0;
     int m_redirects = 0;
     bool m_redirectAllowed = false;

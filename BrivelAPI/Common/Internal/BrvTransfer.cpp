@@ -170,7 +170,8 @@ QNetworkReply* BrvTransfer::createReply()
         // Large bodies go by our own writer, in large blocks from one thread, where it can reach the
         // host directly; through a proxy, and for a body without a known size, by Qt's.
         if (!device->isSequential() && !proxyApplies(network, m_request.url))
-            return new BrvStreamedReply(request, verb, std::move(device), source, BrvHttp1ReplyParser::maxBodySize, this);
+            return new BrvStreamedReply(request, verb, std::move(device), source, BrvHttp1ReplyParser::maxBodySize,
+                                        false, this);
         QNetworkReply* reply = network.sendCustomRequest(request, verb, device.get());
         device.release()->setParent(reply);   // lives as long as the reply reads it
         return reply;
@@ -178,7 +179,8 @@ QNetworkReply* BrvTransfer::createReply()
     // A large reply is read by our own reader into one buffer of its length, where it can reach the
     // host directly.
     if (m_request.largeReply && m_request.method == BrvHttpMethod::get && !proxyApplies(network, m_request.url))
-        return new BrvStreamedReply(request, verb, nullptr, {}, BrvHttp1ReplyParser::maxLargeBodySize, this);
+        return new BrvStreamedReply(request, verb, nullptr, {}, BrvHttp1ReplyParser::maxLargeBodySize,
+                                    m_request.multipartReply, this);
     if (m_request.method == BrvHttpMethod::get)
         return network.get(request);
     if (m_request.method == BrvHttpMethod::head)
@@ -259,13 +261,15 @@ void BrvTransfer::onFinished()
     m_reply = nullptr;
     reply->deleteLater();
 
-    BrvHttpResponse response{m_request.method, m_request.url, std::nullopt, {}, std::nullopt, std::nullopt};
+    BrvHttpResponse response{m_request.method, m_request.url, std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt};
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
         response.statusCode = status.toInt();
         response.headers = reply->rawHeaderPairs();
         auto* streamed = dynamic_cast<BrvStreamedReply*>(reply);
         response.body = !reply->isOpen() ? QByteArray() : streamed ? streamed->takeBody() : reply->readAll();
+        if (streamed && reply->isOpen())
+            response.multipartLayout = streamed->multipartLayout();
     }
     // A connection reused without a new handshake was pinned when it was made; check the chain anyway.
     if (m_abortReason == AbortReason::none && !m_pinnedKeysChecked && m_evaluator && m_evaluator->pinnedKeys
@@ -370,7 +374,7 @@ bool BrvTransfer::shouldRetry(const BrvHttpResponse& response) const
 
 void BrvTransfer::fail(BrvHttpClientError error)
 {
-    complete(BrvHttpResponse{m_request.method, m_request.url, std::nullopt, {}, std::nullopt, std::move(error)});
+    complete(BrvHttpResponse{m_request.method, m_request.url, std::nullopt, {}, std::nullopt, std::move(error), std::nullopt});
 }
 
 void BrvTransfer::complete(BrvHttpResponse response)

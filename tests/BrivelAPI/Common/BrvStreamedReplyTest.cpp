@@ -594,3 +594,47 @@ TEST_F(BrvStreamedReplyTest, RedirectsOfALargeReplyAreFollowedWithinTheOriginOnl
     EXPECT_EQ(refused.error->kind(), Kind::redirectRefused);
     EXPECT_TRUE(elsewhere.requests().isEmpty());
 }
+
+TEST_F(BrvStreamedReplyTest, ThePartsOfALargeMultipartReplyAreFoundAsItArrivesWhenAskedFor)
+{
+    const QByteArray related = "multipart/related; type=\"application/dicom\"; boundary=b";
+    const QByteArray body = "pre\r\n--b\r\nContent-Type: application/dicom\r\n\r\nfirst\r\n--b\r\n\r\nsecond\r\n--b--\r\n";
+    const QList<BrvMultipartScanner::Part> parts{{qsizetype(body.indexOf("first")), 5},
+                                                 {qsizetype(body.indexOf("second")), 6}};
+    const auto trickled = [](ScriptedReply reply) {
+        reply.fault = ScriptedReply::Fault::trickle;
+        reply.trickleInterval = 1ms;
+        return reply;
+    };
+    ScriptedReply chunkedReply;
+    chunkedReply.raw = "HTTP/1.1 200 OK\r\nContent-Type: " + related + "\r\nTransfer-Encoding: chunked\r\n\r\n"
+        + chunked(body, {3, 1, 7});
+    const struct {
+        const char* name;
+        ScriptedReply reply;
+        bool asked;
+        std::optional<std::optional<QList<BrvMultipartScanner::Part>>> layout;   // none: no layout
+    } cases[] = {
+        {"a byte at a time", trickled(ScriptedReply::typed(200, related, body)), true, parts},
+        {"in small chunks", chunkedReply, true, parts},
+        {"cut short", ScriptedReply::typed(200, related, body.first(body.size() - 6)), true,
+         std::optional<QList<BrvMultipartScanner::Part>>()},
+        {"not multipart", ScriptedReply::typed(200, "application/dicom", body), true, std::nullopt},
+        {"not asked for", ScriptedReply::typed(200, related, body), false, std::nullopt},
+    };
+    ApiTestServer server;
+    auto plain = session();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.enqueue(c.reply);
+        BrvHttpRequest request = largeGet(server.url(QStringLiteral("/studies/1.2")));
+        request.multipartReply = c.asked;
+        const BrvHttpResponse response = send(*plain, request);
+        ASSERT_FALSE(response.error) << response.error->underlying().toStdString();
+        ASSERT_EQ(response.multipartLayout.has_value(), c.layout.has_value());
+        if (c.layout) {
+            EXPECT_EQ(response.multipartLayout->boundary, "b");
+            EXPECT_EQ(response.multipartLayout->parts, *c.layout);
+        }
+    }
+}

@@ -10,7 +10,6 @@
 
 #include "KorUtils/Log.h"
 
-#include <QByteArrayMatcher>
 
 
 using Kind = BrvHttpClientError::Kind;
@@ -71,6 +70,23 @@ QByteArray sharedSlice(QByteArray& buffer, qsizetype start, qsizetype length)
     return QByteArray(QByteArray::DataPointer(whole.d_ptr(), bytes + start, length));
 }
 
+// The parts the layout found in body, sharing its memory. Throws BrvWadoError malformedMultipart
+// when the layout found the body malformed.
+QList<QByteArray> partsOf(QByteArray body, const BrvMultipartScanner::Layout& layout)
+{
+    if (!layout.parts)
+        throw BrvWadoError(BrvWadoError::Kind::malformedMultipart);
+    if (layout.parts->isEmpty())
+        return {};
+    body.detach();   // once: a copy only when the caller still shares the body
+    QList<QByteArray> parts;
+    parts.reserve(layout.parts->size());
+    // Each part is followed by its delimiter, which is read for the last time here.
+    for (const BrvMultipartScanner::Part& part : *layout.parts)
+        parts.append(sharedSlice(body, part.start, part.size));
+    return parts;
+}
+
 } // namespace
 
 QCoro::Task<QByteArray> BrvWadoAPI::download(BrvWadoInstanceRequest request, QString deviceId,
@@ -113,6 +129,7 @@ QCoro::Task<QList<QByteArray>> BrvWadoAPI::bulkDownload(QString studyUID, std::o
     BrvHttpRequest wado = wadoRequest(studyUrl(studyUID, sopUIDs, offset, limit), studyAccept, std::move(deviceId),
                                       std::move(cancellation));
     wado.downloadProgress = std::move(progressReceiver);
+    wado.multipartReply = true;
     BrvHttpResponse response = co_await BrvSessionManager::shared().send(std::move(wado));
     if (!response.body || response.body->isEmpty())
         throw BrvWadoError(BrvWadoError::Kind::noData);
@@ -132,6 +149,8 @@ QCoro::Task<QList<QByteArray>> BrvWadoAPI::bulkDownload(QString studyUID, std::o
     const std::optional<QByteArray> delimiter = boundary(contentType);
     if (!delimiter)
         throw BrvWadoError(BrvWadoError::Kind::missingBoundary);
+    if (response.multipartLayout && response.multipartLayout->boundary == *delimiter)
+        co_return partsOf(std::move(*response.body), *response.multipartLayout);
     co_return splitMultipart(std::move(*response.body), *delimiter);
 }
 
@@ -161,58 +180,14 @@ QUrl BrvWadoAPI::studyUrl(const QString& studyUID, const std::optional<QStringLi
 
 std::optional<QByteArray> BrvWadoAPI::boundary(const QByteArray& contentType)
 {
-    for (const QByteArray& piece : contentType.split(';')) {
-        QByteArray trimmed = piece;
-        while (!trimmed.isEmpty() && (trimmed.front() == ' ' || trimmed.front() == '\t'))
-            trimmed.remove(0, 1);
-        while (!trimmed.isEmpty() && (trimmed.back() == ' ' || trimmed.back() == '\t'))
-            trimmed.chop(1);
-        if (!trimmed.startsWith("boundary="))
-            continue;
-        QByteArray value = trimmed.mid(qstrlen("boundary="));
-        while (value.startsWith('"'))
-            value.remove(0, 1);
-        while (value.endsWith('"'))
-            value.chop(1);
-        if (value.isEmpty() || value.size() > maxBoundaryLength || value.contains('\r') || value.contains('\n'))
-            return std::nullopt;
-        return value;
-    }
-    return std::nullopt;
+    return BrvMultipartScanner::boundary(contentType);
 }
 
 QList<QByteArray> BrvWadoAPI::splitMultipart(QByteArray body, const QByteArray& boundary)
 {
-    const auto malformed = [] { return BrvWadoError(BrvWadoError::Kind::malformedMultipart); };
-    if (boundary.isEmpty() || boundary.size() > maxBoundaryLength)
-        throw malformed();
-    const QByteArray firstDelimiter = "--" + boundary;
-    const QByteArrayMatcher nextDelimiter("\r\n--" + boundary);
-    const QByteArray headerEnd = QByteArrayLiteral("\r\n\r\n");
-
-    const qsizetype first = body.indexOf(firstDelimiter);
-    if (first < 0)
-        throw malformed();
-    body.detach();   // once: a copy only when the caller still shares the body
-    QList<QByteArray> parts;
-    qsizetype position = first + firstDelimiter.size();
-    while (true) {
-        if (QByteArrayView(body).sliced(position).startsWith("--"))
-            return parts;   // the closing delimiter
-        const qsizetype next = nextDelimiter.indexIn(body, position);
-        if (next < 0)
-            throw malformed();   // cut short: the last part has no end
-        // The headers end within the limit, and before the part's end.
-        const qsizetype searchEnd = std::min(next, position + maxPartHeaderBytes + headerEnd.size());
-        const qsizetype headers = QByteArrayView(body).sliced(position, searchEnd - position).indexOf(headerEnd);
-        if (headers < 0)
-            throw malformed();
-        if (parts.size() == maxParts)
-            throw malformed();
-        const qsizetype start = position + headers + headerEnd.size();
-        position = next + nextDelimiter.pattern().size();
-        parts.append(sharedSlice(body, start, next - start));   // its delimiter is behind the search
-    }
+    BrvMultipartScanner scanner(boundary);
+    BrvMultipartScanner::Layout layout = scanner.finish(body);
+    return partsOf(std::move(body), layout);
 }
 
 BrvRetryPolicy BrvWadoAPI::defaultRetryPolicy()

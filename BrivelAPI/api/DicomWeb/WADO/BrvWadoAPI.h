@@ -3,6 +3,7 @@
 #include "BrivelAPI/Common/BrvCancellationToken.h"
 #include "BrivelAPI/Common/BrvHttpRequest.h"
 #include "BrivelAPI/Common/BrvRetryPolicy.h"
+#include "BrivelAPI/Common/Internal/BrvMultipartScanner.h"
 #include "BrivelAPI/api/DicomWeb/WADO/BrvWadoInstanceRequest.h"
 
 #include <QByteArray>
@@ -27,9 +28,9 @@ public:
     BrvWadoAPI() = delete;
 
     // The parser's limits: a reply beyond them is refused with BrvWadoError malformedMultipart.
-    static constexpr qsizetype maxParts = 100000;
-    static constexpr qsizetype maxPartHeaderBytes = 16 * 1024;
-    static constexpr qsizetype maxBoundaryLength = 70;
+    static constexpr qsizetype maxParts = BrvMultipartScanner::maxParts;
+    static constexpr qsizetype maxPartHeaderBytes = BrvMultipartScanner::maxPartHeaderBytes;
+    static constexpr qsizetype maxBoundaryLength = BrvMultipartScanner::maxBoundaryLength;
 
     // GET <base>/studies/<study>/series/<series>/instances/<sop>: the reply body unchanged (empty
     // for 204 or 205). Writes each download progress as a debug line. A refusal throws the service's
@@ -44,7 +45,8 @@ public:
     // cancellation), a failure report (BrvStowResponse) or the service's error body when a refusal's
     // body is one, else the client's error; for a reply that declares a JSON type, its failure report,
     // error body, else BrvUnknownError; BrvWadoError missingBoundary or malformedMultipart for a reply
-    // that cannot be split.
+    // that cannot be split. The parts are found while the reply's bytes arrive, on the thread that
+    // reads them, where the session reads the reply itself (see BrvHttpRequest::multipartReply).
     static QCoro::Task<QList<QByteArray>> bulkDownload(QString studyUID, std::optional<QStringList> sopUIDs,
                                                        std::optional<qint64> offset, std::optional<qint64> limit,
                                                        QString deviceId, BrvProgressCallback progressReceiver = {},

@@ -231,12 +231,17 @@ TEST_F(BrvWadoAPITest, PartsShareOneBufferWithoutACopyEachAndBehaveAsCopiesOfThe
 TEST_F(BrvWadoAPITest, EachKindOfStudyReplyEndsTheCallItsWay)
 {
     const QByteArray related = "multipart/related; type=\"application/dicom\"; boundary=b";
+    ScriptedReply trickled = multipart(related, framed({"first", "second"}, "b"));
+    trickled.fault = ScriptedReply::Fault::trickle;
+    trickled.trickleInterval = 1ms;
     const struct {
         const char* name;
         ScriptedReply reply;
         std::function<void(QCoro::Task<QList<QByteArray>>)> check;
     } cases[] = {
         {"two instances", multipart(related, framed({"first", "second"}, "b")),
+         [](auto task) { EXPECT_EQ(awaitTask(std::move(task)), (QList<QByteArray>{"first", "second"})); }},
+        {"two instances arriving a byte at a time", trickled,
          [](auto task) { EXPECT_EQ(awaitTask(std::move(task)), (QList<QByteArray>{"first", "second"})); }},
         {"204", ScriptedReply::typed(204, "application/dicom", ""),
          [](auto task) {
