@@ -10,6 +10,7 @@
 #include "BrivelAPI/api/AuthenticationAPI/BrvAuthenticationAPI.h"
 #include "BrivelAPI/api/UserAPI/BrvUserAPI.h"
 #include "KorUtils/Bundle/BundleInfo.h"
+#include "KorUtils/Concurrency/NextEmission.h"
 #include "KorUtils/Concurrency/RunOnWorker.h"
 #include "KorUtils/Log.h"
 
@@ -195,6 +196,15 @@ QCoro::Task<> BrivelAuthViewModel::signOut()
     if (!self)
         co_return;
     setChecking(false);
+}
+
+QCoro::Task<> BrivelAuthViewModel::signOutWhenIdle()
+{
+    QPointer<BrivelAuthViewModel> self(this);
+    while (self && m_isChecking)
+        co_await nextEmission(this, &BrivelAuthViewModel::changed);
+    if (self && m_state.signedIn)
+        co_await signOut();
 }
 
 void BrivelAuthViewModel::clearLastAuthError()

@@ -74,6 +74,9 @@ public:
     // True when the cloud accepted the credentials; they are passed on as typed.
     QCoro::Task<bool> signIn(QString email, QString password);
     QCoro::Task<> signOut();
+    // Signs out once the check under way, if any, has ended: a sign-out that must happen, such as the
+    // one that follows a refusal of the cloud's terms, is not dropped because a refresh was running.
+    QCoro::Task<> signOutWhenIdle();
 
     // The server's message, else the error's own text unless it is blank or "(null)", else the fallback.
     static QString errorMessage(const std::exception& error, const QString& fallback);

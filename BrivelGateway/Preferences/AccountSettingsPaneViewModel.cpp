@@ -143,7 +143,7 @@ QCoro::Task<> AccountSettingsPaneViewModel::termsDeclined()
 {
     m_keepsDeclinedNotice = true;   // before the sign-out, whose reset would clear the line
     QPointer self(this);
-    co_await m_auth.signOut();
+    co_await m_auth.signOutWhenIdle();
     if (!self)
         co_return;
     setBrivelCloudTermsError(GatewayBrivelCloudTermsCoordinator::declinedNotice);

@@ -265,7 +265,7 @@ void GatewaySetupWizardView::termsAccepted()
 QCoro::Task<> GatewaySetupWizardView::termsDeclined()
 {
     QPointer<GatewaySetupWizardView> self(this);
-    co_await m_model->signOut();
+    co_await m_model->signOut(true);
     if (!self)
         co_return;
     m_model->setAccountMessage(termsDeclinedMessage);

@@ -667,13 +667,16 @@ QCoro::Task<> GatewaySetupWizardViewModel::signIn()
     refreshValidation(false, false);
 }
 
-QCoro::Task<> GatewaySetupWizardViewModel::signOut()
+QCoro::Task<> GatewaySetupWizardViewModel::signOut(bool afterCheck)
 {
     m_accountMessage.reset();
     m_accountMessageIsError = false;
     emit changed();
     QPointer<GatewaySetupWizardViewModel> self(this);
-    co_await m_auth.signOut();
+    if (afterCheck)
+        co_await m_auth.signOutWhenIdle();
+    else
+        co_await m_auth.signOut();
     if (!self)
         co_return;
     m_draft.accountEmail.clear();

@@ -190,7 +190,9 @@ public:
     // True when all of that happened; otherwise validationMessage says why.
     QCoro::Task<bool> apply();
     QCoro::Task<> signIn();
-    QCoro::Task<> signOut();
+    // Signs out; with afterCheck, once a running sign-in check has ended instead of not at all, for a
+    // sign-out that must happen (a refusal of the cloud's terms).
+    QCoro::Task<> signOut(bool afterCheck = false);
 
     // The summary step.
     QList<GatewaySetupSummaryRow> summaryRows() const;

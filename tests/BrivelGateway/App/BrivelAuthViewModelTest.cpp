@@ -226,6 +226,28 @@ TEST_F(BrivelAuthViewModelTest, ASecondSignInOrASignOutWhileOneRunsSendsNothing)
     EXPECT_EQ(targets().count(logout), 0);
 }
 
+TEST_F(BrivelAuthViewModelTest, ASignOutThatMustHappenWaitsForTheRunningSignInInsteadOfBeingDropped)
+{
+    replies = {{login, ScriptedReply::json(200, R"({"bearer":"token-B","userId":42})")},
+               {expiry, ScriptedReply::json(200, "{}")},
+               {user42, ScriptedReply::json(200, userJson(42))},
+               {logout, ScriptedReply::json(200, "{}")}};
+    QCoro::Task<bool> signingIn = model->signIn(QStringLiteral("jane@example.org"), QStringLiteral("secret"));
+    ASSERT_TRUE(model->isChecking());
+    awaitTask(model->signOutWhenIdle());
+    EXPECT_EQ(model->state(), BrivelAuthViewModel::AuthState::signedOut());
+    EXPECT_EQ(NetworkSettings::token(), std::nullopt);
+    EXPECT_FALSE(model->isChecking());
+    EXPECT_TRUE(awaitTask(std::move(signingIn)));
+    const QList<QByteArray> sent = targets();
+    ASSERT_EQ(sent.count(logout), 1);
+    EXPECT_LT(sent.lastIndexOf(login), sent.indexOf(logout)) << "signed out before the sign-in ended";
+
+    // Signed out already, it sends nothing.
+    awaitTask(model->signOutWhenIdle());
+    EXPECT_EQ(targets().count(logout), 1);
+}
+
 TEST_F(BrivelAuthViewModelTest, SignOutEndsSignedOutEvenWhenTheCloudRefusesIt)
 {
     const struct {
