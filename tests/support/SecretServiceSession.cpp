@@ -1,7 +1,9 @@
 #include "tests/support/SecretServiceSession.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -157,10 +159,34 @@ QByteArray SecretServiceSession::secretTool(const QStringList& arguments, const 
     return tool.readAllStandardOutput();
 }
 
+namespace {
+
+// A process that has not exited; one that has, but was not reaped yet by its parent, counts as gone.
+bool isRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    return nameEnd >= 0 && line.size() > nameEnd + 2 && line.at(nameEnd + 2) != 'Z';
+}
+
+} // namespace
+
 void SecretServiceSession::stopKeyring()
 {
-    if (const std::optional<qint64> pid = keyringProcessId())
-        ::kill(static_cast<pid_t>(*pid), SIGTERM);
+    const std::optional<qint64> pid = keyringProcessId();
+    if (!pid)
+        return;
+    // The daemon is not our child, so it cannot be waited for; until it has exited it may still
+    // write its runtime folder, and would recreate it inside a home the test is removing.
+    ::kill(static_cast<pid_t>(*pid), SIGTERM);
+    QDeadlineTimer deadline(5000);
+    while (isRunning(*pid) && !deadline.hasExpired())
+        QThread::msleep(10);
+    if (isRunning(*pid))
+        ::kill(static_cast<pid_t>(*pid), SIGKILL);
 }
 
 std::optional<qint64> SecretServiceSession::keyringProcessId() const
