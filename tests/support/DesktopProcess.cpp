@@ -1,5 +1,7 @@
 #include "tests/support/DesktopProcess.h"
 
+#include "tests/support/ProcessStatus.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -15,18 +17,13 @@ namespace {
 
 constexpr std::chrono::milliseconds stopTimeout = std::chrono::seconds(10);
 
-// Whether a process of the group still runs (a zombie runs no more; its parent reaps it).
+// Whether a process of the group still runs.
 bool hasLivingMembers(pid_t group)
 {
     const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& process : processes) {
-        QFile status(QStringLiteral("/proc/%1/stat").arg(process));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid pgrp ...": the name may hold anything, so fields count from its end.
-        const QByteArray line = status.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z" && fields[0] != "X")
+        const std::optional<ProcessStatus> status = processStatus(process.toLongLong());
+        if (status && status->group == group && !status->hasEnded())
             return true;
     }
     return false;

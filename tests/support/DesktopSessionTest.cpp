@@ -2,6 +2,7 @@
 // trayer, a click on it reaches the program, the screenshot shows it, and nothing started outlives
 // the session.
 #include "tests/support/DesktopSession.h"
+#include "tests/support/ProcessStatus.h"
 
 #include <QFile>
 #include <QImage>
@@ -19,17 +20,6 @@ namespace {
 constexpr std::chrono::milliseconds timeout = std::chrono::seconds(20);
 const QString probe = QStringLiteral(DESKTOP_SESSION_PROBE);
 const QRgb probeIconColour = qRgb(0xff, 0x80, 0x00);
-
-// A process that ended and was reaped, or only waits to be: a zombie has let go of everything.
-bool hasEnded(qint64 processId)
-{
-    QFile status(QStringLiteral("/proc/%1/stat").arg(processId));
-    if (!status.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = status.readAll();
-    const qsizetype afterName = line.lastIndexOf(')');
-    return afterName < 0 || line.mid(afterName + 2, 1) == "Z" || line.mid(afterName + 2, 1) == "X";
-}
 
 std::string text(const QRect& rect)
 {

@@ -1,5 +1,7 @@
 #include "tests/support/SecretServiceSession.h"
 
+#include "tests/support/ProcessStatus.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -159,21 +161,6 @@ QByteArray SecretServiceSession::secretTool(const QStringList& arguments, const 
     return tool.readAllStandardOutput();
 }
 
-namespace {
-
-// A process that has not exited; one that has, but was not reaped yet by its parent, counts as gone.
-bool isRunning(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype nameEnd = line.lastIndexOf(')');
-    return nameEnd >= 0 && line.size() > nameEnd + 2 && line.at(nameEnd + 2) != 'Z';
-}
-
-} // namespace
-
 void SecretServiceSession::stopKeyring()
 {
     const std::optional<qint64> pid = keyringProcessId();
@@ -183,9 +170,9 @@ void SecretServiceSession::stopKeyring()
     // write its runtime folder, and would recreate it inside a home the test is removing.
     ::kill(static_cast<pid_t>(*pid), SIGTERM);
     QDeadlineTimer deadline(5000);
-    while (isRunning(*pid) && !deadline.hasExpired())
+    while (!hasEnded(*pid) && !deadline.hasExpired())
         QThread::msleep(10);
-    if (isRunning(*pid))
+    if (!hasEnded(*pid))
         ::kill(static_cast<pid_t>(*pid), SIGKILL);
 }
 
