@@ -63,8 +63,10 @@ TEST_F(StoreTest, SignInChangesAndAcceptedTermsAskForAnUploadOnlyOnceSetupIsDone
             EXPECT_EQ(requests() - before, c.expected);
             before = requests();
         }
-        EXPECT_EQ(logger.eventsOf(GatewayLogAction::uploadRunRequested).last().details->value(QStringLiteral("trigger")),
-                  QString::fromLatin1(change.trigger));
+        QStringList triggers;
+        for (const GatewayLogEvent& event : logger.eventsOf(GatewayLogAction::uploadRunRequested))
+            triggers << event.details->value(QStringLiteral("trigger"));
+        EXPECT_EQ(triggers.count(QString::fromLatin1(change.trigger)), 1) << triggers.join(' ').toStdString();
     }
 }
 

@@ -231,7 +231,8 @@ TEST_F(StoreUploadCloudFaultsTest, AFailedAttemptSaysWhatFailedWithoutTheReplysT
         for (auto detail = c.details.cbegin(); detail != c.details.cend(); ++detail)
             EXPECT_EQ(event.details->value(detail.key()), detail.value()) << qPrintable(detail.key());
         const QByteArray line = event.toJsonLine();
-        for (const char* text : {"Doe", "terms", "maintenance", "1.2.3"})
+        // The replies' own words; "terms_refused" is the event's, not the reply's.
+        for (const char* text : {"Doe", "new terms", "maintenance", "1.2.3"})
             EXPECT_FALSE(line.contains(text)) << text;
     }
 }
