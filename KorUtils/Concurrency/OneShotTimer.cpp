@@ -10,7 +10,8 @@ public:
     EventLoopTimer()
     {
         m_timer.setSingleShot(true);
-        m_timer.setTimerType(Qt::CoarseTimer);   // minutes long: a few ms either way do not matter
+        // Never early: a wait for a delay to end that fired early would find it still running.
+        m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
             if (const Fire fire = m_fire)   // a copy: the callback may start the timer again
                 fire();
