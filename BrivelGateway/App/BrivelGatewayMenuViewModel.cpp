@@ -187,6 +187,11 @@ QString BrivelGatewayMenuViewModel::updateMessage() const
     return m_parts.appState.prompts()->updateBannerText();
 }
 
+QString BrivelGatewayMenuViewModel::receivedFilesNotice() const
+{
+    return m_parts.appState.prompts()->receivedFilesWaitingText();
+}
+
 void BrivelGatewayMenuViewModel::setListening(bool wanted)
 {
     m_listener->toggleListener(wanted);

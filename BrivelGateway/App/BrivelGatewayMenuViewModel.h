@@ -40,6 +40,8 @@ class BrivelGatewayMenuViewModel : public QObject {
     Q_PROPERTY(QString listenerStatusText READ listenerStatusText NOTIFY changed)
     Q_PROPERTY(bool hasUpdateNotice READ hasUpdateNotice NOTIFY changed)
     Q_PROPERTY(QString updateMessage READ updateMessage NOTIFY changed)
+    // Empty while every received image is stored.
+    Q_PROPERTY(QString receivedFilesNotice READ receivedFilesNotice NOTIFY changed)
 
 public:
     // Which buttons go with the sign-in status.
@@ -93,6 +95,8 @@ public:
     QString listenerStatusText() const;
     bool hasUpdateNotice() const;
     QString updateMessage() const;
+    // "21 received images could not be stored: the disk is full" while they wait.
+    QString receivedFilesNotice() const;
 
     BrivelCloudStatusViewModel& cloudStatus() { return *m_cloudStatus; }
     DimseListenerViewModel& listener() { return *m_listener; }

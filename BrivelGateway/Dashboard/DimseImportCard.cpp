@@ -18,6 +18,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -42,6 +43,17 @@ DimseImportCard::DimseImportCard(const DashboardServices& services, QWidget* par
     rows()->addWidget(makeFigures());
     rows()->addWidget(CardFrame::divider(this));
     rows()->addWidget(makeLegend());
+    m_waitingNotice = new QLabel(this);
+    m_waitingNotice->setObjectName(QStringLiteral("receivedFilesNotice"));
+    m_waitingNotice->setTextFormat(Qt::PlainText);
+    m_waitingNotice->setWordWrap(true);
+    QPalette noticeColors = m_waitingNotice->palette();
+    noticeColors.setColor(QPalette::WindowText, Qt::white);
+    m_waitingNotice->setPalette(noticeColors);
+    QFont noticeFont = m_waitingNotice->font();
+    noticeFont.setBold(true);
+    m_waitingNotice->setFont(noticeFont);
+    rows()->addWidget(m_waitingNotice);
 
     m_ringTooltip = new StorageHoverTooltip(this);
     m_legendTooltip = new StorageHoverTooltip(this);
@@ -120,6 +132,8 @@ void DimseImportCard::showFigures()
     m_free->setValue(m_model.freeStorageText());
     m_ringTooltip->setText(m_model.storageTooltipText());
     m_legendTooltip->setText(m_model.storageTooltipText());
+    m_waitingNotice->setText(m_model.receivedFilesNotice());
+    m_waitingNotice->setVisible(!m_model.receivedFilesNotice().isEmpty());
     m_arrows->setIsListening(m_model.isDimseListening());
     m_arrows->setIsActive(m_model.isReceivingNow());
     placeTooltips();

@@ -29,6 +29,7 @@ DimseImportCardViewModel::DimseImportCardViewModel(GatewayAppState& state, Store
     connect(state.counters(), &RecordCounters::changed, this, &DimseImportCardViewModel::changed);
     connect(state.listener(), &ListenerActivity::changed, this, &DimseImportCardViewModel::changed);
     connect(state.storageUsage(), &StorageUsage::changed, this, &DimseImportCardViewModel::changed);
+    connect(state.prompts(), &GatewayPrompts::changed, this, &DimseImportCardViewModel::changed);
 }
 
 DimseImportCardViewModel::~DimseImportCardViewModel() = default;
@@ -46,6 +47,11 @@ qint64 DimseImportCardViewModel::receivedSeriesCount() const
 qint64 DimseImportCardViewModel::receivedImagesCount() const
 {
     return m_state.counters()->receivedImagesCount();
+}
+
+QString DimseImportCardViewModel::receivedFilesNotice() const
+{
+    return m_state.prompts()->receivedFilesWaitingText();
 }
 
 bool DimseImportCardViewModel::isDimseListening() const

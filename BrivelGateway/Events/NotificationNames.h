@@ -11,6 +11,8 @@ inline const QString openPreferences = QStringLiteral("BrivelGateway.openPrefere
 inline const QString openBugReport = QStringLiteral("BrivelGateway.openBugReport");
 inline const QString openSetupWizard = QStringLiteral("BrivelGateway.openSetupWizard");
 inline const QString brivelCloudTermsRequired = QStringLiteral("BrivelGateway.brivelCloudTermsRequired");
+// The cloud took the user's acceptance of its terms: uploads held back for them may go.
+inline const QString brivelCloudTermsAccepted = QStringLiteral("BrivelGateway.brivelCloudTermsAccepted");
 inline const QString checkForUpdatesRequested = QStringLiteral("BrivelGateway.checkForUpdatesRequested");
 inline const QString authStateChanged = QStringLiteral("BrivelGateway.authStateChanged");
 inline const QString storeListenerStateChanged = QStringLiteral("BrivelGateway.storeListenerStateChanged");

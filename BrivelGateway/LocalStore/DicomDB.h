@@ -101,6 +101,9 @@ public:
     qint64 markUploadRefused(const QList<qint64>& imageIDs, const std::optional<QString>& storagePath);
     // One minute after the first refusal, doubling with each further one, at most six hours.
     static std::chrono::seconds refusalDelay(qint64 refusals);
+    // How long until the first waiting file the cloud refused may be offered again; none when no
+    // refused file waits for its delay.
+    std::optional<std::chrono::milliseconds> untilRefusalDelayEnds();
     // The account uploads go to, by its stored token. When it is not the one the refusals were
     // counted for (a new sign-in), every refused image may be offered again at once. Only a keyed
     // digest of the token is kept.

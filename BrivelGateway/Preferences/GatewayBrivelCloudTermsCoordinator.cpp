@@ -2,6 +2,8 @@
 
 #include "BrivelAPI/api/BrivelCloudTermsAPI/BrvBrivelCloudTermsAPI.h"
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
+#include "BrivelGateway/Events/NotificationCenter.h"
+#include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/Settings/Settings.h"
 #include "KorUtils/Bundle/BundleInfo.h"
 
@@ -17,13 +19,19 @@ GatewayBrivelCloudTermsCoordinator::GatewayBrivelCloudTermsCoordinator(
     std::shared_ptr<BrvBrivelCloudTermsAPIProtocol> api, QObject* parent)
     : GatewayBrivelCloudTermsCoordinator(
           std::move(api), [] { return thisDevice(Settings::shared()); },
-          [] { return QDateTime::currentDateTimeUtc(); }, parent)
+          [] { return QDateTime::currentDateTimeUtc(); }, parent,
+          [] { NotificationCenter::shared().post(NotificationNames::brivelCloudTermsAccepted); })
 {
 }
 
 GatewayBrivelCloudTermsCoordinator::GatewayBrivelCloudTermsCoordinator(
-    std::shared_ptr<BrvBrivelCloudTermsAPIProtocol> api, DeviceSource device, Clock clock, QObject* parent)
-    : QObject(parent), m_api(std::move(api)), m_device(std::move(device)), m_clock(std::move(clock))
+    std::shared_ptr<BrvBrivelCloudTermsAPIProtocol> api, DeviceSource device, Clock clock, QObject* parent,
+    Accepted accepted)
+    : QObject(parent),
+      m_api(std::move(api)),
+      m_device(std::move(device)),
+      m_clock(std::move(clock)),
+      m_accepted(std::move(accepted))
 {
 }
 
@@ -124,6 +132,8 @@ QCoro::Task<bool> GatewayBrivelCloudTermsCoordinator::send(Answer answer)
     m_showTerms = false;
     m_isLoading = false;
     emit changed();
+    if (answer == Answer::accept && m_accepted)
+        m_accepted();   // uploads held back for the terms may go now
     co_return true;
 }
 

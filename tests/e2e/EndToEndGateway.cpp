@@ -11,7 +11,8 @@
 
 namespace {
 
-GatewayApplication::Options inFolder(const QString& folder, GatewayLogging& logger)
+GatewayApplication::Options inFolder(const QString& folder, GatewayLogging& logger,
+                                     const StoreUploadResumeSchedule::Delays& resumeDelays)
 {
     const QDir root(folder);
     GatewayApplication::Options options;
@@ -20,13 +21,15 @@ GatewayApplication::Options inFolder(const QString& folder, GatewayLogging& logg
     options.storageRoot = root.filePath(QStringLiteral("Documents/Orlun Data"));
     options.logger = &logger;
     options.announceOnNetwork = false;
+    options.uploads.resumeDelays = resumeDelays;
     return options;
 }
 
 } // namespace
 
-EndToEndGateway::EndToEndGateway(const QString& folderPath, GatewayLogging& logger)
-    : folder(folderPath), application(inFolder(folder, logger)), store(application.store())
+EndToEndGateway::EndToEndGateway(const QString& folderPath, GatewayLogging& logger,
+                                 const StoreUploadResumeSchedule::Delays& resumeDelays)
+    : folder(folderPath), application(inFolder(folder, logger, resumeDelays)), store(application.store())
 {
 }
 

@@ -28,7 +28,9 @@ public:
         bool compressToLS = false;
     };
 
-    EndToEndGateway(const QString& folderPath, GatewayLogging& logger);
+    // resumeDelays: the upload engine's waits before it resumes by itself after an outage.
+    EndToEndGateway(const QString& folderPath, GatewayLogging& logger,
+                    const StoreUploadResumeSchedule::Delays& resumeDelays = {});
     EndToEndGateway(const EndToEndGateway&) = delete;
     EndToEndGateway& operator=(const EndToEndGateway&) = delete;
 

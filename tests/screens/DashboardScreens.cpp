@@ -40,6 +40,7 @@ struct DashboardState {
     bool cloudOnline = true;
     bool traffic = false;       // a day of it; otherwise nothing was ever received
     bool showReadOut = false;   // the chart's read-out over the busiest hour
+    std::optional<QString> receivedFilesWaiting = std::nullopt;   // the notice of images not yet stored
 };
 
 // What the window holds on to while its picture is taken.
@@ -90,6 +91,7 @@ ShownScreen showDashboard(ScreenFixture& fixture, const DashboardState& wanted)
     else
         fixture.forgetRecords();
     fixture.completeSetup();
+    application.appState().prompts()->setReceivedFilesWaitingMessage(wanted.receivedFilesWaiting);
     if (wanted.listening) {
         DCMListenerSettings listener = Settings::loadListenerSettings(application.defaults());
         listener.isEnabled = true;
@@ -170,6 +172,13 @@ const ScreenRegistration dashboardScreens{{
     {QStringLiteral("dashboard"), QStringLiteral("listener-stopped"), dashboard,
      always + QStringList{QStringLiteral("STOPPED"), QStringLiteral("Start")},
      [](ScreenFixture& fixture) { return showDashboard(fixture, {.listening = false, .traffic = true}); }},
+    {QStringLiteral("dashboard"), QStringLiteral("received-waiting"), dashboard,
+     always + QStringList{QStringLiteral("21 received images could not be stored: the disk is full")},
+     [](ScreenFixture& fixture) {
+         return showDashboard(fixture, {.traffic = true,
+                                        .receivedFilesWaiting = QStringLiteral(
+                                            "21 received images could not be stored: the disk is full")});
+     }},
     {QStringLiteral("dashboard"), QStringLiteral("signed-out"), dashboard,
      always + QStringList{QStringLiteral("SIGNED OUT"), QStringLiteral("Not signed in"), QStringLiteral("Sign in required"),
                           QStringLiteral("Sign in")},
