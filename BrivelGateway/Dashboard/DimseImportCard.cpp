@@ -18,6 +18,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -42,6 +43,11 @@ DimseImportCard::DimseImportCard(const DashboardServices& services, QWidget* par
     rows()->addWidget(makeFigures());
     rows()->addWidget(CardFrame::divider(this));
     rows()->addWidget(makeLegend());
+    m_refreshFailure = new QLabel(this);
+    m_refreshFailure->setObjectName(QStringLiteral("refreshFailure"));
+    m_refreshFailure->setWordWrap(true);
+    m_refreshFailure->setTextFormat(Qt::PlainText);
+    rows()->addWidget(m_refreshFailure);
 
     m_ringTooltip = new StorageHoverTooltip(this);
     m_legendTooltip = new StorageHoverTooltip(this);
@@ -120,6 +126,8 @@ void DimseImportCard::showFigures()
     m_free->setValue(m_model.freeStorageText());
     m_ringTooltip->setText(m_model.storageTooltipText());
     m_legendTooltip->setText(m_model.storageTooltipText());
+    m_refreshFailure->setText(m_model.refreshFailureText());
+    m_refreshFailure->setVisible(!m_model.refreshFailureText().isEmpty());
     m_arrows->setIsListening(m_model.isDimseListening());
     m_arrows->setIsActive(m_model.isReceivingNow());
     placeTooltips();

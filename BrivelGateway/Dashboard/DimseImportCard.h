@@ -6,6 +6,7 @@
 class CardMetricRow;
 class DownArrowFlowOverlay;
 class DropImportOverlay;
+class QLabel;
 class StorageHoverTooltip;
 class StorageLegendItem;
 class StorageUsageRing;
@@ -51,4 +52,5 @@ private:
     StorageHoverTooltip* m_ringTooltip = nullptr;
     StorageHoverTooltip* m_legendTooltip = nullptr;
     DropImportOverlay* m_dropOverlay = nullptr;
+    QLabel* m_refreshFailure = nullptr;
 };

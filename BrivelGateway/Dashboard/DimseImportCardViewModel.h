@@ -29,6 +29,7 @@ class DimseImportCardViewModel : public QObject {
     Q_PROPERTY(QString usedStorageText READ usedStorageText NOTIFY changed)
     Q_PROPERTY(QString freeStorageText READ freeStorageText NOTIFY changed)
     Q_PROPERTY(QString storageTooltipText READ storageTooltipText NOTIFY changed)
+    Q_PROPERTY(QString refreshFailureText READ refreshFailureText NOTIFY changed)
     Q_PROPERTY(bool isStorageRingHovered READ isStorageRingHovered WRITE setStorageRingHovered NOTIFY hoverChanged)
     Q_PROPERTY(bool isUsedStorageHovered READ isUsedStorageHovered WRITE setUsedStorageHovered NOTIFY hoverChanged)
     Q_PROPERTY(bool isFreeStorageHovered READ isFreeStorageHovered WRITE setFreeStorageHovered NOTIFY hoverChanged)
@@ -57,6 +58,9 @@ public:
     QString usedStorageText() const { return gigabytesText(storage().usedBytes); }
     QString freeStorageText() const { return gigabytesText(storage().availableBytes); }
     QString storageTooltipText() const { return storageTooltipText(storage()); }
+    // Empty while the figures are current; otherwise which of them could not be refreshed.
+    QString refreshFailureText() const;
+    static QString refreshFailureText(bool countsFailed, bool storageFailed);
 
     bool isStorageRingHovered() const { return m_isStorageRingHovered; }
     bool isUsedStorageHovered() const { return m_isUsedStorageHovered; }

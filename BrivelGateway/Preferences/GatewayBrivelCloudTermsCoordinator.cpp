@@ -1,7 +1,7 @@
 #include "BrivelGateway/Preferences/GatewayBrivelCloudTermsCoordinator.h"
 
 #include "BrivelAPI/api/BrivelCloudTermsAPI/BrvBrivelCloudTermsAPI.h"
-#include "BrivelGateway/App/BrivelAuthViewModel.h"
+#include "BrivelGateway/App/ErrorSentence.h"
 #include "BrivelGateway/Settings/Settings.h"
 #include "KorUtils/Bundle/BundleInfo.h"
 
@@ -46,7 +46,7 @@ QCoro::Task<> GatewayBrivelCloudTermsCoordinator::checkStatus()
         if (status->requiresAcceptance)
             terms = co_await api->getTerms();
     } catch (const std::exception& error) {
-        failure = BrivelAuthViewModel::errorMessage(error, checkFailedMessage);
+        failure = errorSentence(error, checkFailedMessage);
     }
     if (!self || generation != m_generation)
         co_return;
@@ -110,7 +110,7 @@ QCoro::Task<bool> GatewayBrivelCloudTermsCoordinator::send(Answer answer)
             co_await api->decline(BrvBrivelCloudTermsDeclineRequest(version, now));
         }
     } catch (const std::exception& error) {
-        failure = BrivelAuthViewModel::errorMessage(
+        failure = errorSentence(
             error, answer == Answer::accept ? acceptFailedMessage : declineFailedMessage);
     }
     if (!self || generation != m_generation)

@@ -85,33 +85,6 @@ protected:
 
 } // namespace
 
-TEST_F(BrivelAuthViewModelTest, ErrorMessagesPreferTheServerThenTheErrorsOwnTextThenTheFallback)
-{
-    const QString fallback = QStringLiteral("Fallback.");
-    const struct {
-        const char* name;
-        std::function<void()> thrower;
-        QString expected;
-    } cases[] = {
-        {"server message, trimmed", [] { throw BrvErrorResponse(BrvErrorCodes::userBlocked, QStringLiteral(" Blocked.\n")); },
-         QStringLiteral("Blocked.")},
-        {"blank server message", [] { throw BrvErrorResponse(BrvErrorCodes::userBlocked, QStringLiteral("  ")); }, fallback},
-        {"no server message", [] { throw BrvErrorResponse(BrvErrorCodes::userBlocked); }, fallback},
-        {"a text of its own", [] { throw BrvTimeOutError(); }, QStringLiteral("The request timed out.")},
-        {"no text", [] { throw BrvUnknownError(); }, fallback},
-        {"(null)", [] { throw std::runtime_error(" (null) "); }, fallback},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            c.thrower();
-            FAIL();
-        } catch (const std::exception& error) {
-            EXPECT_EQ(BrivelAuthViewModel::errorMessage(error, fallback), c.expected);
-        }
-    }
-}
-
 TEST_F(BrivelAuthViewModelTest, ARefreshReadsTheSessionAndTheAccount)
 {
     using State = BrivelAuthViewModel::AuthState;
