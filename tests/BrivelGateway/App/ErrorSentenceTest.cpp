@@ -59,12 +59,18 @@ protected:
 TEST_F(ErrorSentenceTest, EachKindOfFailureIsAPlainSentence)
 {
     const QString fallback = QStringLiteral("Fallback.");
-    const struct {
+    struct Case {
+        Case(const char* caseName, std::function<void()> throwing, QString shown, QString shownWithFallback = {})
+            : name(caseName), thrower(std::move(throwing)), sentence(std::move(shown)),
+              withFallback(std::move(shownWithFallback))
+        {
+        }
         const char* name;
         std::function<void()> thrower;
         QString sentence;
         QString withFallback;   // empty: the same sentence
-    } cases[] = {
+    };
+    const Case cases[] = {
         {"server message, trimmed", [] { throw errorBody(QStringLiteral(" Blocked.\n"), 400); }, QStringLiteral("Blocked.")},
         {"blank server message with a status", [] { throw errorBody(QStringLiteral("  "), 500); },
          QStringLiteral("Brivel Cloud answered with an error (500).")},
