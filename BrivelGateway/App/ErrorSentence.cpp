@@ -85,24 +85,34 @@ QString clientSentence(const BrvHttpClientError& error)
 QString errorSentence(const std::exception& error, const QString& fallback)
 {
     const QString orUnexpected = fallback.isEmpty() ? unexpected : fallback;
+    // What failed, then why, for a failure that says no more than how the cloud answered.
+    const auto inContext = [&fallback](const QString& sentence) {
+        return fallback.isEmpty() ? sentence : fallback + QLatin1Char(' ') + sentence;
+    };
     if (const auto* server = dynamic_cast<const BrvErrorResponse*>(&error)) {
         if (const QString message = trimmedMessage(server->message()); !message.isEmpty())
             return message;
-        if (server->statusCode() || fallback.isEmpty())
-            return answeredWithError(server->statusCode(), QString::number(server->errorCode().rawValue()));
-        return fallback;
+        // The caller's text says what the service's code meant; without one, the status or the code.
+        if (!fallback.isEmpty())
+            return fallback;
+        return answeredWithError(server->statusCode(), QString::number(server->errorCode().rawValue()));
     }
-    if (const auto* client = dynamic_cast<const BrvHttpClientError*>(&error))
-        return clientSentence(*client);
+    if (const auto* client = dynamic_cast<const BrvHttpClientError*>(&error)) {
+        const QString sentence = clientSentence(*client);
+        // A refused status or a connection that failed says how, not what: the caller's words first.
+        const bool refused = client->kind() == ClientKind::unacceptableStatusCode
+            && sentence == answeredWithError(client->responseCode());
+        return refused || sentence == unreachable ? inContext(sentence) : sentence;
+    }
     if (const auto* unknown = dynamic_cast<const BrvUnknownError*>(&error)) {
         if (unknown->statusCode())
-            return answeredWithError(unknown->statusCode());
+            return inContext(answeredWithError(unknown->statusCode()));
         if (unknown->connectionFailed())
-            return unreachable;
+            return inContext(unreachable);
         return fallback.isEmpty() ? QString::fromUtf8(error.what()) : fallback;
     }
     if (const auto* badGateway = dynamic_cast<const BrvBadGatewayError*>(&error))
-        return answeredWithError(badGateway->statusCode());
+        return inContext(answeredWithError(badGateway->statusCode()));
     if (const auto* http = dynamic_cast<const BrvHttpError*>(&error)) {
         if (http->kind() == BrvHttpError::Kind::loginRequired)
             return QStringLiteral("Brivel Cloud asked to sign in again (401).");

@@ -105,7 +105,7 @@ TEST_F(BrivelAuthViewModelTest, ARefreshReadsTheSessionAndTheAccount)
         {"then the id", ScriptedReply::json(200, "{}"), ScriptedReply::json(200, userJson(42)),
          State::signedInAs(QStringLiteral("User #42")), std::nullopt, true},
         {"account not loaded", ScriptedReply::json(200, "{}"), ScriptedReply::json(404, "{}"), State::signedInAs(std::nullopt),
-         BrivelAuthViewModel::accountNotLoadedMessage, true},
+         BrivelAuthViewModel::accountNotLoadedMessage + QStringLiteral(" Brivel Cloud answered with an error (404)."), true},
         {"account not loaded, the server says why", ScriptedReply::json(200, "{}"),
          ScriptedReply::json(400, R"({"errorCode":3001,"message":"No such user"})"), State::signedInAs(std::nullopt),
          QStringLiteral("No such user"), true},
@@ -229,7 +229,8 @@ TEST_F(BrivelAuthViewModelTest, SignOutEndsSignedOutEvenWhenTheCloudRefusesIt)
         std::optional<QString> error;
     } cases[] = {
         {"accepted", ScriptedReply::json(200, "{}"), std::nullopt},
-        {"refused", ScriptedReply::json(500, ""), BrivelAuthViewModel::signOutFailedMessage},
+        {"refused", ScriptedReply::json(500, ""),
+         BrivelAuthViewModel::signOutFailedMessage + QStringLiteral(" Brivel Cloud answered with an error (500).")},
         {"refused with a reason", ScriptedReply::json(400, R"({"errorCode":3004,"message":"Unknown device"})"),
          QStringLiteral("Unknown device")},
     };

@@ -73,20 +73,21 @@ TEST_F(ErrorSentenceTest, EachKindOfFailureIsAPlainSentence)
     const Case cases[] = {
         {"server message, trimmed", [] { throw errorBody(QStringLiteral(" Blocked.\n"), 400); }, QStringLiteral("Blocked.")},
         {"blank server message with a status", [] { throw errorBody(QStringLiteral("  "), 500); },
-         QStringLiteral("Brivel Cloud answered with an error (500).")},
+         QStringLiteral("Brivel Cloud answered with an error (500)."), fallback},
         {"error body alone", [] { throw errorBody(std::nullopt, std::nullopt); },
          QStringLiteral("Brivel Cloud answered with an error (code 901)."), fallback},
         {"refused status", [] { throw BrvHttpClientError(Kind::unacceptableStatusCode, 503); },
-         QStringLiteral("Brivel Cloud answered with an error (503).")},
+         QStringLiteral("Brivel Cloud answered with an error (503)."),
+         QStringLiteral("Fallback. Brivel Cloud answered with an error (503).")},
         {"refused status with an error body",
          [] { throw refusedWithBody(409, R"({"errorCode":3001,"message":"No such user."})"); },
          QStringLiteral("No such user.")},
         {"unreachable", [] { throw BrvHttpClientError(Kind::sessionTaskFailed, {}, TransportFailure::cannotConnectToHost); },
-         QStringLiteral("Brivel Cloud could not be reached.")},
+         QStringLiteral("Brivel Cloud could not be reached."), QStringLiteral("Fallback. Brivel Cloud could not be reached.")},
         {"host not found", [] { throw BrvHttpClientError(Kind::sessionTaskFailed, {}, TransportFailure::cannotFindHost); },
-         QStringLiteral("Brivel Cloud could not be reached.")},
+         QStringLiteral("Brivel Cloud could not be reached."), QStringLiteral("Fallback. Brivel Cloud could not be reached.")},
         {"no reply, after the mapping", [] { throw BrvUnknownError(std::nullopt, true); },
-         QStringLiteral("Brivel Cloud could not be reached.")},
+         QStringLiteral("Brivel Cloud could not be reached."), QStringLiteral("Fallback. Brivel Cloud could not be reached.")},
         {"offline", [] { throw BrvNoInternetConnectionError(); },
          QStringLiteral("This computer is not connected to the internet.")},
         {"offline transport",
@@ -96,7 +97,8 @@ TEST_F(ErrorSentenceTest, EachKindOfFailureIsAPlainSentence)
         {"secure connection",
          [] { throw BrvHttpClientError(Kind::sessionTaskFailed, {}, TransportFailure::secureConnectionFailed); },
          QStringLiteral("A secure connection to Brivel Cloud could not be made.")},
-        {"bad gateway", [] { throw BrvBadGatewayError(502); }, QStringLiteral("Brivel Cloud answered with an error (502).")},
+        {"bad gateway", [] { throw BrvBadGatewayError(502); }, QStringLiteral("Brivel Cloud answered with an error (502)."),
+         QStringLiteral("Fallback. Brivel Cloud answered with an error (502).")},
         {"untrusted server", [] { throw BrvHttpClientError(Kind::serverTrustFailed); },
          QStringLiteral("Brivel Cloud's certificate could not be trusted, so nothing was sent.")},
         {"unreadable reply", [] { throw BrvHttpClientError(Kind::responseSerializationFailed, 200); },
@@ -106,7 +108,8 @@ TEST_F(ErrorSentenceTest, EachKindOfFailureIsAPlainSentence)
         {"cancelled", [] { throw BrvHttpClientError(Kind::explicitlyCancelled); },
          QStringLiteral("The request was cancelled.")},
         {"unknown with a status", [] { throw BrvUnknownError(404); },
-         QStringLiteral("Brivel Cloud answered with an error (404).")},
+         QStringLiteral("Brivel Cloud answered with an error (404)."),
+         QStringLiteral("Fallback. Brivel Cloud answered with an error (404).")},
         {"unknown", [] { throw BrvUnknownError(); }, QStringLiteral("Brivel Cloud could not complete the request."),
          fallback},
         {"login required", [] { throw BrvHttpError(BrvHttpError::Kind::loginRequired); },
@@ -136,48 +139,54 @@ TEST_F(ErrorSentenceTest, EachKindOfFailureIsAPlainSentence)
 
 TEST_F(ErrorSentenceTest, EveryWindowShowsTheSameSentenceForEachReply)
 {
+    // How a window's own words for what failed join the sentence of the reply.
+    enum class Joins { after, instead, never };
     ScriptedReply dropped = ScriptedReply::json(200, "{}");
     dropped.fault = ScriptedReply::Fault::closeWithoutReply;
     const struct {
         const char* name;
         ScriptedReply reply;
         QString sentence;
+        Joins context;
     } replies[] = {
-        {"500 with {}", ScriptedReply::json(500, "{}"), QStringLiteral("Brivel Cloud answered with an error (500).")},
-        {"empty 500", ScriptedReply::json(500, ""), QStringLiteral("Brivel Cloud answered with an error (500).")},
-        {"404", ScriptedReply::json(404, "{}"), QStringLiteral("Brivel Cloud answered with an error (404).")},
-        {"503", ScriptedReply::json(503, ""), QStringLiteral("Brivel Cloud answered with an error (503).")},
+        {"500 with {}", ScriptedReply::json(500, "{}"), QStringLiteral("Brivel Cloud answered with an error (500)."),
+         Joins::after},
+        {"empty 500", ScriptedReply::json(500, ""), QStringLiteral("Brivel Cloud answered with an error (500)."),
+         Joins::after},
+        {"404", ScriptedReply::json(404, "{}"), QStringLiteral("Brivel Cloud answered with an error (404)."), Joins::after},
+        {"503", ScriptedReply::json(503, ""), QStringLiteral("Brivel Cloud answered with an error (503)."), Joins::after},
         {"an error body with a message", ScriptedReply::json(400, R"({"errorCode":3001,"message":" No such user. "})"),
-         QStringLiteral("No such user.")},
+         QStringLiteral("No such user."), Joins::never},
         {"an error body without a message", ScriptedReply::json(409, R"({"errorCode":3001})"),
-         QStringLiteral("Brivel Cloud answered with an error (409).")},
-        {"a dropped connection", dropped, QStringLiteral("Brivel Cloud could not be reached.")},
+         QStringLiteral("Brivel Cloud answered with an error (409)."), Joins::instead},
+        {"a dropped connection", dropped, QStringLiteral("Brivel Cloud could not be reached."), Joins::after},
     };
     RecordingLogger logger;
     const struct {
         const char* name;
+        QString context;   // the window's own words for what failed; empty: none
         std::function<std::optional<QString>()> shown;
     } windows[] = {
-        {"cloud status line",
+        {"cloud status line", {},
          [] {
              BrivelCloudStatusViewModel model;
              awaitTask(model.refresh());
              return model.lastCheckedText();
          }},
-        {"account pane",
+        {"account pane", {},
          [this] {
              GatewayAccountSettingsViewModel model(auth);
              awaitTask(model.load(true));
              return model.errorMessage();
          }},
-        {"bug report",
+        {"bug report", QStringLiteral("The bug report could not be sent."),
          [this] {
              GatewayBugReportViewModel model(std::make_shared<BrvBugReportAPI>(), settings);
              model.setDescriptionText(QStringLiteral("It broke"));
              awaitTask(model.send());
              return model.errorMessage();
          }},
-        {"password change",
+        {"password change", GatewayChangePasswordViewModel::fallbackMessage,
          [] {
              GatewayChangePasswordViewModel model;
              model.setCurrentPassword(QStringLiteral("old"));
@@ -186,7 +195,7 @@ TEST_F(ErrorSentenceTest, EveryWindowShowsTheSameSentenceForEachReply)
              EXPECT_FALSE(awaitTask(model.submit()));
              return model.errorMessage();
          }},
-        {"cloud studies",
+        {"cloud studies", {},
          [&logger] {
              BrivelCloudQidoStudyTableViewModel model(logger);
              awaitTask(model.runQuery(QStringLiteral("manual_query_button")));
@@ -198,7 +207,12 @@ TEST_F(ErrorSentenceTest, EveryWindowShowsTheSameSentenceForEachReply)
         failure = reply.reply;
         for (const auto& window : windows) {
             SCOPED_TRACE(window.name);
-            EXPECT_EQ(window.shown(), reply.sentence);
+            QString expected = reply.sentence;
+            if (!window.context.isEmpty() && reply.context == Joins::after)
+                expected = window.context + QLatin1Char(' ') + reply.sentence;
+            else if (!window.context.isEmpty() && reply.context == Joins::instead)
+                expected = window.context;
+            EXPECT_EQ(window.shown(), expected);
         }
     }
 }
