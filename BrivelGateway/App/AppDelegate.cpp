@@ -5,11 +5,13 @@
 #include "BrivelGateway/App/GatewayApplication.h"
 #include "BrivelGateway/App/GatewayApplicationMenu.h"
 #include "BrivelGateway/App/GatewaySetupRequirement.h"
+#include "BrivelGateway/App/GatewayVersionPolicyService.h"
 #include "BrivelGateway/App/StatusBarController.h"
 #include "BrivelGateway/App/Store.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
+#include "BrivelGateway/Settings/Settings.h"
 #include "BrivelGateway/Retention/GatewayAutoDeleteCleanupServicing.h"
 #include "KorUtils/Concurrency/OnGuiThread.h"
 
@@ -79,6 +81,12 @@ void AppDelegate::applicationDidFinishLaunching()
             enforceSetupWizardIfNeeded();
     });
     connect(qGuiApp, &QGuiApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+    if (!isTrayAvailable()) {
+        // Queued: a notice is set while its check is still running, which an alert would hold up.
+        connect(m_services.appState.prompts(), &GatewayPrompts::changed, this, &AppDelegate::announceUpdateNotice,
+                Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &AppDelegate::announceUpdateNotice, Qt::QueuedConnection);
+    }
 
     QMetaObject::invokeMethod(this, &AppDelegate::startServices, Qt::QueuedConnection);
     m_services.store.triggerUpload(launchReason);
@@ -172,6 +180,21 @@ void AppDelegate::showDimseError(const QVariantMap& userInfo)
                                          .informativeText = text,
                                          .buttons = {QStringLiteral("OK")},
                                          .style = QMessageBox::Warning}));
+}
+
+void AppDelegate::announceUpdateNotice()
+{
+    const std::optional<QString>& notice = m_services.appState.prompts()->updateBannerMessage();
+    if (!notice || *notice == GatewayVersionPolicyService::criticalUpdateBanner
+        || *notice == GatewayVersionPolicyService::longOfflineBanner)
+        return;
+    if (m_services.settings.gatewayUpdateNoticeLastAnnounced.value() == notice)
+        return;
+    m_services.settings.gatewayUpdateNoticeLastAnnounced = notice;   // before the alert, which may stay open long
+    static_cast<void>(m_alerts.runModal({.messageText = updateNoticeTitle,
+                                         .informativeText = *notice,
+                                         .buttons = {QStringLiteral("OK")},
+                                         .style = QMessageBox::Information}));
 }
 
 void AppDelegate::enforceSetupWizardIfNeeded()

@@ -66,6 +66,7 @@ public:
     inline static const QString launchReason = QStringLiteral("app_launch");
     inline static const QString periodicCleanupReason = QStringLiteral("periodic_1h");
     inline static const QString manualUpdateReason = QStringLiteral("manual_menu");
+    inline static const QString updateNoticeTitle = QStringLiteral("Brivel Gateway Update");
 
     AppDelegate(Services services, Options options, QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -83,6 +84,9 @@ public:
     void openSetupWizard();
     void checkForUpdates();
     void showDimseError(const QVariantMap& userInfo);
+    // Without a tray no popover shows the update notice: each notice is announced in an alert once,
+    // across restarts too. The critical and long-offline notices come with alerts of their own.
+    void announceUpdateNotice();
     void enforceSetupWizardIfNeeded();
 
     StatusBarController* statusBarController() const { return m_statusBarController.get(); }

@@ -34,7 +34,7 @@ void StorageUsage::refreshStorageUsage()
     m_isRefreshingStorageUsage = true;
     QPointer<StorageUsage> self(this);
     m_storageMetricsQueue.post([self, storageRoot = m_storageRoot, measurement = m_measurement] {
-        ReceivedStorageUsage usage;
+        std::optional<ReceivedStorageUsage> usage;
         try {
             usage = measurement(storageRoot());
         } catch (const std::exception& error) {
@@ -44,9 +44,12 @@ void StorageUsage::refreshStorageUsage()
     });
 }
 
-void StorageUsage::publish(const ReceivedStorageUsage& usage)
+void StorageUsage::publish(const std::optional<ReceivedStorageUsage>& usage)
 {
-    m_receivedStorageUsage = {std::max<qint64>(usage.usedBytes, 0), std::max<qint64>(usage.availableBytes, 0)};
+    // A failed scan keeps the last figures rather than showing an empty, full volume.
+    m_refreshFailed = !usage;
+    if (usage)
+        m_receivedStorageUsage = {std::max<qint64>(usage->usedBytes, 0), std::max<qint64>(usage->availableBytes, 0)};
     m_isRefreshingStorageUsage = false;
     emit changed();
     if (m_needsStorageUsageRefresh) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // The space the storage folder takes and the space left on its volume, measured on a queue of its
 // own: the scan of a large folder never holds up the GUI thread, one scan runs at a time, and any
@@ -15,6 +16,7 @@ class StorageUsage : public QObject {
     Q_OBJECT
     Q_PROPERTY(qint64 usedBytes READ usedBytes NOTIFY changed)
     Q_PROPERTY(qint64 availableBytes READ availableBytes NOTIFY changed)
+    Q_PROPERTY(bool refreshFailed READ refreshFailed NOTIFY changed)
 
 public:
     // The storage folder, asked on the queue; it may throw, which measures nothing.
@@ -28,6 +30,8 @@ public:
     const ReceivedStorageUsage& receivedStorageUsage() const { return m_receivedStorageUsage; }
     qint64 usedBytes() const { return m_receivedStorageUsage.usedBytes; }
     qint64 availableBytes() const { return m_receivedStorageUsage.availableBytes; }
+    // The last scan failed: the figures are those of the last scan that worked.
+    bool refreshFailed() const { return m_refreshFailed; }
 
     void refreshStorageUsage();
 
@@ -43,11 +47,12 @@ signals:
     void storageUsageRefreshed();
 
 private:
-    void publish(const ReceivedStorageUsage& usage);
+    void publish(const std::optional<ReceivedStorageUsage>& usage);   // none: the scan failed
 
     StorageRoot m_storageRoot;
     Measurement m_measurement;
     ReceivedStorageUsage m_receivedStorageUsage;
+    bool m_refreshFailed = false;
     bool m_isRefreshingStorageUsage = false;
     bool m_needsStorageUsageRefresh = false;
     SerialExecutor m_storageMetricsQueue{QStringLiteral("gateway.storageMetrics.queue")};   // last: drained first

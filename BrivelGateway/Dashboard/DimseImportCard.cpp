@@ -54,6 +54,11 @@ DimseImportCard::DimseImportCard(const DashboardServices& services, QWidget* par
     noticeFont.setBold(true);
     m_waitingNotice->setFont(noticeFont);
     rows()->addWidget(m_waitingNotice);
+    m_refreshFailure = new QLabel(this);
+    m_refreshFailure->setObjectName(QStringLiteral("refreshFailure"));
+    m_refreshFailure->setWordWrap(true);
+    m_refreshFailure->setTextFormat(Qt::PlainText);
+    rows()->addWidget(m_refreshFailure);
 
     m_ringTooltip = new StorageHoverTooltip(this);
     m_legendTooltip = new StorageHoverTooltip(this);
@@ -134,6 +139,8 @@ void DimseImportCard::showFigures()
     m_legendTooltip->setText(m_model.storageTooltipText());
     m_waitingNotice->setText(m_model.receivedFilesNotice());
     m_waitingNotice->setVisible(!m_model.receivedFilesNotice().isEmpty());
+    m_refreshFailure->setText(m_model.refreshFailureText());
+    m_refreshFailure->setVisible(!m_model.refreshFailureText().isEmpty());
     m_arrows->setIsListening(m_model.isDimseListening());
     m_arrows->setIsActive(m_model.isReceivingNow());
     placeTooltips();

@@ -6,6 +6,7 @@
 class CardMetricRow;
 class DownArrowFlowOverlay;
 class DropImportOverlay;
+class QLabel;
 class StorageHoverTooltip;
 class StorageLegendItem;
 class StorageUsageRing;
@@ -54,4 +55,5 @@ private:
     StorageHoverTooltip* m_ringTooltip = nullptr;
     StorageHoverTooltip* m_legendTooltip = nullptr;
     DropImportOverlay* m_dropOverlay = nullptr;
+    QLabel* m_refreshFailure = nullptr;
 };

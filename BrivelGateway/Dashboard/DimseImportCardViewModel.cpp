@@ -54,6 +54,22 @@ QString DimseImportCardViewModel::receivedFilesNotice() const
     return m_state.prompts()->receivedFilesWaitingText();
 }
 
+QString DimseImportCardViewModel::refreshFailureText() const
+{
+    return refreshFailureText(m_state.counters()->refreshFailed(), m_state.storageUsage()->refreshFailed());
+}
+
+QString DimseImportCardViewModel::refreshFailureText(bool countsFailed, bool storageFailed)
+{
+    if (countsFailed && storageFailed)
+        return QStringLiteral("The counts and storage use could not be refreshed. The last values are shown.");
+    if (countsFailed)
+        return QStringLiteral("The counts could not be refreshed. The last values are shown.");
+    if (storageFailed)
+        return QStringLiteral("Storage use could not be refreshed. The last values are shown.");
+    return {};
+}
+
 bool DimseImportCardViewModel::isDimseListening() const
 {
     return m_state.listener()->isDimseListening();

@@ -31,6 +31,7 @@ class DimseImportCardViewModel : public QObject {
     Q_PROPERTY(QString storageTooltipText READ storageTooltipText NOTIFY changed)
     // "21 received images could not be stored: the disk is full" while they wait; else empty.
     Q_PROPERTY(QString receivedFilesNotice READ receivedFilesNotice NOTIFY changed)
+    Q_PROPERTY(QString refreshFailureText READ refreshFailureText NOTIFY changed)
     Q_PROPERTY(bool isStorageRingHovered READ isStorageRingHovered WRITE setStorageRingHovered NOTIFY hoverChanged)
     Q_PROPERTY(bool isUsedStorageHovered READ isUsedStorageHovered WRITE setUsedStorageHovered NOTIFY hoverChanged)
     Q_PROPERTY(bool isFreeStorageHovered READ isFreeStorageHovered WRITE setFreeStorageHovered NOTIFY hoverChanged)
@@ -60,6 +61,9 @@ public:
     QString freeStorageText() const { return gigabytesText(storage().availableBytes); }
     QString storageTooltipText() const { return storageTooltipText(storage()); }
     QString receivedFilesNotice() const;
+    // Empty while the figures are current; otherwise which of them could not be refreshed.
+    QString refreshFailureText() const;
+    static QString refreshFailureText(bool countsFailed, bool storageFailed);
 
     bool isStorageRingHovered() const { return m_isStorageRingHovered; }
     bool isUsedStorageHovered() const { return m_isUsedStorageHovered; }

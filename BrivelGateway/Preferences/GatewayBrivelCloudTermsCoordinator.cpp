@@ -1,9 +1,9 @@
 #include "BrivelGateway/Preferences/GatewayBrivelCloudTermsCoordinator.h"
 
 #include "BrivelAPI/api/BrivelCloudTermsAPI/BrvBrivelCloudTermsAPI.h"
-#include "BrivelGateway/App/BrivelAuthViewModel.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
+#include "BrivelGateway/App/ErrorSentence.h"
 #include "BrivelGateway/Settings/Settings.h"
 #include "KorUtils/Bundle/BundleInfo.h"
 
@@ -54,7 +54,7 @@ QCoro::Task<> GatewayBrivelCloudTermsCoordinator::checkStatus()
         if (status->requiresAcceptance)
             terms = co_await api->getTerms();
     } catch (const std::exception& error) {
-        failure = BrivelAuthViewModel::errorMessage(error, checkFailedMessage);
+        failure = errorSentence(error, checkFailedMessage);
     }
     if (!self || generation != m_generation)
         co_return;
@@ -118,7 +118,7 @@ QCoro::Task<bool> GatewayBrivelCloudTermsCoordinator::send(Answer answer)
             co_await api->decline(BrvBrivelCloudTermsDeclineRequest(version, now));
         }
     } catch (const std::exception& error) {
-        failure = BrivelAuthViewModel::errorMessage(
+        failure = errorSentence(
             error, answer == Answer::accept ? acceptFailedMessage : declineFailedMessage);
     }
     if (!self || generation != m_generation)

@@ -166,7 +166,7 @@ void StoreListenerService::Runs::importReceivedFile(const QString& file, const Q
     if (received.remove()) {
         receiveEvent(GatewayLogLevel::info, GatewayLogAction::incomingFileDeleted, GatewayLogOutcome::succeeded, associationId, file);
     } else {
-        const StoreError reason(received.errorString());
+        const GatewaySystemError reason(received.errorString());
         receiveEvent(GatewayLogLevel::warning, GatewayLogAction::incomingFileDeleted, GatewayLogOutcome::failed, associationId,
                      file, std::make_exception_ptr(reason));
     }
@@ -211,10 +211,16 @@ StoreListenerService::StoreListenerService(DBServiceProtocol& dbService, StoreLo
     connect(m_retry.get(), &ReceivedFileRetry::waitingChanged, this, &StoreListenerService::waitingFilesChanged);
     if (m_announcer) {
         std::weak_ptr<Runs> runs = m_runs;
-        connect(m_announcer, &DCMNetServiceDelegate::warning, this, [runs](const QString& message) {
+        connect(m_announcer, &DCMNetServiceDelegate::warning, this, [this, runs](const QString& message) {
+            m_announcementProblem = message;
             if (const std::shared_ptr<Runs> shared = runs.lock())
                 shared->listenerEvent(GatewayLogLevel::warning, GatewayLogAction::listenerAnnouncementFailed,
-                                      GatewayLogOutcome::failed, {}, std::make_exception_ptr(StoreError(message)));
+                                      GatewayLogOutcome::failed, {}, std::make_exception_ptr(GatewaySystemError(message)));
+        });
+        connect(m_announcer, &DCMNetServiceDelegate::stateChanged, this, [this](DCMNetServiceDelegate::State state) {
+            using State = DCMNetServiceDelegate::State;
+            if (state != State::waitingForDaemon && state != State::failed)
+                m_announcementProblem.reset();
         });
     }
 }
@@ -301,7 +307,8 @@ void StoreListenerService::startListening()
     if (result != DCMTKStoreSCP::started) {
         m_runs->listenerEvent(GatewayLogLevel::error, GatewayLogAction::listenerStartFailed, GatewayLogOutcome::failed,
                               {{QStringLiteral("port"), port}, {QStringLiteral("listener_result"), QString::number(result)}},
-                              std::make_exception_ptr(StoreError(QStringLiteral("startListeningAETitle returned non-zero result"))));
+                              std::make_exception_ptr(GatewaySystemError(
+                                  QStringLiteral("startListeningAETitle returned non-zero result: ") + m_storeListener->lastError())));
         handleStartFailure(settings.port, result);
         return;
     }

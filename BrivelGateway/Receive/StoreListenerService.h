@@ -67,6 +67,10 @@ public:
     // inside it and touches nothing else there.
     QString incomingFolder() const;
 
+    // Why the local-network announcement of the running listener cannot be made, while it cannot;
+    // none while it is made, being made, or not wanted.
+    const std::optional<QString>& announcementProblem() const { return m_announcementProblem; }
+
     // Waits until every received file handed over so far is imported (tests, shutdown).
     void waitForImports();
     // The received files that could not be stored yet and wait in the incoming folder to be tried again.
@@ -99,4 +103,5 @@ private:
     QPointer<DCMNetServiceDelegate> m_announcer;
     QString m_bindAddress;
     std::unique_ptr<DCMTKStoreSCP> m_storeListener;
+    std::optional<QString> m_announcementProblem;
 };

@@ -692,7 +692,7 @@ QCoro::Task<> GatewaySetupWizardViewModel::signOut(bool afterCheck)
 
 QList<GatewaySetupSummaryRow> GatewaySetupWizardViewModel::summaryRows() const
 {
-    return GatewaySetupSummary::summaryRows(m_draft, m_auth.state());
+    return GatewaySetupSummary::summaryRows(m_draft, m_auth.state(), m_store.listenerService().announcementProblem());
 }
 
 QString GatewaySetupWizardViewModel::autoDeleteSummaryText() const

@@ -94,7 +94,8 @@ const ScreenRegistration cloudStudiesScreens{{
          });
      }},
     {QStringLiteral("cloud-studies"), QStringLiteral("error"), QSize(1200, 700),
-     header + QStringList{QStringLiteral("No Brivel Cloud studies found for the current filters.")},
+     header + QStringList{QStringLiteral("No Brivel Cloud studies found for the current filters."),
+                          QStringLiteral("Brivel Cloud answered with an error (503).")},
      [](ScreenFixture& fixture) {
          fixture.replies().insert(studies, ScriptedReply::json(503, R"({"message":"The DICOMweb service is unavailable."})"));
          return showStudies(fixture, true, [](BrivelCloudQidoStudyTableView& view) {

@@ -167,8 +167,23 @@ const ScreenRegistration dashboardScreens{{
      always + QStringList{QStringLiteral("RUNNING"), QStringLiteral("READY")},
      [](ScreenFixture& fixture) { return showDashboard(fixture, {.traffic = true, .showReadOut = true}); }},
     {QStringLiteral("dashboard"), QStringLiteral("failures-unreachable"), dashboard,
-     always + QStringList{QStringLiteral("UNREACHABLE"), QStringLiteral("Brivel Cloud Unreachable")},
+     always + QStringList{QStringLiteral("UNREACHABLE"), QStringLiteral("Brivel Cloud Unreachable"),
+                          QStringLiteral("Brivel Cloud answered with an error (503).")},
      [](ScreenFixture& fixture) { return showDashboard(fixture, {.cloudOnline = false, .traffic = true}); }},
+    {QStringLiteral("dashboard"), QStringLiteral("counts-not-refreshed"), dashboard,
+     always + QStringList{QStringLiteral("The counts could not be refreshed. The last values are shown.")},
+     [](ScreenFixture& fixture) {
+         ShownScreen shown = showDashboard(fixture, {.traffic = true});
+         fixture.setRecordReadsFail(true);
+         awaitTask(fixture.application().appState().counters()->refreshCounts());
+         if (!fixture.application().appState().counters()->refreshFailed())
+             qFatal("The counts were read from a database that cannot be read");
+         QApplication::processEvents();
+         // The images come back once the picture is taken, for the screens after this one.
+         std::shared_ptr<void> restore(nullptr, [&fixture](void*) { fixture.setRecordReadsFail(false); });
+         return ShownScreen{std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>(shown.keepAlive, restore),
+                            shown.window};
+     }},
     {QStringLiteral("dashboard"), QStringLiteral("listener-stopped"), dashboard,
      always + QStringList{QStringLiteral("STOPPED"), QStringLiteral("Start")},
      [](ScreenFixture& fixture) { return showDashboard(fixture, {.listening = false, .traffic = true}); }},

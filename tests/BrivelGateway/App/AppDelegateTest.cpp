@@ -2,6 +2,8 @@
 
 #include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/App/GatewayApplication.h"
+#include "BrivelGateway/App/GatewayVersionPolicyService.h"
+#include "BrivelGateway/Settings/Settings.h"
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
 #include "BrivelGateway/Retention/GatewayAutoDeleteCleanupServicing.h"
@@ -458,4 +460,52 @@ TEST_F(AppDelegateTest, TheUpdateRequestReachesTheUpdaterAsTheUsersOwnCheck)
     EXPECT_TRUE(reasons.isEmpty()) << "the check waits for the event loop";
     runQueued();
     EXPECT_EQ(reasons, QStringList{QStringLiteral("manual_menu")});
+}
+
+TEST_F(AppDelegateTest, WithoutATrayEachUpdateNoticeIsAnnouncedOnceAcrossRestarts)
+{
+    setSetup(true, 1);
+    GatewayPrompts& prompts = *application->appState().prompts();
+    const QString notice = QStringLiteral("Update available: Brivel Gateway 3.1. Choose Check for Updates…");
+    const auto announced = [this] {
+        QStringList texts;
+        for (const GatewayAlert& alert : alerts.alerts) {
+            if (alert.messageText == AppDelegate::updateNoticeTitle)
+                texts << alert.informativeText;
+        }
+        return texts;
+    };
+    {
+        trayAvailable = true;
+        const std::unique_ptr<AppDelegate> delegate = makeDelegate();
+        delegate->applicationDidFinishLaunching();
+        prompts.setUpdateBannerMessage(notice);
+        runQueued();
+        EXPECT_TRUE(announced().isEmpty()) << "the popover shows it";
+        application->store().listenerService().stopListening();
+    }
+    trayAvailable = false;
+    for (const char* launch : {"first launch", "a restart"}) {
+        SCOPED_TRACE(launch);
+        prompts.setUpdateBannerMessage(std::nullopt);
+        const std::unique_ptr<AppDelegate> delegate = makeDelegate();
+        delegate->applicationDidFinishLaunching();
+        prompts.setUpdateBannerMessage(notice);
+        runQueued();
+        prompts.setUpdateBannerMessage(notice + QStringLiteral(" "));   // the daily check sets it again
+        runQueued();
+        EXPECT_EQ(announced(), QStringList{notice}) << "once for this version";
+        application->store().listenerService().stopListening();
+    }
+
+    const std::unique_ptr<AppDelegate> delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    prompts.setUpdateBannerMessage(GatewayVersionPolicyService::criticalUpdateBanner);
+    runQueued();
+    EXPECT_EQ(announced().size(), 1) << "the critical update has its own prompt";
+    const QString next = QStringLiteral("Update available: Brivel Gateway 3.2. Choose Check for Updates…");
+    prompts.setUpdateBannerMessage(next);
+    runQueued();
+    EXPECT_EQ(announced(), (QStringList{notice, next}));
+    application->store().listenerService().stopListening();
 }

@@ -288,7 +288,7 @@ TEST_F(GatewayVersionPolicyServiceTest, ThirtyDaysWithoutASuccessfulCheckWarnAtM
             EXPECT_EQ(failed[0].details, (QMap<QString, QString>{{"trigger", "scheduled_24h"}}));
             // This event alone carries the failure's own description.
             const GatewayLogError expected{QStringLiteral("GatewayVersionPolicyService"),
-                                           GatewayLogError::redacting(BrvBadGatewayError()).code,
+                                           GatewayLogError::redacting(BrvBadGatewayError(503)).code,
                                            QStringLiteral("The server is unreachable. Please try again later")};
             EXPECT_EQ(failed[0].error, expected);
         }

@@ -68,6 +68,32 @@ TEST_F(StorageUsageTest, AStorageFolderThatCannotBeMadeMeasuresNothing)
     usage.refreshStorageUsage();
     ASSERT_TRUE(refreshed.wait(10000));
     EXPECT_EQ(usage.receivedStorageUsage(), ReceivedStorageUsage{});
+    EXPECT_TRUE(usage.refreshFailed());
+}
+
+TEST_F(StorageUsageTest, AFailedScanKeepsTheLastFiguresAndSaysSo)
+{
+    bool folderGone = false;
+    StorageUsage usage([this, &folderGone] {
+        if (folderGone)
+            throw std::runtime_error("the storage folder is gone");
+        return root;
+    }, [](const QString&) { return ReceivedStorageUsage{300, 700}; });
+    QSignalSpy refreshed(&usage, &StorageUsage::storageUsageRefreshed);
+    usage.refreshStorageUsage();
+    ASSERT_TRUE(refreshed.wait(10000));
+    EXPECT_FALSE(usage.refreshFailed());
+
+    folderGone = true;   // read on the queue only after this scan was posted
+    usage.refreshStorageUsage();
+    ASSERT_TRUE(refreshed.wait(10000));
+    EXPECT_EQ(usage.receivedStorageUsage(), (ReceivedStorageUsage{300, 700})) << "not an empty, full volume";
+    EXPECT_TRUE(usage.refreshFailed());
+
+    folderGone = false;
+    usage.refreshStorageUsage();
+    ASSERT_TRUE(refreshed.wait(10000));
+    EXPECT_FALSE(usage.refreshFailed());
 }
 
 TEST_F(StorageUsageTest, UsedBytesCountVisibleRegularFilesOnly)

@@ -224,9 +224,9 @@ TEST_F(GatewayBrivelCloudTermsCoordinatorTest, AFailedAnswerKeepsTheTermsPending
         QString message;
     } cases[] = {
         {"accept refused", true, acceptPath, ScriptedReply::json(500, "not json"),
-         GatewayBrivelCloudTermsCoordinator::acceptFailedMessage},
+         GatewayBrivelCloudTermsCoordinator::acceptFailedMessage + QStringLiteral(" Brivel Cloud answered with an error (500).")},
         {"decline refused", false, declinePath, ScriptedReply::json(500, "not json"),
-         GatewayBrivelCloudTermsCoordinator::declineFailedMessage},
+         GatewayBrivelCloudTermsCoordinator::declineFailedMessage + QStringLiteral(" Brivel Cloud answered with an error (500).")},
         {"accept refused with a message", true, acceptPath,
          ScriptedReply::json(409, R"({"errorCode": 3001, "message": "Version outdated"})"),
          QStringLiteral("Version outdated")},

@@ -439,7 +439,9 @@ TEST_F(StoreListenerServiceTest, ABusyPortIsReportedWithItsMessage)
     const GatewayLogEvent failed = logger.events().last();
     EXPECT_EQ(failed.action, GatewayLogAction::listenerStartFailed);
     EXPECT_FALSE(failed.details->value(QStringLiteral("listener_result")).isEmpty());
-    EXPECT_TRUE(failed.error.has_value());
+    ASSERT_TRUE(failed.error.has_value());
+    EXPECT_TRUE(failed.error->message.contains(QStringLiteral("Address already in use")))
+        << "the system's reason is kept in the log: " << failed.error->message.toStdString();
 }
 
 TEST_F(StoreListenerServiceTest, AnIncomingFolderThatCannotBeWrittenIsReportedAsSuch)
@@ -487,6 +489,16 @@ TEST_F(StoreListenerServiceTest, AnAnnouncementThatCannotBeMadeIsOneWarning)
     ASSERT_TRUE(started());
     ASSERT_TRUE(eventually([this] { return logger.actions().contains(QStringLiteral("listener_announcement_failed")); }));
     EXPECT_EQ(logger.actions().count(QStringLiteral("listener_announcement_failed")), 1);
+    ASSERT_TRUE(service->announcementProblem()) << "the setup summary can say so";
+    EXPECT_TRUE(service->announcementProblem()->contains(QStringLiteral("cannot reach the system bus")));
+    for (const GatewayLogEvent& event : logger.events()) {
+        if (event.action == GatewayLogAction::listenerAnnouncementFailed) {
+            ASSERT_TRUE(event.error);
+            EXPECT_EQ(event.error->message, *service->announcementProblem()) << "the bus's answer in clear";
+        }
+    }
+    service->stopListening();
+    EXPECT_TRUE(eventually([this] { return !service->announcementProblem(); })) << "withdrawn: nothing to announce";
 }
 
 TEST_F(StoreListenerServiceTest, FilesThatCouldNotBeStoredAreStoredOnceThereIsRoomWithoutARestart)

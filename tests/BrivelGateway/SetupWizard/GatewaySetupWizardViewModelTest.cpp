@@ -498,7 +498,8 @@ TEST_F(GatewaySetupWizardViewModelTest, SigningInUsesTheSharedModelAndClearsTheP
     awaitTask(model->signOut());
     EXPECT_TRUE(model->draft().accountEmail.isEmpty());
     EXPECT_TRUE(model->draft().accountPassword.isEmpty());
-    EXPECT_EQ(model->accountMessage(), BrivelAuthViewModel::signOutFailedMessage);
+    EXPECT_EQ(model->accountMessage(),
+              BrivelAuthViewModel::signOutFailedMessage + QStringLiteral(" Brivel Cloud answered with an error (500)."));
     EXPECT_TRUE(model->accountMessageIsError());
     EXPECT_FALSE(auth.isSignedIn());
     EXPECT_EQ(model->summaryPreflightChecks().last().status, GatewaySetupPreflightCheckStatus::warning);
