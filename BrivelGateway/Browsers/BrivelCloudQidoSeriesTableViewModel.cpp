@@ -85,6 +85,8 @@ int BrivelCloudQidoSeriesTableViewModel::compare(const BrivelCloudQidoSeriesRow&
     switch (field) {
     case Field::seriesNumberSort:
         return compareNumber(a.seriesNumberSort, b.seriesNumberSort);
+    case Field::seriesNumberDisplay:
+        return compareText(a.seriesNumberDisplay, b.seriesNumberDisplay);
     case Field::seriesDescription:
         return compareText(a.seriesDescription, b.seriesDescription);
     case Field::modality:
