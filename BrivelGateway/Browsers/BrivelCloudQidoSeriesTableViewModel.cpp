@@ -86,6 +86,10 @@ int BrivelCloudQidoSeriesTableViewModel::compare(const BrivelCloudQidoSeriesRow&
     case Field::seriesNumberSort:
         return compareNumber(a.seriesNumberSort, b.seriesNumberSort);
     case Field::seriesNumberDisplay:
+        // The shown numbers in their order (9 before 10); any other text after them, as text.
+        if (a.seriesNumberSort != BrivelCloudQidoSeriesRow::noSeriesNumber
+            && b.seriesNumberSort != BrivelCloudQidoSeriesRow::noSeriesNumber)
+            return compareNumber(a.seriesNumberSort, b.seriesNumberSort);
         return compareText(a.seriesNumberDisplay, b.seriesNumberDisplay);
     case Field::seriesDescription:
         return compareText(a.seriesDescription, b.seriesDescription);

@@ -529,11 +529,18 @@ TEST_F(BrivelCloudQidoStudyTableViewTest, TheSeriesSheetShowsItsSigns)
     EXPECT_TRUE(spinner->isVisible());
     ASSERT_TRUE(eventually([&shown] { return !shown.viewModel().isDeleting(); }));
 
-    signOut();
-    auto* lock = shown.findChild<QLabel*>(QStringLiteral("signInGateLock"));
+    // Signed out, the gate shows its lock.
+    int signInRequests = 0;
+    BrivelCloudQidoSeriesTableSheet signedOut(BrivelCloudSeriesStudyContext::of(view->viewModel().allRows().first()),
+                                              services(), [] { return false; }, [&signInRequests] { ++signInRequests; });
+    signedOut.show();
+    auto* lock = signedOut.findChild<QLabel*>(QStringLiteral("signInGateLock"));
     ASSERT_TRUE(lock);
     EXPECT_TRUE(lock->isVisible());
-    EXPECT_TRUE(button(shown, QStringLiteral("Sign in"))->isVisible());
+    QAbstractButton* signInButton = button(signedOut, QStringLiteral("Sign in"));
+    ASSERT_TRUE(signInButton && signInButton->isVisible());
+    signInButton->click();
+    EXPECT_EQ(signInRequests, 1);
 }
 
 // A failed query never says at the same time that nothing was found.
@@ -554,8 +561,9 @@ TEST_F(BrivelCloudQidoStudyTableViewTest, AFailedQueryIsNotShownAsNothingFound)
     EXPECT_EQ(empty->text(), QStringLiteral("Brivel Cloud studies could not be loaded."));
     EXPECT_EQ(empty->symbol(), GatewaySymbols::exclamationmarkTriangleFill);
     for (const QLabel* label : view->findChildren<QLabel*>()) {
-        if (label->isVisibleTo(view.get()))
+        if (label->isVisibleTo(view.get())) {
             EXPECT_FALSE(label->text().contains(QStringLiteral("No Brivel Cloud studies found"))) << label->text().toStdString();
+        }
     }
 
     replies.insert(studiesTarget, ScriptedReply::dicomJson(200, "[]"));
