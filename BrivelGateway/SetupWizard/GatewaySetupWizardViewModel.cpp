@@ -82,8 +82,7 @@ GatewaySetupWizardViewModel::GatewaySetupWizardViewModel(QObject* parent)
 
 GatewaySetupWizardViewModel::GatewaySetupWizardViewModel(Services services, Options options, QObject* parent)
     : QObject(parent), m_settings(services.settings), m_store(services.store), m_auth(services.auth),
-      m_canBind(options.canBind ? std::move(options.canBind) : PortBindCheck(&GatewaySetupPortProbe::canBind)),
-      m_portRights(options.portRights.value_or(ListenerPortRights::ofThisProcess()))
+      m_canBind(options.canBind ? std::move(options.canBind) : PortBindCheck(&GatewaySetupPortProbe::canBind))
 {
     m_probePool.setMaxThreadCount(1);
     m_probePool.setThreadPriority(QThread::LowPriority);

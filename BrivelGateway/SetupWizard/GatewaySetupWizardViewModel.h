@@ -78,8 +78,6 @@ public:
         std::chrono::milliseconds portProbeDelay = std::chrono::milliseconds(350);
         // None: GatewaySetupPortProbe::canBind. Called on a worker thread by the delayed probe.
         PortBindCheck canBind = {};
-        // Which ports this user may open at all; none: this process's.
-        std::optional<ListenerPortRights> portRights;
     };
 
     inline static const QString resolveIssuesMessage = QStringLiteral("Resolve highlighted issues before continuing.");
@@ -234,7 +232,7 @@ private:
     Store& m_store;
     BrivelAuthViewModel& m_auth;
     PortBindCheck m_canBind;
-    ListenerPortRights m_portRights;
+    ListenerPortRights m_portRights = ListenerPortRights::ofThisProcess();   // which ports this user may open
 
     GatewaySetupStep m_step = GatewaySetupStep::welcome;
     GatewaySetupDraft m_draft;
