@@ -151,10 +151,27 @@ const ScreenRegistration cloudStudiesScreens{{
     {QStringLiteral("cloud-series"), QStringLiteral("signed-out"), QSize(1000, 600),
      {QStringLiteral("Brivel Cloud Series"), QStringLiteral("Sign in"), QStringLiteral("Sign in to load Brivel Cloud series.")},
      [](ScreenFixture& fixture) {
-         ShownScreen shown = showSeries(fixture, ScriptedReply::dicomJson(200, seriesList));
-         fixture.signIn(std::nullopt);
-         awaitTask(fixture.application().authViewModel().refresh(true));
-         return shown;
+         // On its own: over the studies window a sign-out closes the sheet.
+         GatewayApplication& application = fixture.application();
+         struct Shown {
+             RecordingLogger logger;
+             std::unique_ptr<BrivelCloudQidoSeriesTableSheet> sheet;
+         };
+         auto shown = std::make_shared<Shown>();
+         BrivelCloudSeriesStudyContext study;
+         study.id = study.studyInstanceUIDRaw = study.studyInstanceUIDDisplay = QStringLiteral("1.2.826.0.1.3680043.10.7.1");
+         study.patientName = QStringLiteral("Doe Jane");
+         study.patientID = QStringLiteral("NS-10442");
+         study.studyDescription = QStringLiteral("CT Chest w/o contrast");
+         shown->sheet = std::make_unique<BrivelCloudQidoSeriesTableSheet>(
+             study,
+             BrivelCloudBrowserServices{application.authViewModel(), *application.appState().prompts(),
+                                        application.notifications(), shown->logger, GatewayAlerts::standard(),
+                                        application.settings()},
+             [] { return false; }, [] {});
+         shown->sheet->resize(1000, 600);
+         shown->sheet->show();
+         return ShownScreen{shown, shown->sheet.get()};
      }},
 }};
 

@@ -167,10 +167,10 @@ ShownScreen showAlert(const GatewayAlert& alert)
 }
 
 const ScreenRegistration dashboardScreens{{
-    {QStringLiteral("dashboard"), QStringLiteral("keeps-running-alert"), QSize(230, 140),
+    {QStringLiteral("dashboard"), QStringLiteral("keeps-running-alert"), QSize(257, 182),
      {QStringLiteral("Brivel Gateway Keeps Running"), QStringLiteral("OK")},
      [](ScreenFixture&) { return showAlert(AppDelegate::keepsRunningAlert()); }},
-    {QStringLiteral("dashboard"), QStringLiteral("listener-error-alert"), QSize(230, 140),
+    {QStringLiteral("dashboard"), QStringLiteral("listener-error-alert"), QSize(267, 182),
      {QStringLiteral("DIMSE Listener Error"), QStringLiteral("OK"), QStringLiteral("Open Listener Settings")},
      [](ScreenFixture&) {
          return showAlert(AppDelegate::dimseErrorAlert(
