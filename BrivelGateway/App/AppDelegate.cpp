@@ -10,6 +10,7 @@
 #include "BrivelGateway/App/Store.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
+#include "BrivelGateway/Preferences/BrivelGatewaySettingsView.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
 #include "BrivelGateway/Settings/Settings.h"
 #include "BrivelGateway/Retention/GatewayAutoDeleteCleanupServicing.h"
@@ -44,7 +45,8 @@ AppDelegate::AppDelegate(Services services, Options options, QObject* parent)
                                                                     .auth = m_services.auth,
                                                                     .alerts = m_alerts},
                                                                    !isTrayAvailable());
-                                  }),
+                                  },
+                                  [this] { dashboardClosed(); }),
       m_preferencesWindowController(m_options.preferencesContent),
       m_setupWizardWindowController(std::make_unique<GatewaySetupWizardWindowController>(
           m_options.setupWizardContent, m_services.settings, m_services.notifications))
@@ -113,6 +115,21 @@ void AppDelegate::startServices()
         m_dashboardWindowController.show();
 }
 
+// Without a tray icon a closed dashboard leaves nothing on screen: the first close of a run says that
+// the gateway goes on, and how the window comes back.
+void AppDelegate::dashboardClosed()
+{
+    if (isTrayAvailable() || m_toldDashboardCloses)
+        return;
+    m_toldDashboardCloses = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            static_cast<void>(m_alerts.runModal(keepsRunningAlert()));
+        },
+        Qt::QueuedConnection);
+}
+
 void AppDelegate::openDashboard()
 {
     showWindow([this] { m_dashboardWindowController.show(); });
@@ -176,10 +193,34 @@ void AppDelegate::showDimseError(const QVariantMap& userInfo)
         return;
     const QVariant message = userInfo.value(NotificationNames::messageKey);
     const QString text = message.typeId() == QMetaType::QString ? message.toString() : dimseErrorFallback;
-    static_cast<void>(m_alerts.runModal({.messageText = dimseErrorTitle,
-                                         .informativeText = text,
-                                         .buttons = {QStringLiteral("OK")},
-                                         .style = QMessageBox::Warning}));
+    const int chosen = m_alerts.runModal(dimseErrorAlert(text));
+    if (chosen == 1)
+        openListenerSettings();
+}
+
+GatewayAlert AppDelegate::dimseErrorAlert(const QString& message)
+{
+    return {.messageText = dimseErrorTitle,
+            .informativeText = message,
+            .buttons = {QStringLiteral("OK"), openListenerSettingsButton},
+            .style = QMessageBox::Warning};
+}
+
+GatewayAlert AppDelegate::keepsRunningAlert()
+{
+    return {.messageText = keepsRunningTitle,
+            .informativeText = keepsRunningText,
+            .buttons = {QStringLiteral("OK")},
+            .style = QMessageBox::Information};
+}
+
+void AppDelegate::openListenerSettings()
+{
+    openPreferences();
+    if (QWidget* window = m_preferencesWindowController.window()) {
+        if (auto* settings = window->findChild<BrivelGatewaySettingsView*>())
+            settings->setSelection(GatewaySettingsItem::listener);
+    }
 }
 
 void AppDelegate::announceUpdateNotice()

@@ -326,8 +326,10 @@ quint16 StoreListenerService::boundPort() const
 
 void StoreListenerService::handleStartFailure(qint64 port, qint32 result)
 {
-    const QString message =
-        result == DCMTKStoreSCP::incomingFolderUnavailable ? incomingFolderFailedMessage : startFailedMessage.arg(port);
+    const ListenerPortRights rights = ListenerPortRights::ofThisProcess();
+    const QString message = result == DCMTKStoreSCP::incomingFolderUnavailable ? incomingFolderFailedMessage
+                            : !rights.mayBind(port) ? startNotPermittedPrefix + rights.notPermittedMessage(port)
+                                                    : startFailedMessage.arg(port);
     m_storeListener.reset();
     unpublishBonjourService();
     m_notifications.post(NotificationNames::storeListenerStateChanged);

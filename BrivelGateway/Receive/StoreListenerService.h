@@ -2,6 +2,7 @@
 
 #include "BrivelGateway/GatewayError.h"
 #include "BrivelGateway/Receive/ReceivedFileRetry.h"
+#include "BrivelGateway/Receive/ListenerPortRights.h"
 #include "BrivelGateway/Settings/DCMListenerSettings.h"
 #include "KorUtils/Concurrency/OneShotTimer.h"
 
@@ -37,6 +38,8 @@ public:
 
     inline static const QString startFailedMessage =
         QStringLiteral("Failed to start DIMSE listener on port %1. Another app may already be using this port.");
+    // Posted instead, before the reason, when this user may not open the port at all.
+    inline static const QString startNotPermittedPrefix = QStringLiteral("Failed to start DIMSE listener. ");
     // Posted instead when the listener cannot write its incoming folder.
     inline static const QString incomingFolderFailedMessage =
         QStringLiteral("Failed to start DIMSE listener: the incoming folder cannot be written.");

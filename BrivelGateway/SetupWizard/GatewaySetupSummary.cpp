@@ -172,7 +172,8 @@ QList<GatewaySetupSummaryRow> summaryRows(const GatewaySetupDraft& draft, const 
         {QStringLiteral("incoming_folder"), QStringLiteral("Incoming Folder"),
          draft.destinationFolder.value_or(DimseListenerViewModel::defaultStoragePath())},
         {QStringLiteral("auto_delete"), QStringLiteral("Auto-delete"), autoDeleteSummaryText(draft)},
-        {QStringLiteral("brivel_account"), QStringLiteral("Brivel Account"), accountSummaryText(account)},
+        {QStringLiteral("brivel_account"), QStringLiteral("Brivel Account"),
+         accountSummaryText(account, !draft.accountEmail.trimmed().isEmpty() || !draft.accountPassword.isEmpty())},
     };
 }
 
@@ -199,10 +200,10 @@ QString autoDeleteSummaryText(const GatewaySetupDraft& draft)
     return QStringLiteral("Never");
 }
 
-QString accountSummaryText(const BrivelAuthViewModel::AuthState& account)
+QString accountSummaryText(const BrivelAuthViewModel::AuthState& account, bool unusedCredentialsTyped)
 {
     if (!account.signedIn)
-        return QStringLiteral("Not signed in");
+        return unusedCredentialsTyped ? unusedCredentialsText : QStringLiteral("Not signed in");
     if (account.displayName && !account.displayName->isEmpty())
         return *account.displayName;
     return QStringLiteral("Signed in");

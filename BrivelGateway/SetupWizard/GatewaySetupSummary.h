@@ -44,7 +44,10 @@ QList<GatewaySetupSummaryRow> summaryRows(const GatewaySetupDraft& draft, const 
                                           const std::optional<QString>& announcementProblem = std::nullopt);
 QString bonjourSummaryText(bool advertise, const std::optional<QString>& announcementProblem);
 QString autoDeleteSummaryText(const GatewaySetupDraft& draft);
-QString accountSummaryText(const BrivelAuthViewModel::AuthState& account);
+// Signed out with an e-mail or password typed on the account page that no sign-in used, it says so.
+QString accountSummaryText(const BrivelAuthViewModel::AuthState& account, bool unusedCredentialsTyped = false);
+inline const QString unusedCredentialsText =
+    QStringLiteral("Not signed in (the email and password entered were not used; sign in on the Brivel Account step)");
 
 // The summary as lines joined by line feeds, without one at the end.
 QString summaryText(const QList<GatewaySetupSummaryRow>& rows, const QList<GatewaySetupPreflightCheck>& checks,

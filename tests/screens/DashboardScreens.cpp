@@ -4,6 +4,7 @@
 #include "tests/screens/ScreenFixture.h"
 #include "tests/screens/ScreenRegistry.h"
 
+#include "BrivelGateway/App/AppDelegate.h"
 #include "BrivelGateway/App/DashboardWindowController.h"
 #include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/App/GatewayApplicationMenu.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 
 #include <numeric>
@@ -158,7 +160,26 @@ const QStringList always = {QStringLiteral("Brivel Gateway"),      QStringLitera
                             QStringLiteral("Preferences"),         QStringLiteral("Manual Upload"),
                             QStringLiteral("Studies"),             QStringLiteral("Images")};
 
+// An alert of the application's, as the message box lays itself out offscreen.
+ShownScreen showAlert(const GatewayAlert& alert)
+{
+    std::shared_ptr<QMessageBox> box = GatewayAlerts::messageBox(alert);
+    box->show();
+    return {box, box.get()};
+}
+
 const ScreenRegistration dashboardScreens{{
+    {QStringLiteral("dashboard"), QStringLiteral("keeps-running-alert"), QSize(257, 182),
+     {QStringLiteral("Brivel Gateway Keeps Running"), QStringLiteral("OK")},
+     [](ScreenFixture&) { return showAlert(AppDelegate::keepsRunningAlert()); }},
+    {QStringLiteral("dashboard"), QStringLiteral("listener-error-alert"), QSize(267, 182),
+     {QStringLiteral("DIMSE Listener Error"), QStringLiteral("OK"), QStringLiteral("Open Listener Settings")},
+     [](ScreenFixture&) {
+         return showAlert(AppDelegate::dimseErrorAlert(
+             QStringLiteral("Failed to start DIMSE listener. Port 104 is below 1024, and this user may not open ports "
+                            "below 1024. Choose port 1024 or above, or give Brivel Gateway the right to open low ports "
+                            "(CAP_NET_BIND_SERVICE).")));
+     }},
     {QStringLiteral("dashboard"), QStringLiteral("empty"), dashboard,
      always + QStringList{QStringLiteral("RUNNING"), QStringLiteral("READY"), QStringLiteral("Stop"),
                           QStringLiteral("Sign out")},

@@ -1,6 +1,7 @@
 #include "BrivelGateway/Receive/StoreListenerService.h"
 
 #include "BrivelGateway/LocalStore/DBService.h"
+#include "BrivelGateway/Receive/ListenerPortRights.h"
 #include "BrivelGateway/Log/GatewayLogger.h"
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/Settings/Settings.h"
@@ -12,6 +13,7 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/ManualTimers.h"
 #include "tests/support/RecordingLogger.h"
+#include "tests/support/WithoutLowPortRight.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -560,4 +562,22 @@ TEST_F(StoreListenerServiceTest, FilesThatCouldNotBeStoredAreStoredOnceThereIsRo
     EXPECT_TRUE(filesIn(own).isEmpty()) << "removed once stored";
     EXPECT_EQ(timers.now(), std::chrono::minutes(1)) << "nothing waited on the clock after the room came back";
     listener->stopListening();
+}
+
+// A user who may not open low ports is told so, and what to do, not that the port is busy.
+TEST_F(StoreListenerServiceTest, ALowPortThisUserMayNotOpenSaysWhatToDo)
+{
+    WithoutLowPortRight ordinaryUser;
+    const ListenerPortRights rights = ListenerPortRights::ofThisProcess();
+    if (!ordinaryUser.engaged() || rights.mayBind(104))
+        GTEST_SKIP() << "This system lets this user open port 104.";
+    port = 104;
+    configure(true, port);
+    service->startListening();
+    EXPECT_FALSE(service->isListening());
+    EXPECT_EQ(lastError.value(NotificationNames::messageKey).toString(),
+              QStringLiteral("Failed to start DIMSE listener. Port 104 is below %1, and this user may not open ports below %1. "
+                             "Choose port %1 or above, or give Brivel Gateway the right to open low ports "
+                             "(CAP_NET_BIND_SERVICE).")
+                  .arg(rights.unprivilegedPortStart));
 }
