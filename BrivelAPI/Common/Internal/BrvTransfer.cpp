@@ -11,6 +11,8 @@
 #include <QNetworkReply>
 #include <QSslConfiguration>
 
+#include <limits>
+
 using Kind = BrvHttpClientError::Kind;
 using TransportFailure = BrvHttpClientError::TransportFailure;
 
@@ -121,14 +123,25 @@ void BrvTransfer::sendAttempt()
             && (sent != 0 || total != 0))
             m_request.uploadProgress(sent, total);
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, touch](qint64 received, qint64 total) {
+    // Qt's replies hold the whole body: this one stops reading once past the limit and then ends.
+    const bool ownLimit = !dynamic_cast<BrvStreamedReply*>(reply);
+    if (ownLimit && m_request.maxReplyBytes < std::numeric_limits<qint64>::max())
+        reply->setReadBufferSize(m_request.maxReplyBytes + 1);
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, touch, ownLimit](qint64 received, qint64 total) {
         touch();
+        if (ownLimit)
+            abortIfPastReplyLimit(std::max(received, total));
         const bool cancelled = m_request.cancellation && m_request.cancellation->isCancelled();
         if (m_request.downloadProgress && m_abortReason == AbortReason::none && !m_completed && !cancelled
             && (received != 0 || total != 0))
             m_request.downloadProgress(received, total);
     });
-    connect(reply, &QNetworkReply::metaDataChanged, this, touch);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, touch, ownLimit] {
+        touch();
+        const QVariant declared = m_reply ? m_reply->header(QNetworkRequest::ContentLengthHeader) : QVariant();
+        if (ownLimit && declared.isValid())
+            abortIfPastReplyLimit(declared.toLongLong());
+    });
     connect(reply, &QNetworkReply::encrypted, this, [this] { onEncrypted(); });
     connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) { m_sslErrors = errors; });
     connect(reply, &QNetworkReply::redirected, this, [this](const QUrl& target) { onRedirected(target); });
@@ -251,6 +264,12 @@ void BrvTransfer::onRedirected(const QUrl& target)
         abortReply(AbortReason::redirectRefused);
 }
 
+void BrvTransfer::abortIfPastReplyLimit(qint64 bytes)
+{
+    if (bytes > m_request.maxReplyBytes)
+        abortReply(AbortReason::replyTooLarge);
+}
+
 void BrvTransfer::onFinished()
 {
     m_idleTimer.stop();
@@ -309,6 +328,9 @@ std::optional<BrvHttpClientError> BrvTransfer::failureOf(QNetworkReply& reply, s
     case AbortReason::redirectRefused:
         return BrvHttpClientError(Kind::redirectRefused, statusCode, TransportFailure::none,
                                   QStringLiteral("A redirect to another origin was refused."));
+    case AbortReason::replyTooLarge:
+        return BrvHttpClientError(Kind::sessionTaskFailed, statusCode, TransportFailure::badServerResponse,
+                                  QStringLiteral("The reply is larger than %1 KB.").arg(m_request.maxReplyBytes / 1024));
     case AbortReason::none:
         break;
     }
