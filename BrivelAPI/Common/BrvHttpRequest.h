@@ -38,9 +38,6 @@ using BrvProgressCallback = std::function<void(qint64 sent, qint64 total)>;
 
 // One request for the shared session.
 struct BrvHttpRequest {
-    // Replies of the cloud's calls (JSON records and lists, the update feed, the terms) stay far below this.
-    static constexpr qint64 defaultMaxReplyBytes = 8 * 1024 * 1024;
-
     BrvHttpMethod method = BrvHttpMethod::get;
     QUrl url;
     QMap<QString, QString> headers;   // name to value; the order on the wire is not defined
@@ -57,10 +54,6 @@ struct BrvHttpRequest {
     // parts as its bytes arrive (BrvHttpResponse::multipartLayout), so that they are known when its
     // last byte is, without another pass over it.
     bool multipartReply = false;
-    // The largest reply body taken, in bytes: a larger one, or one that declares itself larger, ends the
-    // request with a failure once the limit is passed, so that a peer cannot fill the memory. A large
-    // reply, and the reply to a body streamed from a file or device, have limits of their own.
-    qint64 maxReplyBytes = defaultMaxReplyBytes;
 
     // The value of a header, its name compared without case.
     std::optional<QString> header(const QString& name) const;

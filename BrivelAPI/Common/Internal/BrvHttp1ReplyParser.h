@@ -21,6 +21,9 @@ public:
     static constexpr qsizetype maxHeadSize = 64 * 1024;
     static constexpr qsizetype maxHeaderFields = 100;   // as Qt's own replies take
     static constexpr qint64 maxBodySize = 64 * 1024 * 1024;
+    // Of a reply that Qt's client reads whole (the cloud's JSON records and lists, the update feed,
+    // the terms), which stay far below it.
+    static constexpr qint64 maxRecordBodySize = 8 * 1024 * 1024;
     // Of a reply asked for as large (BrvHttpRequest::largeReply): a study held in memory.
     static constexpr qint64 maxLargeBodySize = qint64(8) * 1024 * 1024 * 1024;
 

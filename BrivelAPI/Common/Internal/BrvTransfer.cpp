@@ -11,8 +11,6 @@
 #include <QNetworkReply>
 #include <QSslConfiguration>
 
-#include <limits>
-
 using Kind = BrvHttpClientError::Kind;
 using TransportFailure = BrvHttpClientError::TransportFailure;
 
@@ -123,10 +121,17 @@ void BrvTransfer::sendAttempt()
             && (sent != 0 || total != 0))
             m_request.uploadProgress(sent, total);
     });
-    // Qt's replies hold the whole body: this one stops reading once past the limit and then ends.
+    // Qt's replies hold the whole body: one that passes the limit, or declares that it will, ends the
+    // request, so that a peer cannot fill the memory. The session's own replies keep limits of theirs.
+    // Checked on every arrival: download progress is reported at most every 100 ms. (A read buffer size
+    // would not do: Qt's reader of a chunked body then keeps reading without handing anything over.)
     const bool ownLimit = !dynamic_cast<BrvStreamedReply*>(reply);
-    if (ownLimit && m_request.maxReplyBytes < std::numeric_limits<qint64>::max())
-        reply->setReadBufferSize(m_request.maxReplyBytes + 1);
+    if (ownLimit) {
+        connect(reply, &QNetworkReply::readyRead, this, [this] {
+            if (m_reply)
+                abortIfPastReplyLimit(m_reply->bytesAvailable());
+        });
+    }
     connect(reply, &QNetworkReply::downloadProgress, this, [this, touch, ownLimit](qint64 received, qint64 total) {
         touch();
         if (ownLimit)
@@ -266,7 +271,7 @@ void BrvTransfer::onRedirected(const QUrl& target)
 
 void BrvTransfer::abortIfPastReplyLimit(qint64 bytes)
 {
-    if (bytes > m_request.maxReplyBytes)
+    if (bytes > BrvHttp1ReplyParser::maxRecordBodySize)
         abortReply(AbortReason::replyTooLarge);
 }
 
@@ -330,7 +335,8 @@ std::optional<BrvHttpClientError> BrvTransfer::failureOf(QNetworkReply& reply, s
                                   QStringLiteral("A redirect to another origin was refused."));
     case AbortReason::replyTooLarge:
         return BrvHttpClientError(Kind::sessionTaskFailed, statusCode, TransportFailure::badServerResponse,
-                                  QStringLiteral("The reply is larger than %1 KB.").arg(m_request.maxReplyBytes / 1024));
+                                  QStringLiteral("The reply is larger than %1 MB.")
+                                      .arg(BrvHttp1ReplyParser::maxRecordBodySize / (1024 * 1024)));
     case AbortReason::none:
         break;
     }

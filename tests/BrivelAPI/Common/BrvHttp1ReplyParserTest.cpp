@@ -115,7 +115,7 @@ const Reply replies[] = {
     {"100 header fields", "HTTP/1.1 200 OK\r\n" + manyFields(99) + "Content-Length: 1\r\n\r\nx", State::complete, "x"},
     {"101 header fields", "HTTP/1.1 200 OK\r\n" + manyFields(100) + "Content-Length: 1\r\n\r\nx", State::failed},
     {"a head that never ends", "HTTP/1.1 200 OK\r\nA: b\r\n", State::head},
-    {"a cut chunked body", chunkedHead + "5\r\nhel", State::body},
+    {"a cut chunked body", chunkedHead + "5\r\nhel", State::body, "hel"},
 };
 
 // Every cut of a reply; of a reply past 4 KB, those near its start and end and a spread between.

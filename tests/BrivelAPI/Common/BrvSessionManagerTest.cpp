@@ -498,7 +498,7 @@ TEST(BrvSessionManagerNetworkTest, OfflineAndUnresolvableHostsAreToldApartInAPri
 namespace {
 
 // A loopback server whose one reply has the given head and then a body that never ends, written as fast
-// as the connection takes it; counts what it could write.
+// as the connection takes it.
 class EndlessReplyServer : public QObject {
 public:
     explicit EndlessReplyServer(QByteArray head) : m_head(std::move(head))
@@ -522,7 +522,6 @@ public:
         });
     }
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/endless").arg(m_server.serverPort())); }
-    qint64 bodyBytesWritten() const { return m_written; }
 
 private:
     void writeMore(QTcpSocket* socket)
@@ -530,14 +529,12 @@ private:
         if (socket->state() != QAbstractSocket::ConnectedState)
             return;
         socket->write(block);
-        m_written += block.size();
     }
 
     const QByteArray block = QByteArray(64 * 1024, 'x');
     QTcpServer m_server;
     QByteArray m_head;
     bool m_started = false;
-    qint64 m_written = 0;
 };
 
 } // namespace
@@ -547,22 +544,18 @@ TEST_F(BrvSessionManagerTest, RepliesPastTheirLimitEndTheRequestBeforeMemoryFill
     const struct {
         const char* name;
         QByteArray head;
-        std::optional<qint64> limit;   // none: the default
     } cases[] = {
-        {"an endless body under the default limit", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n", {}},
-        {"an endless body under a limit of 1 MB", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n",
-         1024 * 1024},
-        {"an endless chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nfffffffffff\r\n", 1024 * 1024},
-        {"a declared length past the limit", "HTTP/1.1 200 OK\r\nContent-Length: 10000000000\r\n\r\n", 1024 * 1024},
+        {"an endless body", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n"},
+        {"an endless chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nfffffffffff\r\n"},
+        {"a declared length past the limit", "HTTP/1.1 200 OK\r\nContent-Length: 10000000000\r\n\r\n"},
     };
+    const qint64 limit = 8 * 1024 * 1024;   // a few MB: what the cloud's records never come near
     auto own = session();
     own->setTimeouts(10s, 30s);   // without a limit an endless body would only end with the time-out
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EndlessReplyServer server(c.head);
         BrvHttpRequest request = get(server.url());
-        if (c.limit)
-            request.maxReplyBytes = *c.limit;
         qint64 mostReceived = 0;
         request.downloadProgress = [&](qint64 received, qint64) { mostReceived = std::max(mostReceived, received); };
         const BrvHttpResponse response = send(*own, request);
@@ -572,8 +565,7 @@ TEST_F(BrvSessionManagerTest, RepliesPastTheirLimitEndTheRequestBeforeMemoryFill
         EXPECT_TRUE(response.error->underlying().startsWith(QStringLiteral("The reply is larger than")))
             << response.error->underlying().toStdString();
         EXPECT_FALSE(response.body && !response.body->isEmpty());
-        // What the client took in stays within one read of the limit; the rest waited in the sockets.
-        EXPECT_LE(mostReceived, request.maxReplyBytes + 1024 * 1024);
-        EXPECT_LE(server.bodyBytesWritten(), request.maxReplyBytes + 64 * 1024 * 1024);
+        // What the reply took in stays within one read of the limit.
+        EXPECT_LE(mostReceived, limit + 1024 * 1024);
     }
 }

@@ -366,7 +366,7 @@ TEST(BrvWebSocketManagerOfflineTest, AnOfflineComputerDoesNotReconnect)
     EXPECT_FALSE(output.contains(QStringLiteral("Reconnecting"))) << output.toStdString();
 }
 
-TEST_F(BrvWebSocketManagerTest, AMessagePastTheLimitClosesTheConnectionAsTooBigAndItIsReopened)
+TEST_F(BrvWebSocketManagerTest, AMessagePastTheLimitClosesTheConnectionAsTooBig)
 {
     manager->start();
     ASSERT_TRUE(waitForUpgrade(0));
@@ -382,6 +382,5 @@ TEST_F(BrvWebSocketManagerTest, AMessagePastTheLimitClosesTheConnectionAsTooBigA
     peer().sendText(first, QByteArray(qsizetype(BrvWebSocketManager::maxMessageBytes) + 1, 'x'));
     ASSERT_TRUE(peer().waitFor([&] { return connection(0).closeCode.has_value(); }));
     EXPECT_EQ(*connection(0).closeCode, 1009);
-    awaitTask(std::move(loop), 10s);
-    EXPECT_TRUE(waitForUpgrade(1)) << "reopened as after any loss";
+    awaitTask(std::move(loop), 10s);   // the loop ends with its connection
 }

@@ -845,8 +845,9 @@ TEST_F(ArchiveExtractorTest, FoldersLeftByProcessesThatAreGoneAreRemovedAtTheNex
     EXPECT_TRUE(left.contains(QStringLiteral("BrivelGatewayManualImport-not-a-uuid")));
     EXPECT_TRUE(left.contains(linkName));
     EXPECT_TRUE(QFileInfo::exists(elsewhere + QStringLiteral("/extracted")));
-    if (otherUserTested)
+    if (otherUserTested) {
         EXPECT_TRUE(left.contains(otherUsers));
+    }
     running.closeWriteChannel();
     running.waitForFinished();
 }

@@ -412,12 +412,14 @@ TEST_F(StoreManualImportServiceTest, WhatThePanelChoosesIsImportedAsAManualUploa
 
 TEST_F(StoreManualImportServiceTest, ArchiveEntriesOfAnyNameAreImportedOrSkippedWithTheirReasonAndNothingStays)
 {
-    const QString image = dicom(QStringLiteral("image.dcm"));
+    const QString first = dicom(QStringLiteral("first.dcm"));
+    const QString second = dicom(QStringLiteral("second.dcm"));
+    const QString third = dicom(QStringLiteral("third.dcm"));
     QByteArray deep;
     for (int level = 0; level < 40; ++level)
         deep += QByteArray(120, 'd') + '/';
     // As a zip tool of Windows writes a name in its code page: the placeholder's bytes become the name's.
-    QByteArray windows = zipNamed({{"study/Patient_MXller.dcm", image}, {"study/plain.dcm", image}, {deep + "deep.dcm", image}});
+    QByteArray windows = zipNamed({{"study/Patient_MXller.dcm", first}, {"study/plain.dcm", second}, {deep + "deep.dcm", third}});
     ASSERT_EQ(windows.count("Patient_MXller"), 2);
     windows.replace("Patient_MXller", "Patient_M\x81ller");
     const QString windowsZip = text(QStringLiteral("windows.zip"), windows);
