@@ -1,5 +1,6 @@
 #include "BrivelAPI/Common/Internal/BrvStreamedReply.h"
 
+#include <QHash>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QThread>
@@ -152,14 +153,16 @@ void BrvStreamedReply::onHeadReceived(int statusCode, const QByteArray& reasonPh
     setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(reasonPhrase));
     // A field given more than once is one field with its values joined, as Qt's replies give it.
     QList<QPair<QByteArray, QByteArray>> joined;
+    QHash<QByteArray, qsizetype> placeOfName;   // lower-case name to its place in joined
     for (const auto& [name, value] : headers) {
-        const auto same = std::find_if(joined.begin(), joined.end(), [&name](const auto& field) {
-            return field.first.compare(name, Qt::CaseInsensitive) == 0;
-        });
-        if (same == joined.end())
+        const QByteArray key = name.toLower();
+        const auto place = placeOfName.constFind(key);
+        if (place == placeOfName.constEnd()) {
+            placeOfName.insert(key, joined.size());
             joined.append({name, value});
-        else
-            same->second += ", " + value;
+        } else {
+            joined[*place].second += ", " + value;
+        }
     }
     for (const auto& [name, value] : joined)
         setRawHeader(name, value);
