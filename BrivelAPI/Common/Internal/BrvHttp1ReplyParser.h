@@ -31,6 +31,10 @@ public:
     {
     }
 
+    // The caller takes the body as it arrives (takeBody() after each feed): no buffer of the declared
+    // length is set aside, and the body limit bounds what is held at once, not the whole body.
+    void setBodyTakenAsItArrives() { m_bodyTakenAsItArrives = true; }
+
     State feed(QByteArrayView bytes);
     // Reads what the device holds: the body's bytes straight into the body's buffer, the head and
     // the chunks' framing through feed().
@@ -67,6 +71,7 @@ private:
 
     bool m_bodyless = false;
     qint64 m_bodyLimit = maxBodySize;
+    bool m_bodyTakenAsItArrives = false;
     State m_state = State::head;
     QByteArray m_buffer;   // bytes not yet consumed
     int m_statusCode = 0;
