@@ -2,7 +2,9 @@
 // (Orthanc, behind a loopback front in a private network) cannot be reached for 20 s, and an upload
 // is asked for every 10 s, as arriving studies would. Counts the requests the front saw during the
 // outage and times, from the service's return, until the last image is synced; first, the time the
-// same number of uploads takes when nothing fails. Run it through bench/outage.
+// same number of uploads takes when nothing fails. The gateway's upload settings are tuned (two
+// batches of 2 at a time, no compression; a new gateway sends one image a request, compressed);
+// Orthanc runs configured for speed. Both are printed. Run it through bench/outage.
 #include "BrivelGateway/Upload/StoreUploadCoordinator.h"
 #include "KorUtils/AppInfo.h"
 #include "KorUtils/Bundle/BundleInfo.h"
@@ -27,7 +29,7 @@ constexpr int imageCount = 500;
 constexpr int imageSide = 256;   // 256 x 256 x 16 bits: 128 KB an image
 constexpr auto outage = std::chrono::seconds(20);
 constexpr auto requestInterval = std::chrono::seconds(10);
-// The settings of a gateway just set up.
+// Tuned: parallel batches, no compression (a new gateway sends single images with JPEG-LS).
 const EndToEndGateway::UploadSettings uploadSettings{
     .parallel = true, .batchEnabled = true, .maxConcurrent = 2, .batchSize = 2, .compressToLS = false};
 
@@ -102,12 +104,14 @@ int main(int argc, char* argv[])
             .arg(uploadSettings.maxConcurrent)
             .arg(requestInterval.count())
             .arg(outage.count()));
+    say(QStringLiteral("peer: Orthanc %1").arg(cloud.orthanc.settingsText()));
 
     double withoutFailure = 0;
     {
         SyncCounter counter(imageCount);
         EndToEndGateway gateway(home.filePath(QStringLiteral("no-failure/gateway")), counter);
         gateway.configure(0, uploadSettings);
+        say(QStringLiteral("ours, tuned: %1").arg(gateway.uploadSettingsText()));
         importStudy(gateway, home.filePath(QStringLiteral("no-failure/modality")));
         const Clock::time_point start = Clock::now();
         uploadUntilSynced(gateway, counter, "without failure");
