@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -54,6 +56,72 @@ QStringList filesIn(const QString& folder)
     return files;
 }
 
+// Where the upload engine's time goes, image by image, from its transfer log: from selecting an
+// image to its request (marking it, converting it), the request itself, recording its result, and
+// from one image's result to the next one's selection (fetching the next images, the run's
+// bookkeeping). Also counts synced images as SyncCounter does. Any thread.
+class PhaseClock final : public GatewayLogging {
+public:
+    explicit PhaseClock(qint64 expectedImages) : counter(expectedImages) {}
+
+    void log(const GatewayLogEvent& event) override
+    {
+        counter.log(event);
+        const Clock::time_point now = Clock::now();
+        const QString file = event.fileHash.value_or(QString());
+        std::lock_guard lock(m_mutex);
+        switch (event.action.value()) {
+        case GatewayLogAction::uploadCandidateSelected:
+            if (m_lastRecorded)
+                m_between += now - *m_lastRecorded;
+            m_selected.insert(file, now);
+            break;
+        case GatewayLogAction::uploadAttemptStarted:
+            m_preparing += now - m_selected.value(file, now);
+            m_started.insert(file, now);
+            break;
+        case GatewayLogAction::uploadAttemptSucceeded:
+            m_sending += now - m_started.value(file, now);
+            m_succeeded.insert(file, now);
+            break;
+        case GatewayLogAction::uploadResultRecorded:
+            m_recording += now - m_succeeded.value(file, now);
+            m_lastRecorded = now;
+            ++m_recorded;
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Milliseconds an image in each phase, on average.
+    QString summary() const
+    {
+        std::lock_guard lock(m_mutex);
+        const auto perImage = [this](Clock::duration total) {
+            return QString::number(std::chrono::duration<double, std::milli>(total).count() / std::max<qint64>(m_recorded, 1),
+                                   'f', 2);
+        };
+        return QStringLiteral("selected to request %1 ms, request %2 ms, result recorded %3 ms, to the next "
+                              "selection %4 ms (an image, on average)")
+            .arg(perImage(m_preparing), perImage(m_sending), perImage(m_recording), perImage(m_between));
+    }
+
+    SyncCounter counter;
+
+private:
+    mutable std::mutex m_mutex;
+    QHash<QString, Clock::time_point> m_selected;
+    QHash<QString, Clock::time_point> m_started;
+    QHash<QString, Clock::time_point> m_succeeded;
+    std::optional<Clock::time_point> m_lastRecorded;
+    Clock::duration m_preparing{};
+    Clock::duration m_sending{};
+    Clock::duration m_recording{};
+    Clock::duration m_between{};
+    qint64 m_recorded = 0;
+};
+
 // Tuned for speed; a new gateway sends one image a request, compressed.
 const EndToEndGateway::UploadSettings tunedSettings{.parallel = true, .batchEnabled = true,
                                                     .maxConcurrent = concurrentBatches, .batchSize = batchSize,
@@ -64,8 +132,9 @@ const EndToEndGateway::UploadSettings tunedSettings{.parallel = true, .batchEnab
 double ours(const QString& sendFolder, const QString& gatewayFolder,
             const std::optional<EndToEndGateway::UploadSettings>& uploads, const char* name)
 {
-    SyncCounter counter(fileCount);
-    EndToEndGateway gateway(gatewayFolder, counter);
+    PhaseClock phases(fileCount);
+    SyncCounter& counter = phases.counter;
+    EndToEndGateway gateway(gatewayFolder, phases);
     gateway.configure(0, uploads);
     gateway.store.listenerService().setBindAddress(QStringLiteral("127.0.0.1"));
     awaitTask(gateway.store.startListenerAndWait(0.2));
@@ -86,10 +155,11 @@ double ours(const QString& sendFolder, const QString& gatewayFolder,
     }
     const double seconds = std::chrono::duration<double>(counter.lastSyncedAt() - start).count();
     StorescuStudy::expectSent(*sender);
-    say(QStringLiteral("  ours (%1): storescu done after %2 s; %3 STOW requests")
+    say(QStringLiteral("  ours (%1): storescu done after %2 s; %3 STOW requests; %4")
             .arg(QLatin1String(name))
             .arg(std::chrono::duration<double>(sentAt - start).count(), 0, 'f', 2)
-            .arg(counter.requests()));
+            .arg(counter.requests())
+            .arg(phases.summary()));
     const qint64 synced = gateway.images(SyncState::synced);
     if (synced != fileCount)
         qFatal("ours (%s): %lld of %d images synced", name, static_cast<long long>(synced), fileCount);

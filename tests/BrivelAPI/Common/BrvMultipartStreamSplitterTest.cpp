@@ -19,7 +19,7 @@ std::optional<QList<QByteArray>> split(const QByteArray& body, const QList<qsize
     bool open = false;
     bool misordered = false;
     BrvMultipartStreamSplitter splitter(
-        boundary, {.partBegan = [&] { misordered |= open; open = true; parts.append({}); return true; },
+        boundary, {.partBegan = [&] { misordered |= open; open = true; parts.append(QByteArray()); return true; },
                    .partBytes = [&](QByteArrayView bytes) { misordered |= !open || bytes.isEmpty(); parts.last() += bytes; return true; },
                    .partEnded = [&] { misordered |= !open; open = false; return true; }});
     qsizetype from = 0;
@@ -135,7 +135,7 @@ TEST(BrvMultipartStreamSplitterTest, LimitsAndRefusingHandlersMakeTheBodyMalform
     BrvMultipartStreamSplitter refusing("ab", {.partBegan = [] { return true; },
                                                .partBytes = [&](QByteArrayView) { ++bytesCalls; return false; },
                                                .partEnded = [] { return true; }});
-    EXPECT_FALSE(refusing.feed("--ab\r\n\r\nXYZW"));
+    EXPECT_FALSE(refusing.feed("--ab\r\n\r\nXYZWVUTS"));
     EXPECT_TRUE(refusing.failed());
     EXPECT_FALSE(refusing.feed("\r\n--ab\r\n\r\nQ\r\n--ab--"));
     EXPECT_FALSE(refusing.finish());

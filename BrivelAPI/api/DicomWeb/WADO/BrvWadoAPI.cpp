@@ -156,6 +156,8 @@ QCoro::Task<QStringList> BrvWadoAPI::bulkDownloadToFolder(QString studyUID, std:
     wado.replySink = [attempts, folder]() -> std::shared_ptr<BrvReplySink> {
         auto files = std::make_shared<BrvWadoStudyFiles>(folder);
         std::lock_guard lock(attempts->mutex);
+        if (attempts->last)
+            attempts->last->discard();   // the attempt before has ended
         attempts->last = files;
         return files;
     };
@@ -165,6 +167,15 @@ QCoro::Task<QStringList> BrvWadoAPI::bulkDownloadToFolder(QString studyUID, std:
         std::lock_guard lock(attempts->mutex);
         files = std::exchange(attempts->last, nullptr);
     }
+    // Whatever fails from here leaves none of the files behind.
+    struct DiscardUnlessKept {
+        std::shared_ptr<BrvWadoStudyFiles> files;
+        ~DiscardUnlessKept()
+        {
+            if (files)
+                files->discard();
+        }
+    } discardUnlessKept{files};
     if (!files || !files->accepted()) {
         // Held, not taken: a refusal or a reply that is no study, which the checks of a held reply tell.
         studyReplyBoundary(response);
@@ -178,7 +189,9 @@ QCoro::Task<QStringList> BrvWadoAPI::bulkDownloadToFolder(QString studyUID, std:
         BrvHttpClientError failure = *response.error;   // cut off, cancelled or timed out on the way
         throw failure;
     }
-    co_return files->keep();
+    const QStringList kept = files->keep();
+    discardUnlessKept.files.reset();
+    co_return kept;
 }
 
 QByteArray BrvWadoAPI::studyReplyBoundary(BrvHttpResponse& response)

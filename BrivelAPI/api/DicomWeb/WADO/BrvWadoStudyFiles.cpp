@@ -53,7 +53,7 @@ bool BrvWadoStudyFiles::accepts(int statusCode, const QList<QPair<QByteArray, QB
 bool BrvWadoStudyFiles::write(QByteArrayView bytes)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_splitter || m_failedKind)
+    if (!m_splitter || m_failedKind || m_discarded)
         return false;
     m_bodyBytes += bytes.size();
     if (m_splitter->feed(bytes))
@@ -66,7 +66,7 @@ bool BrvWadoStudyFiles::write(QByteArrayView bytes)
 bool BrvWadoStudyFiles::finish()
 {
     std::lock_guard lock(m_mutex);
-    if (!m_splitter || m_failedKind)
+    if (!m_splitter || m_failedKind || m_discarded)
         return false;
     if (m_bodyBytes == 0)
         return true;   // no data: the retrieval tells it as for a reply held whole
@@ -107,6 +107,14 @@ QStringList BrvWadoStudyFiles::keep()
     std::lock_guard lock(m_mutex);
     m_kept = true;
     return m_files;
+}
+
+void BrvWadoStudyFiles::discard()
+{
+    std::lock_guard lock(m_mutex);
+    m_kept = false;
+    m_discarded = true;   // a read still under way on the transport's thread writes nothing more
+    removeFiles();
 }
 
 bool BrvWadoStudyFiles::beginFile()

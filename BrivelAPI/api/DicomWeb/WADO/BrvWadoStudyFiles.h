@@ -37,6 +37,8 @@ public:
     std::optional<BrvWadoError::Kind> failedKind() const;
     // The files written, in reply order, which stay from now on.
     QStringList keep();
+    // Removes the files written now, instead of when the sink goes.
+    void discard();
 
 private:
     bool beginFile();
@@ -54,4 +56,5 @@ private:
     std::optional<BrvWadoError::Kind> m_failedKind;
     QString m_failure;
     bool m_kept = false;
+    bool m_discarded = false;
 };
