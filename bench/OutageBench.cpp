@@ -4,7 +4,9 @@
 // outage and times, from the service's return, until the last image is synced; first, the time the
 // same number of uploads takes when nothing fails. Then a second outage of 30 s during which nothing
 // asks for an upload from outside: the engine resumes by itself, its waits shortened (2 s, doubling,
-// at most 8 s). Run it through bench/outage.
+// at most 8 s). The gateway's upload settings are tuned (two batches of 2 at a time, no compression; a
+// new gateway sends one image a request, compressed); Orthanc runs configured for speed. Both are
+// printed. Run it through bench/outage.
 #include "BrivelGateway/Upload/StoreUploadCoordinator.h"
 #include "KorUtils/AppInfo.h"
 #include "KorUtils/Bundle/BundleInfo.h"
@@ -31,7 +33,7 @@ constexpr auto outage = std::chrono::seconds(20);
 constexpr auto requestInterval = std::chrono::seconds(10);
 constexpr auto unattendedOutage = std::chrono::seconds(30);
 const StoreUploadResumeSchedule::Delays shortResumeDelays{std::chrono::seconds(2), std::chrono::seconds(8)};
-// The settings of a gateway just set up.
+// Tuned: parallel batches, no compression (a new gateway sends single images with JPEG-LS).
 const EndToEndGateway::UploadSettings uploadSettings{
     .parallel = true, .batchEnabled = true, .maxConcurrent = 2, .batchSize = 2, .compressToLS = false};
 
@@ -142,12 +144,14 @@ int main(int argc, char* argv[])
             .arg(uploadSettings.maxConcurrent)
             .arg(requestInterval.count())
             .arg(outage.count()));
+    say(QStringLiteral("peer: Orthanc %1").arg(cloud.orthanc.settingsText()));
 
     double withoutFailure = 0;
     {
         SyncCounter counter(imageCount);
         EndToEndGateway gateway(home.filePath(QStringLiteral("no-failure/gateway")), counter);
         gateway.configure(0, uploadSettings);
+        say(QStringLiteral("ours, tuned: %1").arg(gateway.uploadSettingsText()));
         importStudy(gateway, home.filePath(QStringLiteral("no-failure/modality")));
         const Clock::time_point start = Clock::now();
         uploadUntilSynced(gateway, counter, "without failure");

@@ -153,6 +153,27 @@ private:
                             [&] { return SqliteTransaction::run(database, [&] { return fn(database); }); });
         });
     }
+    // As write, but its commit does not wait for the disk: for upload states, which a power cut may
+    // take back without losing anything (an image in progress is reset at start, one whose result is
+    // lost is sent again). The journal keeps the database whole, and the next commit that waits for
+    // the disk (an import's) takes these with it.
+    template <typename Fn>
+    auto writeWithoutWaitingForDisk(Fn fn)
+    {
+        return perform([&fn](SQLite::Database& database) {
+            return reported(GatewayDatabaseError::Kind::saveFailed, [&] {
+                database.exec("PRAGMA synchronous = NORMAL");
+                try {
+                    auto result = SqliteTransaction::run(database, [&] { return fn(database); });
+                    database.exec("PRAGMA synchronous = FULL");
+                    return result;
+                } catch (const std::exception&) {
+                    database.exec("PRAGMA synchronous = FULL");   // every other commit waits for the disk
+                    throw;
+                }
+            });
+        });
+    }
     // The one place where SQLite's (or the system's) failures become ours.
     template <typename Fn>
     static auto reported(GatewayDatabaseError::Kind kind, Fn&& fn)

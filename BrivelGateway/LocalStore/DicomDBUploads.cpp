@@ -149,7 +149,7 @@ void DicomDB::markImagesInProgress(const QList<qint64>& imageIDs)
 {
     if (imageIDs.isEmpty())
         return;
-    const qint64 written = write([&](SQLite::Database& database) {
+    const qint64 written = writeWithoutWaitingForDisk([&](SQLite::Database& database) {
         const Touched touched = writeStates(database, toSet(imageIDs), SyncState::inProgress, std::nullopt, true, false);
         refreshSyncStates(database, touched.series, touched.studies);
         return touched.images;
@@ -208,7 +208,9 @@ qint64 DicomDB::recordUploadOutcome(const QList<qint64>& imageIDs, const std::op
     const QDateTime now = m_clock();
     const std::optional<QDateTime> uploadDate =
         didSync ? std::optional(QDateTime::currentDateTimeUtc()) : std::nullopt;   // a failure clears it
-    const qint64 written = write([&](SQLite::Database& database) {
+    // A result a power cut takes back only has its image sent again; a synced file is deleted only
+    // by a later commit, which waits for the disk and carries this one with it.
+    const qint64 written = writeWithoutWaitingForDisk([&](SQLite::Database& database) {
         QSet<qint64> targets = toSet(imageIDs);
         if (!path.isEmpty()) {
             SQLite::Statement samePath(database, "SELECT pk FROM DicomImage WHERE pathString = ?");

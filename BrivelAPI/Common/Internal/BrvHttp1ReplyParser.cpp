@@ -252,14 +252,14 @@ bool BrvHttp1ReplyParser::takeHead(QByteArrayView head)
         m_framing = Framing::chunked;
     } else if (otherCoding || !length) {
         m_framing = Framing::untilClose;
-    } else if (*length > m_bodyLimit) {
+    } else if (*length > m_bodyLimit && !m_bodyTakenAsItArrives) {
         tooLarge();
     } else {
         m_framing = Framing::length;
         m_remaining = *length;
         if (m_remaining == 0)
             m_state = State::complete;
-        else
+        else if (!m_bodyTakenAsItArrives)
             reserveBody(*length);
     }
     return false;

@@ -36,6 +36,10 @@ public:
     {
     }
 
+    // The caller takes the body as it arrives (takeBody() after each feed): no buffer of the declared
+    // length is set aside, and the body limit bounds what is held at once, not the whole body.
+    void setBodyTakenAsItArrives() { m_bodyTakenAsItArrives = true; }
+
     State feed(QByteArrayView bytes);
     // Reads what the device holds: the body's bytes straight into the body's buffer, the head and
     // the chunks' framing through feed().
@@ -74,6 +78,7 @@ private:
 
     bool m_bodyless = false;
     qint64 m_bodyLimit = maxBodySize;
+    bool m_bodyTakenAsItArrives = false;
     State m_state = State::head;
     QByteArray m_buffer;   // bytes received, of which the first m_consumed are dealt with
     qsizetype m_consumed = 0;

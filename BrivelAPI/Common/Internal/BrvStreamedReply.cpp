@@ -11,9 +11,9 @@
 
 BrvStreamedReply::BrvStreamedReply(const QNetworkRequest& request, QByteArray verb,
                                    std::unique_ptr<QIODevice> firstBody, BodySource source, qint64 replyBodyLimit,
-                                   bool multipartReply, QObject* parent)
+                                   bool multipartReply, QObject* parent, std::shared_ptr<BrvReplySink> sink)
     : QNetworkReply(parent), m_verb(std::move(verb)), m_source(std::move(source)), m_replyBodyLimit(replyBodyLimit),
-      m_multipartReply(multipartReply)
+      m_multipartReply(multipartReply), m_sink(std::move(sink))
 {
     setRequest(request);
     setOperation(m_verb == "GET"    ? QNetworkAccessManager::GetOperation
@@ -34,7 +34,8 @@ BrvStreamedReply::~BrvStreamedReply()
 void BrvStreamedReply::send(const QUrl& url, std::unique_ptr<QIODevice> body)
 {
     setUrl(url);
-    BrvHttp1Exchange::Request exchangeRequest{url, m_verb, {}, std::nullopt, m_replyBodyLimit, m_multipartReply};
+    BrvHttp1Exchange::Request exchangeRequest{url, m_verb, {}, std::nullopt, m_replyBodyLimit, m_multipartReply,
+                                              m_sink};
     const QNetworkRequest& original = request();
     for (const QByteArray& name : original.rawHeaderList()) {
         const QByteArray value = original.rawHeader(name);

@@ -198,7 +198,8 @@ QNetworkReply* BrvTransfer::createReply()
     // host directly.
     if (m_request.largeReply && m_request.method == BrvHttpMethod::get && !proxyApplies(network, m_request.url))
         return new BrvStreamedReply(request, verb, nullptr, {}, BrvHttp1ReplyParser::maxLargeBodySize,
-                                    m_request.multipartReply, this);
+                                    m_request.multipartReply, this,
+                                    m_request.replySink ? m_request.replySink() : nullptr);
     if (m_request.method == BrvHttpMethod::get)
         return network.get(request);
     if (m_request.method == BrvHttpMethod::head)
