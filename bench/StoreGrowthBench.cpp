@@ -8,6 +8,7 @@
 // whole check on its own.
 #include "BrivelGateway/App/GatewayApplication.h"
 #include "BrivelGateway/LocalStore/SqlValues.h"
+#include "BrivelGateway/LocalStore/SyncState.h"
 #include "BrivelGateway/Log/GatewayLogFileSink.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
@@ -231,6 +232,34 @@ double quickCheckSeconds(const QString& folder)
     return clock.nsecsElapsed() / 1e9;
 }
 
+// What each change of the records used to cost at this size: a walk of the storage folder for its
+// size, and the eight counts taken afresh.
+void sayFullMeasurements(const QString& folder, GatewayLogging& logger)
+{
+    const GatewayApplication::Options options = inFolder(folder, logger);
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 used = StorageUsage::measureUsedBytes(options.storageRoot);
+    const double walk = clock.nsecsElapsed() / 1e9;
+    SQLite::Database database(options.databasePath.toStdString(), SQLite::OPEN_READONLY);
+    clock.restart();
+    qint64 counted = 0;
+    for (const char* table : {"Study", "Series", "DicomImage"}) {
+        counted += database.execAndGet(std::string("SELECT count(*) FROM ") + table + " WHERE " + SyncStates::pendingCondition).getInt64();
+        counted += database.execAndGet(std::string("SELECT count(*) FROM ") + table).getInt64();
+    }
+    counted += database.execAndGet("SELECT count(*) FROM DicomImage WHERE syncState = 1").getInt64();
+    counted += database.execAndGet("SELECT count(*) FROM DicomImage WHERE syncState = 2").getInt64();
+    const double count = clock.nsecsElapsed() / 1e9;
+    say(QStringLiteral("at %1 images, a walk of the storage folder (%2 MB) takes %3 s and counting the records afresh "
+                       "%4 s (%5): the cost per change of the records before they were kept up to date")
+            .arg(storedImages)
+            .arg(used / 1e6, 0, 'f', 0)
+            .arg(walk, 0, 'f', 3)
+            .arg(count, 0, 'f', 3)
+            .arg(counted));
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -251,6 +280,7 @@ int main(int argc, char* argv[])
 
     const QString full = work.filePath(QStringLiteral("full"));
     fill(full, logger);
+    sayFullMeasurements(full, logger);
     const QString sendFolder = work.filePath(QStringLiteral("send"));
     say(QStringLiteral("%1 files of %2 x %2 pixels a round, one storescu; median of %3 rounds").arg(fileCount).arg(fileSide).arg(rounds));
 

@@ -95,9 +95,12 @@ TEST_F(GatewayAppStateTest, ARefreshOfTheCountersMeasuresTheStorageFolderAgain)
 TEST_F(GatewayAppStateTest, CountersAndStorageStayRightThroughImportsDeletionsRetentionAndFailures)
 {
     DBService dbService(*db);
+    QDir().mkpath(home.filePath(QStringLiteral("sources")));
     const auto sourceOf = [this](DicomFixture fixture) {
         static int made = 0;
-        return fixture.writeTo(home.filePath(QStringLiteral("sources/%1.dcm").arg(++made)));
+        const QString path = home.filePath(QStringLiteral("sources/%1.dcm").arg(++made));
+        fixture.writeTo(path);
+        return path;
     };
     const struct {
         const char* name;
@@ -110,8 +113,10 @@ TEST_F(GatewayAppStateTest, CountersAndStorageStayRightThroughImportsDeletionsRe
                  dbService.importFile(sourceOf(fixture));
              dbService.importFile(sourceOf(DicomFixture::multiFrame(3)));
          }},
-        {"an import the database refuses", [&] {
-             EXPECT_THROW(dbService.importFile(sourceOf(DicomFixture::missingPatientId())), GatewayImportError);
+        {"an import the database cannot save", [&] {
+             exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.DicomImage BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+             EXPECT_THROW(dbService.importFile(sourceOf(DicomFixture::grey16())), GatewayImportError);
+             exec("DROP TRIGGER temp.refuse");
          }},
         {"a file kept aside as failed", [&] { dbService.keepFailedFile(writeSource(QStringLiteral("bad.dcm"), QByteArray(9000, 'x'))); }},
         {"uploads", [&] { db->markUploadResults(keys("SELECT pk FROM DicomImage LIMIT 2"), std::nullopt, true); }},
