@@ -2,8 +2,8 @@
 // (its listener, the import of each file, the record counters and the storage figures, wired as the
 // application wires them; no uploads, since no one is signed in) receives 1,000 files of about
 // 0.5 MB from DCMTK's storescu over loopback, Nagle's algorithm off, into a store that already holds
-// 100,000 images and into an empty one, the two taking turns; median of 3 rounds. The full store is
-// filled directly (records inserted, small files written), not through the listener. Also the time
+// 100,000 images and into an empty one, the two taking turns; the median of the rounds' ratios. The
+// full store is filled directly (records inserted, small files written), not through the listener. Also the time
 // from making the application object to a listening listener at 100,000 images, and the database's
 // whole check on its own.
 #include "BrivelGateway/App/GatewayApplication.h"
@@ -44,7 +44,7 @@ constexpr int storedImages = 100000;
 constexpr int imagesPerSeries = 100;
 constexpr int fileCount = 1000;
 constexpr int fileSide = 512;
-constexpr int rounds = 3;
+constexpr int rounds = 5;
 
 void say(const QString& line)
 {
@@ -171,7 +171,8 @@ Received receive(const QString& folder, const QString& sendFolder, GatewayLoggin
     RecordCounters& counters = *application.appState().counters();
     StorageUsage& storage = *application.appState().storageUsage();
     const qint64 before = application.database().totalCounts().images;
-    waitUntil([&] { return counters.receivedImagesCount() == before && storage.usedBytes() > 0; }, "the start to settle");
+    // The first measurement of the storage folder is done once the free space is known.
+    waitUntil([&] { return counters.receivedImagesCount() == before && storage.availableBytes() > 0; }, "the start to settle");
     const qint64 usedBefore = storage.usedBytes();
 
     Received received;
@@ -192,12 +193,15 @@ Received receive(const QString& folder, const QString& sendFolder, GatewayLoggin
     return received;
 }
 
-// From making the application object to its listener accepting, as a start of the gateway does.
-double startupToListen(const QString& folder, GatewayLogging& logger)
+// From making the application object to its listener accepting, as a start of the gateway does;
+// made is set to the part until the application object is made.
+double startupToListen(const QString& folder, GatewayLogging& logger, double* made = nullptr)
 {
     QElapsedTimer clock;
     clock.start();
     GatewayApplication application(inFolder(folder, logger));
+    if (made)
+        *made = clock.nsecsElapsed() / 1e9;
     application.store().listenerService().setBindAddress(QStringLiteral("127.0.0.1"));
     awaitTask(application.store().startListenerAndWait(5));
     const double seconds = clock.nsecsElapsed() / 1e9;
@@ -282,9 +286,9 @@ int main(int argc, char* argv[])
     fill(full, logger);
     sayFullMeasurements(full, logger);
     const QString sendFolder = work.filePath(QStringLiteral("send"));
-    say(QStringLiteral("%1 files of %2 x %2 pixels a round, one storescu; median of %3 rounds").arg(fileCount).arg(fileSide).arg(rounds));
+    say(QStringLiteral("%1 files of %2 x %2 pixels a round, one storescu; %3 rounds").arg(fileCount).arg(fileSide).arg(rounds));
 
-    std::vector<double> emptyRates, fullRates, emptyAckRates, fullAckRates, emptyLags, fullLags, emptyCpu, fullCpu;
+    std::vector<double> ratios, acknowledgedRatios, emptyLags, fullLags, emptyCpu, fullCpu;
     for (int round = 0; round < rounds; ++round) {
         StorescuStudy::write(QStringLiteral("%1/%2").arg(sendFolder).arg(round), fileCount, fileSide);
         const QString empty = work.filePath(QStringLiteral("empty-%1").arg(round));
@@ -310,10 +314,9 @@ int main(int argc, char* argv[])
                 .arg(fileCount / ofFull.acknowledgedSeconds, 0, 'f', 0)
                 .arg(ofFull.importedSeconds - ofFull.acknowledgedSeconds, 0, 'f', 2)
                 .arg(ofFull.processorSecondsPerFile * 1000, 0, 'f', 2));
-        emptyRates.push_back(fileCount / ofEmpty.importedSeconds);
-        fullRates.push_back(fileCount / ofFull.importedSeconds);
-        emptyAckRates.push_back(fileCount / ofEmpty.acknowledgedSeconds);
-        fullAckRates.push_back(fileCount / ofFull.acknowledgedSeconds);
+        // Each round's two runs are back to back: their ratio leaves out what the machine did between rounds.
+        ratios.push_back(ofEmpty.importedSeconds / ofFull.importedSeconds);
+        acknowledgedRatios.push_back(ofEmpty.acknowledgedSeconds / ofFull.acknowledgedSeconds);
         emptyLags.push_back(ofEmpty.importedSeconds - ofEmpty.acknowledgedSeconds);
         fullLags.push_back(ofFull.importedSeconds - ofFull.acknowledgedSeconds);
         emptyCpu.push_back(ofEmpty.processorSecondsPerFile);
@@ -321,10 +324,15 @@ int main(int argc, char* argv[])
         QDir(empty).removeRecursively();
     }
 
+    const QString empty = work.filePath(QStringLiteral("empty"));
+    setUp(empty, logger);
     startupToListen(full, logger);   // the cache warmed by the start before
-    std::vector<double> warm, evicted, checks;
+    std::vector<double> warm, warmMade, evicted, checks, ofEmpty;
     for (int round = 0; round < rounds; ++round) {
-        warm.push_back(startupToListen(full, logger));
+        ofEmpty.push_back(startupToListen(empty, logger));
+        double made = 0;
+        warm.push_back(startupToListen(full, logger, &made));
+        warmMade.push_back(made);
         evictDatabase(full);
         evicted.push_back(startupToListen(full, logger));
         checks.push_back(quickCheckSeconds(full));
@@ -333,11 +341,13 @@ int main(int argc, char* argv[])
                        "needs root. Measured instead: the database's files evicted from the cache (posix_fadvise), "
                        "the storage folder's entries still cached."));
     std::printf("receive_full_vs_empty=%.2f (acknowledged only: %.2f; processor per file %.2f ms empty, %.2f ms full)\n",
-                median(fullRates) / median(emptyRates), median(fullAckRates) / median(emptyAckRates),
+                median(ratios), median(acknowledgedRatios),
                 median(emptyCpu) * 1000, median(fullCpu) * 1000);
     std::printf("import_lag_s=%.2f (empty store: %.2f)\n", median(fullLags), median(emptyLags));
-    std::printf("startup_to_listen_s=%.3f warm, %.3f with the database evicted (at %d images)\n", median(warm),
-                median(evicted), storedImages);
+    std::printf("startup_to_listen_s=%.3f warm, %.3f with the database evicted (at %d images; %.3f of it making the "
+                "application object; an empty store: %.3f)\n",
+                median(warm), median(evicted), storedImages, median(warmMade), median(ofEmpty));
     std::printf("quick_check_s=%.3f\n", median(checks));
+    std::fflush(stdout);   // before the folders of the run are removed, which takes a while
     return 0;
 }
