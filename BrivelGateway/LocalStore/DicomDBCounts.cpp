@@ -146,7 +146,7 @@ void DicomDB::recountInBackground()
     try {
         recountRecords();
     } catch (const GatewayDatabaseError& error) {
-        Log::error(error.underlying());   // the counts stay as the triggers keep them
+        Log::error(error);   // the counts stay as the triggers keep them
     }
 }
 
