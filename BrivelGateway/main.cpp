@@ -13,6 +13,7 @@
 #include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
 #include "BrivelGateway/Browsers/LocalStudiesWindowController.h"
 #include "BrivelGateway/Dashboard/DashboardView.h"
+#include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/GatewayError.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardView.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardViewModel.h"
@@ -84,6 +85,14 @@ int main(int argc, char* argv[])
     }
     if (startFailure)
         return GatewayStartFailure::report(*startFailure, GatewayAlerts::standard());
+    // The database's whole check runs while the gateway starts: damage found then ends it as above,
+    // the database untouched and what was received meanwhile left in the incoming folder.
+    gateway->notifications().addObserver(NotificationNames::localDatabaseDamaged, &application,
+                                         [](const QVariantMap& userInfo) {
+                                             QCoreApplication::exit(GatewayStartFailure::report(
+                                                 userInfo.value(NotificationNames::messageKey).toString(),
+                                                 GatewayAlerts::standard()));
+                                         });
     if (const std::optional<qint64> recovered = gateway->database().recoveredFromStoredFiles(); recovered && *recovered > 0)
         Log::d(QStringLiteral("The local database was made again from %1 stored files.").arg(*recovered));
     Log::d(AppInfo::name() + QLatin1Char(' ') + Version::version());

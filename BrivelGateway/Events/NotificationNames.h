@@ -18,8 +18,10 @@ inline const QString authStateChanged = QStringLiteral("BrivelGateway.authStateC
 inline const QString storeListenerStateChanged = QStringLiteral("BrivelGateway.storeListenerStateChanged");
 inline const QString storeListenerError = QStringLiteral("BrivelGateway.storeListenerError");
 inline const QString localSyncStateChanged = QStringLiteral("BrivelGateway.localSyncStateChanged");
+// The local database's check, run while the gateway starts, found it damaged; messageKey holds the error.
+inline const QString localDatabaseDamaged = QStringLiteral("BrivelGateway.localDatabaseDamaged");
 
-// The user-info key of storeListenerError: the text to show.
+// The user-info key of storeListenerError and localDatabaseDamaged: the text to show.
 inline const QString messageKey = QStringLiteral("message");
 
 } // namespace NotificationNames

@@ -116,7 +116,7 @@ ImportedFileRecord DBService::importInto(const QString& path, SourceUse use)
     }
     if (!record) {
         // Nothing refers to the stored copy; the caller still has the source.
-        QFile::remove(stored.first());
+        m_storage.removeStoredFiles({m_storage.recordedPath(stored.first())});
         throw GatewayImportError(Kind::databaseSaveRejected, reason);
     }
     return *record;
