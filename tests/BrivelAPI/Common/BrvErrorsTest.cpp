@@ -11,7 +11,7 @@ TEST(BrvErrorsTest, FailuresCarryTheirFixedTexts)
     EXPECT_STREQ(BrvNoInternetConnectionError().what(), "The internet connection appears to be offline");
     EXPECT_STREQ(BrvTimeOutError().what(), "The request timed out.");
     EXPECT_STREQ(BrvBadGatewayError().what(), "The server is unreachable. Please try again later");
-    EXPECT_STREQ(BrvUnknownError().what(), "");   // the caller supplies its own fallback
+    EXPECT_STREQ(BrvUnknownError().what(), "Brivel Cloud could not complete the request.");   // never empty
     EXPECT_STREQ(BrvHttpError(BrvHttpError::Kind::loginRequired).what(), "Login Required");
     EXPECT_STREQ(BrvHttpError(BrvHttpError::Kind::forbidden).what(), "Forbidden");
 

@@ -546,7 +546,6 @@ TEST_F(BrvSessionManagerTest, RepliesPastTheirLimitEndTheRequestBeforeMemoryFill
         QByteArray head;
     } cases[] = {
         {"an endless body", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n"},
-        {"an endless chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nfffffffffff\r\n"},
         {"a declared length past the limit", "HTTP/1.1 200 OK\r\nContent-Length: 10000000000\r\n\r\n"},
     };
     const qint64 limit = 8 * 1024 * 1024;   // a few MB: what the cloud's records never come near

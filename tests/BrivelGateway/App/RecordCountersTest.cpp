@@ -66,7 +66,7 @@ TEST_F(RecordCountersTest, AFailedReadKeepsTheLastCountsAndSaysSo)
 
     QSignalSpy drained(&counters, &RecordCounters::nothingPending);
     QSignalSpy changed(&counters, &RecordCounters::changed);
-    exec("ALTER TABLE DicomImage RENAME TO DicomImageAway");   // every count of images now fails
+    exec("ALTER TABLE temp.RecordCounts RENAME TO RecordCountsAway");   // every count now fails
     awaitTask(counters.refreshCounts());
     EXPECT_TRUE(counters.refreshFailed());
     EXPECT_EQ(changed.count(), 1) << "the windows learn that the counts are old";
@@ -75,7 +75,7 @@ TEST_F(RecordCountersTest, AFailedReadKeepsTheLastCountsAndSaysSo)
     EXPECT_EQ(counters.notSyncedImagesCount(), 2);
     EXPECT_EQ(drained.count(), 0) << "the upload speed is not reset by a failed read";
 
-    exec("ALTER TABLE DicomImageAway RENAME TO DicomImage");
+    exec("ALTER TABLE temp.RecordCountsAway RENAME TO RecordCounts");
     awaitTask(counters.refreshCounts());
     EXPECT_FALSE(counters.refreshFailed());
     EXPECT_EQ(counters.receivedImagesCount(), 2);
