@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 // A flat grid of columns × rows squares, two triangles each.
@@ -77,6 +79,33 @@ TEST(MeshDecimateTest, AGridIsReducedTowardsItsTargetOrRefusedWhenTooSmall)
     mesh.clear();
     EXPECT_EQ(MeshDecimate().trianglesCount(), 0);
     EXPECT_TRUE(mesh.getMeshVertices().isEmpty());
+}
+
+TEST(MeshDecimateTest, FractionsThatAreNoShareKeepTheMeshOrAreRefused)
+{
+    const Grid g = grid(10, 5);   // 100 triangles
+    const QString kept = QStringLiteral("Unable to reduce mesh.");
+    const QString refused = QStringLiteral("Object will not survive such extreme decimation");
+    const struct { const char* name; float fraction; QString lastLine; } cases[] = {
+        {"not a number", std::numeric_limits<float>::quiet_NaN(), kept},
+        {"infinite", std::numeric_limits<float>::infinity(), kept},
+        {"past any count", 1e30f, kept},
+        {"the whole mesh", 1.0f, kept},
+        {"negative infinite", -std::numeric_limits<float>::infinity(), refused},
+        {"negative", -1e30f, refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedOutput output;
+        MeshDecimate::decimateMesh(g.vertices, g.indices, c.fraction, 7);
+        const QStringList lines = output.lines();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.last(), c.lastLine);
+        if (c.lastLine == kept) {
+            EXPECT_EQ(lines.first(), QStringLiteral("Input: 66 vertices, 100 triangles (target 100)"));
+        }
+        EXPECT_EQ(MeshDecimate().trianglesCount(), 100);
+    }
 }
 
 TEST(MeshDecimateTest, IncompleteAndOutOfRangeTrianglesAreLeftOut)
