@@ -11,3 +11,11 @@ public:
     using std::runtime_error::runtime_error;
     explicit GatewayError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
+
+// A failure told in the system's own words (errno's, the system bus's) within the gateway's own
+// sentence, such as a port already in use or an announcement the bus refused. It holds no patient
+// data and no secret, so the transfer log keeps its text in clear.
+class GatewaySystemError final : public GatewayError {
+public:
+    using GatewayError::GatewayError;
+};

@@ -5,6 +5,7 @@
 #include "BrivelGateway/App/GatewayAppState.h"
 #include "BrivelGateway/App/GatewayApplication.h"
 #include "BrivelGateway/App/GatewaySignInView.h"
+#include "BrivelGateway/App/GatewayStartFailure.h"
 #include "BrivelGateway/App/GatewayUpdatePresentation.h"
 #include "BrivelGateway/App/SingleInstanceChannel.h"
 #include "BrivelGateway/App/SingleInstanceLock.h"
@@ -12,6 +13,7 @@
 #include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
 #include "BrivelGateway/Browsers/LocalStudiesWindowController.h"
 #include "BrivelGateway/Dashboard/DashboardView.h"
+#include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/GatewayError.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardView.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardViewModel.h"
@@ -58,8 +60,13 @@ int main(int argc, char* argv[])
     const TerminationSignals termination([] { QCoreApplication::quit(); });
 
     // Two instances would share one database and one storage folder: a second start shows the
-    // running one's dashboard instead.
-    const std::unique_ptr<SingleInstanceLock> instanceLock = SingleInstanceLock::acquire();
+    // running one's dashboard instead. A folder the lock cannot be made in is no second instance.
+    std::unique_ptr<SingleInstanceLock> instanceLock;
+    try {
+        instanceLock = SingleInstanceLock::acquire();
+    } catch (const SingleInstanceLock::FolderError& error) {
+        return GatewayStartFailure::report(QString::fromStdString(error.what()), GatewayAlerts::standard());
+    }
     if (!instanceLock) {
         if (SingleInstanceChannel::askToShowDashboard())
             return 0;
@@ -70,12 +77,22 @@ int main(int argc, char* argv[])
     // Every service, in the order they depend on each other; gone in reverse when main() returns. A
     // database that cannot be opened or is damaged is left as it is, and nothing is received without it.
     std::unique_ptr<GatewayApplication> gateway;
+    std::optional<QString> startFailure;
     try {
         gateway = std::make_unique<GatewayApplication>();
-    } catch (const GatewayError& error) {
-        Log::d(QStringLiteral("BrivelGateway cannot start: ") + QString::fromStdString(error.what()));
-        return 1;
+    } catch (const std::exception& error) {   // the database's, the storage folder's
+        startFailure = QString::fromStdString(error.what());
     }
+    if (startFailure)
+        return GatewayStartFailure::report(*startFailure, GatewayAlerts::standard());
+    // The database's whole check runs while the gateway starts: damage found then ends it as above,
+    // the database untouched and what was received meanwhile left in the incoming folder.
+    gateway->notifications().addObserver(NotificationNames::localDatabaseDamaged, &application,
+                                         [](const QVariantMap& userInfo) {
+                                             QCoreApplication::exit(GatewayStartFailure::report(
+                                                 userInfo.value(NotificationNames::messageKey).toString(),
+                                                 GatewayAlerts::standard()));
+                                         });
     if (const std::optional<qint64> recovered = gateway->database().recoveredFromStoredFiles(); recovered && *recovered > 0)
         Log::d(QStringLiteral("The local database was made again from %1 stored files.").arg(*recovered));
     Log::d(AppInfo::name() + QLatin1Char(' ') + Version::version());

@@ -1,10 +1,11 @@
 // Whether the cost of importing a file grows with the store or with its series, and how many 0.5 MB
-// files are imported per second.
+// files are imported per second; with what the disk's syncs alone cost an import.
 #include "BrivelGateway/LocalStore/DBService.h"
 #include "BrivelGateway/LocalStore/DicomDB.h"
 #include "BrivelGateway/LocalStore/LocalStorageArea.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
+#include "bench/SyncFloor.h"
 #include "tests/support/DicomFixture.h"
 
 #include <QCoreApplication>
@@ -86,7 +87,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int seriesSize = argc > 2 ? std::atoi(argv[2]) : 20000;
+    const int seriesSize = argc > 2 ? std::atoi(argv[2]) : 100000;
     const int block = 1000;
 
     QTemporaryDir scaling;
@@ -127,6 +128,11 @@ int main(int argc, char* argv[])
         seriesLast = perImport;
     }
     std::printf("series_images=%d series_first_ms=%.3f series_last_ms=%.3f\n", seriesSize, seriesFirst, seriesLast);
+    // Each import here is committed alone: the database's log and the storage folder are synced for it.
+    const double syncMs = SyncFloor::secondsPerFile(oneSeries.filePath(QStringLiteral("floor")), 0, 300, SyncFloor::Syncs::recorded) * 1000;
+    std::printf("sync_floor_ms=%.3f (an fdatasync of the log and an fsync of a folder, alone), sync share of the last "
+                "thousand: %.0f%%\n",
+                syncMs, 100 * syncMs / seriesLast);
     std::printf("series_last_vs_first=%.2f\n", seriesLast / seriesFirst);
     return 0;
 }

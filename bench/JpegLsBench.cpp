@@ -1,6 +1,10 @@
-// Images per second of our in-process JPEG-LS lossless conversion against DCMTK's dcmcjpls run as
-// one process per file, on 200 CT-like 512 x 512 slices (12 bits stored in 16), in one run. Every
-// converted file must decode to exactly the source's pixels. Run it through bench/jpegls.
+// Our in-process JPEG-LS lossless conversion against DCMTK's dcmcjpls on 200 CT-like 512 x 512 slices
+// (12 bits stored in 16), in one run. The figure compares like with like: each side on one core (one
+// thread; one process), converting the same 200 slices held as the frames of one file, so that
+// dcmcjpls's start-up (measured and printed) is a small part of its time. Also shown: the slices as
+// 200 files on 1, 2 and 4 threads, against dcmcjpls as one process per file, which pays its start-up
+// for every file. Every converted file must decode to exactly the source's pixels. Run it through
+// bench/jpegls.
 #include "KorDCMCore/DicomConverterWrapper.h"
 #include "tests/support/DicomFixture.h"
 
@@ -336,6 +340,50 @@ Timed convertWithDcmcjpls(const QStringList& sources, const QString& folder, int
     return result;
 }
 
+// The slices as the frames of one file, in order.
+QString writeMultiFrame(const QStringList& sources, const QString& path)
+{
+    DcmFileFormat file;
+    check(file.loadFile(encoded(sources.first()).constData()), QStringLiteral("reading a source"));
+    DcmDataset& dataset = *file.getDataset();
+    std::vector<Uint16> frames;
+    frames.reserve(static_cast<size_t>(sources.size()) * side * side);
+    for (const QString& source : sources) {
+        const std::optional<std::vector<Uint16>> pixels = decodedPixels(source);
+        if (!pixels)
+            fail(QStringLiteral("no pixels in %1").arg(source));
+        frames.insert(frames.end(), pixels->begin(), pixels->end());
+    }
+    check(dataset.putAndInsertUint16Array(DCM_PixelData, frames.data(), static_cast<unsigned long>(frames.size())),
+          QStringLiteral("pixel data"));
+    check(dataset.putAndInsertString(DCM_NumberOfFrames, QByteArray::number(sources.size()).constData()),
+          QStringLiteral("number of frames"));
+    check(file.saveFile(encoded(path).constData(), EXS_LittleEndianExplicit), QStringLiteral("writing the frames"));
+    return path;
+}
+
+// dcmcjpls on a file of one 8 x 8 image: what one process costs before it converts anything.
+double dcmcjplsStartUp(const QString& folder)
+{
+    DicomFixture tiny;
+    tiny.rows = 8;
+    tiny.columns = 8;
+    const QString source = QDir(folder).filePath(QStringLiteral("tiny.dcm"));
+    tiny.writeTo(source);
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        const QString output = QDir(folder).filePath(QStringLiteral("tiny-out.dcm"));
+        QElapsedTimer timer;
+        timer.start();
+        if (!runTool(QStringLiteral("dcmcjpls"), {QStringLiteral("+el"), source, output}))
+            fail(QStringLiteral("dcmcjpls could not convert a tiny file"));
+        best = std::min(best, timer.nsecsElapsed() / 1e9);
+        QFile::remove(output);
+    }
+    QFile::remove(source);
+    return best;
+}
+
 void removeAll(const QStringList& paths)
 {
     for (const QString& path : paths)
@@ -398,6 +446,24 @@ int main(int argc, char** argv)
         }
     }
 
+    // Like with like: one core each on the same 200 frames in one file.
+    const QString frames = writeMultiFrame(sources, work.filePath(QStringLiteral("frames.dcm")));
+    const double startUp = dcmcjplsStartUp(work.path());
+    double oursFrames = 1e9;
+    double toolFrames = 1e9;
+    for (int round = 1; round <= rounds; ++round) {
+        const Timed mine = convertInProcess({frames}, 1);
+        verify({frames}, mine.outputs, QStringLiteral("our conversion of the frames"));
+        removeAll(mine.outputs);
+        const Timed theirs = convertWithDcmcjpls({frames}, toolFolder, 1);
+        verify({frames}, theirs.outputs, QStringLiteral("dcmcjpls on the frames"));
+        removeAll(theirs.outputs);
+        oursFrames = std::min(oursFrames, mine.seconds);
+        toolFrames = std::min(toolFrames, theirs.seconds);
+        say(QStringLiteral("round %1: %2 frames in one file, one core each: ours %3 s, dcmcjpls %4 s")
+                .arg(round).arg(imageCount).arg(mine.seconds, 0, 'f', 3).arg(theirs.seconds, 0, 'f', 3));
+    }
+
     say(QStringLiteral("compression: ours %1:1, dcmcjpls %2:1")
             .arg(double(sourceBytes) / oursBytes, 0, 'f', 2).arg(double(sourceBytes) / toolBytes, 0, 'f', 2));
     say(QStringLiteral("every converted image decodes to its source's pixels (%1 of ours also through dcmdjpls)")
@@ -408,8 +474,15 @@ int main(int argc, char** argv)
                 .arg(threads).arg(rate(ours[threads])).arg(tool[1] / ours[threads], 0, 'f', 2));
     for (const int processes : toolProcesses)
         say(QStringLiteral("  dcmcjpls, one process per file, %1 at once: %2").arg(processes).arg(rate(tool[processes])));
-    say(QStringLiteral("ours on %1 threads against dcmcjpls with %1 processes at once: %2 x")
+    say(QStringLiteral("ours on %1 threads against dcmcjpls with %1 processes at once: %2 x (its start-up in each)")
             .arg(gatewayThreads).arg(tool[gatewayThreads] / ours[gatewayThreads], 0, 'f', 2));
-    say(QStringLiteral("jpegls_vs_dcmcjpls_ratio=%1").arg(tool[1] / ours[gatewayThreads], 0, 'f', 2));
+    say(QStringLiteral("dcmcjpls start-up, one process on an 8 x 8 file: %1 ms").arg(startUp * 1000, 0, 'f', 1));
+    say(QStringLiteral("one core each (ours one thread, dcmcjpls one process), %1 frames in one file: ours %2 s, "
+                       "dcmcjpls %3 s (of which start-up %4 %)")
+            .arg(imageCount)
+            .arg(oursFrames, 0, 'f', 3)
+            .arg(toolFrames, 0, 'f', 3)
+            .arg(100 * startUp / toolFrames, 0, 'f', 1));
+    say(QStringLiteral("jpegls_vs_dcmcjpls_ratio=%1").arg(toolFrames / oursFrames, 0, 'f', 2));
     return 0;
 }

@@ -1,6 +1,8 @@
 // The log viewer's load and text filter over a large transfer log, against jq selecting the error
-// events of the same files. Prints the times, the peak memory, and last the two figures the runner
-// keeps: log_load_vs_jq=<ours/jq> and log_filter_ms=<ms>.
+// events of the same files. Our reader uses every core, jq one: the figure compares processor time,
+// like with like per core, on 100,000 events, where jq's start-up is a small share. Prints the cores
+// and times of each side, the peak memory, and last the two figures the runner keeps:
+// log_load_vs_jq=<our processor time/jq's> and log_filter_ms=<ms>.
 #include "BrivelGateway/Dashboard/GatewayLogsViewModel.h"
 #include "BrivelGateway/Log/GatewayLogger.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
@@ -11,6 +13,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sys/resource.h>
 
@@ -48,13 +51,28 @@ void writeLog(const QString& folder)
     }
 }
 
-double jqSeconds(const QString& folder)
+// Processor time, user and system, of this process or of its children waited for.
+double processorSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct JqTimes {
+    double wall = 0;
+    double processor = 0;
+};
+
+JqTimes jqSeconds(const QString& folder)
 {
     QStringList arguments{QStringLiteral("-c"), QStringLiteral("select(.level==\"error\")")};
     for (const QString& name : QDir(folder).entryList({QStringLiteral("*.jsonl")}, QDir::Files))
         arguments.append(QDir(folder).filePath(name));
     QProcess jq;
     jq.setStandardOutputFile(QProcess::nullDevice());
+    const double childrenBefore = processorSeconds(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
     jq.start(QStringLiteral("jq"), arguments);
@@ -62,7 +80,7 @@ double jqSeconds(const QString& folder)
         std::fprintf(stderr, "jq failed\n");
         std::exit(1);
     }
-    return timer.nsecsElapsed() / 1e9;
+    return {timer.nsecsElapsed() / 1e9, processorSeconds(RUSAGE_CHILDREN) - childrenBefore};
 }
 
 } // namespace
@@ -82,11 +100,13 @@ int main(int argc, char** argv)
 
     QEventLoop loop;
     QObject::connect(&model, &GatewayLogsViewModel::filtersApplied, &loop, &QEventLoop::quit);
+    const double processorBefore = processorSeconds(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
     model.reload();
     loop.exec();   // loaded and the first (empty) filter applied
     const double loadSeconds = timer.nsecsElapsed() / 1e9;
+    const double loadProcessor = processorSeconds(RUSAGE_SELF) - processorBefore;
     const qsizetype loaded = model.rows().size();
 
     timer.restart();
@@ -94,14 +114,17 @@ int main(int argc, char** argv)
     loop.exec();
     const double filterMs = timer.nsecsElapsed() / 1e6;
 
-    const double jq = jqSeconds(folder);
+    const JqTimes jq = jqSeconds(folder);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("rows=%lld matched=%lld\n", static_cast<long long>(loaded),
                 static_cast<long long>(model.filteredRows().size()));
-    std::printf("log_load_s=%.3f jq_s=%.3f\n", loadSeconds, jq);
+    std::printf("cores: ours up to %d threads, jq 1\n", QThread::idealThreadCount());
+    std::printf("log_load_s=%.3f (processor %.3f s) jq_s=%.3f (processor %.3f s)\n", loadSeconds, loadProcessor,
+                jq.wall, jq.processor);
+    std::printf("log_load_wall_vs_jq=%.2f\n", loadSeconds / jq.wall);
     std::printf("peak_rss_mb=%.1f\n", usage.ru_maxrss / 1024.0);
-    std::printf("log_load_vs_jq=%.2f\n", loadSeconds / jq);
+    std::printf("log_load_vs_jq=%.2f\n", loadProcessor / jq.processor);
     std::printf("log_filter_ms=%.1f\n", filterMs);
     return loaded == fileCount * eventsPerFile ? 0 : 1;
 }

@@ -2,7 +2,11 @@
 // (Orthanc, behind a loopback front in a private network) cannot be reached for 20 s, and an upload
 // is asked for every 10 s, as arriving studies would. Counts the requests the front saw during the
 // outage and times, from the service's return, until the last image is synced; first, the time the
-// same number of uploads takes when nothing fails. Run it through bench/outage.
+// same number of uploads takes when nothing fails. Then a second outage of 30 s during which nothing
+// asks for an upload from outside: the engine resumes by itself, its waits shortened (2 s, doubling,
+// at most 8 s). The gateway's upload settings are tuned (two batches of 2 at a time, no compression; a
+// new gateway sends one image a request, compressed); Orthanc runs configured for speed. Both are
+// printed. Run it through bench/outage.
 #include "BrivelGateway/Upload/StoreUploadCoordinator.h"
 #include "KorUtils/AppInfo.h"
 #include "KorUtils/Bundle/BundleInfo.h"
@@ -27,7 +31,9 @@ constexpr int imageCount = 500;
 constexpr int imageSide = 256;   // 256 x 256 x 16 bits: 128 KB an image
 constexpr auto outage = std::chrono::seconds(20);
 constexpr auto requestInterval = std::chrono::seconds(10);
-// The settings of a gateway just set up.
+constexpr auto unattendedOutage = std::chrono::seconds(30);
+const StoreUploadResumeSchedule::Delays shortResumeDelays{std::chrono::seconds(2), std::chrono::seconds(8)};
+// Tuned: parallel batches, no compression (a new gateway sends single images with JPEG-LS).
 const EndToEndGateway::UploadSettings uploadSettings{
     .parallel = true, .batchEnabled = true, .maxConcurrent = 2, .batchSize = 2, .compressToLS = false};
 
@@ -81,6 +87,42 @@ void uploadUntilSynced(EndToEndGateway& gateway, SyncCounter& counter, const cha
     }
 }
 
+struct Resumed {
+    qint64 requestsWhileAway = 0;
+    double seconds = 0;   // from the service's return to the last image synced
+};
+
+// One upload asked for as the service goes out, none after it: what brings the images to the cloud
+// once it is back is the engine's own resumption.
+Resumed resumeUnattended(const TestHome& home, CloudFront& front)
+{
+    SyncCounter counter(imageCount);
+    EndToEndGateway gateway(home.filePath(QStringLiteral("unattended/gateway")), counter, shortResumeDelays);
+    gateway.configure(0, uploadSettings);
+    importStudy(gateway, home.filePath(QStringLiteral("unattended/modality")));
+    front.setServiceOut(true);
+    const qint64 refusedBefore = front.refusedRequests();
+    Resumed resumed;
+    Clock::time_point serviceBack;
+    QTimer::singleShot(unattendedOutage, &front, [&] {
+        resumed.requestsWhileAway = front.refusedRequests() - refusedBefore;
+        front.setServiceOut(false);
+        serviceBack = Clock::now();
+    });
+    gateway.store.uploadCoordinator().requestUpload(QStringLiteral("receive_import_succeeded"));
+    const QDeadlineTimer deadline(std::chrono::minutes(5));
+    while (!counter.done()) {
+        if (deadline.hasExpired())
+            qFatal("unattended: %lld of %d images synced in time", static_cast<long long>(gateway.images(SyncState::synced)),
+                   imageCount);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+    if (serviceBack == Clock::time_point())
+        qFatal("unattended: every image was synced while the service was out");
+    resumed.seconds = secondsBetween(serviceBack, counter.lastSyncedAt());
+    return resumed;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -102,12 +144,14 @@ int main(int argc, char* argv[])
             .arg(uploadSettings.maxConcurrent)
             .arg(requestInterval.count())
             .arg(outage.count()));
+    say(QStringLiteral("peer: Orthanc %1").arg(cloud.orthanc.settingsText()));
 
     double withoutFailure = 0;
     {
         SyncCounter counter(imageCount);
         EndToEndGateway gateway(home.filePath(QStringLiteral("no-failure/gateway")), counter);
         gateway.configure(0, uploadSettings);
+        say(QStringLiteral("ours, tuned: %1").arg(gateway.uploadSettingsText()));
         importStudy(gateway, home.filePath(QStringLiteral("no-failure/modality")));
         const Clock::time_point start = Clock::now();
         uploadUntilSynced(gateway, counter, "without failure");
@@ -138,5 +182,12 @@ int main(int argc, char* argv[])
     say(QStringLiteral("goal: requests_during_outage <= 10, recovery_s <= %1").arg(10 + withoutFailure, 0, 'f', 2));
     say(QStringLiteral("requests_during_outage=%1").arg(requestsDuringOutage));
     say(QStringLiteral("recovery_s=%1").arg(recovery, 0, 'f', 2));
+
+    const Resumed resumed = resumeUnattended(home, front);
+    say(QStringLiteral("goal: requests_while_away <= 20, resumed_s <= %1 (one capped wait plus no_failure_s=%2)")
+            .arg(std::chrono::duration<double>(shortResumeDelays.longest).count() + withoutFailure, 0, 'f', 2)
+            .arg(withoutFailure, 0, 'f', 2));
+    say(QStringLiteral("requests_while_away=%1").arg(resumed.requestsWhileAway));
+    say(QStringLiteral("resumed_s=%1").arg(resumed.seconds, 0, 'f', 2));
     return 0;
 }

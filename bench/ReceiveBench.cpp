@@ -13,6 +13,7 @@
 #include "KorDCMNetwork/DCMTKStoreSCP.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
 #include "bench/InetdStorescp.h"
+#include "bench/SyncFloor.h"
 #include "tests/support/DicomFixture.h"
 #include "tests/support/OrthancPeer.h"
 #include "tests/support/PrivateNetworkNamespace.h"
@@ -282,5 +283,12 @@ int main(int argc, char* argv[])
     std::printf("receive_vs_orthanc_1=%.2f\n", ratio(QStringLiteral("Orthanc"), 1));
     std::printf("receive_vs_orthanc_4=%.2f\n", ratio(QStringLiteral("Orthanc"), 4));
     std::printf("receive_vs_storescp_4=%.2f\n", ratio(QStringLiteral("storescp"), 4));
+    // One sender: each file waits for its own syncs before the next is sent.
+    const double floorSeconds = SyncFloor::secondsPerFile(work.filePath(QStringLiteral("floor")),
+                                                          QFileInfo(sendFolder + QStringLiteral("/image0000.dcm")).size(),
+                                                          300, SyncFloor::Syncs::received);
+    std::printf("sync floor, one sender: %.0f files/s (a file's fdatasync, rename and folder fsync alone); "
+                "its share of the gateway's time: %.0f%%\n",
+                1 / floorSeconds, 100 * floorSeconds * median(measured[{QStringLiteral("gateway"), 1}]));
     return 0;
 }

@@ -1,4 +1,5 @@
-// STOW-RS uploads to a real peer (Orthanc with its DICOMweb plugin, in a private network): files per
+// STOW-RS uploads to a real peer (Orthanc with its DICOMweb plugin, in a private network, configured
+// for speed as its guide to scalability recommends; its settings are printed): files per
 // second and processor time per MB of our batch upload against curl posting the same multipart bodies
 // (with the body's digest taken by openssl, as a client that sends it must), and the peak memory of
 // our client for one batch of 200 MB against one of 20 MB. Run it through bench/stow-upload.
@@ -216,6 +217,8 @@ int main(int argc, char* argv[])
     const TestHome& home = cloud.home;
     const OrthancPeer& orthanc = cloud.orthanc;
     const QString& authorizationFile = cloud.authorizationHeaderFile;
+    say(QStringLiteral("peer: Orthanc %1").arg(orthanc.settingsText()));
+    say(QStringLiteral("ours: one multipart request a batch, as the upload engine sends a batch; curl the same bodies"));
 
     // Memory: one batch of 200 MB and one of 20 MB, each of files never sent before.
     say(QStringLiteral("writing %1 files of %2 KB").arg(440).arg(fileSide * fileSide * 2 / 1024));

@@ -2,8 +2,10 @@
 // dashboard window shown (offscreen), while storescu sends 1,000 files of about 0.5 MB to our listener
 // and the upload engine sends them by STOW-RS to Orthanc (in a private network). A 10 ms timer on the
 // GUI thread notes how late each of its ticks fires, from the first C-STORE until the last image is
-// synced; first, for a few seconds, with nothing arriving, as a measure of the machine's own load. Run
-// it through bench/ui-responsiveness.
+// synced; first, for a few seconds, with nothing arriving, as a measure of the machine's own load. The
+// upload settings are the end-to-end benchmark's tuned ones (two batches of 20 at a time, no
+// compression; a new gateway sends one image a request, compressed); Orthanc runs configured for
+// speed. Both are printed. Run it through bench/ui-responsiveness.
 #include "BrivelGateway/App/DashboardWindowController.h"
 #include "BrivelGateway/App/GatewayApplication.h"
 #include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
@@ -37,7 +39,7 @@ namespace {
 
 constexpr int fileCount = 1000;
 constexpr int fileSide = 512;   // 512 x 512 x 16 bits: about 0.5 MB a file
-// The upload settings of the end-to-end benchmark.
+// The tuned upload settings of the end-to-end benchmark.
 const EndToEndGateway::UploadSettings uploadSettings{
     .parallel = true, .batchEnabled = true, .maxConcurrent = 2, .batchSize = 20, .compressToLS = false};
 constexpr std::chrono::milliseconds tickInterval(10);
@@ -158,6 +160,8 @@ int main(int argc, char* argv[])
     CountingTransferLog transferLog(fileCount);
     EndToEndGateway gateway(home.filePath(QStringLiteral("gateway")), transferLog);
     gateway.configure(0, uploadSettings);
+    say(QStringLiteral("peer: Orthanc %1").arg(cloud.orthanc.settingsText()));
+    say(QStringLiteral("ours, tuned: %1").arg(gateway.uploadSettingsText()));
     gateway.store.listenerService().setBindAddress(QStringLiteral("127.0.0.1"));
     awaitTask(gateway.store.startListenerAndWait(0.2));
     const quint16 port = gateway.store.listenerService().boundPort();

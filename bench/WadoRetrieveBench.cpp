@@ -1,7 +1,9 @@
 // WADO-RS retrieval of one study of about 200 MB from a real peer (Orthanc with its DICOMweb plugin,
-// in a private network): our study retrieval against curl fetching the same reply from the same
-// endpoint, round by round in turn, and our peak memory while the study is held and split. Run it
-// through bench/wado-retrieve.
+// in a private network, configured for speed as its guide to scalability recommends; its settings are
+// printed): our study retrieval, which writes each instance to a file of its own as it arrives,
+// against curl writing the same reply from the same endpoint to a file on the same disk, round by
+// round in turn (each one process, one connection); and our peak memory while the study arrives.
+// Run it through bench/wado-retrieve.
 #include "BrivelAPI/api/DicomWeb/BrvStowAPI.h"
 #include "BrivelAPI/api/DicomWeb/WADO/BrvWadoAPI.h"
 
@@ -18,7 +20,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -66,24 +70,28 @@ std::pair<QString, qint64> storeStudy(const QString& folder)
     return {study.studyInstanceUid, bytes};
 }
 
-// Our retrieval: seconds, and the instances it gave.
-std::pair<double, qsizetype> retrieveOurs(const QString& studyUid)
+// Our retrieval into a new folder: seconds, and the instances it wrote (removed after).
+std::pair<double, qsizetype> retrieveOurs(const QString& studyUid, const QString& folder)
 {
+    QDir().mkpath(folder);
     QElapsedTimer clock;
     clock.start();
-    const QList<QByteArray> instances = awaitTask(
-        BrvWadoAPI::bulkDownload(studyUid, std::nullopt, std::nullopt, std::nullopt, deviceId), std::chrono::minutes(5));
-    return {clock.elapsed() / 1000.0, instances.size()};
+    const QStringList instances =
+        awaitTask(BrvWadoAPI::bulkDownloadToFolder(studyUid, std::nullopt, std::nullopt, std::nullopt, deviceId, folder),
+                  std::chrono::minutes(5));
+    const double seconds = clock.elapsed() / 1000.0;
+    QDir(folder).removeRecursively();
+    return {seconds, instances.size()};
 }
 
-// curl fetching the same reply into nothing: seconds.
-double retrieveCurl(const QUrl& url, const QString& authorizationFile)
+// curl writing the same reply into a file beside: seconds (the file removed after).
+double retrieveCurl(const QUrl& url, const QString& authorizationFile, const QString& file)
 {
     QElapsedTimer clock;
     clock.start();
     QProcess curl;
     curl.start(QStringLiteral("curl"),
-               {QStringLiteral("-sS"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
+               {QStringLiteral("-sS"), QStringLiteral("-o"), file, QStringLiteral("-w"),
                 QStringLiteral("%{http_code}"), QStringLiteral("-H"),
                 QStringLiteral("Accept: multipart/related; type=\"application/dicom\""),
                 // The secret stays out of the command line.
@@ -91,7 +99,15 @@ double retrieveCurl(const QUrl& url, const QString& authorizationFile)
                 QStringLiteral("DeviceId: ") + deviceId, url.toString()});
     if (!curl.waitForFinished(300000) || curl.readAllStandardOutput() != "200")
         qFatal("curl failed: %s", curl.readAllStandardError().constData());
-    return clock.elapsed() / 1000.0;
+    const double seconds = clock.elapsed() / 1000.0;
+    QFile::remove(file);
+    return seconds;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
@@ -106,10 +122,14 @@ int main(int argc, char* argv[])
     const double studyMegabytes = studyBytes / (1024.0 * 1024.0);
     const QUrl url(cloud.orthanc.dicomWebRoot().toString() + QStringLiteral("studies/") + studyUid);
 
+    say(QStringLiteral("peer: Orthanc %1").arg(cloud.orthanc.settingsText()));
+    const QString oursFolder = cloud.home.filePath(QStringLiteral("retrieved"));
+    const QString curlFile = cloud.home.filePath(QStringLiteral("retrieved-by-curl.multipart"));
+
     // Memory: one retrieval of the whole study, from a fresh peak.
     resetPeakMemory();
     const qint64 before = PeakMemory::statusKilobytes("VmRSS:");
-    const auto [firstSeconds, instances] = retrieveOurs(studyUid);
+    const auto [firstSeconds, instances] = retrieveOurs(studyUid, oursFolder);
     const qint64 peak = PeakMemory::statusKilobytes("VmHWM:");
     if (instances != studyFiles)
         qFatal("the peer gave %lld of %d instances", static_cast<long long>(instances), studyFiles);
@@ -119,29 +139,30 @@ int main(int argc, char* argv[])
             .arg(peak / 1024.0, 0, 'f', 1)
             .arg(firstSeconds, 0, 'f', 2));
 
-    // Speed: ours and curl round by round, each first every other round.
-    double oursSeconds = 0;
-    double curlSeconds = 0;
+    // Speed: ours and curl round by round, each first every other round; both write to the same disk.
+    std::vector<double> oursSeconds;
+    std::vector<double> curlSeconds;
     for (int round = 0; round < rounds; ++round) {
         double ours = 0;
         double curl = 0;
         if (round % 2 == 0) {
-            ours = retrieveOurs(studyUid).first;
-            curl = retrieveCurl(url, cloud.authorizationHeaderFile);
+            ours = retrieveOurs(studyUid, oursFolder).first;
+            curl = retrieveCurl(url, cloud.authorizationHeaderFile, curlFile);
         } else {
-            curl = retrieveCurl(url, cloud.authorizationHeaderFile);
-            ours = retrieveOurs(studyUid).first;
+            curl = retrieveCurl(url, cloud.authorizationHeaderFile, curlFile);
+            ours = retrieveOurs(studyUid, oursFolder).first;
         }
         say(QStringLiteral("round %1: ours %2 MB/s, curl %3 MB/s")
                 .arg(round + 1)
                 .arg(studyMegabytes / ours, 0, 'f', 1)
                 .arg(studyMegabytes / curl, 0, 'f', 1));
-        oursSeconds += ours;
-        curlSeconds += curl;
+        oursSeconds.push_back(ours);
+        curlSeconds.push_back(curl);
     }
-    const double oursRate = rounds * studyMegabytes / oursSeconds;
-    const double curlRate = rounds * studyMegabytes / curlSeconds;
+    const double oursRate = studyMegabytes / median(oursSeconds);
+    const double curlRate = studyMegabytes / median(curlSeconds);
 
+    say(QStringLiteral("medians of %1 rounds; each side one process on one connection, writing to files").arg(rounds));
     say(QStringLiteral("study_mb=%1").arg(studyMegabytes, 0, 'f', 1));
     say(QStringLiteral("peak_rss_mb=%1").arg(peak / 1024.0, 0, 'f', 1));
     say(QStringLiteral("peak_growth_mb=%1").arg(grownMegabytes, 0, 'f', 1));

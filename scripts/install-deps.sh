@@ -18,7 +18,7 @@ cleanup() { if [ "$ADDED_POLICY" -eq 1 ]; then $SUDO rm -f "$POLICY"; fi; }
 trap cleanup EXIT
 
 BUILD_PACKAGES="
-    build-essential g++ cmake ninja-build pkg-config
+    build-essential g++ cmake ninja-build pkg-config mold
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-websockets-dev qt6-charts-dev qt6-httpserver-dev
     libqt6svg6 qt6-svg-dev qt6-qpa-plugins
     qcoro-qt6-dev qtkeychain-qt6-dev

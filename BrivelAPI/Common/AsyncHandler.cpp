@@ -143,7 +143,7 @@ void AsyncHandler::throwFailure(const BrvHttpResponse& response)
                 Log::error(keychainError);
             }
         } else if (error.responseCode() == 502 || error.responseCode() == 503) {
-            throw BrvBadGatewayError();
+            throw BrvBadGatewayError(error.responseCode());
         }
         break;
     case Kind::serverTrustFailed:
@@ -168,14 +168,19 @@ void AsyncHandler::throwFailure(const BrvHttpResponse& response)
 void AsyncHandler::throwGenericFailure(const BrvHttpResponse& response)
 {
     if (response.body) {
-        if (std::optional<BrvErrorResponse> errorBody = BrvErrorResponse::decode(*response.body))
+        if (std::optional<BrvErrorResponse> errorBody = BrvErrorResponse::decode(*response.body)) {
+            errorBody->setStatusCode(response.statusCode);
             throw *errorBody;
+        }
     }
     if (response.statusCode) {
         if (std::optional<BrvHttpError> httpError = BrvHttpError::fromRawValue(*response.statusCode))
             throw *httpError;
     }
-    throw BrvUnknownError();
+    // A refused status is worth naming; a success whose body did not fit is not an error status.
+    const bool refused = response.statusCode && (*response.statusCode < 200 || *response.statusCode > 299);
+    const bool connectionFailed = response.error && response.error->kind() == Kind::sessionTaskFailed;
+    throw BrvUnknownError(refused ? response.statusCode : std::nullopt, connectionFailed);
 }
 
 void AsyncHandler::handleEmptyResponse(const BrvHttpResponse& response)
@@ -217,8 +222,10 @@ QList<QJsonObject> AsyncHandler::handleJSONArray(const BrvHttpResponse& response
     if (failure->kind() == Kind::sessionTaskFailed && failure->transportFailure() == TransportFailure::timedOut)
         throw BrvTimeOutError();
     if (response.body) {
-        if (std::optional<BrvErrorResponse> errorBody = BrvErrorResponse::decode(*response.body))
+        if (std::optional<BrvErrorResponse> errorBody = BrvErrorResponse::decode(*response.body)) {
+            errorBody->setStatusCode(response.statusCode);
             throw *errorBody;
+        }
     }
     throw *failure;
 }

@@ -10,8 +10,8 @@
 #include <optional>
 #include <stdexcept>
 
-// Root of everything BrivelAPI throws. what() is the text a caller may show; an empty text means
-// the error has none of its own and the caller supplies its fallback.
+// Root of everything BrivelAPI throws. what() is the text a caller may show (a server's message may
+// still be empty); windows phrase it for a person through the gateway's one error-sentence helper.
 class BrvError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -138,13 +138,32 @@ public:
 
 class BrvBadGatewayError final : public BrvError {
 public:
-    BrvBadGatewayError() : BrvError("The server is unreachable. Please try again later") {}
+    explicit BrvBadGatewayError(std::optional<int> statusCode = std::nullopt)
+        : BrvError("The server is unreachable. Please try again later"), m_statusCode(statusCode)
+    {
+    }
+    const std::optional<int>& statusCode() const { return m_statusCode; }   // 502 or 503, when known
+
+private:
+    std::optional<int> m_statusCode;
 };
 
-// No rule matched, or a successful reply did not have the expected shape. Carries no text.
+// No rule matched, or a successful reply did not have the expected shape. What is known of the
+// failure is kept, so that a window can name it: the refused status of a reply, or that no reply came.
 class BrvUnknownError final : public BrvError {
 public:
-    BrvUnknownError() : BrvError("") {}
+    explicit BrvUnknownError(std::optional<int> statusCode = std::nullopt, bool connectionFailed = false)
+        : BrvError("Brivel Cloud could not complete the request."),
+          m_statusCode(statusCode),
+          m_connectionFailed(connectionFailed)
+    {
+    }
+    const std::optional<int>& statusCode() const { return m_statusCode; }
+    bool connectionFailed() const { return m_connectionFailed; }   // the connection failed before a reply
+
+private:
+    std::optional<int> m_statusCode;
+    bool m_connectionFailed = false;
 };
 
 // The HTTP client's own error: passed on unchanged for refused server trust, explicit cancellation

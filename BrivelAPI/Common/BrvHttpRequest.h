@@ -2,6 +2,7 @@
 
 #include "BrivelAPI/Common/BrvCancellationToken.h"
 #include "BrivelAPI/Common/BrvHttpMethod.h"
+#include "BrivelAPI/Common/BrvReplySink.h"
 #include "BrivelAPI/Common/BrvRetryPolicy.h"
 
 #include <QByteArray>
@@ -54,6 +55,9 @@ struct BrvHttpRequest {
     // parts as its bytes arrive (BrvHttpResponse::multipartLayout), so that they are known when its
     // last byte is, without another pass over it.
     bool multipartReply = false;
+    // Of a large reply: a sink for each attempt, which may take the body as it arrives instead of its
+    // being held; the reply then has no body of its own. No limit of the session's holds for what it takes.
+    BrvReplySinkSource replySink;
 
     // The value of a header, its name compared without case.
     std::optional<QString> header(const QString& name) const;

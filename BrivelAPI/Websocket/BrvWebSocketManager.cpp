@@ -133,6 +133,9 @@ void BrvWebSocketManager::startHere()
     m_ended = false;
     m_sslErrors.clear();
     socket->setSslConfiguration(m_tls.value_or(BrvSessionManager::shared().sslConfiguration()));
+    // Qt's own limits are about 2 GB per message, held in memory until it is whole.
+    socket->setMaxAllowedIncomingMessageSize(maxMessageBytes);
+    socket->setMaxAllowedIncomingFrameSize(maxMessageBytes);
 
     // Only the current socket is connected: a replaced one is detached first, so its late signals change nothing.
     connect(socket, &QWebSocket::connected, this, [this] { onOpened(); });

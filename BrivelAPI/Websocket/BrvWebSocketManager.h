@@ -69,6 +69,11 @@ public:
     template <typename Message>
     QCoro::Task<> receive(std::function<void(Message)> handler);
 
+    // The largest message taken from the cloud, in one frame or several; a larger one is refused from
+    // its frame's header and closes the connection with close code 1009 (too big). The cloud's
+    // messages are small records.
+    static constexpr quint64 maxMessageBytes = 4 * 1024 * 1024;
+
     // The socket address for a user: the base URL with the scheme "wss", its host, port and path, and
     // the path segments "api", "magiclink", the user id and "websocket". Invalid when the base URL
     // has no host.

@@ -5,11 +5,14 @@
 #include "BrivelGateway/App/GatewayApplication.h"
 #include "BrivelGateway/App/GatewayApplicationMenu.h"
 #include "BrivelGateway/App/GatewaySetupRequirement.h"
+#include "BrivelGateway/App/GatewayVersionPolicyService.h"
 #include "BrivelGateway/App/StatusBarController.h"
 #include "BrivelGateway/App/Store.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
+#include "BrivelGateway/Preferences/BrivelGatewaySettingsView.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
+#include "BrivelGateway/Settings/Settings.h"
 #include "BrivelGateway/Retention/GatewayAutoDeleteCleanupServicing.h"
 #include "KorUtils/Concurrency/OnGuiThread.h"
 
@@ -42,7 +45,8 @@ AppDelegate::AppDelegate(Services services, Options options, QObject* parent)
                                                                     .auth = m_services.auth,
                                                                     .alerts = m_alerts},
                                                                    !isTrayAvailable());
-                                  }),
+                                  },
+                                  [this] { dashboardClosed(); }),
       m_preferencesWindowController(m_options.preferencesContent),
       m_setupWizardWindowController(std::make_unique<GatewaySetupWizardWindowController>(
           m_options.setupWizardContent, m_services.settings, m_services.notifications))
@@ -79,6 +83,12 @@ void AppDelegate::applicationDidFinishLaunching()
             enforceSetupWizardIfNeeded();
     });
     connect(qGuiApp, &QGuiApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+    if (!isTrayAvailable()) {
+        // Queued: a notice is set while its check is still running, which an alert would hold up.
+        connect(m_services.appState.prompts(), &GatewayPrompts::changed, this, &AppDelegate::announceUpdateNotice,
+                Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &AppDelegate::announceUpdateNotice, Qt::QueuedConnection);
+    }
 
     QMetaObject::invokeMethod(this, &AppDelegate::startServices, Qt::QueuedConnection);
     m_services.store.triggerUpload(launchReason);
@@ -103,6 +113,21 @@ void AppDelegate::startServices()
     // Without a tray icon the dashboard is the way in.
     if (!isTrayAvailable())
         m_dashboardWindowController.show();
+}
+
+// Without a tray icon a closed dashboard leaves nothing on screen: the first close of a run says that
+// the gateway goes on, and how the window comes back.
+void AppDelegate::dashboardClosed()
+{
+    if (isTrayAvailable() || m_toldDashboardCloses)
+        return;
+    m_toldDashboardCloses = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            static_cast<void>(m_alerts.runModal(keepsRunningAlert()));
+        },
+        Qt::QueuedConnection);
 }
 
 void AppDelegate::openDashboard()
@@ -168,10 +193,49 @@ void AppDelegate::showDimseError(const QVariantMap& userInfo)
         return;
     const QVariant message = userInfo.value(NotificationNames::messageKey);
     const QString text = message.typeId() == QMetaType::QString ? message.toString() : dimseErrorFallback;
-    static_cast<void>(m_alerts.runModal({.messageText = dimseErrorTitle,
-                                         .informativeText = text,
+    const int chosen = m_alerts.runModal(dimseErrorAlert(text));
+    if (chosen == 1)
+        openListenerSettings();
+}
+
+GatewayAlert AppDelegate::dimseErrorAlert(const QString& message)
+{
+    return {.messageText = dimseErrorTitle,
+            .informativeText = message,
+            .buttons = {QStringLiteral("OK"), openListenerSettingsButton},
+            .style = QMessageBox::Warning};
+}
+
+GatewayAlert AppDelegate::keepsRunningAlert()
+{
+    return {.messageText = keepsRunningTitle,
+            .informativeText = keepsRunningText,
+            .buttons = {QStringLiteral("OK")},
+            .style = QMessageBox::Information};
+}
+
+void AppDelegate::openListenerSettings()
+{
+    openPreferences();
+    if (QWidget* window = m_preferencesWindowController.window()) {
+        if (auto* settings = window->findChild<BrivelGatewaySettingsView*>())
+            settings->setSelection(GatewaySettingsItem::listener);
+    }
+}
+
+void AppDelegate::announceUpdateNotice()
+{
+    const std::optional<QString>& notice = m_services.appState.prompts()->updateBannerMessage();
+    if (!notice || *notice == GatewayVersionPolicyService::criticalUpdateBanner
+        || *notice == GatewayVersionPolicyService::longOfflineBanner)
+        return;
+    if (m_services.settings.gatewayUpdateNoticeLastAnnounced.value() == notice)
+        return;
+    m_services.settings.gatewayUpdateNoticeLastAnnounced = notice;   // before the alert, which may stay open long
+    static_cast<void>(m_alerts.runModal({.messageText = updateNoticeTitle,
+                                         .informativeText = *notice,
                                          .buttons = {QStringLiteral("OK")},
-                                         .style = QMessageBox::Warning}));
+                                         .style = QMessageBox::Information}));
 }
 
 void AppDelegate::enforceSetupWizardIfNeeded()

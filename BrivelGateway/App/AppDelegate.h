@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrivelGateway/App/DashboardWindowController.h"
+#include "BrivelGateway/App/GatewayAlert.h"
 #include "BrivelGateway/App/GatewayBugReportWindowController.h"
 #include "BrivelGateway/App/GatewaySetupWizardWindowController.h"
 #include "BrivelGateway/App/PreferencesWindowController.h"
@@ -62,10 +63,20 @@ public:
     };
 
     inline static const QString dimseErrorTitle = QStringLiteral("DIMSE Listener Error");
+    // Told once a run when the dashboard closes on a desktop without a tray.
+    inline static const QString keepsRunningTitle = QStringLiteral("Brivel Gateway Keeps Running");
+    inline static const QString keepsRunningText =
+        QStringLiteral("Brivel Gateway goes on receiving studies and uploading them while this window is closed. "
+                       "To open it again, start Brivel Gateway again from your applications menu.");
+    // The listener error's second button: the preferences, on the listener's settings.
+    inline static const QString openListenerSettingsButton = QStringLiteral("Open Listener Settings");
+    static GatewayAlert dimseErrorAlert(const QString& message);
+    static GatewayAlert keepsRunningAlert();
     inline static const QString dimseErrorFallback = QStringLiteral("Failed to start DIMSE listener.");
     inline static const QString launchReason = QStringLiteral("app_launch");
     inline static const QString periodicCleanupReason = QStringLiteral("periodic_1h");
     inline static const QString manualUpdateReason = QStringLiteral("manual_menu");
+    inline static const QString updateNoticeTitle = QStringLiteral("Brivel Gateway Update");
 
     AppDelegate(Services services, Options options, QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -79,10 +90,15 @@ public:
     void openDashboard();
     void openSignIn();
     void openPreferences();
+    void openListenerSettings();
+    void dashboardClosed();
     void openBugReport();
     void openSetupWizard();
     void checkForUpdates();
     void showDimseError(const QVariantMap& userInfo);
+    // Without a tray no popover shows the update notice: each notice is announced in an alert once,
+    // across restarts too. The critical and long-offline notices come with alerts of their own.
+    void announceUpdateNotice();
     void enforceSetupWizardIfNeeded();
 
     StatusBarController* statusBarController() const { return m_statusBarController.get(); }
@@ -110,4 +126,5 @@ private:
     std::unique_ptr<GatewayBugReportWindowController> m_bugReportWindowController;
     std::unique_ptr<GatewaySetupWizardWindowController> m_setupWizardWindowController;
     std::optional<QTimer> m_periodicCleanup;
+    bool m_toldDashboardCloses = false;
 };

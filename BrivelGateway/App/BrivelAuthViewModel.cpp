@@ -1,5 +1,6 @@
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
 
+#include "BrivelGateway/App/ErrorSentence.h"
 #include "BrivelGateway/ApplicationMember.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
@@ -110,9 +111,9 @@ QCoro::Task<BrivelAuthViewModel::AccountCheck> BrivelAuthViewModel::checkAccount
         co_await BrvUserAPI::tokenExpiration();
     } catch (const BrvErrorResponse& error) {
         check.tokenExpired = error.errorCode() == BrvErrorCodes::tokenHasExpired;
-        check.message = errorMessage(error, check.tokenExpired ? sessionExpiredMessage : sessionUnverifiedMessage);
+        check.message = errorSentence(error, check.tokenExpired ? sessionExpiredMessage : sessionUnverifiedMessage);
     } catch (const std::exception& error) {
-        check.message = errorMessage(error, sessionUnverifiedMessage);
+        check.message = errorSentence(error, sessionUnverifiedMessage);
     }
     if (check.tokenExpired)
         co_return check;
@@ -121,7 +122,7 @@ QCoro::Task<BrivelAuthViewModel::AccountCheck> BrivelAuthViewModel::checkAccount
         check.label = accountLabel(user);
         check.message.reset();
     } catch (const std::exception& error) {
-        check.message = errorMessage(error, accountNotLoadedMessage);
+        check.message = errorSentence(error, accountNotLoadedMessage);
     }
     co_return check;
 }
@@ -159,7 +160,7 @@ QCoro::Task<bool> BrivelAuthViewModel::signIn(QString email, QString password)
     try {
         co_await BrvAuthenticationAPI::login(request);
     } catch (const std::exception& error) {
-        failure = errorMessage(error, signInFailedMessage);
+        failure = errorSentence(error, signInFailedMessage);
     }
     if (!self)
         co_return !failure;
@@ -184,7 +185,7 @@ QCoro::Task<> BrivelAuthViewModel::signOut()
     try {
         co_await BrvAuthenticationAPI::logout();
     } catch (const std::exception& error) {
-        failure = errorMessage(error, signOutFailedMessage);
+        failure = errorSentence(error, signOutFailedMessage);
     }
     if (failure)
         co_await clearCredentials(std::nullopt);   // the cloud did not take it: the local session goes all the same
@@ -221,15 +222,3 @@ void BrivelAuthViewModel::setChecking(bool checking)
     emit changed();
 }
 
-QString BrivelAuthViewModel::errorMessage(const std::exception& error, const QString& fallback)
-{
-    if (const auto* server = dynamic_cast<const BrvErrorResponse*>(&error); server && server->message()) {
-        const QString message = server->message()->trimmed();
-        if (!message.isEmpty())
-            return message;
-    }
-    const QString description = QString::fromUtf8(error.what()).trimmed();
-    if (!description.isEmpty() && description != QLatin1String("(null)"))
-        return description;
-    return fallback;
-}

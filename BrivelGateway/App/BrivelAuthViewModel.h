@@ -78,9 +78,6 @@ public:
     // one that follows a refusal of the cloud's terms, is not dropped because a refresh was running.
     QCoro::Task<> signOutWhenIdle();
 
-    // The server's message, else the error's own text unless it is blank or "(null)", else the fallback.
-    static QString errorMessage(const std::exception& error, const QString& fallback);
-
 public slots:
     // A forced refresh, for whoever learns that the cloud refused the stored credentials.
     void refreshNow();

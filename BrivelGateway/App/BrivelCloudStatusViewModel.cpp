@@ -1,30 +1,9 @@
 #include "BrivelGateway/App/BrivelCloudStatusViewModel.h"
 
 #include "BrivelAPI/api/StatusAPI/BrvStatusAPI.h"
+#include "BrivelGateway/App/ErrorSentence.h"
 
 #include <QPointer>
-
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
-#include <typeinfo>
-
-namespace {
-
-// The error as a value: its type, and its text when it has one.
-QString plainDescription(const std::exception& error)
-{
-    const char* mangled = typeid(error).name();
-    int status = 0;
-    const std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                                 &std::free);
-    const QString type = QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
-    const QString text = QString::fromUtf8(error.what());
-    return text.isEmpty() ? type : type + QStringLiteral(": ") + text;
-}
-
-} // namespace
 
 BrivelCloudStatusViewModel::BrivelCloudStatusViewModel(Clock clock, QObject* parent)
     : QObject(parent), m_clock(std::move(clock))
@@ -78,7 +57,7 @@ QCoro::Task<> BrivelCloudStatusViewModel::refresh()
     try {
         co_await BrvStatusAPI::ping();
     } catch (const std::exception& error) {
-        failure = plainDescription(error);
+        failure = errorSentence(error);
     }
     if (!self)
         co_return;

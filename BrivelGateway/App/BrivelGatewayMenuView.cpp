@@ -112,6 +112,9 @@ BrivelGatewayMenuView::BrivelGatewayMenuView(BrivelGatewayMenuViewModel& model, 
     column->addWidget(makeUpdateNotice());
     m_updateDivider = divider(content);
     column->addWidget(m_updateDivider);
+    column->addWidget(makeReceivedFilesNotice());
+    m_receivedFilesDivider = divider(content);
+    column->addWidget(m_receivedFilesDivider);
     column->addWidget(makeAccountBlock());
     column->addWidget(divider(content));
     column->addWidget(makeCloudRow());
@@ -179,6 +182,25 @@ QWidget* BrivelGatewayMenuView::makeUpdateNotice()
     m_updateMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(m_updateMessage, 1);
     m_updateNotice = card;
+    return card;
+}
+
+QWidget* BrivelGatewayMenuView::makeReceivedFilesNotice()
+{
+    auto* card = new RoundedCard(10, this);
+    card->setColors(GatewayColors::withOpacity(GatewayColors::orange(), 0.17),
+                    GatewayColors::withOpacity(GatewayColors::orange(), 0.38));
+    QHBoxLayout* layout = row(card, 10);
+    layout->setContentsMargins(10, 8, 10, 8);
+    auto* sign = symbolLabel(card);
+    sign->setPixmap(symbol(GatewaySymbols::exclamationmarkTriangleFill, GatewayColors::orange()));
+    layout->addWidget(sign, 0, Qt::AlignTop);
+    m_receivedFilesMessage = label({}, GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.92), card);
+    m_receivedFilesMessage->setObjectName(QStringLiteral("receivedFilesNotice"));
+    m_receivedFilesMessage->setWordWrap(true);
+    m_receivedFilesMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(m_receivedFilesMessage, 1);
+    m_receivedFilesNotice = card;
     return card;
 }
 
@@ -317,6 +339,10 @@ void BrivelGatewayMenuView::showState()
     m_updateNotice->setVisible(notice);
     m_updateDivider->setVisible(notice);
     m_updateMessage->setText(m_model.updateMessage());
+    const QString receivedFiles = m_model.receivedFilesNotice();
+    m_receivedFilesNotice->setVisible(!receivedFiles.isEmpty());
+    m_receivedFilesDivider->setVisible(!receivedFiles.isEmpty());
+    m_receivedFilesMessage->setText(receivedFiles);
 
     using Form = BrivelGatewayMenuViewModel::SignInForm;
     const Form form = m_model.signInForm();

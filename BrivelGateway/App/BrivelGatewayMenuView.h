@@ -30,6 +30,7 @@ private:
 
     QWidget* makeHeader();
     QWidget* makeUpdateNotice();
+    QWidget* makeReceivedFilesNotice();
     QWidget* makeAccountBlock();
     QWidget* makeCloudRow();
     QWidget* makeCounterRow(const QString& symbol, const QColor& color, const QString& title, CounterRow& row);
@@ -42,6 +43,9 @@ private:
     QWidget* m_updateNotice = nullptr;
     QWidget* m_updateDivider = nullptr;
     QLabel* m_updateMessage = nullptr;
+    QWidget* m_receivedFilesNotice = nullptr;
+    QWidget* m_receivedFilesDivider = nullptr;
+    QLabel* m_receivedFilesMessage = nullptr;
     ActivityIndicator* m_signInIndicator = nullptr;
     QLabel* m_signInSymbol = nullptr;
     QLabel* m_signInStatus = nullptr;

@@ -13,6 +13,7 @@
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/Settings/Settings.h"
+#include "KorUtils/Concurrency/OnGuiThread.h"
 #include "KorUtils/Log.h"
 
 #include <QCoreApplication>
@@ -32,7 +33,18 @@ BrivelGatewayMenuViewModel::BrivelGatewayMenuViewModel(Parts parts, QObject* par
       m_listener(new DimseListenerViewModel(m_parts.store, m_parts.settings, m_parts.notifications, this))
 {
     connect(m_cloudStatus, &BrivelCloudStatusViewModel::changed, this, &BrivelGatewayMenuViewModel::changed);
-    connect(m_listener, &DimseListenerViewModel::changed, this, &BrivelGatewayMenuViewModel::changed);
+    connect(m_listener, &DimseListenerViewModel::changed, this, [this] {
+        if (m_listener->isListening())
+            m_listenerFailed = false;
+        emit changed();
+    });
+    QPointer<BrivelGatewayMenuViewModel> self(this);
+    m_parts.notifications.addObserver(NotificationNames::storeListenerError, this, [self](const QVariantMap&) {
+        onGuiThread(self, [](BrivelGatewayMenuViewModel& model) {
+            model.m_listenerFailed = !model.m_listener->isListening();
+            emit model.changed();
+        });
+    });
     connect(&m_parts.auth, &BrivelAuthViewModel::changed, this, &BrivelGatewayMenuViewModel::changed);
     connect(m_parts.appState.counters(), &RecordCounters::changed, this, &BrivelGatewayMenuViewModel::changed);
     connect(m_parts.appState.prompts(), &GatewayPrompts::changed, this, &BrivelGatewayMenuViewModel::changed);
@@ -177,6 +189,21 @@ QString BrivelGatewayMenuViewModel::listenerStatusText() const
     return m_listener->statusText();
 }
 
+QString BrivelGatewayMenuViewModel::trayToolTip() const
+{
+    QString receiving;
+    if (m_listener->isListening())
+        receiving = QStringLiteral("Receiving: listening on port %1").arg(m_listener->port());
+    else if (m_listenerFailed)
+        receiving = QStringLiteral("Not receiving: the listener failed to start");
+    else
+        receiving = QStringLiteral("Not receiving: the listener is stopped");
+    const RecordCounters& counters = *m_parts.appState.counters();
+    const QString uploads = QStringLiteral("%1 images waiting to upload, %2 failed")
+                                .arg(formattedCount(counters.notSyncedImagesCount()), formattedCount(counters.failedImagesCount()));
+    return QStringLiteral("Brivel Gateway\n") + receiving + QLatin1Char('\n') + uploads;
+}
+
 bool BrivelGatewayMenuViewModel::hasUpdateNotice() const
 {
     return m_parts.appState.prompts()->updateBannerMessage().has_value();
@@ -185,6 +212,11 @@ bool BrivelGatewayMenuViewModel::hasUpdateNotice() const
 QString BrivelGatewayMenuViewModel::updateMessage() const
 {
     return m_parts.appState.prompts()->updateBannerText();
+}
+
+QString BrivelGatewayMenuViewModel::receivedFilesNotice() const
+{
+    return m_parts.appState.prompts()->receivedFilesWaitingText();
 }
 
 void BrivelGatewayMenuViewModel::setListening(bool wanted)

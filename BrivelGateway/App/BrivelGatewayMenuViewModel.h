@@ -40,6 +40,9 @@ class BrivelGatewayMenuViewModel : public QObject {
     Q_PROPERTY(QString listenerStatusText READ listenerStatusText NOTIFY changed)
     Q_PROPERTY(bool hasUpdateNotice READ hasUpdateNotice NOTIFY changed)
     Q_PROPERTY(QString updateMessage READ updateMessage NOTIFY changed)
+    // Empty while every received image is stored.
+    Q_PROPERTY(QString receivedFilesNotice READ receivedFilesNotice NOTIFY changed)
+    Q_PROPERTY(QString trayToolTip READ trayToolTip NOTIFY changed)
 
 public:
     // Which buttons go with the sign-in status.
@@ -93,6 +96,11 @@ public:
     QString listenerStatusText() const;
     bool hasUpdateNotice() const;
     QString updateMessage() const;
+    // "21 received images could not be stored: the disk is full" while they wait.
+    QString receivedFilesNotice() const;
+    // What the tray icon's tooltip says at a glance: whether the gateway receives (listening on its
+    // port, stopped, or failed to start) and how many images wait for upload or failed.
+    QString trayToolTip() const;
 
     BrivelCloudStatusViewModel& cloudStatus() { return *m_cloudStatus; }
     DimseListenerViewModel& listener() { return *m_listener; }
@@ -128,4 +136,5 @@ private:
     BrivelCloudStatusViewModel* m_cloudStatus;   // children of this object
     DimseListenerViewModel* m_listener;
     bool m_isAuthStatusLoading = true;
+    bool m_listenerFailed = false;   // the last start failed, and no listener has run since
 };

@@ -1,10 +1,13 @@
 #include "BrivelGateway/App/DashboardWindowController.h"
 
+#include "BrivelGateway/Browsers/WindowCloseWatcher.h"
+
 #include <QMainWindow>
 #include <QMenuBar>
 
-DashboardWindowController::DashboardWindowController(WindowContentFactory content, MenuBarFiller menus)
-    : m_content(std::move(content)), m_menus(std::move(menus))
+DashboardWindowController::DashboardWindowController(WindowContentFactory content, MenuBarFiller menus,
+                                                     ClosedHandler closed)
+    : m_content(std::move(content)), m_menus(std::move(menus)), m_closed(std::move(closed))
 {
 }
 
@@ -26,6 +29,8 @@ void DashboardWindowController::show()
         // The menu bar takes its height above the content.
         m_window->resize(contentSize.width(), contentSize.height() + m_window->menuBar()->sizeHint().height());
         ReusableWindow::centre(*m_window, ReusableWindow::visibleFrame(nullptr));
+        if (m_closed)
+            WindowCloseWatcher::watch(*m_window, m_closed);
     }
     ReusableWindow::bringForward(*m_window);
 }

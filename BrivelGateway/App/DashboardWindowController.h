@@ -16,11 +16,14 @@ class QMenuBar;
 class DashboardWindowController {
 public:
     using MenuBarFiller = std::function<void(QMenuBar&)>;
+    using ClosedHandler = std::function<void()>;
 
     inline static const QString title = QStringLiteral("Brivel Gateway");
     static constexpr QSize contentSize{1180, 860};
 
-    explicit DashboardWindowController(WindowContentFactory content = {}, MenuBarFiller menus = {});
+    // closed runs each time the user closes the window.
+    explicit DashboardWindowController(WindowContentFactory content = {}, MenuBarFiller menus = {},
+                                       ClosedHandler closed = {});
     ~DashboardWindowController();
 
     // Brings the window forward, building and centring it the first time.
@@ -30,5 +33,6 @@ public:
 private:
     WindowContentFactory m_content;
     MenuBarFiller m_menus;
+    ClosedHandler m_closed;
     std::unique_ptr<QMainWindow> m_window;
 };

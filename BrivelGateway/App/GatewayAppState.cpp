@@ -15,7 +15,8 @@ GatewayAppState::GatewayAppState(DicomDB& database, NotificationCenter& notifica
       m_notifications(notifications),
       m_counters(database, m_databasePool),
       m_transferChart(database, m_databasePool, clock),
-      m_storageUsage([&database] { return database.storageArea().storageRootURL(); }),
+      m_storageUsage([&database] { return database.storageArea().storageRootURL(); },
+                     [&database] { return database.storageArea().storedBytesChange(); }),
       m_uploadSpeed(clock, uploadSpeedResetInterval)
 {
     m_databasePool.setMaxThreadCount(1);   // refreshes queue up instead of competing for the database

@@ -61,8 +61,14 @@ GatewayApplication::GatewayApplication(Options options)
                .uploads = ownedBy(std::move(options.uploads), m_database, m_notifications)})
 {
     // Nothing receives, imports or uploads yet (each starts only when asked): what an earlier run
-    // that was ended midway left behind goes before anything can add to it.
-    StartupCleanup::run(m_database, DCMTKStoreSCP::partialFiles(m_store.listenerService().incomingFolder()));
+    // that was ended midway left behind is listed before anything can add to it, and removed in the
+    // background, so the listener's start does not wait for the database to be read.
+    auto leftBehind = std::make_shared<StartupCleanup::Snapshot>(
+        StartupCleanup::snapshot(m_database, DCMTKStoreSCP::partialFiles(m_store.listenerService().incomingFolder())));
+    auto cleanup = std::make_shared<std::packaged_task<StartupCleanup::Result()>>(
+        [this, leftBehind] { return StartupCleanup::run(m_database, *leftBehind); });
+    m_startupCleanupDone = cleanup->get_future().share();
+    m_startupCleanup.post([cleanup] { (*cleanup)(); });
     if (m_ownLogger)
         m_loggerBinding.emplace(*m_ownLogger, "GatewayLogger");
     // Emitted on the clean-up's queue: delivered on the state's thread.

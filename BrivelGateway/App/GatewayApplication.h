@@ -10,15 +10,18 @@
 #include "BrivelGateway/LocalStore/DBService.h"
 #include "BrivelGateway/LocalStore/DicomDB.h"
 #include "BrivelGateway/LocalStore/LocalStorageArea.h"
+#include "BrivelGateway/LocalStore/StartupCleanup.h"
 #include "BrivelGateway/Log/GatewayLogger.h"
 #include "BrivelGateway/Retention/GatewayAutoDeleteCleanupService.h"
 #include "BrivelGateway/Settings/Settings.h"
 #include "BrivelGateway/Upload/StoreUploadCoordinator.h"
 #include "BrivelAPI/api/VersionsAPI/BrvVersionsAPI.h"
+#include "KorUtils/Concurrency/SerialExecutor.h"
 
 #include <QString>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -28,7 +31,8 @@ class UserDefaults;
 // service in the order they depend on each other (notification centre, settings, transfer log,
 // storage area, database, application state, retention clean-up, the store with listener, manual
 // import and upload coordinator, the sign-in view model, the updater and the version policy), then
-// removes what an earlier run ended midway left behind (StartupCleanup), and destroys them in reverse:
+// lists what an earlier run ended midway left behind and removes it in the background
+// (StartupCleanup), and destroys them in reverse:
 // the listener stopped, the queues and pools drained, the log written out. T::shared() returns its
 // member while it exists. Lives on the GUI thread.
 class GatewayApplication {
@@ -64,6 +68,8 @@ public:
     BrivelAuthViewModel& authViewModel() { return m_authViewModel; }
     GatewayUpdaterService& updaterService() { return m_updaterService; }
     GatewayVersionPolicyService& versionPolicyService() { return m_versionPolicyService; }
+    // What the clean-up of an earlier run's leftovers removed, once it is done.
+    const std::shared_future<StartupCleanup::Result>& startupCleanupDone() const { return m_startupCleanupDone; }
 
 private:
     template <typename T>
@@ -99,4 +105,6 @@ private:
                                                        *m_appState.prompts(), m_logger};
     Binding<GatewayVersionPolicyService> m_versionPolicyServiceBinding{m_versionPolicyService,
                                                                         "GatewayVersionPolicyService"};
+    std::shared_future<StartupCleanup::Result> m_startupCleanupDone;
+    SerialExecutor m_startupCleanup{QStringLiteral("gateway.startupCleanup")};   // last: done before the rest goes
 };

@@ -22,3 +22,11 @@ void GatewayPrompts::setUpdateBannerMessage(std::optional<QString> message)
     m_updateBannerMessage = std::move(message);
     emit changed();
 }
+
+void GatewayPrompts::setReceivedFilesWaitingMessage(std::optional<QString> message)
+{
+    if (m_receivedFilesWaitingMessage == message)
+        return;
+    m_receivedFilesWaitingMessage = std::move(message);
+    emit changed();
+}

@@ -50,8 +50,9 @@ GatewayLogError checkFailure(const std::exception_ptr& failure)
 
 const GatewayAlert GatewayVersionPolicyService::criticalUpdateAlert{
     QStringLiteral("Critical Update Available"),
-    QStringLiteral("A critical Brivel Gateway update is available. Installing the update now is strongly recommended."),
-    {QStringLiteral("Install Update Now"), QStringLiteral("Later")}};
+    QStringLiteral("A critical Brivel Gateway update is available. Getting it now is strongly recommended: Check for "
+                   "Updates… shows where to download it."),
+    {QStringLiteral("Check for Updates…"), QStringLiteral("Later")}};
 
 const GatewayAlert GatewayVersionPolicyService::longOfflineAlert{
     QStringLiteral("Unable to Check for Updates"),

@@ -44,13 +44,15 @@ public:
     inline static const QString launchTrigger = QStringLiteral("launch");
     inline static const QString scheduledTrigger = QStringLiteral("scheduled_24h");
 
-    inline static const QString criticalUpdateBanner = QStringLiteral("Critical update available. Install update now.");
-    // Nothing installs by itself here: the banner sends the user to the check.
+    // Nothing installs by itself here: the banners and the alert send the user to the check, which
+    // shows the release's download page.
+    inline static const QString criticalUpdateBanner =
+        QStringLiteral("Critical update available. Choose Check for Updates… to get it.");
     inline static const QString nonCriticalUpdateBanner =
         QStringLiteral("A new Brivel Gateway version is available. Choose Check for Updates… to get it.");
     inline static const QString longOfflineBanner =
         QStringLiteral("Brivel Gateway has not checked for updates for over 30 days. Please connect to the internet.");
-    static const GatewayAlert criticalUpdateAlert;   // "Install Update Now" first, "Later" second
+    static const GatewayAlert criticalUpdateAlert;   // "Check for Updates…" first, "Later" second
     static const GatewayAlert longOfflineAlert;
 
     // An empty clock is the system's.

@@ -11,6 +11,7 @@ void PreferencesWindowController::show()
     m_window.show([this] {
         std::unique_ptr<QWidget> window = ReusableWindow::makeWindow(ReusableWindow::standardFlags, title, contentSize);
         ReusableWindow::fillWith(*window, m_content);
+        ReusableWindow::dropContentOnClose(*window);
         return window;
     });
 }

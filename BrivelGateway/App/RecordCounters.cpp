@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <optional>
+
 namespace {
 
 struct Counters {
@@ -36,21 +38,29 @@ QCoro::Task<> RecordCounters::refreshCounts()
     DicomDB* database = &m_database;
     do {
         m_countsAgain = false;
-        Counters counters;
+        std::optional<Counters> read;
         try {
-            counters = co_await runOnWorker(m_databasePool, [database] {
-                Counters read;
-                read.pending = database->pendingCounts();
-                read.totals = database->totalCounts();
-                read.synced = database->syncedImageCount();
-                read.failed = database->failedImageCount();
-                return read;
+            read = co_await runOnWorker(m_databasePool, [database] {
+                Counters counts;
+                counts.pending = database->pendingCounts();
+                counts.totals = database->totalCounts();
+                counts.synced = database->syncedImageCount();
+                counts.failed = database->failedImageCount();
+                return counts;
             });
         } catch (const std::exception& error) {
             Log::error(error);
         }
         if (!self)
             co_return;
+        if (!read) {
+            // A failed read is no empty gateway: the last counts stay, marked as not refreshed.
+            m_refreshFailed = true;
+            emit changed();
+            continue;
+        }
+        const Counters& counters = *read;
+        m_refreshFailed = false;
         m_notSyncedStudiesCount = counters.pending.studies;
         m_notSyncedSeriesCount = counters.pending.series;
         m_notSyncedImagesCount = counters.pending.images;

@@ -18,6 +18,7 @@ class RecordCounters : public QObject {
     Q_PROPERTY(qint64 failedImagesCount READ failedImagesCount NOTIFY changed)
     Q_PROPERTY(qint64 notSyncedStudiesCount READ notSyncedStudiesCount NOTIFY changed)
     Q_PROPERTY(qint64 notSyncedSeriesCount READ notSyncedSeriesCount NOTIFY changed)
+    Q_PROPERTY(bool refreshFailed READ refreshFailed NOTIFY changed)
 
 public:
     // Reads run on databasePool, which the caller keeps until every read is done.
@@ -31,6 +32,8 @@ public:
     qint64 failedImagesCount() const { return m_failedImagesCount; }
     qint64 notSyncedStudiesCount() const { return m_notSyncedStudiesCount; }
     qint64 notSyncedSeriesCount() const { return m_notSyncedSeriesCount; }
+    // The last read of the database failed: the counts are the last ones read, not current ones.
+    bool refreshFailed() const { return m_refreshFailed; }
 
     // Requests made while one runs are folded into one more run.
     QCoro::Task<> refreshCounts();
@@ -53,6 +56,7 @@ private:
     qint64 m_failedImagesCount = 0;
     qint64 m_notSyncedStudiesCount = 0;
     qint64 m_notSyncedSeriesCount = 0;
+    bool m_refreshFailed = false;
     bool m_countsRunning = false;
     bool m_countsAgain = false;
 };

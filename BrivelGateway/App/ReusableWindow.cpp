@@ -1,5 +1,6 @@
 #include "BrivelGateway/App/ReusableWindow.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
@@ -53,6 +54,27 @@ void ReusableWindow::fillWith(QWidget& window, const WindowContentFactory& conte
     layout->setContentsMargins(0, 0, 0, 0);
     std::unique_ptr<QWidget> view = content ? content() : nullptr;
     layout->addWidget(view ? view.release() : new QWidget);   // the window takes it
+}
+
+void ReusableWindow::dropContentOnClose(QWidget& window)
+{
+    class ContentDropper final : public QObject {
+    public:
+        using QObject::QObject;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Close && watched == parent()) {
+                auto* closing = static_cast<QWidget*>(watched);
+                for (QWidget* content : closing->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                    if (content->isWindow())
+                        continue;   // a sheet or an alert of the window goes with it anyway
+                    ReusableWindow::dispose(std::unique_ptr<QWidget>(content));
+                }
+            }
+            return false;
+        }
+    };
+    window.installEventFilter(new ContentDropper(&window));   // owned by the window
 }
 
 void ReusableWindow::bringForward(QWidget& window)

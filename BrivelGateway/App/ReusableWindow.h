@@ -54,6 +54,9 @@ public:
     static std::unique_ptr<QWidget> makeWindow(Qt::WindowFlags flags, const QString& title, QSize size);
     // Fills the window with what the factory builds, or with an empty widget when it has none.
     static void fillWith(QWidget& window, const WindowContentFactory& content);
+    // Deletes what the window shows once the user closes it, so that a closed window does no work
+    // (its views stop loading and listening); the next show builds the window anew anyway.
+    static void dropContentOnClose(QWidget& window);
     // Shows, raises and activates the window, as far as the window manager lets an application.
     static void bringForward(QWidget& window);
     // The visible frame of the window's screen, else of the primary screen; none without a screen.

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/statvfs.h>
+
 namespace {
 
 // Some file systems (FAT, network mounts) keep no modes: a folder there still holds a working lock.
@@ -24,11 +26,28 @@ void ensurePrivateFolder(const QString& folder)
     }
 }
 
+// Why this user cannot make a file in the folder.
+QString whyUnwritable(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("it does not exist and cannot be made");
+    struct statvfs volume {};
+    if (::statvfs(path.constData(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0)
+        return QStringLiteral("it is on a read-only file system");
+    return QStringLiteral("this user may not write there");
+}
+
+// False when a running instance holds the lock; throws FolderError when no lock file can be made.
 [[nodiscard]] bool tryLock(QLockFile& lock)
 {
     lock.setStaleLockTime(0);   // only a dead owner makes a lock stale, never its age
-    if (!lock.tryLock(0))
-        return false;
+    if (!lock.tryLock(0)) {
+        if (lock.error() == QLockFile::LockFailedError)
+            return false;
+        const QString folder = QFileInfo(lock.fileName()).absolutePath();
+        throw SingleInstanceLock::FolderError(folder, whyUnwritable(folder));
+    }
     // The lock file is made with the umask's mode.
     if (!QFile::setPermissions(lock.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         Log::d(QStringLiteral("Warning: a lock file of the application cannot be made private"));
@@ -36,6 +55,11 @@ void ensurePrivateFolder(const QString& folder)
 }
 
 } // namespace
+
+SingleInstanceLock::FolderError::FolderError(const QString& folder, const QString& reason)
+    : GatewayError(QStringLiteral("The folder \"%1\" cannot be written: %2.").arg(folder, reason)), m_folder(folder)
+{
+}
 
 std::unique_ptr<SingleInstanceLock> SingleInstanceLock::acquire(const QString& lockPath)
 {

@@ -67,7 +67,9 @@ StatusBarController::StatusBarController(std::unique_ptr<BrivelGatewayMenuViewMo
     layout->addWidget(m_view);
 
     m_statusItem->setIcon(trayIcon());
-    m_statusItem->setToolTip(QStringLiteral("Brivel Gateway"));
+    m_statusItem->setToolTip(m_model->trayToolTip());
+    connect(m_model.get(), &BrivelGatewayMenuViewModel::changed, this,
+            [this] { m_statusItem->setToolTip(m_model->trayToolTip()); });
     connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
             togglePopover();

@@ -1,6 +1,7 @@
 #include "BrivelGateway/App/StorageUsage.h"
 
 #include "KorUtils/Concurrency/OnGuiThread.h"
+#include "KorUtils/Files/AllocatedSize.h"
 #include "KorUtils/Log.h"
 
 #include <QDirIterator>
@@ -10,17 +11,33 @@
 
 #include <algorithm>
 
-#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 StorageUsage::StorageUsage(StorageRoot storageRoot, Measurement measurement, QObject* parent)
-    : QObject(parent), m_storageRoot(std::move(storageRoot)), m_measurement(std::move(measurement))
+    : StorageUsage(std::move(storageRoot), StoredBytesChange(), defaultFullScanInterval, std::move(measurement), parent)
+{
+}
+
+StorageUsage::StorageUsage(StorageRoot storageRoot, StoredBytesChange storedBytesChange,
+                           std::chrono::milliseconds fullScanInterval, Measurement measurement, QObject* parent)
+    : QObject(parent),
+      m_storageRoot(std::move(storageRoot)),
+      m_measurement(std::move(measurement)),
+      m_storedBytesChange(std::move(storedBytesChange))
 {
     if (!m_measurement) {
         m_measurement = [](const QString& root) {
             return ReceivedStorageUsage{measureUsedBytes(root), measureAvailableBytes(root)};
         };
     }
+    // What changed in the folder behind the store's back shows at the next walk.
+    m_fullScanTimer.setInterval(fullScanInterval);
+    connect(&m_fullScanTimer, &QTimer::timeout, this, [this] {
+        m_fullScanDue = true;
+        refreshStorageUsage();
+    });
+    if (m_storedBytesChange)
+        m_fullScanTimer.start();
 }
 
 StorageUsage::~StorageUsage() = default;
@@ -32,11 +49,24 @@ void StorageUsage::refreshStorageUsage()
         return;
     }
     m_isRefreshingStorageUsage = true;
+    const bool walk = m_fullScanDue || !m_storedBytesChange;
+    m_fullScanDue = false;
     QPointer<StorageUsage> self(this);
-    m_storageMetricsQueue.post([self, storageRoot = m_storageRoot, measurement = m_measurement] {
-        ReceivedStorageUsage usage;
+    m_storageMetricsQueue.post([self, walk, storageRoot = m_storageRoot, measurement = m_measurement,
+                                storedBytesChange = m_storedBytesChange, walked = m_walked] {
+        std::optional<ReceivedStorageUsage> usage;
         try {
-            usage = measurement(storageRoot());
+            const QString root = storageRoot();
+            if (walk || !walked->has_value()) {
+                // A file the store adds or removes while the walk passes may be counted twice or not
+                // at all: off by that file until the next walk.
+                const qint64 changeBefore = storedBytesChange ? storedBytesChange() : 0;
+                usage = measurement(root);
+                *walked = Walked{usage->usedBytes, changeBefore};
+            } else {
+                usage = ReceivedStorageUsage{(*walked)->usedBytes + storedBytesChange() - (*walked)->changeBefore,
+                                             measureAvailableBytes(root)};
+            }
         } catch (const std::exception& error) {
             Log::error(error);
         }
@@ -44,10 +74,16 @@ void StorageUsage::refreshStorageUsage()
     });
 }
 
-void StorageUsage::publish(const ReceivedStorageUsage& usage)
+void StorageUsage::publish(const std::optional<ReceivedStorageUsage>& usage)
 {
-    m_receivedStorageUsage = {std::max<qint64>(usage.usedBytes, 0), std::max<qint64>(usage.availableBytes, 0)};
     m_isRefreshingStorageUsage = false;
+    // A failed scan keeps the last figures rather than showing an empty, full volume, and says so.
+    m_refreshFailed = !usage;
+    if (usage) {
+        m_receivedStorageUsage = {std::max<qint64>(usage->usedBytes, 0), std::max<qint64>(usage->availableBytes, 0)};
+    } else {
+        m_fullScanDue = true;   // the last values stay; the next measurement walks again
+    }
     emit changed();
     if (m_needsStorageUsageRefresh) {
         m_needsStorageUsageRefresh = false;
@@ -63,12 +99,7 @@ qint64 StorageUsage::measureUsedBytes(const QString& root)
     // Without QDir::Hidden, hidden files are left out and hidden folders are not entered.
     QDirIterator items(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDirIterator::Subdirectories);
     while (items.hasNext()) {
-        const QByteArray path = QFile::encodeName(items.next());
-        struct stat status {};
-        if (::lstat(path.constData(), &status) != 0)
-            continue;   // sizes that cannot be read count nothing
-        if (S_ISREG(status.st_mode))
-            used += static_cast<qint64>(status.st_blocks) * 512;   // st_blocks counts 512-byte units
+        used += allocatedSize(items.next());   // sizes that cannot be read count nothing
     }
     return used;
 }

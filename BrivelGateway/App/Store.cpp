@@ -57,11 +57,17 @@ Store::Store(Parts parts, QObject* parent)
         if (self)
             self->triggerUpload(QStringLiteral("auth_state_changed"));
     });
+    m_termsObserver =
+        m_notifications.addObserver(NotificationNames::brivelCloudTermsAccepted, this, [self](const QVariantMap&) {
+            if (self)
+                self->triggerUpload(QStringLiteral("terms_accepted"));
+        });
 }
 
 Store::~Store()
 {
     m_notifications.removeObserver(m_authObserver);
+    m_notifications.removeObserver(m_termsObserver);
 }
 
 Store& Store::shared()
@@ -95,6 +101,11 @@ void Store::publishTo(GatewayAppState& state)
     TransferChart* const chart = state.transferChart();
     connect(listener, &StoreListenerService::fileReceived, chart, [chart] { chart->recordReceivedItem(); });
     // A received file adds to the chart's current bucket above; only the counters read again.
+    GatewayPrompts* const prompts = state.prompts();
+    connect(listener, &StoreListenerService::waitingFilesChanged, prompts, [guarded, prompts] {
+        if (guarded)
+            prompts->setReceivedFilesWaitingMessage(guarded->waitingFiles().waitingMessage());
+    });
     RecordCounters* const counters = state.counters();
     connect(listener, &StoreListenerService::recordsChanged, counters, [counters] { counters->refreshCounts(); });
 

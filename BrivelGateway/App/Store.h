@@ -22,7 +22,7 @@ class StoreLogEmitter;
 
 // The composition root of the transfer pipeline: owns the listener, the manual import and the
 // upload coordinator, wires them together, connects what they publish to the application state,
-// and turns sign-in changes into upload requests.
+// and turns sign-in changes and an acceptance of the cloud's terms into upload requests.
 class Store : public QObject {
     Q_OBJECT
 public:
@@ -76,4 +76,5 @@ private:
     std::unique_ptr<StoreListenerService> m_listenerService;
     std::unique_ptr<StoreManualImportService> m_manualImportService;
     int m_authObserver = 0;
+    int m_termsObserver = 0;
 };

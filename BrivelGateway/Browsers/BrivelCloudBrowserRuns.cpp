@@ -43,17 +43,6 @@ QString uidHashes(const QStringList& uids)
     return hashes.join(QLatin1Char(','));
 }
 
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return QString::fromUtf8(caught.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 QDateTime now(const Clock& clock)
 {
     return clock ? clock() : QDateTime::currentDateTime();
@@ -176,7 +165,7 @@ QCoro::Task<DeleteOutcome> DeleteRun::deleteEach(QStringList uids, std::function
             log(GatewayLogLevel::info, m_names.itemSucceeded, GatewayLogOutcome::succeeded, details);
             outcome.deleted << uid;
         } else {
-            outcome.lastFailure = describe(failure);
+            outcome.lastFailure = errorSentence(failure);
             outcome.failed << uid;
             log(GatewayLogLevel::error, m_names.itemFailed, GatewayLogOutcome::failed, details,
                 GatewayLogError::redacting(failure));

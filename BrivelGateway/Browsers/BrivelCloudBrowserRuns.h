@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrivelGateway/App/ErrorSentence.h"
 #include "BrivelGateway/Log/GatewayLogEvent.h"
 #include "BrivelGateway/Log/GatewayLogging.h"
 
@@ -37,8 +38,6 @@ QString newCorrelationId();
 QString uidHash(const QString& uid);
 // The hashes of the UIDs joined with ",".
 QString uidHashes(const QStringList& uids);
-// The error's own text, for the user.
-QString describe(const std::exception_ptr& error);
 // The time of the clock, or the system's when it has none.
 QDateTime now(const Clock& clock);
 
@@ -120,7 +119,7 @@ public:
             allRows = std::move(rows);
             lastError.reset();
         } else {
-            lastError = describe(reply.failure);
+            lastError = errorSentence(reply.failure);
         }
         lastUpdatedAt = now;
     }

@@ -4,7 +4,9 @@
 #include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/App/GatewayColors.h"
 #include "BrivelGateway/App/GatewaySymbols.h"
+#include "BrivelGateway/Browsers/BrowserEmptyState.h"
 #include "BrivelGateway/Browsers/BrowserPillButton.h"
+#include "BrivelGateway/Browsers/BrowserSignInGate.h"
 #include "BrivelGateway/Browsers/BrivelCloudQidoStudyScreenModel.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
@@ -15,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QKeyEvent>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -33,7 +34,7 @@ QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent)
     return label;
 }
 
-const Field columnFields[] = {Field::seriesNumberSort, Field::seriesDescription, Field::modality,
+const Field columnFields[] = {Field::seriesNumberDisplay, Field::seriesDescription, Field::modality,
                               Field::seriesDateRaw,    Field::numberOfImages,    Field::seriesInstanceUID};
 
 } // namespace
@@ -82,11 +83,22 @@ BrivelCloudQidoSeriesTableSheet::BrivelCloudQidoSeriesTableSheet(const BrivelClo
     layout->addLayout(header);
 
     auto* statusRow = new QHBoxLayout;
+    statusRow->setSpacing(10);
+    m_statusIcon = new QLabel(this);
+    m_statusIcon->setObjectName(QStringLiteral("statusSymbol"));
+    m_statusIcon->setFixedSize(12, 12);
     m_status = plainLabel({}, QStringLiteral("color: rgba(255,255,255,0.72); font-size: 12px;"), this);
     m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_selectedCount = plainLabel({}, QStringLiteral("color: rgba(255,255,255,0.72); font-size: 12px; font-weight: 600;"), this);
-    m_deleting = plainLabel(QStringLiteral("Deleting selected series…"),
-                            QStringLiteral("color: rgba(255,255,255,0.72); font-size: 12px; font-weight: 500;"), this);
+    m_deleting = new QWidget(this);
+    auto* deletingRow = new QHBoxLayout(m_deleting);
+    deletingRow->setContentsMargins(0, 0, 0, 0);
+    deletingRow->setSpacing(6);
+    deletingRow->addWidget(new ActivityIndicator(12, m_deleting));
+    deletingRow->addWidget(plainLabel(QStringLiteral("Deleting selected series…"),
+                                      QStringLiteral("color: rgba(255,255,255,0.72); font-size: 12px; font-weight: 500;"),
+                                      m_deleting));
+    statusRow->addWidget(m_statusIcon);
     statusRow->addWidget(m_status, 1);
     statusRow->addWidget(m_selectedCount);
     statusRow->addWidget(m_deleting);
@@ -135,26 +147,14 @@ BrivelCloudQidoSeriesTableSheet::BrivelCloudQidoSeriesTableSheet(const BrivelClo
         setSelectedSeriesIDs(selected);
     });
     contentLayout->addWidget(m_table, 1);
-    m_empty = plainLabel({}, QStringLiteral("color: rgba(255,255,255,0.75); font-size: 13px; font-weight: 500;"),
-                         m_table->viewport());
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_table->viewport()->installEventFilter(this);
+    m_empty = new BrowserEmptyState(m_table->viewport());
     m_body->addWidget(content);
 
-    auto* gate = new QWidget(m_body);
-    auto* gateLayout = new QVBoxLayout(gate);
-    gateLayout->addStretch(1);
-    QLabel* gateText = plainLabel(QStringLiteral("Sign in to load Brivel Cloud series."),
-                                  QStringLiteral("color: rgba(255,255,255,0.9); font-size: 14px; font-weight: 600;"), gate);
-    gateText->setAlignment(Qt::AlignCenter);
-    gateLayout->addWidget(gateText);
-    auto* signInButton = new QPushButton(QStringLiteral("Sign in"), gate);
-    connect(signInButton, &QPushButton::clicked, this, [this] {
+    auto* gate = new BrowserSignInGate(QStringLiteral("Sign in to load Brivel Cloud series."), m_body);
+    connect(gate, &BrowserSignInGate::signInRequested, this, [this] {
         if (m_signIn)
             m_signIn();
     });
-    gateLayout->addWidget(signInButton, 0, Qt::AlignHCenter);
-    gateLayout->addStretch(1);
     m_body->addWidget(gate);
     layout->addWidget(m_body, 1);
 
@@ -193,13 +193,6 @@ void BrivelCloudQidoSeriesTableSheet::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-bool BrivelCloudQidoSeriesTableSheet::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
-        m_empty->setGeometry(m_table->viewport()->rect());
-    return QDialog::eventFilter(watched, event);
 }
 
 QString BrivelCloudQidoSeriesTableSheet::statusText() const
@@ -276,6 +269,14 @@ void BrivelCloudQidoSeriesTableSheet::refresh()
     m_refresh->setEnabled(signedIn && !model.isLoading());
     const int width = m_status->width() > 0 && isVisible() ? m_status->width() : 10000;
     m_status->setText(m_status->fontMetrics().elidedText(statusText(), Qt::ElideRight, width));
+    const bool failed = model.lastError() && !model.lastError()->isEmpty();
+    if (failed)
+        m_statusIcon->setPixmap(GatewaySymbols::pixmap(GatewaySymbols::exclamationmarkTriangleFill,
+                                                       GatewayColors::withOpacity(GatewayColors::red(), 0.9), 12,
+                                                       devicePixelRatioF()));
+    else if (model.lastUpdatedAt())
+        m_statusIcon->setPixmap(GatewaySymbols::pixmap(GatewaySymbols::clock, GatewayColors::white(0.62), 12, devicePixelRatioF()));
+    m_statusIcon->setVisible(failed || model.lastUpdatedAt());
     m_status->setToolTip(statusText());
     m_selectedCount->setText(signedIn && !m_selected.isEmpty() ? QString::number(m_selected.size()) + QStringLiteral(" selected")
                                                                : QString());
@@ -297,14 +298,22 @@ void BrivelCloudQidoSeriesTableSheet::refresh()
             item->setText(cells[column]);
         }
     }
-    m_table->clearSelection();
+    // One selection for all rows: selecting row by row would replace it at each row.
+    QItemSelection selection;
     for (int row = 0; row < rows.size(); ++row) {
         if (m_selected.contains(rows.at(row).id))
-            m_table->selectRow(row);
+            selection.select(m_table->model()->index(row, 0), m_table->model()->index(row, m_table->columnCount() - 1));
     }
+    m_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     m_updatingSelection = false;
-    m_empty->setVisible(rows.isEmpty());
-    m_empty->setText(model.isLoading() ? QStringLiteral("Loading Brivel Cloud series…")
-                                       : QStringLiteral("No Brivel Cloud series found."));
-    m_empty->setGeometry(m_table->viewport()->rect());
+    if (!rows.isEmpty())
+        m_empty->hide();
+    else if (model.isLoading())
+        m_empty->showState({}, {}, QStringLiteral("Loading Brivel Cloud series…"));
+    else if (failed)   // a failed load never says that nothing was found
+        m_empty->showState(GatewaySymbols::exclamationmarkTriangleFill, GatewayColors::withOpacity(GatewayColors::red(), 0.9),
+                           QStringLiteral("Brivel Cloud series could not be loaded."));
+    else
+        m_empty->showState(GatewaySymbols::squareStack3dUp, GatewayColors::white(0.55),
+                           QStringLiteral("No Brivel Cloud series found."));
 }

@@ -12,6 +12,7 @@
 #include <optional>
 
 class ActivityIndicator;
+class BrowserEmptyState;
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
@@ -50,7 +51,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
@@ -62,6 +62,7 @@ private:
     QSet<QString> m_selected;
     bool m_loadedOnce = false;
     bool m_updatingSelection = false;
+    QLabel* m_statusIcon = nullptr;
     QLabel* m_status = nullptr;
     QLabel* m_selectedCount = nullptr;
     QWidget* m_deleting = nullptr;
@@ -71,5 +72,5 @@ private:
     QStackedWidget* m_body = nullptr;
     QLineEdit* m_search = nullptr;
     QTableWidget* m_table = nullptr;
-    QLabel* m_empty = nullptr;
+    BrowserEmptyState* m_empty = nullptr;
 };

@@ -85,6 +85,12 @@ int BrivelCloudQidoSeriesTableViewModel::compare(const BrivelCloudQidoSeriesRow&
     switch (field) {
     case Field::seriesNumberSort:
         return compareNumber(a.seriesNumberSort, b.seriesNumberSort);
+    case Field::seriesNumberDisplay:
+        // The shown numbers in their order (9 before 10); any other text after them, as text.
+        if (a.seriesNumberSort != BrivelCloudQidoSeriesRow::noSeriesNumber
+            && b.seriesNumberSort != BrivelCloudQidoSeriesRow::noSeriesNumber)
+            return compareNumber(a.seriesNumberSort, b.seriesNumberSort);
+        return compareText(a.seriesNumberDisplay, b.seriesNumberDisplay);
     case Field::seriesDescription:
         return compareText(a.seriesDescription, b.seriesDescription);
     case Field::modality:

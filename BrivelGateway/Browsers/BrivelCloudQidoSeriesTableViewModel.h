@@ -26,7 +26,16 @@ class BrivelCloudQidoSeriesTableViewModel : public QObject {
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY changed)
 
 public:
-    enum class Field { seriesNumberSort, seriesDescription, modality, seriesDateRaw, numberOfImages, seriesInstanceUID };
+    // seriesNumberSort is the starting order's number; the "Series #" column sorts by the text it shows.
+    enum class Field {
+        seriesNumberSort,
+        seriesNumberDisplay,
+        seriesDescription,
+        modality,
+        seriesDateRaw,
+        numberOfImages,
+        seriesInstanceUID
+    };
     using SortKey = BrivelCloudBrowser::SortKey<Field>;
     using Clock = BrivelCloudBrowser::Clock;
     using DeviceId = std::function<QString()>;

@@ -78,6 +78,30 @@ QString BrivelCloudQidoStudyScreenModel::statusText(const QLocale& locale) const
     return {};
 }
 
+BrivelCloudQidoStudyScreenModel::EmptyStateKind BrivelCloudQidoStudyScreenModel::emptyStateKind() const
+{
+    if (m_viewModel.isLoading())
+        return EmptyStateKind::loading;
+    if (statusKind() == StatusKind::error)
+        return EmptyStateKind::failed;
+    return m_viewModel.hasExecutedQuery() ? EmptyStateKind::nothingFound : EmptyStateKind::notQueried;
+}
+
+QString BrivelCloudQidoStudyScreenModel::emptyStateText() const
+{
+    switch (emptyStateKind()) {
+    case EmptyStateKind::loading:
+        return QStringLiteral("Loading Brivel Cloud studies…");
+    case EmptyStateKind::failed:
+        return QStringLiteral("Brivel Cloud studies could not be loaded.");
+    case EmptyStateKind::nothingFound:
+        return QStringLiteral("No Brivel Cloud studies found for the current filters.");
+    case EmptyStateKind::notQueried:
+        return QStringLiteral("No query executed yet. Set filters and click Query.");
+    }
+    return {};
+}
+
 QString BrivelCloudQidoStudyScreenModel::selectedCountText() const
 {
     if (!isSignedIn() || m_selected.isEmpty())

@@ -30,6 +30,10 @@ public:
 
     using Alert = DeleteConfirmationAlert;
 
+    // What the results area shows over the table while it has no rows. A failed query never says
+    // that nothing was found.
+    enum class EmptyStateKind { loading, failed, nothingFound, notQueried };
+
     // signedIn tells the sign-in state at any moment; signIn asks for the sign-in sheet. Every
     // "BrivelGateway.authStateChanged" of notifications is handled while the model lives.
     BrivelCloudQidoStudyScreenModel(BrivelCloudQidoStudyTableViewModel& viewModel, NotificationCenter& notifications,
@@ -56,6 +60,8 @@ public:
     StatusKind statusKind() const;
     // The text of the status line's first element.
     QString statusText(const QLocale& locale = QLocale()) const;
+    EmptyStateKind emptyStateKind() const;
+    QString emptyStateText() const;
     // "N selected" while signed in with a selection, else empty.
     QString selectedCountText() const;
     static QString lastRefreshText(const QDateTime& time, const QLocale& locale);

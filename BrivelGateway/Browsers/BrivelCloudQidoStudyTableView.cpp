@@ -7,6 +7,8 @@
 #include "BrivelGateway/App/GatewayColors.h"
 #include "BrivelGateway/App/GatewaySymbols.h"
 #include "BrivelGateway/Browsers/BrivelCloudQidoSeriesTableSheet.h"
+#include "BrivelGateway/Browsers/BrowserEmptyState.h"
+#include "BrivelGateway/Browsers/BrowserSignInGate.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/Settings/Settings.h"
@@ -19,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QPointer>
@@ -27,6 +30,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -75,8 +80,22 @@ const QString boxStyle = QStringLiteral("background: rgba(255,255,255,0.07); bor
                                         " border-radius: 7px; color: rgba(255,255,255,0.94); font-size: 12px;"
                                         " font-weight: 500; padding: 6px 8px;");
 
+QFont detailsFont(QFont font)
+{
+    font.setPixelSize(11);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+// Where a row's Details button sits in its cell.
+QRectF detailsButtonBox(const QRect& cell, const QFont& font)
+{
+    const int width = QFontMetrics(detailsFont(font)).horizontalAdvance(QStringLiteral("Details")) + 16 + 15;
+    return QRectF(cell.left() + 6, cell.center().y() - 10, width, 20);
+}
+
 // The Details button of a row, painted: a rounded blue box with "Details", dimmed for a row that
-// cannot be opened. Clicks reach the table's clicked signal.
+// cannot be opened. The screen takes the clicks on it before the table's selection sees them.
 class DetailsButtonDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -86,12 +105,9 @@ public:
         const bool enabled = index.data(BrivelCloudQidoStudyTableModel::openableRole).toBool();
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        QFont font = option.font;
-        font.setPixelSize(11);
-        font.setWeight(QFont::DemiBold);
+        const QFont font = detailsFont(option.font);
         const QString title = QStringLiteral("Details");
-        const int width = QFontMetrics(font).horizontalAdvance(title) + 16 + 15;
-        const QRectF box(option.rect.left() + 6, option.rect.center().y() - 10, width, 20);
+        const QRectF box = detailsButtonBox(option.rect, option.font);
         painter->setOpacity(enabled ? 1.0 : 0.4);
         painter->setPen(QPen(GatewayColors::withOpacity(GatewayColors::blue(), 0.95), 1));
         painter->setBrush(GatewayColors::withOpacity(GatewayColors::blue(), 0.72));
@@ -305,20 +321,8 @@ BrivelCloudQidoStudyTableView::BrivelCloudQidoStudyTableView(const BrivelCloudBr
     });
     m_table->setItemDelegateForColumn(BrivelCloudQidoStudyTableModel::details, new DetailsButtonDelegate(m_table));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
-        if (index.column() != BrivelCloudQidoStudyTableModel::details)
-            return;
-        const QString id = index.data(Qt::UserRole).toString();
-        for (const BrivelCloudQidoStudyRow& row : m_viewModel->filteredRows()) {
-            if (row.id == id) {
-                m_screen->presentSeries(row);
-                return;
-            }
-        }
-    });
     connect(m_table, &QTableView::doubleClicked, this, [this] { openSeriesSheetForSelection(); });
-    m_empty = textLabel({}, 13, 0.75, 500, m_table->viewport());
-    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty = new BrowserEmptyState(m_table->viewport());
     m_table->viewport()->installEventFilter(this);
     signedInLayout->addWidget(m_table, 1);
     m_body->addWidget(signedIn);
@@ -489,26 +493,8 @@ QWidget* BrivelCloudQidoStudyTableView::makeSearchBox()
 
 QWidget* BrivelCloudQidoStudyTableView::makeGate()
 {
-    auto* gate = new QWidget(this);
-    auto* column = new QVBoxLayout(gate);
-    column->setSpacing(12);
-    column->addStretch(1);
-    auto* lock = new QLabel(gate);
-    lock->setPixmap(GatewaySymbols::pixmap(GatewaySymbols::lockFill, GatewayColors::white(0.8), 24));
-    lock->setAlignment(Qt::AlignCenter);
-    column->addWidget(lock);
-    QLabel* text = textLabel(QStringLiteral("Sign in to load Brivel Cloud studies."), 14, 0.9, 600, gate);
-    text->setAlignment(Qt::AlignCenter);
-    column->addWidget(text);
-    auto* signIn = new QPushButton(QStringLiteral("Sign in"), gate);
-    signIn->setStyleSheet(QStringLiteral("QPushButton { color: white; font-size: 12px; font-weight: 600; padding: 8px 14px;"
-                                         " border: none; border-radius: 8px; background: qlineargradient(x1:0, y1:0, x2:1,"
-                                         " y2:1, stop:0 %1, stop:1 %2); }")
-                              .arg(rgba(GatewayColors::withOpacity(GatewayColors::blue(), 0.8)),
-                                   rgba(GatewayColors::withOpacity(GatewayColors::blue(), 0.6))));
-    connect(signIn, &QPushButton::clicked, this, [this] { m_screen->requestSignIn(); });
-    column->addWidget(signIn, 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    auto* gate = new BrowserSignInGate(QStringLiteral("Sign in to load Brivel Cloud studies."), this);
+    connect(gate, &BrowserSignInGate::signInRequested, this, [this] { m_screen->requestSignIn(); });
     return gate;
 }
 
@@ -587,13 +573,23 @@ void BrivelCloudQidoStudyTableView::refresh()
     }
     m_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     m_updatingSelection = false;
-    const bool empty = model.filteredRows().isEmpty();
-    m_empty->setVisible(signedIn && empty);
-    if (empty) {
-        m_empty->setText(model.isLoading()          ? QStringLiteral("Loading Brivel Cloud studies…")
-                         : model.hasExecutedQuery() ? QStringLiteral("No Brivel Cloud studies found for the current filters.")
-                                                    : QStringLiteral("No query executed yet. Set filters and click Query."));
-        m_empty->setGeometry(m_table->viewport()->rect());
+    if (!signedIn || !model.filteredRows().isEmpty()) {
+        m_empty->hide();
+    } else {
+        using Empty = BrivelCloudQidoStudyScreenModel::EmptyStateKind;
+        switch (m_screen->emptyStateKind()) {
+        case Empty::loading:
+            m_empty->showState({}, {}, m_screen->emptyStateText());
+            break;
+        case Empty::failed:
+            m_empty->showState(GatewaySymbols::exclamationmarkTriangleFill,
+                               GatewayColors::withOpacity(GatewayColors::red(), 0.9), m_screen->emptyStateText());
+            break;
+        case Empty::nothingFound:
+        case Empty::notQueried:
+            m_empty->showState(GatewaySymbols::tray, GatewayColors::white(0.55), m_screen->emptyStateText());
+            break;
+        }
     }
 
     if (m_screen->deleteConfirmationStep() && !m_alertOpen)
@@ -617,15 +613,49 @@ void BrivelCloudQidoStudyTableView::layoutStatus()
 {
     const int width = m_status->width() > 0 && isVisible() ? m_status->width() : 10000;
     m_status->setText(m_status->fontMetrics().elidedText(m_statusText, Qt::ElideRight, width));
-    if (m_empty->isVisible())
-        m_empty->setGeometry(m_table->viewport()->rect());
 }
 
+// A press on a row's Details button opens that row's series and leaves the selection as it is, so
+// the table never sees it; a press anywhere else selects as usual.
 bool BrivelCloudQidoStudyTableView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
-        m_empty->setGeometry(m_table->viewport()->rect());
-    return QWidget::eventFilter(watched, event);
+    if (watched != m_table->viewport())
+        return QWidget::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
+        return QWidget::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QString id = detailsButtonRowAt(mouse->position().toPoint());
+    if (type == QEvent::MouseButtonRelease) {
+        const bool pressedHere = !m_pressedDetails.isEmpty();
+        const QString pressed = std::exchange(m_pressedDetails, QString());
+        if (!pressedHere)
+            return QWidget::eventFilter(watched, event);
+        if (mouse->button() == Qt::LeftButton && id == pressed) {
+            for (const BrivelCloudQidoStudyRow& row : m_viewModel->filteredRows()) {
+                if (row.id == id) {
+                    m_screen->presentSeries(row);
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+    if (id.isEmpty() || mouse->button() != Qt::LeftButton)
+        return QWidget::eventFilter(watched, event);
+    m_pressedDetails = id;
+    return true;
+}
+
+QString BrivelCloudQidoStudyTableView::detailsButtonRowAt(const QPoint& viewportPosition) const
+{
+    const QModelIndex index = m_table->indexAt(viewportPosition);
+    if (!index.isValid() || index.column() != BrivelCloudQidoStudyTableModel::details
+        || !index.data(BrivelCloudQidoStudyTableModel::openableRole).toBool())
+        return {};
+    if (!detailsButtonBox(m_table->visualRect(index), m_table->font()).contains(viewportPosition))
+        return {};
+    return index.data(Qt::UserRole).toString();
 }
 
 void BrivelCloudQidoStudyTableView::resizeEvent(QResizeEvent* event)

@@ -18,6 +18,7 @@ class QPushButton;
 class QStackedWidget;
 class QTableView;
 class ActivityIndicator;
+class BrowserEmptyState;
 
 // The rows of the cloud studies table as the view model gives them; the table never sorts itself.
 class BrivelCloudQidoStudyTableModel : public QAbstractTableModel {
@@ -72,6 +73,8 @@ private:
     void showConfirmation();
     void writeFilters();
     void openSeriesSheetForSelection();
+    // The id of the row whose enabled Details button is at a point of the table's viewport, else empty.
+    QString detailsButtonRowAt(const QPoint& viewportPosition) const;
 
     BrivelCloudBrowserServices m_services;
     std::unique_ptr<BrivelCloudQidoStudyTableViewModel> m_viewModel;
@@ -90,7 +93,8 @@ private:
     QStackedWidget* m_body = nullptr;
     QLineEdit* m_search = nullptr;
     QPushButton* m_clearSearch = nullptr;
-    QLabel* m_empty = nullptr;
+    BrowserEmptyState* m_empty = nullptr;
+    QString m_pressedDetails;   // the row whose Details button the mouse went down on
     QList<QLineEdit*> m_filterFields;
     QComboBox* m_modality = nullptr;
     QDateEdit* m_birthDate = nullptr;

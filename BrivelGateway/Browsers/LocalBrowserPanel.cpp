@@ -286,22 +286,33 @@ void LocalBrowserPanel::showSelection()
     if (m_showingSelection)
         return;
     const QSet<QString>& wanted = m_screen.selectedIDs();
-    if (selectedTableIDs() == wanted)
-        return;
-    m_showingSelection = true;
+    QSet<QString> shown;
     QItemSelection selection;
     for (int row = 0; row < m_tableModel->rowCount(); ++row) {
-        if (wanted.contains(m_tableModel->idAt(row)))
-            selection.select(m_tableModel->index(row, 0), m_tableModel->index(row, m_tableModel->columnCount() - 1));
+        const QString id = m_tableModel->idAt(row);
+        if (!wanted.contains(id))
+            continue;
+        shown.insert(id);
+        selection.select(m_tableModel->index(row, 0), m_tableModel->index(row, m_tableModel->columnCount() - 1));
     }
+    if (selectedTableIDs() == shown)
+        return;
+    m_showingSelection = true;
     m_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     m_showingSelection = false;
 }
 
+// The table changes the selection of the rows it shows; selected rows that the search hides stay
+// selected, as the count and the delete say.
 void LocalBrowserPanel::tableSelectionChanged()
 {
-    if (!m_showingSelection)
-        m_screen.setSelectedIDs(selectedTableIDs());
+    if (m_showingSelection)
+        return;
+    QSet<QString> selected = m_screen.selectedIDs();
+    for (int row = 0; row < m_tableModel->rowCount(); ++row)
+        selected.remove(m_tableModel->idAt(row));
+    selected.unite(selectedTableIDs());
+    m_screen.setSelectedIDs(selected);
 }
 
 void LocalBrowserPanel::presentDeleteConfirmation()

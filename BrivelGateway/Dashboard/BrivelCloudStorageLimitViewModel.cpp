@@ -1,6 +1,6 @@
 #include "BrivelGateway/Dashboard/BrivelCloudStorageLimitViewModel.h"
 
-#include "BrivelGateway/App/BrivelAuthViewModel.h"
+#include "BrivelGateway/App/ErrorSentence.h"
 #include "BrivelAPI/Common/BrvKeychain.h"
 #include "BrivelAPI/Common/NetworkSettings.h"
 #include "BrivelAPI/api/UserAPI/BrvUserAPI.h"
@@ -50,7 +50,7 @@ QCoro::Task<> BrivelCloudStorageLimitViewModel::refresh()
             try {
                 reply = co_await BrvUserAPI::brivelCloudStorageLimit();
             } catch (const std::exception& error) {
-                failure = BrivelAuthViewModel::errorMessage(error, unavailableMessage);
+                failure = errorSentence(error, unavailableMessage);
             }
             if (!self)
                 co_return;

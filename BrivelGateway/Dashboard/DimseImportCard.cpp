@@ -18,6 +18,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -42,6 +43,22 @@ DimseImportCard::DimseImportCard(const DashboardServices& services, QWidget* par
     rows()->addWidget(makeFigures());
     rows()->addWidget(CardFrame::divider(this));
     rows()->addWidget(makeLegend());
+    m_waitingNotice = new QLabel(this);
+    m_waitingNotice->setObjectName(QStringLiteral("receivedFilesNotice"));
+    m_waitingNotice->setTextFormat(Qt::PlainText);
+    m_waitingNotice->setWordWrap(true);
+    QPalette noticeColors = m_waitingNotice->palette();
+    noticeColors.setColor(QPalette::WindowText, Qt::white);
+    m_waitingNotice->setPalette(noticeColors);
+    QFont noticeFont = m_waitingNotice->font();
+    noticeFont.setBold(true);
+    m_waitingNotice->setFont(noticeFont);
+    rows()->addWidget(m_waitingNotice);
+    m_refreshFailure = new QLabel(this);
+    m_refreshFailure->setObjectName(QStringLiteral("refreshFailure"));
+    m_refreshFailure->setWordWrap(true);
+    m_refreshFailure->setTextFormat(Qt::PlainText);
+    rows()->addWidget(m_refreshFailure);
 
     m_ringTooltip = new StorageHoverTooltip(this);
     m_legendTooltip = new StorageHoverTooltip(this);
@@ -120,6 +137,10 @@ void DimseImportCard::showFigures()
     m_free->setValue(m_model.freeStorageText());
     m_ringTooltip->setText(m_model.storageTooltipText());
     m_legendTooltip->setText(m_model.storageTooltipText());
+    m_waitingNotice->setText(m_model.receivedFilesNotice());
+    m_waitingNotice->setVisible(!m_model.receivedFilesNotice().isEmpty());
+    m_refreshFailure->setText(m_model.refreshFailureText());
+    m_refreshFailure->setVisible(!m_model.refreshFailureText().isEmpty());
     m_arrows->setIsListening(m_model.isDimseListening());
     m_arrows->setIsActive(m_model.isReceivingNow());
     placeTooltips();

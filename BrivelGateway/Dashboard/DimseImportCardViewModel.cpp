@@ -29,6 +29,7 @@ DimseImportCardViewModel::DimseImportCardViewModel(GatewayAppState& state, Store
     connect(state.counters(), &RecordCounters::changed, this, &DimseImportCardViewModel::changed);
     connect(state.listener(), &ListenerActivity::changed, this, &DimseImportCardViewModel::changed);
     connect(state.storageUsage(), &StorageUsage::changed, this, &DimseImportCardViewModel::changed);
+    connect(state.prompts(), &GatewayPrompts::changed, this, &DimseImportCardViewModel::changed);
 }
 
 DimseImportCardViewModel::~DimseImportCardViewModel() = default;
@@ -46,6 +47,27 @@ qint64 DimseImportCardViewModel::receivedSeriesCount() const
 qint64 DimseImportCardViewModel::receivedImagesCount() const
 {
     return m_state.counters()->receivedImagesCount();
+}
+
+QString DimseImportCardViewModel::receivedFilesNotice() const
+{
+    return m_state.prompts()->receivedFilesWaitingText();
+}
+
+QString DimseImportCardViewModel::refreshFailureText() const
+{
+    return refreshFailureText(m_state.counters()->refreshFailed(), m_state.storageUsage()->refreshFailed());
+}
+
+QString DimseImportCardViewModel::refreshFailureText(bool countsFailed, bool storageFailed)
+{
+    if (countsFailed && storageFailed)
+        return QStringLiteral("The counts and storage use could not be refreshed. The last values are shown.");
+    if (countsFailed)
+        return QStringLiteral("The counts could not be refreshed. The last values are shown.");
+    if (storageFailed)
+        return QStringLiteral("Storage use could not be refreshed. The last values are shown.");
+    return {};
 }
 
 bool DimseImportCardViewModel::isDimseListening() const

@@ -16,7 +16,7 @@ class QMimeData;
 class StoreManualImportService;
 
 // The received items card: the local record counts, the storage folder's use as a share and in
-// gigabytes, the listener's activity, the hover flags of the storage figures, and the drop of files
+// gigabytes, the listener's activity, the notice of received images that wait to be stored, the hover flags of the storage figures, and the drop of files
 // and folders that hands them to the manual import. Lives on the GUI thread.
 class DimseImportCardViewModel : public QObject {
     Q_OBJECT
@@ -29,6 +29,9 @@ class DimseImportCardViewModel : public QObject {
     Q_PROPERTY(QString usedStorageText READ usedStorageText NOTIFY changed)
     Q_PROPERTY(QString freeStorageText READ freeStorageText NOTIFY changed)
     Q_PROPERTY(QString storageTooltipText READ storageTooltipText NOTIFY changed)
+    // "21 received images could not be stored: the disk is full" while they wait; else empty.
+    Q_PROPERTY(QString receivedFilesNotice READ receivedFilesNotice NOTIFY changed)
+    Q_PROPERTY(QString refreshFailureText READ refreshFailureText NOTIFY changed)
     Q_PROPERTY(bool isStorageRingHovered READ isStorageRingHovered WRITE setStorageRingHovered NOTIFY hoverChanged)
     Q_PROPERTY(bool isUsedStorageHovered READ isUsedStorageHovered WRITE setUsedStorageHovered NOTIFY hoverChanged)
     Q_PROPERTY(bool isFreeStorageHovered READ isFreeStorageHovered WRITE setFreeStorageHovered NOTIFY hoverChanged)
@@ -57,6 +60,10 @@ public:
     QString usedStorageText() const { return gigabytesText(storage().usedBytes); }
     QString freeStorageText() const { return gigabytesText(storage().availableBytes); }
     QString storageTooltipText() const { return storageTooltipText(storage()); }
+    QString receivedFilesNotice() const;
+    // Empty while the figures are current; otherwise which of them could not be refreshed.
+    QString refreshFailureText() const;
+    static QString refreshFailureText(bool countsFailed, bool storageFailed);
 
     bool isStorageRingHovered() const { return m_isStorageRingHovered; }
     bool isUsedStorageHovered() const { return m_isUsedStorageHovered; }

@@ -1,8 +1,8 @@
 #include "BrivelGateway/Dashboard/GatewayLogReader.h"
 
+#include "BrivelGateway/Dashboard/GatewayLogFilePieces.h"
 #include "BrivelGateway/Log/GatewayLogWrittenLine.h"
 #include "KorUtils/Concurrency/ParallelFor.h"
-#include "KorUtils/Formatting/WellFormedUtf8.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,57 +23,15 @@ QFileInfoList listedFiles(const QString& folder)
     return dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
 }
 
-// The length of the line end that starts at bytes[i] of UTF-8 text (LF, VT, FF, CR, NEL, LS, PS), 0 when
-// none does. A CR LF pair counts as two ends with an empty line between them, which is dropped.
-qsizetype lineEndLength(QByteArrayView bytes, qsizetype i)
+// Whether the byte ends a line: line feed, vertical tab, form feed or carriage return (a CR LF pair counts as
+// two ends with an empty line between them, which is dropped). U+0085, U+2028 and U+2029 do not: JSON takes
+// them unescaped inside a text, so a line may hold them; the ASCII ones cannot stand in a JSON line.
+bool endsLine(char byte)
 {
-    const auto byte = [&](qsizetype at) { return at < bytes.size() ? static_cast<uchar>(bytes[at]) : 0; };
-    const uchar first = byte(i);
-    if (first >= 0x0A && first <= 0x0D)
-        return 1;
-    if (first == 0xC2 && byte(i + 1) == 0x85)
-        return 2;
-    if (first == 0xE2 && byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9))
-        return 3;
-    return 0;
+    return byte >= 0x0A && byte <= 0x0D;
 }
 
-// The whole file when it can be read, is not empty and is valid UTF-8.
-std::optional<QByteArray> utf8Bytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
-        return std::nullopt;
-    if (!isWellFormedUtf8(bytes))
-        return std::nullopt;
-    return bytes;
-}
-
-// The lines of UTF-8 text, empty ones dropped; views into the bytes.
-QList<QByteArrayView> splitUtf8Lines(QByteArrayView bytes)
-{
-    QList<QByteArrayView> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < bytes.size();) {
-        const qsizetype end = lineEndLength(bytes, i);
-        if (end == 0) {
-            ++i;
-            continue;
-        }
-        if (i > start)
-            lines.append(bytes.sliced(start, i - start));
-        i += end;
-        start = i;
-    }
-    if (bytes.size() > start)
-        lines.append(bytes.sliced(start));
-    return lines;
-}
-
-// The line at bytes[from, from + size) as a byte array that shares the file's buffer instead of holding a
+// The line at bytes[from, from + size) as a byte array that shares the piece's buffer instead of holding a
 // copy: a log's raw lines together are as large as the log itself. Like any shared byte array it copies
 // itself before it is changed.
 QByteArray sharedLine(const QByteArray& bytes, qsizetype from, qsizetype size)
@@ -83,36 +41,59 @@ QByteArray sharedLine(const QByteArray& bytes, qsizetype from, qsizetype size)
     return QByteArray(QByteArray::DataPointer(whole.d_ptr(), whole.data() + from, size));
 }
 
-// A log file's text and its lines, as views into it.
-struct FileText {
-    QString name;
-    QByteArray bytes;
-    QList<QByteArrayView> lines;
-};
-
-// The file's text split into lines; no lines when it cannot be read, is empty or is not valid UTF-8.
-FileText fileText(const QFileInfo& file)
-{
-    FileText text{file.fileName(), {}, {}};
-    if (std::optional<QByteArray> bytes = utf8Bytes(file.filePath())) {
-        text.bytes = std::move(*bytes);
-        text.lines = splitUtf8Lines(text.bytes);
-    }
-    return text;
-}
-
-// The row of one line of the file; none when the line is not an event of the log.
-std::optional<GatewayLogRow> decodedRow(const FileText& file, QByteArrayView line, GatewayLogRepeatedTexts& texts)
+// The row of one line of the piece; none when the line is not an event of the log.
+std::optional<GatewayLogRow> decodedRow(const QString& fileName, const QByteArray& piece, QByteArrayView line,
+                                        GatewayLogRepeatedTexts& texts)
 {
     try {
         std::optional<GatewayLogEvent> written = decodeWrittenLogLine(line, &texts);
         GatewayLogEvent event = written ? std::move(*written)
                                         : GatewayLogEvent::fromJsonLine(QByteArray::fromRawData(line.data(), line.size()));
-        QString id = event.eventId + QLatin1Char('-') + file.name;
-        return GatewayLogRow{std::move(id), std::move(event), file.name,
-                             sharedLine(file.bytes, line.data() - file.bytes.constData(), line.size())};
+        QString id = event.eventId + QLatin1Char('-') + fileName;
+        return GatewayLogRow{std::move(id), std::move(event), fileName,
+                             sharedLine(piece, line.data() - piece.constData(), line.size())};
     } catch (const std::exception&) {
         return std::nullopt;
+    }
+}
+
+// Appends the events of the piece's lines, from its last line up, until rows holds maxRows. The rows share
+// the piece's bytes when their lines make up most of it; otherwise each keeps a copy of its own line, so
+// that lines that are no events are not kept in memory by the few that are.
+void appendPieceRows(const QString& fileName, const QByteArray& piece, qsizetype maxRows, QList<GatewayLogRow>& rows,
+                     GatewayLogRepeatedTexts& texts)
+{
+    const qsizetype firstRow = rows.size();
+    qsizetype rowBytes = 0;
+    for (qsizetype end = piece.size(); end > 0 && rows.size() < maxRows;) {
+        qsizetype start = end;
+        while (start > 0 && !endsLine(piece[start - 1]))
+            --start;
+        if (start < end) {
+            if (std::optional<GatewayLogRow> row = decodedRow(fileName, piece, QByteArrayView(piece).sliced(start, end - start), texts)) {
+                rowBytes += row->rawLine.size();
+                rows.append(std::move(*row));
+            }
+        }
+        end = start > 0 ? start - 1 : 0;
+    }
+    if (rowBytes < piece.size() / 2) {
+        for (qsizetype i = firstRow; i < rows.size(); ++i)
+            rows[i].rawLine = QByteArray(rows[i].rawLine.constData(), rows[i].rawLine.size());
+    }
+}
+
+// The events of one file in reading order (its last line first), at most maxRows of them.
+void appendFileRows(const QFileInfo& file, qsizetype maxRows, qint64 pieceBytes, QList<GatewayLogRow>& rows)
+{
+    GatewayLogFilePieces pieces(file.filePath(), pieceBytes);
+    const QString fileName = file.fileName();
+    GatewayLogRepeatedTexts texts;
+    while (rows.size() < maxRows) {
+        const std::optional<QByteArray> piece = pieces.previous();
+        if (!piece)
+            break;
+        appendPieceRows(fileName, *piece, maxRows, rows, texts);
     }
 }
 
@@ -128,60 +109,31 @@ void sortNewestFirst(QList<GatewayLogRow>& rows)
 }
 
 // At most maxRows events, reading one file after another and opening only as many as that needs.
-QList<GatewayLogRow> readLimited(const QFileInfoList& files, qsizetype maxRows)
+QList<GatewayLogRow> readLimited(const QFileInfoList& files, qsizetype maxRows, qint64 pieceBytes)
 {
     QList<GatewayLogRow> rows;
-    for (qsizetype i = 0; i < files.size() && rows.size() < maxRows; ++i) {
-        const FileText file = fileText(files[i]);
-        GatewayLogRepeatedTexts texts;
-        for (auto line = file.lines.crbegin(); line != file.lines.crend() && rows.size() < maxRows; ++line) {
-            if (std::optional<GatewayLogRow> row = decodedRow(file, *line, texts))
-                rows.append(std::move(*row));
-        }
-    }
+    for (qsizetype i = 0; i < files.size() && rows.size() < maxRows; ++i)
+        appendFileRows(files[i], maxRows, pieceBytes, rows);
     return rows;
 }
 
-// Every event, the files read and their lines decoded side by side, into one list in reading order.
-QList<GatewayLogRow> readAll(const QFileInfoList& files)
+// Every event, the files read side by side, into one list in reading order.
+QList<GatewayLogRow> readAll(const QFileInfoList& files, qint64 pieceBytes)
 {
-    QList<FileText> texts(files.size());
-    parallelFor(files.size(), [&](qsizetype i) { texts[i] = fileText(files[i]); });
-
-    // Every line in reading order, then decoded in chunks of lines into the row at its own place.
-    struct LineRef {
-        const FileText* file;
-        QByteArrayView line;
-    };
-    QList<LineRef> lines;
-    for (const FileText& file : std::as_const(texts)) {
-        for (auto line = file.lines.crbegin(); line != file.lines.crend(); ++line)
-            lines.append({&file, *line});
-    }
-    QList<GatewayLogRow> rows(lines.size());
-    QList<char> decoded(lines.size(), 0);
-    constexpr qsizetype chunkSize = 2048;
-    parallelFor((lines.size() + chunkSize - 1) / chunkSize, [&](qsizetype chunk) {
-        GatewayLogRepeatedTexts repeated;
-        const qsizetype end = std::min(lines.size(), (chunk + 1) * chunkSize);
-        for (qsizetype i = chunk * chunkSize; i < end; ++i) {
-            if (std::optional<GatewayLogRow> row = decodedRow(*lines[i].file, lines[i].line, repeated)) {
-                rows[i] = std::move(*row);
-                decoded[i] = 1;
-            }
-        }
+    QList<QList<GatewayLogRow>> perFile(files.size());
+    parallelFor(files.size(), [&](qsizetype i) {
+        appendFileRows(files[i], std::numeric_limits<qsizetype>::max(), pieceBytes, perFile[i]);
     });
-
-    // Lines that are no events leave no row behind.
-    qsizetype kept = 0;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (!decoded[i])
-            continue;
-        if (kept != i)
-            rows[kept] = std::move(rows[i]);
-        ++kept;
+    qsizetype count = 0;
+    for (const QList<GatewayLogRow>& rows : std::as_const(perFile))
+        count += rows.size();
+    QList<GatewayLogRow> rows;
+    rows.reserve(count);
+    for (QList<GatewayLogRow>& fileRows : perFile) {
+        for (GatewayLogRow& row : fileRows)
+            rows.append(std::move(row));
+        fileRows = {};
     }
-    rows.resize(kept);
     return rows;
 }
 
@@ -189,7 +141,7 @@ QList<GatewayLogRow> readAll(const QFileInfoList& files)
 
 namespace GatewayLogReader {
 
-QList<GatewayLogRow> readRows(const QString& folder, std::optional<qsizetype> rowLimit)
+QList<GatewayLogRow> readRows(const QString& folder, std::optional<qsizetype> rowLimit, qint64 pieceBytes)
 {
     if (!QFileInfo::exists(folder))
         return {};
@@ -202,7 +154,7 @@ QList<GatewayLogRow> readRows(const QString& folder, std::optional<qsizetype> ro
     std::stable_sort(files.begin(), files.end(),
                      [&](const QFileInfo& a, const QFileInfo& b) { return modified(a) > modified(b); });
 
-    QList<GatewayLogRow> rows = rowLimit ? readLimited(files, *rowLimit) : readAll(files);
+    QList<GatewayLogRow> rows = rowLimit ? readLimited(files, *rowLimit, pieceBytes) : readAll(files, pieceBytes);
     sortNewestFirst(rows);
     return rows;
 }

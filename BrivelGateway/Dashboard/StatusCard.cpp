@@ -195,10 +195,9 @@ QWidget* StatusCard::makeReachabilityRow()
     m_statusLine->setObjectName(QStringLiteral("statusLine"));
     CardText::style(*m_statusLine, GatewayFonts::system(13), GatewayColors::white(0.90));
     m_statusLine->setMinimumScaleFactor(0.85);
-    m_lastChecked = new FittingLabel({}, reachability);
+    m_lastChecked = new TwoLineLabel(reachability);
     m_lastChecked->setObjectName(QStringLiteral("lastChecked"));
     CardText::style(*m_lastChecked, GatewayFonts::system(11), GatewayColors::white(0.65));
-    m_lastChecked->setElideMode(Qt::ElideRight);
     texts->addWidget(m_statusLine);
     texts->addWidget(m_lastChecked);
     layout->addLayout(texts, 1);

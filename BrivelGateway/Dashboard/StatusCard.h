@@ -40,6 +40,6 @@ private:
     QStackedLayout* m_indicatorStack = nullptr;   // the sign, or the spinner while a check runs
     QLabel* m_indicator = nullptr;
     FittingLabel* m_statusLine = nullptr;
-    FittingLabel* m_lastChecked = nullptr;
+    QLabel* m_lastChecked = nullptr;   // a failure's sentence may take a second line
     CardActionButton* m_action = nullptr;
 };

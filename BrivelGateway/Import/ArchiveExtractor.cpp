@@ -1,18 +1,25 @@
 #include "BrivelGateway/Import/ArchiveExtractor.h"
 
 #include "BrivelGateway/Import/ArchiveExtractionError.h"
+#include "BrivelGateway/Import/ExtractionFolderOwner.h"
+#include "KorUtils/Files/FileDescriptor.h"
+#include "KorUtils/Files/FolderTree.h"
 #include "KorUtils/Files/PrivateFolder.h"
 #include "KorUtils/Files/SystemErrorText.h"
+#include "KorUtils/Formatting/WellFormedUtf8.h"
 
 #include <QByteArrayList>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -20,6 +27,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -33,28 +41,6 @@ using Kind = ArchiveExtractionError::Kind;
 constexpr mode_t privateFolderMode = 0700;
 constexpr mode_t privateFileMode = 0600;
 constexpr size_t readBlockSize = 64 * 1024;
-
-// A file descriptor that closes itself.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    int get() const { return m_fd; }
-    bool isValid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 struct ArchiveReadFree {
     void operator()(archive* reader) const { archive_read_free(reader); }
@@ -72,21 +58,68 @@ ArchiveExtractionError unreadable(archive* reader)
     return ArchiveExtractionError(Kind::unreadableArchive, archiveText(reader));
 }
 
-// A name that clashes inside the archive (a file where a folder should be, a name too long) costs only that entry.
-bool isEntryProblem(int error)
+// Why an entry was left out, as the import's summary names it.
+const QString entryNotAFile = QStringLiteral("entry_not_a_file");          // a link, a device, a pipe
+const QString entryLeadsOutside = QStringLiteral("entry_leads_outside");   // "..", an absolute name
+const QString entryNameTooLong = QStringLiteral("entry_name_too_long");
+const QString entryNameClash = QStringLiteral("entry_name_clash");        // a file where a folder should be
+
+// A name that clashes inside the archive (a file where a folder should be, a name too long) costs only that
+// entry; none for a failure of the disk, which fails the archive.
+std::optional<QString> entryProblem(int error)
 {
     switch (error) {
+    case ENAMETOOLONG:
+        return entryNameTooLong;
     case EEXIST:
     case EISDIR:
     case ENOTDIR:
-    case ENAMETOOLONG:
     case ELOOP:
     case EILSEQ:
     case EINVAL:
-        return true;
+        return entryNameClash;
     default:
-        return false;
+        return std::nullopt;
     }
+}
+
+void noteSkipped(ArchiveExtraction& extraction, const QString& reason)
+{
+    ++extraction.skippedEntries;
+    if (!extraction.skippedEntryReasons.contains(reason))
+        extraction.skippedEntryReasons << reason;
+}
+
+// The length of the well-formed UTF-8 character at bytes[at], 0 when none starts there.
+qsizetype utf8CharacterLength(QByteArrayView bytes, qsizetype at)
+{
+    const auto lead = static_cast<uchar>(bytes[at]);
+    const qsizetype length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+        : lead >= 0xF0 && lead < 0xF5                                      ? 4
+                                                                           : 0;
+    if (length == 0 || at + length > bytes.size() || !isWellFormedUtf8(bytes.sliced(at, length)))
+        return 0;
+    return length;
+}
+
+// A name made of text: bytes that are no UTF-8 (a zip made where names are in a local code page, without
+// the flag that says so) become "%" and their two hexadecimal digits. The walk of the unpacked folder and
+// its removal then see the file under the name it was written with.
+QByteArray textName(const QByteArray& name)
+{
+    if (isWellFormedUtf8(name))
+        return name;
+    QByteArray text;
+    for (qsizetype at = 0; at < name.size();) {
+        if (const qsizetype length = utf8CharacterLength(name, at)) {
+            text += name.sliced(at, length);
+            at += length;
+        } else {
+            text += '%' + QByteArray::number(static_cast<uchar>(name[at]), 16).rightJustified(2, '0').toUpper();
+            ++at;
+        }
+    }
+    return text;
 }
 
 QByteArray entryName(archive_entry* entry)
@@ -109,7 +142,7 @@ std::optional<QByteArrayList> safeComponents(const QByteArray& name)
             continue;
         if (component == "..")
             return std::nullopt;
-        components << component;
+        components << textName(component);
     }
     return components;
 }
@@ -204,7 +237,7 @@ struct DiscardOnFailure {
     ~DiscardOnFailure()
     {
         if (!folder.isEmpty())
-            QDir(folder).removeRecursively();
+            (void)FolderTree::remove(folder);
     }
 };
 
@@ -217,6 +250,48 @@ void createPrivateFolder(const QString& path)
     } catch (const PrivateFolderError& error) {
         throw ArchiveExtractionError(Kind::temporaryFolderFailed, QString::fromStdString(error.what()));
     }
+}
+
+// Marks the new folder as this process's, so that a later start removes it should this process die first.
+void writeOwner(const QString& folder)
+{
+    const std::optional<QByteArray> record = ExtractionFolderOwner::currentRecord();
+    if (!record)
+        return;   // without a record the folder counts as a leftover only once it is old
+    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(ExtractionFolderOwner::fileName));
+    const FileDescriptor owner(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!owner.isValid())
+        throw ArchiveExtractionError(Kind::temporaryFolderFailed, systemErrorText(errno));
+    const QByteArray line = *record + '\n';
+    if (::write(owner.get(), line.constData(), size_t(line.size())) != line.size())
+        throw ArchiveExtractionError(Kind::temporaryFolderFailed, systemErrorText(errno));
+}
+
+// Of a folder named like one of ours: whether it was left by a process that is gone. Only a folder of this
+// user (not a link) counts; one without an owner record (made before records were kept, or being made
+// right now) only once it is older than a day.
+bool isLeftover(int parentFd, const char* name, const QDateTime& now)
+{
+    struct stat status {};
+    if (::fstatat(parentFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode)
+        || status.st_uid != ::geteuid())
+        return false;
+    const FileDescriptor folder(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isValid())
+        return false;
+    // Opened without waiting: a pipe in its place must not hold the start up.
+    const FileDescriptor owner(
+        ::openat(folder.get(), ExtractionFolderOwner::fileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat ownerStatus {};
+    const bool isFile = owner.isValid() && ::fstat(owner.get(), &ownerStatus) == 0 && S_ISREG(ownerStatus.st_mode);
+    char record[256] = {};
+    const ssize_t read = isFile ? ::read(owner.get(), record, sizeof record - 1) : -1;
+    const ExtractionFolderOwner::State state =
+        read > 0 ? ExtractionFolderOwner::stateOf(QByteArray(record, read)) : ExtractionFolderOwner::State::unknown;
+    if (state != ExtractionFolderOwner::State::unknown)
+        return state == ExtractionFolderOwner::State::gone;
+    const QDateTime changed = QDateTime::fromSecsSinceEpoch(qint64(status.st_mtime), Qt::UTC);
+    return changed.addDays(1) < now;
 }
 
 } // namespace
@@ -267,6 +342,7 @@ ArchiveExtraction ArchiveExtractor::extractArchive(const QString& archivePath)
     extraction.extractedFolder = extraction.temporaryFolder + QLatin1String("/extracted");
     createPrivateFolder(extraction.temporaryFolder);
     DiscardOnFailure discard{extraction.temporaryFolder};
+    writeOwner(extraction.temporaryFolder);
     createPrivateFolder(extraction.extractedFolder);
     const FileDescriptor root(
         ::open(QFile::encodeName(extraction.extractedFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -285,9 +361,37 @@ ArchiveExtraction ArchiveExtractor::extractArchive(const QString& archivePath)
 void ArchiveExtractor::removeTemporaryFolders()
 {
     for (const QString& folder : std::as_const(m_temporaryFolders))
-        QDir(folder).removeRecursively();
+        (void)FolderTree::remove(folder);
     m_temporaryFolders.clear();
     m_unpacked.clear();
+}
+
+int ArchiveExtractor::removeLeftoverFolders(const QDateTime& now)
+{
+    const QString temporaryParent = QDir::tempPath();
+    if (temporaryParent.isEmpty())
+        return 0;
+    const FileDescriptor parent(
+        ::open(QFile::encodeName(temporaryParent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.isValid())
+        return 0;
+    const int listingFd = ::openat(parent.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* const listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
+    if (!listing) {
+        if (listingFd >= 0)
+            ::close(listingFd);
+        return 0;
+    }
+    static const QRegularExpression ours(QStringLiteral("^BrivelGatewayManualImport-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"));
+    QByteArrayList leftovers;
+    while (const dirent* entry = ::readdir(listing))
+        if (ours.match(QString::fromLatin1(entry->d_name)).hasMatch() && isLeftover(parent.get(), entry->d_name, now))
+            leftovers << QByteArray(entry->d_name);
+    ::closedir(listing);
+    int removed = 0;
+    for (const QByteArray& name : std::as_const(leftovers))
+        removed += FolderTree::removeAt(parent.get(), name) ? 1 : 0;
+    return removed;
 }
 
 int ArchiveExtractor::depthOf(const QString& archivePath) const
@@ -324,10 +428,13 @@ void ArchiveExtractor::unpack(int archiveFd, bool isZip, int rootFd, ArchiveExtr
     qint64 writtenHere = 0;
 
     const auto skipOrThrow = [&extraction](int error) {
-        if (!isEntryProblem(error))
+        const std::optional<QString> problem = entryProblem(error);
+        if (!problem)
             throw ArchiveExtractionError(Kind::writeFailed, systemErrorText(error));
-        ++extraction.skippedEntries;
+        noteSkipped(extraction, *problem);
     };
+    // Every path written stays short enough for the walk, the import and the removal to name it in one call.
+    const qsizetype rootPathLength = QFile::encodeName(extraction.extractedFolder).size();
 
     for (;;) {
         archive_entry* entry = nullptr;
@@ -348,8 +455,16 @@ void ArchiveExtractor::unpack(int archiveFd, bool isZip, int rootFd, ArchiveExtr
         const bool isLink = archive_entry_symlink(entry) || archive_entry_hardlink(entry);
         if (type == AE_IFDIR && components && components->isEmpty() && !isLink)
             continue;   // the archive's own top folder, "./"
-        if (!components || components->isEmpty() || isLink || (type != AE_IFREG && type != AE_IFDIR)) {
-            ++extraction.skippedEntries;
+        if (!components || components->isEmpty()) {
+            noteSkipped(extraction, entryLeadsOutside);
+            continue;
+        }
+        if (isLink || (type != AE_IFREG && type != AE_IFDIR)) {
+            noteSkipped(extraction, entryNotAFile);
+            continue;
+        }
+        if (rootPathLength + 1 + components->join('/').size() >= PATH_MAX) {
+            noteSkipped(extraction, entryNameTooLong);
             continue;
         }
 

@@ -2,6 +2,7 @@
 
 #include "BrivelGateway/Import/ArchiveExtraction.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -13,8 +14,11 @@
 // The entry and size limits count everything unpacked by one extractor: make one per import.
 //
 // Only regular files and folders are written, as 0600 files in 0700 folders, always below the extracted
-// folder: names with "..", absolute names, links and devices are skipped and counted. On a file system
-// that cannot keep these modes the files are written all the same and the extraction says so.
+// folder: names with "..", absolute names, links, devices and paths too long to name are skipped and
+// counted with their reason. Bytes of a name that are no UTF-8 are written as "%" and two hexadecimal
+// digits, so that every file written can be walked and removed by name. On a file system that cannot keep
+// these modes the files are written all the same and the extraction says so. Each temporary folder names
+// the process that made it, so that a later start removes what a process that died left behind.
 class ArchiveExtractor {
 public:
     struct Limits {
@@ -47,6 +51,10 @@ public:
 
     // Removes every temporary folder made so far; errors are ignored.
     void removeTemporaryFolders();
+
+    // Removes the temporary folders of this user in the temporary folder that a process which is gone left
+    // behind (one that died during an import); returns how many. Folders of running processes stay.
+    static int removeLeftoverFolders(const QDateTime& now = QDateTime::currentDateTimeUtc());
 
 private:
     struct Unpacked {

@@ -49,6 +49,8 @@ StoreManualImportService::StoreManualImportService(DBServiceProtocol& dbService,
       m_chooseImportPaths(std::move(chooseImportPaths)),
       m_archiveLimits(archiveLimits)
 {
+    // What an import of a process that died left in the temporary folder goes before the first import.
+    m_manualImportQueue.post([] { (void)ArchiveExtractor::removeLeftoverFolders(); });
 }
 
 void StoreManualImportService::presentImportPanel()
@@ -89,6 +91,7 @@ void StoreManualImportService::runImport(const QStringList& paths, const QString
     qint64 imported = 0;
     qint64 skipped = 0;
     qint64 skippedArchiveEntries = 0;
+    QStringList entryProblems;   // why archive entries were left out, each reason once
     qint64 skippedSpecialFiles = 0;
     bool privateModeNotKept = false;
     QStringList archiveProblems;   // why archives were not unpacked, each reason once, in the order met
@@ -111,6 +114,9 @@ void StoreManualImportService::runImport(const QStringList& paths, const QString
                 try {
                     const ArchiveExtraction unpacked = extractor.extractArchive(file);
                     skippedArchiveEntries += unpacked.skippedEntries;
+                    for (const QString& reason : unpacked.skippedEntryReasons)
+                        if (!entryProblems.contains(reason))
+                            entryProblems << reason;
                     privateModeNotKept = privateModeNotKept || unpacked.privateModeNotKept;
                     collectFiles(unpacked.extractedFolder, work, visited);
                     continue;
@@ -144,6 +150,8 @@ void StoreManualImportService::runImport(const QStringList& paths, const QString
                                    {QStringLiteral("candidate_files"), QString::number(candidates)}};
     if (skippedArchiveEntries > 0)
         details.insert(QStringLiteral("skipped_archive_entries"), QString::number(skippedArchiveEntries));
+    if (!entryProblems.isEmpty())
+        details.insert(QStringLiteral("archive_entry_problems"), entryProblems.join(QLatin1Char(',')));
     if (skippedSpecialFiles > 0)
         details.insert(QStringLiteral("skipped_special_files"), QString::number(skippedSpecialFiles));
     if (!archiveProblems.isEmpty())

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QUuid>
 
 #include <fcntl.h>
@@ -44,6 +45,30 @@ QString temporaryFolderOf(const LocalStorageArea& storage)
 DBService::DBService(DicomDB& database) : m_database(database), m_storage(database.storageArea()) {}
 
 ImportedFileRecord DBService::importFile(const QString& path, SourceUse use)
+{
+    try {
+        return importInto(path, use);
+    } catch (const GatewayImportError& error) {
+        // The copy's own errors do not always say why (Qt's copy reports a failed write only).
+        if (error.refusesTheFile() || error.isDiskFull() || !isStorageFull(QFileInfo(path).size()))
+            throw;
+        throw GatewayImportError(error.kind(), error.underlying(), true);
+    }
+}
+
+bool DBService::isStorageFull(qint64 fileSize) const
+{
+    // Room for the file and a little more: the database's journal and the folders' entries.
+    constexpr qint64 margin = 1024 * 1024;
+    try {
+        const QStorageInfo volume(m_storage.storageRootURL());
+        return volume.isValid() && volume.bytesAvailable() < fileSize + margin;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+ImportedFileRecord DBService::importInto(const QString& path, SourceUse use)
 {
     using Kind = GatewayImportError::Kind;
     if (path.isEmpty())
@@ -91,7 +116,7 @@ ImportedFileRecord DBService::importFile(const QString& path, SourceUse use)
     }
     if (!record) {
         // Nothing refers to the stored copy; the caller still has the source.
-        QFile::remove(stored.first());
+        m_storage.removeStoredFiles({m_storage.recordedPath(stored.first())});
         throw GatewayImportError(Kind::databaseSaveRejected, reason);
     }
     return *record;

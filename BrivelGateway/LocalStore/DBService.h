@@ -13,6 +13,9 @@ public:
     QString keepFailedFile(const QString& path) override;
 
 private:
+    ImportedFileRecord importInto(const QString& path, SourceUse use);
+    // Whether the storage folder's file system has no room left for a file of that size.
+    bool isStorageFull(qint64 fileSize) const;
     DicomDB& m_database;
     LocalStorageArea& m_storage;
 };

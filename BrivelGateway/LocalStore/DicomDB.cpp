@@ -33,7 +33,14 @@ DicomDB::DicomDB(QString databasePath, LocalStorageArea& storage, NotificationCe
       m_notifications(notifications),
       m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
 {
-    if (m_databaseThread.runAndWait([this, &databasePath] { return open(databasePath); }))
+    const Opened opened = m_databaseThread.runAndWait([this, &databasePath] { return open(databasePath); });
+    // The first jobs of the database thread: everything asked of the database later waits for them,
+    // so nothing reads or writes a database before its check has passed, yet the constructor (and
+    // with it the listener's start) does not wait for a check that reads every page.
+    if (opened == Opened::toCheck)
+        m_databaseThread.post([this, databasePath] { checkInBackground(databasePath); });
+    m_databaseThread.post([this] { recountInBackground(); });
+    if (opened == Opened::madeAnew)
         m_recoveredFromStoredFiles = recordStoredFiles();
 }
 
@@ -57,7 +64,7 @@ QString DicomDB::defaultDatabasePath()
         + QStringLiteral("/BrivelGateway/BrivelGateway.sqlite");
 }
 
-bool DicomDB::open(const QString& databasePath)
+DicomDB::Opened DicomDB::open(const QString& databasePath)
 {
     using Kind = GatewayDatabaseError::Kind;
     const QFileInfo found(databasePath);
@@ -69,7 +76,9 @@ bool DicomDB::open(const QString& databasePath)
         PrivateFolder::ensure(found.absolutePath());
         m_database = std::make_unique<SQLite::Database>(
             databasePath.toStdString(), absent ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE : SQLite::OPEN_READWRITE);
-        if (!absent)
+        // An upgrade writes to the database: only to one that passed its check.
+        const bool upgrade = !absent && DicomDBSchema::needsMigration(*m_database);
+        if (upgrade)
             checkIntact(*m_database, databasePath);
         QFile::setPermissions(databasePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         m_database->exec("PRAGMA journal_mode = WAL");
@@ -77,6 +86,8 @@ bool DicomDB::open(const QString& databasePath)
         m_database->exec("PRAGMA foreign_keys = ON");
         m_database->setBusyTimeout(5000);
         DicomDBSchema::migrate(*m_database);
+        installRecordCounters(*m_database);
+        return absent ? Opened::madeAnew : upgrade ? Opened::checked : Opened::toCheck;
     } catch (const GatewayError&) {
         throw;
     } catch (const SQLite::Exception& error) {
@@ -85,7 +96,41 @@ bool DicomDB::open(const QString& databasePath)
     } catch (const std::exception& error) {
         throw GatewayDatabaseError(Kind::openFailed, QString::fromUtf8(error.what()), databasePath);
     }
-    return absent;
+}
+
+void DicomDB::checkInBackground(const QString& databasePath)
+{
+    try {
+        checkIntact(*m_database, databasePath);
+        return;
+    } catch (const GatewayDatabaseError& error) {
+        m_damage = error;
+    } catch (const SQLite::Exception& error) {
+        const bool damaged = error.getErrorCode() == SQLITE_CORRUPT || error.getErrorCode() == SQLITE_NOTADB;
+        m_damage = GatewayDatabaseError(damaged ? GatewayDatabaseError::Kind::damaged : GatewayDatabaseError::Kind::openFailed,
+                                        QString::fromUtf8(error.what()), databasePath);
+    } catch (const std::exception& error) {
+        m_damage = GatewayDatabaseError(GatewayDatabaseError::Kind::openFailed, QString::fromUtf8(error.what()), databasePath);
+    }
+    // Left as it is from here on: every later read or write is refused with this error.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    NotificationCenter& notifications = m_notifications;
+    const QString message = QString::fromUtf8(m_damage->what());
+    QMetaObject::invokeMethod(
+        application,
+        [&notifications, open = m_open, message] {
+            if (*open)
+                notifications.post(NotificationNames::localDatabaseDamaged, {{NotificationNames::messageKey, message}});
+        },
+        Qt::QueuedConnection);
+}
+
+void DicomDB::throwIfDamaged() const
+{
+    if (m_damage)
+        throw *m_damage;
 }
 
 void DicomDB::notifyLocalSyncStateChanged()

@@ -50,10 +50,13 @@ public:
     // The time the delays after a refusal are judged by; the system's UTC clock unless given.
     using Clock = std::function<QDateTime()>;
 
-    // Opens the database, checked whole first, or creates it when it is absent. A database that
-    // cannot be opened or upgraded (openFailed) or is damaged (damaged) is left untouched and
-    // GatewayDatabaseError, naming its path, is thrown. A database made anew records every file the
-    // storage folder holds, in place: the files are the truth.
+    // Opens the database, or creates it when it is absent. A database that cannot be opened or
+    // upgraded (openFailed) or is damaged (damaged) is left untouched and GatewayDatabaseError,
+    // naming its path, is thrown. A database to upgrade is checked whole first; one that needs no
+    // upgrade is checked whole as the database thread's first job, without the constructor waiting:
+    // when that check finds damage, the database is left untouched, every later call throws that
+    // error, and "BrivelGateway.localDatabaseDamaged" is posted on the GUI thread with its text. A
+    // database made anew records every file the storage folder holds, in place: the files are the truth.
     DicomDB(QString databasePath, LocalStorageArea& storage, NotificationCenter& notifications, Clock clock = {});
     ~DicomDB();
     DicomDB(const DicomDB&) = delete;
@@ -75,10 +78,14 @@ public:
     // and the others are kept. One result per file, in order.
     QList<RecordedFile> storeDicomElements(const QList<ParsedDicomFile>& files);
 
+    // The counts are kept as records come and go, so reading them costs the same at any size.
     Counts pendingCounts();   // refreshes all series and study states once per process first
     Counts totalCounts();
     qint64 syncedImageCount();
     qint64 failedImageCount();
+    // Counts every record again, in case anything changed the tables past the kept counts; done
+    // in the background when the database opens.
+    void recountRecords();
     // Rewrites every series and study state from its children; true when a value changed (and saved).
     bool backfillSyncStates(bool save);
 
@@ -101,6 +108,9 @@ public:
     qint64 markUploadRefused(const QList<qint64>& imageIDs, const std::optional<QString>& storagePath);
     // One minute after the first refusal, doubling with each further one, at most six hours.
     static std::chrono::seconds refusalDelay(qint64 refusals);
+    // How long until the first waiting file the cloud refused may be offered again; none when no
+    // refused file waits for its delay.
+    std::optional<std::chrono::milliseconds> untilRefusalDelayEnds();
     // The account uploads go to, by its stored token. When it is not the one the refusals were
     // counted for (a new sign-in), every refused image may be offered again at once. Only a keyed
     // digest of the token is kept.
@@ -128,7 +138,10 @@ public:
     template <typename Fn>
     auto perform(Fn fn)
     {
-        return m_databaseThread.runAndWait([this, &fn] { return fn(*m_database); });
+        return m_databaseThread.runAndWait([this, &fn] {
+            throwIfDamaged();
+            return fn(*m_database);
+        });
     }
 
 private:
@@ -148,6 +161,27 @@ private:
         return perform([&fn](SQLite::Database& database) {
             return reported(GatewayDatabaseError::Kind::saveFailed,
                             [&] { return SqliteTransaction::run(database, [&] { return fn(database); }); });
+        });
+    }
+    // As write, but its commit does not wait for the disk: for upload states, which a power cut may
+    // take back without losing anything (an image in progress is reset at start, one whose result is
+    // lost is sent again). The journal keeps the database whole, and the next commit that waits for
+    // the disk (an import's) takes these with it.
+    template <typename Fn>
+    auto writeWithoutWaitingForDisk(Fn fn)
+    {
+        return perform([&fn](SQLite::Database& database) {
+            return reported(GatewayDatabaseError::Kind::saveFailed, [&] {
+                database.exec("PRAGMA synchronous = NORMAL");
+                try {
+                    auto result = SqliteTransaction::run(database, [&] { return fn(database); });
+                    database.exec("PRAGMA synchronous = FULL");
+                    return result;
+                } catch (const std::exception&) {
+                    database.exec("PRAGMA synchronous = FULL");   // every other commit waits for the disk
+                    throw;
+                }
+            });
         });
     }
     // The one place where SQLite's (or the system's) failures become ours.
@@ -185,8 +219,16 @@ private:
     SQLite::Statement& prepared(const char* sql);
     void resetPreparedStatements();
 
-    // True when the database was absent and is made anew.
-    bool open(const QString& databasePath);
+    enum class Opened { madeAnew, checked, toCheck };
+    Opened open(const QString& databasePath);
+    // On the database thread: the whole check of a database opened without it.
+    void checkInBackground(const QString& databasePath);
+    void throwIfDamaged() const;
+    // The kept counts: a table of this connection's own, changed by triggers in the same
+    // transaction as the records, so a change rolled back leaves them as they were.
+    static void installRecordCounters(SQLite::Database& database);
+    static void recount(SQLite::Database& database);
+    void recountInBackground();
     // Records every stored file that is DICOM, where it lies; returns how many.
     qint64 recordStoredFiles();
     bool refreshSyncStates(SQLite::Database& database, const QSet<qint64>& seriesKeys, const QSet<qint64>& studyKeys);
@@ -208,6 +250,7 @@ private:
     SerialExecutor m_databaseThread{QStringLiteral("gateway.database")};
     std::unique_ptr<SQLite::Database> m_database;
     std::optional<qint64> m_recoveredFromStoredFiles;
+    std::optional<GatewayDatabaseError> m_damage;   // set and read on the database thread only
     bool m_hasPerformedSyncStateBackfill = false;   // touched on the database thread only
     std::unordered_map<const char*, std::unique_ptr<SQLite::Statement>> m_statements;   // database thread only
     std::mutex m_waitingMutex;

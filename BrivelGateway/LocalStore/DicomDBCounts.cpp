@@ -2,6 +2,7 @@
 #include "BrivelGateway/LocalStore/DicomDB.h"
 
 #include "BrivelGateway/LocalStore/SqlValues.h"
+#include "KorUtils/Log.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -9,14 +10,13 @@
 
 namespace {
 
-qint64 count(SQLite::Database& database, const std::string& sql)
-{
-    return database.execAndGet(sql).getInt64();
-}
+const char* const recordTables[] = {"Study", "Series", "DicomImage"};
 
-std::string countWhere(const char* table, const char* condition)
+// One of the kept counts; column and entity are constants.
+qint64 keptCount(SQLite::Database& database, const char* entity, const char* column)
 {
-    return std::string("SELECT count(*) FROM ") + table + " WHERE " + condition;
+    return database.execAndGet(std::string("SELECT ") + column + " FROM temp.RecordCounts WHERE entity = '" + entity + "'")
+        .getInt64();
 }
 
 // Children counts per parent: key, stored state, children, synced, in progress, failed.
@@ -90,32 +90,91 @@ bool DicomDB::backfillSyncStates(bool save)
     });
 }
 
+void DicomDB::installRecordCounters(SQLite::Database& database)
+{
+    database.exec(R"sql(
+        CREATE TEMP TABLE RecordCounts (entity TEXT PRIMARY KEY, total INTEGER NOT NULL, pending INTEGER NOT NULL,
+                                        synced INTEGER NOT NULL, failed INTEGER NOT NULL))sql");
+    for (const char* table : recordTables) {
+        const auto pendingOf = [](const char* row) {
+            return QString::fromLatin1(SyncStates::pendingCondition).replace(QStringLiteral("syncState"), QLatin1String(row) + QStringLiteral(".syncState"));
+        };
+        const QString pendingOld = pendingOf("OLD");
+        const QString pendingNew = pendingOf("NEW");
+        const QString name = QString::fromLatin1(table);
+        database.exec(QStringLiteral("INSERT INTO RecordCounts VALUES ('%1', 0, 0, 0, 0)").arg(name).toStdString());
+        database.exec(QStringLiteral(R"sql(
+            CREATE TEMP TRIGGER %1Added AFTER INSERT ON main.%1 BEGIN
+                UPDATE RecordCounts SET total = total + 1, pending = pending + %2, synced = synced + (NEW.syncState IS 1),
+                    failed = failed + (NEW.syncState IS 2) WHERE entity = '%1';
+            END;
+            CREATE TEMP TRIGGER %1Removed AFTER DELETE ON main.%1 BEGIN
+                UPDATE RecordCounts SET total = total - 1, pending = pending - %3, synced = synced - (OLD.syncState IS 1),
+                    failed = failed - (OLD.syncState IS 2) WHERE entity = '%1';
+            END;
+            CREATE TEMP TRIGGER %1StateChanged AFTER UPDATE OF syncState ON main.%1
+            WHEN OLD.syncState IS NOT NEW.syncState BEGIN
+                UPDATE RecordCounts SET pending = pending - %3 + %2, synced = synced - (OLD.syncState IS 1) + (NEW.syncState IS 1),
+                    failed = failed - (OLD.syncState IS 2) + (NEW.syncState IS 2) WHERE entity = '%1';
+            END;)sql")
+                          .arg(name, pendingNew, pendingOld)
+                          .toStdString());
+    }
+}
+
+void DicomDB::recount(SQLite::Database& database)
+{
+    for (const char* table : recordTables) {
+        SQLite::Statement update(database, QStringLiteral(R"sql(
+            UPDATE RecordCounts SET (total, pending, synced, failed) =
+                (SELECT count(*), count(*) FILTER (WHERE %2), count(*) FILTER (WHERE syncState IS 1),
+                        count(*) FILTER (WHERE syncState IS 2) FROM main.%1)
+            WHERE entity = '%1')sql")
+                                               .arg(QString::fromLatin1(table), QString::fromLatin1(SyncStates::pendingCondition))
+                                               .toStdString());
+        update.exec();
+    }
+}
+
+void DicomDB::recountRecords()
+{
+    write([](SQLite::Database& database) { recount(database); });
+}
+
+void DicomDB::recountInBackground()
+{
+    try {
+        recountRecords();
+    } catch (const GatewayDatabaseError& error) {
+        Log::error(error);   // the counts stay as the triggers keep them
+    }
+}
+
 DicomDB::Counts DicomDB::pendingCounts()
 {
     backfillOnce();
     return read([](SQLite::Database& database) {
-        return Counts{count(database, countWhere("Study", SyncStates::pendingCondition)),
-                      count(database, countWhere("Series", SyncStates::pendingCondition)),
-                      count(database, countWhere("DicomImage", SyncStates::pendingCondition))};
+        return Counts{keptCount(database, "Study", "pending"), keptCount(database, "Series", "pending"),
+                      keptCount(database, "DicomImage", "pending")};
     });
 }
 
 DicomDB::Counts DicomDB::totalCounts()
 {
     return read([](SQLite::Database& database) {
-        return Counts{count(database, "SELECT count(*) FROM Study"), count(database, "SELECT count(*) FROM Series"),
-                      count(database, "SELECT count(*) FROM DicomImage")};
+        return Counts{keptCount(database, "Study", "total"), keptCount(database, "Series", "total"),
+                      keptCount(database, "DicomImage", "total")};
     });
 }
 
 qint64 DicomDB::syncedImageCount()
 {
-    return read([](SQLite::Database& database) { return count(database, countWhere("DicomImage", "syncState = 1")); });
+    return read([](SQLite::Database& database) { return keptCount(database, "DicomImage", "synced"); });
 }
 
 qint64 DicomDB::failedImageCount()
 {
-    return read([](SQLite::Database& database) { return count(database, countWhere("DicomImage", "syncState = 2")); });
+    return read([](SQLite::Database& database) { return keptCount(database, "DicomImage", "failed"); });
 }
 
 void DicomDB::transferActivity(const QDateTime& start, const QDateTime& end, double bucketSeconds, int bucketCount,

@@ -227,6 +227,7 @@ void DicomDB::commitGroup(const std::vector<WaitingFiles*>& group)
     std::optional<GatewayDatabaseError> groupFailure;
     try {
         reported(Kind::saveFailed, [&] {
+            throwIfDamaged();
             SqliteTransaction::run(*m_database, [&] {
                 for (WaitingFiles* waiting : group) {
                     for (const ParsedDicomFile& file : waiting->files)

@@ -105,6 +105,11 @@ ALTER TABLE Study ADD COLUMN patientID TEXT;
 
 } // namespace
 
+bool needsMigration(SQLite::Database& database)
+{
+    return database.execAndGet("PRAGMA user_version").getInt() < currentVersion;
+}
+
 void migrate(SQLite::Database& database)
 {
     const int version = database.execAndGet("PRAGMA user_version").getInt();

@@ -9,6 +9,9 @@ namespace DicomDBSchema {
 
 inline constexpr int currentVersion = 4;
 
+// Whether migrate() would change the database.
+bool needsMigration(SQLite::Database& database);
+
 void migrate(SQLite::Database& database);
 
 } // namespace DicomDBSchema

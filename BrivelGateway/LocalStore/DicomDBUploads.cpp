@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -148,7 +149,7 @@ void DicomDB::markImagesInProgress(const QList<qint64>& imageIDs)
 {
     if (imageIDs.isEmpty())
         return;
-    const qint64 written = write([&](SQLite::Database& database) {
+    const qint64 written = writeWithoutWaitingForDisk([&](SQLite::Database& database) {
         const Touched touched = writeStates(database, toSet(imageIDs), SyncState::inProgress, std::nullopt, true, false);
         refreshSyncStates(database, touched.series, touched.studies);
         return touched.images;
@@ -165,6 +166,23 @@ qint64 DicomDB::markUploadResults(const QList<qint64>& imageIDs, const std::opti
 qint64 DicomDB::markUploadRefused(const QList<qint64>& imageIDs, const std::optional<QString>& storagePath)
 {
     return recordUploadOutcome(imageIDs, storagePath, UploadOutcome::refused);
+}
+
+std::optional<std::chrono::milliseconds> DicomDB::untilRefusalDelayEnds()
+{
+    const QDateTime now = m_clock();
+    const std::optional<double> due = read([&](SQLite::Database& database) -> std::optional<double> {
+        SQLite::Statement first(database, std::string("SELECT min(retryNotBefore) FROM DicomImage WHERE retryNotBefore > ? AND ")
+                                              + SyncStates::pendingCondition);
+        first.bind(1, SqlValues::seconds(now));
+        if (!first.executeStep() || first.getColumn(0).isNull())
+            return std::nullopt;
+        return first.getColumn(0).getDouble();
+    });
+    if (!due)
+        return std::nullopt;
+    const double waitSeconds = std::max(*due - SqlValues::seconds(now), 0.0);
+    return std::chrono::milliseconds(static_cast<qint64>(std::ceil(waitSeconds * 1000.0)));
 }
 
 std::chrono::seconds DicomDB::refusalDelay(qint64 refusals)
@@ -190,7 +208,9 @@ qint64 DicomDB::recordUploadOutcome(const QList<qint64>& imageIDs, const std::op
     const QDateTime now = m_clock();
     const std::optional<QDateTime> uploadDate =
         didSync ? std::optional(QDateTime::currentDateTimeUtc()) : std::nullopt;   // a failure clears it
-    const qint64 written = write([&](SQLite::Database& database) {
+    // A result a power cut takes back only has its image sent again; a synced file is deleted only
+    // by a later commit, which waits for the disk and carries this one with it.
+    const qint64 written = writeWithoutWaitingForDisk([&](SQLite::Database& database) {
         QSet<qint64> targets = toSet(imageIDs);
         if (!path.isEmpty()) {
             SQLite::Statement samePath(database, "SELECT pk FROM DicomImage WHERE pathString = ?");

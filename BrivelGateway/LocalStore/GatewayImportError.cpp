@@ -1,7 +1,7 @@
 #include "BrivelGateway/LocalStore/GatewayImportError.h"
 
-GatewayImportError::GatewayImportError(Kind kind, QString underlying)
-    : GatewayError(text(kind)), m_kind(kind), m_underlying(std::move(underlying))
+GatewayImportError::GatewayImportError(Kind kind, QString underlying, bool diskFull)
+    : GatewayError(text(kind)), m_kind(kind), m_underlying(std::move(underlying)), m_diskFull(diskFull)
 {
 }
 

@@ -3,6 +3,7 @@
 #include "BrivelGateway/ApplicationMember.h"
 #include "BrivelGateway/LocalStore/GatewayImportError.h"
 
+#include "KorUtils/Files/AllocatedSize.h"
 #include "KorUtils/Files/PrivateFolder.h"
 #include "KorUtils/Files/SystemErrorText.h"
 #include "KorUtils/Log.h"
@@ -12,11 +13,16 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +40,45 @@ QString relativeStoragePath(qint64 index, const QString& extension)
 const QString temporaryFolderName = QStringLiteral(".incoming");
 // Where files that cannot be imported are kept, for the user to look at.
 const QString failedFolderName = QStringLiteral("Failed");
+
+bool isNumber(QStringView text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// A number, ".", and an extension (maybe none).
+bool isStorageFileName(QStringView name)
+{
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    return dot > 0 && isNumber(name.left(dot)) && !name.mid(dot).contains(QLatin1Char('/'));
+}
+
+bool isRegularFile(const QString& path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+struct DirectoryEntry {
+    QString name;
+    unsigned char type = DT_UNKNOWN;
+};
+
+// The entries of a folder but "." and "..", with the kind the file system gives along (DT_*).
+std::vector<DirectoryEntry> entriesOf(const QString& path)
+{
+    std::vector<DirectoryEntry> entries;
+    DIR* folder = ::opendir(QFile::encodeName(path).constData());
+    if (!folder)
+        return entries;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        entries.push_back({QFile::decodeName(entry->d_name), entry->d_type});
+    }
+    ::closedir(folder);
+    return entries;
+}
 
 } // namespace
 
@@ -106,6 +151,7 @@ QStringList LocalStorageArea::moveFilesIntoStorage(const QStringList& sources)
         if (!QFile::rename(source, target))
             continue;
         QFile::setPermissions(target, privateFile);
+        m_storedBytesChange += allocatedSize(target);
         moved << target;
         m_foldersToSync.insert(folder);
         m_nextIndex = index + 1;
@@ -194,8 +240,30 @@ QStringList LocalStorageArea::storedFiles() const
 
 bool LocalStorageArea::isStoragePlace(const QString& relativePath)
 {
-    static const QRegularExpression place(QStringLiteral("^[0-9]+/[0-9]+\\.[^/]*$"));
-    return place.match(relativePath).hasMatch();
+    const qsizetype slash = relativePath.indexOf(QLatin1Char('/'));
+    return slash > 0 && isNumber(QStringView(relativePath).left(slash))
+        && isStorageFileName(QStringView(relativePath).mid(slash + 1));
+}
+
+QStringList LocalStorageArea::storagePlaces() const
+{
+    QStringList files;
+    for (const DirectoryEntry& folder : entriesOf(m_root)) {
+        if (folder.type != DT_DIR && folder.type != DT_UNKNOWN)
+            continue;
+        if (!isNumber(folder.name))
+            continue;
+        const QString folderPath = m_root + QLatin1Char('/') + folder.name;
+        for (const DirectoryEntry& file : entriesOf(folderPath)) {
+            if (!isStorageFileName(file.name))
+                continue;
+            const QString path = folderPath + QLatin1Char('/') + file.name;
+            // Some file systems do not give the kind with the entry: then the file itself is asked.
+            if (file.type == DT_REG || (file.type == DT_UNKNOWN && isRegularFile(path)))
+                files << path;
+        }
+    }
+    return files;
 }
 
 QStringList LocalStorageArea::temporaryCopies() const
@@ -207,7 +275,7 @@ QStringList LocalStorageArea::temporaryCopies() const
     return copies;
 }
 
-QString LocalStorageArea::keepFailedFile(const QString& source) const
+QString LocalStorageArea::keepFailedFile(const QString& source)
 {
     using Kind = GatewayImportError::Kind;
     QString folder;
@@ -228,16 +296,22 @@ QString LocalStorageArea::keepFailedFile(const QString& source) const
     if (!file.rename(target))
         throw GatewayImportError(Kind::moveToLocalDirectoryFailed, file.errorString());
     QFile::setPermissions(target, privateFile);
+    m_storedBytesChange += allocatedSize(target);
     return target;
 }
 
-qint64 LocalStorageArea::removeStoredFiles(const QStringList& storagePaths) const
+qint64 LocalStorageArea::removeStoredFiles(const QStringList& storagePaths)
 {
     qint64 removed = 0;
     for (const QString& path : storagePaths) {
         const QString file = fileURL(path);
-        if (!file.isEmpty() && QFile::remove(file))
+        if (file.isEmpty())
+            continue;
+        const qint64 size = allocatedSize(file);
+        if (QFile::remove(file)) {
+            m_storedBytesChange -= size;
             ++removed;
+        }
     }
     return removed;
 }

@@ -5,6 +5,7 @@
 
 #include <QSet>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -53,15 +54,22 @@ public:
     // Whether a path relative to the storage folder is one moveFilesIntoStorage() gives: a numbered
     // file in a numbered folder.
     static bool isStoragePlace(const QString& relativePath);
+    // The regular files at such places, in no order: read from the folders' entries alone, without
+    // looking at each file, so it stays quick for a large store.
+    QStringList storagePlaces() const;
     // The files in the folder of temporary copies; none while the folder is missing.
     QStringList temporaryCopies() const;
     // Moves a file that cannot be imported into the private "Failed" folder of the storage folder,
     // never replacing a file there, and returns where it now lies. Throws GatewayImportError
     // (moveToLocalDirectoryFailed); the file then stays where it was.
-    QString keepFailedFile(const QString& source) const;
+    QString keepFailedFile(const QString& source);
     // Removes the files of these recorded paths; returns how many were removed. Nothing outside the
     // storage folder is ever removed, and folders stay.
-    qint64 removeStoredFiles(const QStringList& storagePaths) const;
+    qint64 removeStoredFiles(const QStringList& storagePaths);
+
+    // The disk space of the files this object moved in or kept aside, less that of the files it
+    // removed, since it was made: what a measurement of the folder adds to its last walk.
+    qint64 storedBytesChange() const { return m_storedBytesChange; }
 
 private:
     QString m_root;
@@ -72,4 +80,5 @@ private:
     std::optional<qint64> m_nextIndex;
     std::optional<qint64> m_writtenIndex;
     QSet<QString> m_foldersToSync;
+    std::atomic<qint64> m_storedBytesChange = 0;
 };

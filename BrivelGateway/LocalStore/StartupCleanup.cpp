@@ -41,10 +41,18 @@ qint64 removeAll(const QStringList& files)
 
 } // namespace
 
-StartupCleanup::Result StartupCleanup::run(DicomDB& database, const QStringList& partialFiles)
+StartupCleanup::Snapshot StartupCleanup::snapshot(DicomDB& database, const QStringList& partialFiles)
+{
+    if (database.recoveredFromStoredFiles())
+        return {};
+    const LocalStorageArea& storage = database.storageArea();
+    return Snapshot{storage.storagePlaces(), storage.temporaryCopies(), partialFiles};
+}
+
+StartupCleanup::Result StartupCleanup::run(DicomDB& database, const Snapshot& snapshot)
 {
     Result removed;
-    if (database.recoveredFromStoredFiles())
+    if (snapshot.storedFiles.isEmpty() && snapshot.temporaryCopies.isEmpty() && snapshot.partialFiles.isEmpty())
         return removed;
     QSet<QString> referenced;
     try {
@@ -53,18 +61,15 @@ StartupCleanup::Result StartupCleanup::run(DicomDB& database, const QStringList&
         Log::error(error);   // which files are referenced is not known: none is removed
         return removed;
     }
-    const LocalStorageArea& storage = database.storageArea();
+    LocalStorageArea& storage = database.storageArea();
     QStringList unreferenced;
-    for (const QString& file : storage.storedFiles()) {
-        // Only files under the names the store gives; anything else someone put there stays.
-        if (!LocalStorageArea::isStoragePlace(storage.recordedPath(file)))
-            continue;
+    for (const QString& file : snapshot.storedFiles) {
         if (!referenced.contains(file) && !referenced.contains(QFileInfo(file).canonicalFilePath()))
-            unreferenced << file;
+            unreferenced << storage.recordedPath(file);
     }
-    removed.unreferencedFiles = removeAll(unreferenced);
-    removed.temporaryCopies = removeAll(storage.temporaryCopies());
-    removed.partialFiles = removeAll(partialFiles);
+    removed.unreferencedFiles = storage.removeStoredFiles(unreferenced);
+    removed.temporaryCopies = removeAll(snapshot.temporaryCopies);
+    removed.partialFiles = removeAll(snapshot.partialFiles);
     if (removed != Result())
         Log::d(QStringLiteral("Removed what an earlier run left behind: %1 stored files no record refers to, %2 temporary "
                               "copies, %3 partial received files")

@@ -2,6 +2,7 @@
 
 #include "BrivelAPI/Common/BrvErrors.h"
 #include "BrivelAPI/api/DicomWeb/BrvStowResponse.h"
+#include "BrivelGateway/GatewayError.h"
 #include "BrivelGateway/LocalStore/GatewayImportError.h"
 #include "BrivelGateway/Log/GatewayLogger.h"
 #include "DicomModel/DicomModelErrors.h"
@@ -9,6 +10,8 @@
 #include "KorUtils/PropertyWrappers/JsonCoding.h"
 
 #include <cxxabi.h>
+
+#include <QStringList>
 
 #include <cstdlib>
 #include <memory>
@@ -42,6 +45,10 @@ std::optional<int> httpStatusOf(const std::exception& error)
         return body->statusCode();
     if (const auto* report = dynamic_cast<const BrvStowResponse*>(&error))
         return report->statusCode();
+    if (const auto* unknown = dynamic_cast<const BrvUnknownError*>(&error))
+        return unknown->statusCode();
+    if (const auto* badGateway = dynamic_cast<const BrvBadGatewayError*>(&error))
+        return badGateway->statusCode();
     if (const auto* authorisation = dynamic_cast<const BrvHttpError*>(&error))
         return static_cast<int>(authorisation->rawValue());
     return std::nullopt;
@@ -73,12 +80,64 @@ ErrorIdentity identify(const std::exception& error)
     return {demangledTypeName(typeid(error))};
 }
 
+QString hashPart(const QString& text)
+{
+    const std::optional<QString> hash = GatewayLogger::sha256Hex(text);
+    return QStringLiteral("redacted_message_hash=") + hash.value_or(QStringLiteral("unknown"));
+}
+
+// What of the error may be read in the log, and the text that may not (none: nothing is hidden).
+struct MessageParts {
+    QStringList clear;
+    std::optional<QString> hidden;
+};
+
+MessageParts messageParts(const std::exception& error)
+{
+    const QString text = QString::fromUtf8(error.what()).trimmed();
+    // errno's words; the error's own text may name a path.
+    if (const auto* system = dynamic_cast<const std::system_error*>(&error))
+        return {{QString::fromStdString(system->code().message())}, text};
+    if (dynamic_cast<const GatewaySystemError*>(&error))
+        return {{text}, std::nullopt};
+    if (const auto* import = dynamic_cast<const GatewayImportError*>(&error))
+        return {{text}, import->underlying()};   // a DICOM library's text may name the file
+    if (const auto* server = dynamic_cast<const BrvErrorResponse*>(&error)) {
+        // The server's message may repeat what was sent: its code only.
+        return {{QStringLiteral("Brivel Cloud error code %1").arg(server->errorCode().rawValue())}, text};
+    }
+    if (dynamic_cast<const BrvStowResponse*>(&error))
+        return {{}, text};
+    if (const auto* client = dynamic_cast<const BrvHttpClientError*>(&error)) {
+        if (client->underlying().isEmpty())
+            return {{text}, std::nullopt};
+        return {{text}, client->underlying()};   // the network's text may hold the address with its UIDs
+    }
+    if (const auto* keychain = dynamic_cast<const BrvKeychainError*>(&error))
+        return {{text, keychain->underlying()}, std::nullopt};   // the keyring's and the bus's answer
+    if (const auto* file = dynamic_cast<const BrvFileError*>(&error))
+        return {{text, file->underlying()}, std::nullopt};   // errno's words; the path stays out
+    if (dynamic_cast<const BrvError*>(&error))
+        return {{text}, std::nullopt};   // the cloud client's fixed texts
+    return {{}, text};
+}
+
 } // namespace
 
 GatewayLogError GatewayLogError::redacting(const std::exception& error)
 {
     const ErrorIdentity identity = identify(error);
-    return redacting(identity.domain, identity.code, QString::fromUtf8(error.what()));
+    const MessageParts parts = messageParts(error);
+    QStringList message;
+    for (const QString& clear : parts.clear) {
+        if (!clear.trimmed().isEmpty())
+            message << clear.trimmed();
+    }
+    if (parts.hidden)
+        message << hashPart(*parts.hidden);
+    if (message.isEmpty())
+        message << hashPart(QString());
+    return {identity.domain, identity.code, message.join(QStringLiteral("; "))};
 }
 
 GatewayLogError GatewayLogError::redacting(const std::exception_ptr& error)
@@ -97,8 +156,7 @@ GatewayLogError GatewayLogError::redacting(const std::exception_ptr& error)
 
 GatewayLogError GatewayLogError::redacting(const QString& domain, qint64 code, const QString& description)
 {
-    const std::optional<QString> hash = GatewayLogger::sha256Hex(description);
-    return {domain, code, QStringLiteral("redacted_message_hash=") + hash.value_or(QStringLiteral("unknown"))};
+    return {domain, code, hashPart(description)};
 }
 
 QJsonObject GatewayLogError::toJson() const

@@ -11,13 +11,28 @@
 namespace {
 
 // Strings as the log has always written them: quote, backslash and "/" escaped with a backslash,
-// the short escapes for \b \f \n \r \t, other control characters as \u00xx, the rest as UTF-8.
+// the short escapes for \b \f \n \r \t, other control characters as \u00xx, the rest as UTF-8;
+// except U+0085, U+2028 and U+2029, written \u0085, \u2028 and \u2029: they end lines for some
+// readers, which would cut the event in two.
 void appendString(QByteArray& out, const QString& text)
 {
     static const char hexDigits[] = "0123456789abcdef";
     out.append('"');
-    for (const char byte : text.toUtf8()) {
+    const QByteArray utf8 = text.toUtf8();
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char byte = utf8[i];
         const auto unit = static_cast<unsigned char>(byte);
+        if (unit == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0x85) {
+            out.append("\\u0085");
+            ++i;
+            continue;
+        }
+        if (unit == 0xE2 && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0x80
+            && (static_cast<unsigned char>(utf8[i + 2]) == 0xA8 || static_cast<unsigned char>(utf8[i + 2]) == 0xA9)) {
+            out.append(static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029");
+            i += 2;
+            continue;
+        }
         switch (unit) {
         case '"':
             out.append("\\\"");

@@ -92,13 +92,22 @@ public:
                 bytes.append('\t');
                 break;
             case 'u': {
-                if (m_end - m_at < 4 || m_at[0] != '0' || m_at[1] != '0')
+                // Control characters, and the three line ends beyond ASCII that a reader may split at.
+                if (m_end - m_at < 4)
                     return std::nullopt;
-                const int high = hexValue(m_at[2]);
-                const int low = hexValue(m_at[3]);
-                if (high < 0 || high > 1 || low < 0)
+                int unit = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const int digit = hexValue(m_at[i]);
+                    if (digit < 0)
+                        return std::nullopt;
+                    unit = unit * 16 + digit;
+                }
+                if (unit < 0x20)
+                    bytes.append(static_cast<char>(unit));
+                else if (unit == 0x85 || unit == 0x2028 || unit == 0x2029)
+                    bytes.append(QString(QChar(char16_t(unit))).toUtf8());
+                else
                     return std::nullopt;
-                bytes.append(static_cast<char>(high * 16 + low));
                 m_at += 4;
                 break;
             }

@@ -32,6 +32,7 @@ const QString descriptionTitle = QStringLiteral("Description");
 const QString descriptionFooter = QStringLiteral("Please include steps to reproduce and expected behavior.");
 const QString closeTitle = QStringLiteral("Close");
 const QString submitTitle = QStringLiteral("Submit");
+const QString cancelSendingTitle = QStringLiteral("Cancel");
 const QString sentTitle = QStringLiteral("Bug Report Sent");
 const QString sentMessage = QStringLiteral("Report has been sent successfully.");
 const QString failedTitle = QStringLiteral("Failed to Send");
@@ -99,6 +100,9 @@ BugReportView::BugReportView(std::unique_ptr<GatewayBugReportViewModel> model, s
     sending->addWidget(new ActivityIndicator(16, m_sendingRow));
     m_sendingText = secondaryLabel(QString(), 12, m_sendingRow);
     sending->addWidget(m_sendingText, 1);
+    m_cancelSending = new QPushButton(cancelSendingTitle, m_sendingRow);
+    m_cancelSending->setAutoDefault(false);
+    sending->addWidget(m_cancelSending);
     column->addWidget(m_sendingRow);
 
     auto* buttons = new QHBoxLayout;
@@ -125,6 +129,7 @@ BugReportView::BugReportView(std::unique_ptr<GatewayBugReportViewModel> model, s
         if (m_onClose)
             m_onClose();
     });
+    connect(m_cancelSending, &QPushButton::clicked, bound, &GatewayBugReportViewModel::cancelSending);
     connect(m_submit, &QPushButton::clicked, this, [this] {
         QCoro::Task<> sent = m_model->send();   // goes on when dropped here, and after the form is closed
     });

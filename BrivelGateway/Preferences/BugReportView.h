@@ -52,6 +52,7 @@ private:
     QPlainTextEdit* m_description = nullptr;
     QWidget* m_sendingRow = nullptr;
     QLabel* m_sendingText = nullptr;
+    QPushButton* m_cancelSending = nullptr;   // stops the upload under way
     QPushButton* m_close = nullptr;
     QPushButton* m_submit = nullptr;
     bool m_isAlertUp = false;

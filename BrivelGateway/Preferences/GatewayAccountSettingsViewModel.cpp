@@ -1,6 +1,7 @@
 #include "BrivelGateway/Preferences/GatewayAccountSettingsViewModel.h"
 
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
+#include "BrivelGateway/App/ErrorSentence.h"
 #include "BrivelAPI/Common/BrvKeychain.h"
 #include "BrivelAPI/Common/NetworkSettings.h"
 #include "BrivelAPI/api/UserAPI/BrvUpdateUserRequest.h"
@@ -114,11 +115,6 @@ bool GatewayAccountSettingsViewModel::hasChanges() const
     return !sameText(normalizedValue(m_workplace), resolvedWorkplace(*m_user));
 }
 
-QString GatewayAccountSettingsViewModel::describe(const std::exception& error)
-{
-    return QString::fromUtf8(error.what());
-}
-
 QCoro::Task<> GatewayAccountSettingsViewModel::load(bool force)
 {
     if (m_isLoading && !force)
@@ -136,7 +132,7 @@ QCoro::Task<> GatewayAccountSettingsViewModel::load(bool force)
     try {
         loaded = co_await BrvUserAPI::getUser();
     } catch (const std::exception& error) {
-        failure = describe(error);
+        failure = errorSentence(error);
     }
     if (!self || generation != m_generation)
         co_return;
@@ -215,7 +211,7 @@ QCoro::Task<> GatewayAccountSettingsViewModel::save()
     try {
         signedInId = co_await runOnWorker(BrvKeychain::shared().callerPool(), [] { return NetworkSettings::userId(); });
     } catch (const std::exception& error) {
-        failure = describe(error);
+        failure = errorSentence(error);
     }
     if (!self || generation != m_generation)
         co_return;
@@ -226,7 +222,7 @@ QCoro::Task<> GatewayAccountSettingsViewModel::save()
         try {
             saved = co_await BrvUserAPI::updateUser(std::move(request));
         } catch (const std::exception& error) {
-            failure = describe(error);
+            failure = errorSentence(error);
         }
         if (!self || generation != m_generation)
             co_return;

@@ -99,7 +99,6 @@ signals:
 private:
     void apply(const BrvUser& user);
     void setText(QString& field, const QString& text);
-    static QString describe(const std::exception& error);
 
     BrivelAuthViewModel& m_auth;
     std::optional<BrvUser> m_user;

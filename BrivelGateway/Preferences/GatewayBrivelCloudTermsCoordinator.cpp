@@ -1,7 +1,9 @@
 #include "BrivelGateway/Preferences/GatewayBrivelCloudTermsCoordinator.h"
 
 #include "BrivelAPI/api/BrivelCloudTermsAPI/BrvBrivelCloudTermsAPI.h"
-#include "BrivelGateway/App/BrivelAuthViewModel.h"
+#include "BrivelGateway/Events/NotificationCenter.h"
+#include "BrivelGateway/Events/NotificationNames.h"
+#include "BrivelGateway/App/ErrorSentence.h"
 #include "BrivelGateway/Settings/Settings.h"
 #include "KorUtils/Bundle/BundleInfo.h"
 
@@ -17,13 +19,19 @@ GatewayBrivelCloudTermsCoordinator::GatewayBrivelCloudTermsCoordinator(
     std::shared_ptr<BrvBrivelCloudTermsAPIProtocol> api, QObject* parent)
     : GatewayBrivelCloudTermsCoordinator(
           std::move(api), [] { return thisDevice(Settings::shared()); },
-          [] { return QDateTime::currentDateTimeUtc(); }, parent)
+          [] { return QDateTime::currentDateTimeUtc(); }, parent,
+          [] { NotificationCenter::shared().post(NotificationNames::brivelCloudTermsAccepted); })
 {
 }
 
 GatewayBrivelCloudTermsCoordinator::GatewayBrivelCloudTermsCoordinator(
-    std::shared_ptr<BrvBrivelCloudTermsAPIProtocol> api, DeviceSource device, Clock clock, QObject* parent)
-    : QObject(parent), m_api(std::move(api)), m_device(std::move(device)), m_clock(std::move(clock))
+    std::shared_ptr<BrvBrivelCloudTermsAPIProtocol> api, DeviceSource device, Clock clock, QObject* parent,
+    Accepted accepted)
+    : QObject(parent),
+      m_api(std::move(api)),
+      m_device(std::move(device)),
+      m_clock(std::move(clock)),
+      m_accepted(std::move(accepted))
 {
 }
 
@@ -46,7 +54,7 @@ QCoro::Task<> GatewayBrivelCloudTermsCoordinator::checkStatus()
         if (status->requiresAcceptance)
             terms = co_await api->getTerms();
     } catch (const std::exception& error) {
-        failure = BrivelAuthViewModel::errorMessage(error, checkFailedMessage);
+        failure = errorSentence(error, checkFailedMessage);
     }
     if (!self || generation != m_generation)
         co_return;
@@ -110,7 +118,7 @@ QCoro::Task<bool> GatewayBrivelCloudTermsCoordinator::send(Answer answer)
             co_await api->decline(BrvBrivelCloudTermsDeclineRequest(version, now));
         }
     } catch (const std::exception& error) {
-        failure = BrivelAuthViewModel::errorMessage(
+        failure = errorSentence(
             error, answer == Answer::accept ? acceptFailedMessage : declineFailedMessage);
     }
     if (!self || generation != m_generation)
@@ -124,6 +132,8 @@ QCoro::Task<bool> GatewayBrivelCloudTermsCoordinator::send(Answer answer)
     m_showTerms = false;
     m_isLoading = false;
     emit changed();
+    if (answer == Answer::accept && m_accepted)
+        m_accepted();   // uploads held back for the terms may go now
     co_return true;
 }
 

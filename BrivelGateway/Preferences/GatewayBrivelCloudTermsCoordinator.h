@@ -51,16 +51,19 @@ public:
     };
     using DeviceSource = std::function<Device()>;
     using Clock = std::function<QDateTime()>;
+    // Told when the cloud took an acceptance.
+    using Accepted = std::function<void()>;
     // How a screen that owns a coordinator gets it; a test gives its own device and clock.
     using Factory = std::function<std::unique_ptr<GatewayBrivelCloudTermsCoordinator>()>;
 
     // Over the cloud's terms endpoints, for this gateway (the application object's settings) and the
-    // system clock.
+    // system clock; an acceptance is posted as "BrivelGateway.brivelCloudTermsAccepted" on the
+    // application object's notification centre.
     explicit GatewayBrivelCloudTermsCoordinator(QObject* parent = nullptr);
     explicit GatewayBrivelCloudTermsCoordinator(std::shared_ptr<BrvBrivelCloudTermsAPIProtocol> api,
                                                 QObject* parent = nullptr);
     GatewayBrivelCloudTermsCoordinator(std::shared_ptr<BrvBrivelCloudTermsAPIProtocol> api, DeviceSource device,
-                                       Clock clock, QObject* parent = nullptr);
+                                       Clock clock, QObject* parent = nullptr, Accepted accepted = {});
 
     bool showTerms() const { return m_showTerms; }
     const QString& termsText() const { return m_termsText; }
@@ -101,6 +104,7 @@ private:
     std::shared_ptr<BrvBrivelCloudTermsAPIProtocol> m_api;
     DeviceSource m_device;
     Clock m_clock;
+    Accepted m_accepted;
     bool m_showTerms = false;
     QString m_termsText;
     QString m_termsVersion;

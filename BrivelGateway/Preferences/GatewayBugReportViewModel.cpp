@@ -1,11 +1,33 @@
 #include "BrivelGateway/Preferences/GatewayBugReportViewModel.h"
 
+#include "BrivelGateway/App/ErrorSentence.h"
 #include "BrivelGateway/Settings/Settings.h"
 #include "BrivelAPI/api/BugReportAPI/BrvBugReportAPIProtocol.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
+
+namespace {
+
+const QString sendFailedMessage = QStringLiteral("The bug report could not be sent.");
+const QString cancelledMessage = QStringLiteral("Sending was cancelled. The report was not sent.");
+
+// The first attachment that can no longer be read (moved or deleted after it was chosen), named as
+// the form lists it.
+std::optional<QString> unreadableAttachment(const QStringList& attachments)
+{
+    for (const QString& path : attachments) {
+        const QFileInfo info(path);
+        if (!info.isFile() || !info.isReadable())
+            return QStringLiteral("The attached file \"%1\" could not be read. It may have been moved or deleted.")
+                .arg(info.fileName());
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 GatewayBugReportViewModel::GatewayBugReportViewModel(std::shared_ptr<BrvBugReportAPIProtocol> bugReportAPI,
                                                      Settings& settings, QObject* parent)
@@ -87,6 +109,7 @@ QCoro::Task<> GatewayBugReportViewModel::send()
     BrvBugReportRequest request(m_isReproducible, m_settings.deviceId(), m_happenedDuringImport,
                                 m_happenedDuringOpening, m_descriptionText.trimmed(),
                                 needsAttachments() ? m_attachments : QStringList());
+    const QStringList sentAttachments = request.Attachments;
     QPointer self(this);
     const std::shared_ptr<BrvBugReportAPIProtocol> api = m_bugReportAPI;   // outlives the form if need be
     const BrvCancellationToken cancellation;
@@ -104,7 +127,10 @@ QCoro::Task<> GatewayBugReportViewModel::send()
         std::optional<BrvCancellationToken> stop = cancellation;   // named: no temporary in the awaited call
         co_await api->send(std::move(request), std::move(progress), std::move(stop));
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        if (cancellation.isCancelled())
+            failure = cancelledMessage;
+        else
+            failure = unreadableAttachment(sentAttachments).value_or(errorSentence(error, sendFailedMessage));
     }
     if (!self)
         co_return;

@@ -115,6 +115,13 @@ void GatewayChangePasswordSheet::done(int result)
     QDialog::done(result);
 }
 
+void GatewayChangePasswordSheet::reject()
+{
+    if (m_model.isSaving())
+        return;
+    QDialog::reject();
+}
+
 void GatewayChangePasswordSheet::refresh()
 {
     const std::pair<QLineEdit*, const QString&> entries[] = {

@@ -14,7 +14,8 @@ class QWidget;
 
 // The password change sheet: a window-modal dialog with the three masked entries, the error line, the
 // saving row, Cancel and Save, and the alert that ends a Save. On the confirmed success it calls
-// onSuccess once and closes; whatever way it closes, the entries are emptied.
+// onSuccess once and closes; whatever way it closes, the entries are emptied. It cannot be closed
+// while a change is being saved.
 class GatewayChangePasswordSheet : public QDialog {
     Q_OBJECT
 public:
@@ -29,6 +30,9 @@ public:
 
 public slots:
     void done(int result) override;
+    // Escape and the window's close button wait while a change is in flight, so that its outcome
+    // is always announced.
+    void reject() override;
 
 private:
     void refresh();

@@ -1,5 +1,6 @@
 #include "BrivelGateway/Preferences/GatewayChangePasswordViewModel.h"
 
+#include "BrivelGateway/App/ErrorSentence.h"
 #include "BrivelAPI/Common/BrvErrors.h"
 #include "BrivelAPI/api/UserAPI/BrvPasswordChangeRequest.h"
 #include "BrivelAPI/api/UserAPI/BrvUserAPI.h"
@@ -120,12 +121,6 @@ QString GatewayChangePasswordViewModel::message(const std::exception& error)
             return mismatchMessage;
         if (server->errorCode() == BrvErrorCodes::incorrectPassword)
             return incorrectPasswordMessage;
-        const QString text = server->message().value_or(QString()).trimmed();
-        if (!text.isEmpty())
-            return text;
     }
-    const QString description = QString::fromUtf8(error.what()).trimmed();
-    if (!description.isEmpty() && description != QLatin1String("(null)"))
-        return description;
-    return fallbackMessage;
+    return errorSentence(error, fallbackMessage);
 }

@@ -8,7 +8,11 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -20,25 +24,73 @@ bool isAsciiPunctuation(QChar character)
     return code < 0x80 && std::ispunct(static_cast<unsigned char>(code));
 }
 
+bool isAsciiSpaceOrOpenAngle(QChar character)
+{
+    const char16_t code = character.unicode();
+    return code == u' ' || code == u'\t' || code == u'\n' || code == u'\v' || code == u'\f' || code == u'\r'
+        || code == u'<';
+}
+
+// Positions in text order, handed out by queries whose starting points never go back: each
+// position is passed over at most once, so all queries together cost the length of the list.
+class ForwardList {
+public:
+    void append(qsizetype position) { m_positions.push_back(position); }
+    // The first position at or after `from`, or -1.
+    qsizetype firstFrom(qsizetype from)
+    {
+        while (m_next < m_positions.size() && m_positions[m_next] < from)
+            ++m_next;
+        return m_next < m_positions.size() ? m_positions[m_next] : -1;
+    }
+
+private:
+    std::vector<qsizetype> m_positions;
+    std::size_t m_next = 0;
+};
+
+// Text from the cloud may be long and deeply nested: the parser keeps its nesting on a stack of its
+// own rather than the call stack, and finds every closing mark through tables made in one pass
+// beforehand, so that the time it takes grows with the length of the text and no more. It reads the
+// text once, left to right, so the queries into those tables only ever move forward.
 class Parser {
 public:
-    explicit Parser(const QString& text) : m_text(text) {}
+    explicit Parser(const QString& text) : m_text(text) { index(); }
 
-    // The runs of [from, to) in the given style.
-    QList<Run> parse(qsizetype from, qsizetype to, const Run& style)
+    QList<Run> parse()
     {
         QList<Run> runs;
         QString plain;
+        struct Frame {
+            qsizetype to;       // where the styled range ends
+            qsizetype resume;   // where the text goes on once it has ended
+            Run style;
+        };
+        std::vector<Frame> frames{{m_text.size(), m_text.size(), Run{}}};
         const auto flush = [&] {
             if (plain.isEmpty())
                 return;
-            Run run = style;
+            Run run = frames.back().style;
             run.text = plain;
             runs << run;
             plain.clear();
         };
-        qsizetype i = from;
-        while (i < to) {
+        const auto open = [&](qsizetype to, qsizetype resume, Run style) {
+            flush();
+            frames.push_back({to, resume, std::move(style)});
+        };
+        qsizetype i = 0;
+        while (true) {
+            const qsizetype to = frames.back().to;
+            if (i >= to) {
+                flush();
+                if (frames.size() == 1)
+                    break;
+                i = frames.back().resume;
+                frames.pop_back();
+                continue;
+            }
+            const Run& style = frames.back().style;
             const QChar c = m_text.at(i);
             if (c == u'\\' && i + 1 < to && isAsciiPunctuation(m_text.at(i + 1))) {
                 plain += m_text.at(i + 1);
@@ -62,20 +114,37 @@ public:
                 continue;
             }
             if (c == u'[') {
-                if (const std::optional<qsizetype> end = parseLink(i, to, style, runs, flush)) {
-                    i = *end;
+                if (const std::optional<Link> link = findLink(i, to)) {
+                    Run linked = style;
+                    if (link->url)
+                        linked.link = link->url;
+                    open(link->labelEnd, link->end, std::move(linked));
+                    ++i;
                     continue;
                 }
             }
             if (c == u'<') {
-                if (const std::optional<qsizetype> end = parseAutolink(i, to, style, runs, flush)) {
-                    i = *end;
+                if (const std::optional<qsizetype> close = findAutolink(i, to)) {
+                    flush();
+                    Run linked = style;
+                    linked.text = m_text.mid(i + 1, *close - i - 1);
+                    linked.link = QUrl(linked.text, QUrl::StrictMode);
+                    runs << linked;
+                    i = *close + 1;
                     continue;
                 }
             }
             if (c == u'*' || c == u'_' || c == u'~') {
-                if (const std::optional<qsizetype> end = parseEmphasis(i, to, style, runs, flush)) {
-                    i = *end;
+                if (const std::optional<Emphasis> emphasis = findEmphasis(i, to)) {
+                    Run nested = style;
+                    if (c == u'~')
+                        nested.strikethrough = true;
+                    else if (emphasis->used == 2)
+                        nested.strong = true;
+                    else
+                        nested.emphasis = true;
+                    open(emphasis->close, emphasis->close + emphasis->used, std::move(nested));
+                    i += emphasis->used;
                     continue;
                 }
                 const qsizetype length = runLength(i, to);
@@ -86,37 +155,93 @@ public:
             plain += c;
             ++i;
         }
-        flush();
         return runs;
     }
 
 private:
-    qsizetype runLength(qsizetype at, qsizetype to) const
+    struct Link {
+        qsizetype labelEnd;       // the "]"
+        qsizetype end;            // after the ")"
+        std::optional<QUrl> url;  // only an active one
+    };
+    struct Emphasis {
+        qsizetype used;    // markers that open, and close
+        qsizetype close;   // where the closing markers start
+    };
+
+    static std::size_t markerIndex(QChar marker)
     {
-        qsizetype end = at;
-        while (end < to && m_text.at(end) == m_text.at(at))
-            ++end;
-        return end - at;
+        return marker == u'*' ? 0 : marker == u'_' ? 1 : 2;
     }
 
-    qsizetype findBacktickRun(qsizetype from, qsizetype to, qsizetype length) const
+    // One pass: where each run of equal characters ends, which bracket and parenthesis close which,
+    // and the runs that may close emphasis or a code span.
+    void index()
     {
-        for (qsizetype i = from; i < to;) {
-            if (m_text.at(i) != u'`') {
-                ++i;
-                continue;
+        const qsizetype size = m_text.size();
+        m_runEnd.resize(size);
+        m_runStart.resize(size);
+        m_matching.assign(size, -1);
+        for (qsizetype i = size - 1; i >= 0; --i)
+            m_runEnd[i] = i + 1 < size && m_text.at(i + 1) == m_text.at(i) ? m_runEnd[i + 1] : i + 1;
+        for (qsizetype i = 0; i < size; ++i) {
+            m_runStart[i] = i > 0 && m_text.at(i - 1) == m_text.at(i) ? m_runStart[i - 1] : i;
+            if (m_text.at(i) == u'>')
+                m_closingAngles.append(i);
+            if (isAsciiSpaceOrOpenAngle(m_text.at(i)))
+                m_autolinkStops.append(i);
+        }
+        std::vector<qsizetype> brackets;
+        std::vector<qsizetype> parentheses;
+        for (qsizetype i = 0; i < size; ++i) {
+            const QChar c = m_text.at(i);
+            if (c == u'\\') {
+                ++i;   // the escaped character closes and opens nothing
+            } else if (c == u'[') {
+                brackets.push_back(i);
+            } else if (c == u']' && !brackets.empty()) {
+                m_matching[brackets.back()] = i;
+                brackets.pop_back();
+            } else if (c == u'(') {
+                parentheses.push_back(i);
+            } else if (c == u')' && !parentheses.empty()) {
+                m_matching[parentheses.back()] = i;
+                parentheses.pop_back();
             }
-            const qsizetype found = runLength(i, to);
-            if (found == length)
-                return i;
-            i += found;
+        }
+        for (qsizetype i = 0; i < size; i = m_runEnd[i]) {
+            const QChar c = m_text.at(i);
+            if (c == u'`') {
+                m_backtickRuns[m_runEnd[i] - i].append(i);
+            } else if ((c == u'*' || c == u'_' || c == u'~') && i > 0 && !m_text.at(i - 1).isSpace()) {
+                m_closingRuns[markerIndex(c)][0].append(i);
+                if (m_runEnd[i] - i >= 2)
+                    m_closingRuns[markerIndex(c)][1].append(i);
+            }
+        }
+    }
+
+    qsizetype runLength(qsizetype at, qsizetype to) const { return std::min(m_runEnd[at], to) - at; }
+
+    // The start of the first run of exactly `length` backticks in [from, to), a run cut short by `to`
+    // counting as long as what lies before `to`; -1 when there is none.
+    qsizetype findBacktickRun(qsizetype from, qsizetype to, qsizetype length)
+    {
+        const auto runs = m_backtickRuns.find(length);
+        if (runs != m_backtickRuns.end()) {
+            const qsizetype start = runs->second.firstFrom(from);
+            if (start >= 0 && start < to)
+                return start + length <= to ? start : -1;   // a run cut short by `to` is the last one
+        }
+        if (to > from && m_text.at(to - 1) == u'`') {
+            const qsizetype start = m_runStart[to - 1];
+            if (start >= from && m_runEnd[start] > to && to - start == length)
+                return start;
         }
         return -1;
     }
 
-    template <typename Flush>
-    std::optional<qsizetype> parseEmphasis(qsizetype at, qsizetype to, const Run& style, QList<Run>& runs,
-                                           const Flush& flush)
+    std::optional<Emphasis> findEmphasis(qsizetype at, qsizetype to)
     {
         const QChar marker = m_text.at(at);
         const qsizetype length = runLength(at, to);
@@ -130,100 +255,63 @@ private:
             return std::nullopt;   // inside a word, as in snake_case
         // The closing run: as long as the opening one at least, after a character that is not a space;
         // its last characters close, so "***a***" nests.
-        for (qsizetype i = inner + 1; i < to;) {
-            if (m_text.at(i) != marker) {
-                ++i;
-                continue;
-            }
-            const qsizetype found = runLength(i, to);
-            if (found >= used && !m_text.at(i - 1).isSpace()) {
-                const qsizetype close = i + found - used;
-                Run nested = style;
-                if (marker == u'~')
-                    nested.strikethrough = true;
-                else if (used == 2)
-                    nested.strong = true;
-                else
-                    nested.emphasis = true;
-                flush();
-                runs << parse(inner, close, nested);
-                return close + used;
-            }
-            i += found;
+        qsizetype from = inner + 1;
+        if (from < to && m_text.at(from) == marker && m_text.at(from - 1) == marker) {
+            const qsizetype rest = runLength(from, to);   // the rest of a run that began before
+            if (rest >= used)
+                return Emphasis{used, from + rest - used};
+            from = m_runEnd[from];
         }
-        return std::nullopt;
+        const qsizetype start = m_closingRuns[markerIndex(marker)][used - 1].firstFrom(from);
+        if (start < 0 || start >= to)
+            return std::nullopt;
+        const qsizetype found = runLength(start, to);
+        if (found < used)
+            return std::nullopt;   // cut short by the end of the range: nothing closes after it
+        return Emphasis{used, start + found - used};
     }
 
-    template <typename Flush>
-    std::optional<qsizetype> parseLink(qsizetype at, qsizetype to, const Run& style, QList<Run>& runs,
-                                       const Flush& flush)
+    std::optional<Link> findLink(qsizetype at, qsizetype to) const
     {
-        qsizetype depth = 0;
-        qsizetype labelEnd = -1;
-        for (qsizetype i = at; i < to; ++i) {
-            const QChar c = m_text.at(i);
-            if (c == u'\\') {
-                ++i;
-            } else if (c == u'[') {
-                ++depth;
-            } else if (c == u']' && --depth == 0) {
-                labelEnd = i;
-                break;
-            }
-        }
+        const qsizetype labelEnd = m_matching[at];
         if (labelEnd < 0 || labelEnd + 1 >= to || m_text.at(labelEnd + 1) != u'(')
             return std::nullopt;
-        qsizetype parentheses = 0;
-        qsizetype destinationEnd = -1;
-        for (qsizetype i = labelEnd + 1; i < to; ++i) {
-            const QChar c = m_text.at(i);
-            if (c == u'\\') {
-                ++i;
-            } else if (c == u'(') {
-                ++parentheses;
-            } else if (c == u')' && --parentheses == 0) {
-                destinationEnd = i;
-                break;
-            }
-        }
-        if (destinationEnd < 0)
+        const qsizetype destinationEnd = m_matching[labelEnd + 1];
+        if (destinationEnd < 0 || destinationEnd >= to)
             return std::nullopt;
+        static const QRegularExpression space(QStringLiteral("\\s"));
         QString destination = m_text.mid(labelEnd + 2, destinationEnd - labelEnd - 2).trimmed();
         if (destination.startsWith(u'<') && destination.contains(u'>'))
             destination = destination.mid(1, destination.indexOf(u'>') - 1);
         else
-            destination = destination.section(QRegularExpression(QStringLiteral("\\s")), 0, 0);   // a title follows
+            destination = destination.section(space, 0, 0);   // a title follows
         const QUrl url(destination, QUrl::StrictMode);
-        Run linked = style;
-        if (GatewayTermsMarkdown::isActiveLink(url))
-            linked.link = url;
-        flush();
-        runs << parse(at + 1, labelEnd, linked);
-        return destinationEnd + 1;
+        return Link{labelEnd, destinationEnd + 1,
+                    GatewayTermsMarkdown::isActiveLink(url) ? std::optional<QUrl>(url) : std::nullopt};
     }
 
-    template <typename Flush>
-    std::optional<qsizetype> parseAutolink(qsizetype at, qsizetype to, const Run& style, QList<Run>& runs,
-                                           const Flush& flush)
+    // The ">" that ends an autolink at `at`, when the address between is an active link.
+    std::optional<qsizetype> findAutolink(qsizetype at, qsizetype to)
     {
-        const qsizetype close = m_text.indexOf(u'>', at + 1);
-        if (close < 0 || close >= to)
+        const qsizetype close = m_closingAngles.firstFrom(at + 1);
+        if (close < 0 || close >= to || close == at + 1)
             return std::nullopt;
-        const QString address = m_text.mid(at + 1, close - at - 1);
-        if (address.isEmpty() || address.contains(QRegularExpression(QStringLiteral("[\\s<]"))))
-            return std::nullopt;
-        const QUrl url(address, QUrl::StrictMode);
-        if (!GatewayTermsMarkdown::isActiveLink(url))
+        const qsizetype stop = m_autolinkStops.firstFrom(at + 1);
+        if (stop >= 0 && stop < close)
+            return std::nullopt;   // a space or a "<" inside: a tag or plain text
+        if (!GatewayTermsMarkdown::isActiveLink(QUrl(m_text.mid(at + 1, close - at - 1), QUrl::StrictMode)))
             return std::nullopt;   // a tag or another scheme: shown as typed
-        flush();
-        Run linked = style;
-        linked.text = address;
-        linked.link = url;
-        runs << linked;
-        return close + 1;
+        return close;
     }
 
     const QString& m_text;
+    std::vector<qsizetype> m_runEnd;     // where the run of equal characters at each position ends
+    std::vector<qsizetype> m_runStart;   // where it starts
+    std::vector<qsizetype> m_matching;   // for "[" and "(", the "]" or ")" that closes it; -1: none
+    std::map<qsizetype, ForwardList> m_backtickRuns;        // by length
+    std::array<std::array<ForwardList, 2>, 3> m_closingRuns;  // by marker, for one and for two
+    ForwardList m_closingAngles;
+    ForwardList m_autolinkStops;
 };
 
 } // namespace
@@ -233,7 +321,7 @@ namespace GatewayTermsMarkdown {
 QList<Run> parse(const QString& text)
 {
     Parser parser(text);
-    QList<Run> runs = parser.parse(0, text.size(), Run{});
+    QList<Run> runs = parser.parse();
     // Neighbours in one style read as one run.
     QList<Run> merged;
     for (Run& run : runs) {

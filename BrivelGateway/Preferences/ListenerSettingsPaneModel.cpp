@@ -2,16 +2,29 @@
 
 #include "BrivelGateway/App/GatewaySetupRequirement.h"
 #include "BrivelGateway/App/Store.h"
+#include "BrivelGateway/Events/NotificationCenter.h"
+#include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
 #include "BrivelGateway/Settings/Settings.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupPortProbe.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupValidation.h"
 
 ListenerSettingsPaneModel::ListenerSettingsPaneModel(Store& store, Settings& settings,
                                                      NotificationCenter& notifications, FolderChooser chooseFolder,
                                                      QObject* parent)
+    : ListenerSettingsPaneModel(store, settings, notifications, std::move(chooseFolder), PortCheck{}, parent)
+{
+}
+
+ListenerSettingsPaneModel::ListenerSettingsPaneModel(Store& store, Settings& settings,
+                                                     NotificationCenter& notifications, FolderChooser chooseFolder,
+                                                     PortCheck portCheck, QObject* parent)
     : QObject(parent),
       m_store(store),
       m_settings(settings),
+      m_notifications(notifications),
+      m_canBind(portCheck.canBind ? std::move(portCheck.canBind) : PortBindCheck(&GatewaySetupPortProbe::canBind)),
+      m_portRights(portCheck.rights.value_or(ListenerPortRights::ofThisProcess())),
       m_chooseFolder(std::move(chooseFolder)),
       m_listener(store, settings, notifications)
 {
@@ -104,8 +117,17 @@ void ListenerSettingsPaneModel::save()
     if (!timeout || *timeout < 1 || *timeout > 600)
         return refuse(timeoutInvalidMessage);
 
+    StoreListenerService& listener = m_store.listenerService();
     const bool wasListening = m_listener.isListening();
     const DCMListenerSettings current = Settings::loadListenerSettings(m_settings.defaults());
+    const bool willStart = m_isEnabled && !isGatewaySetupRequired(m_settings);
+    // As the wizard checks: the running listener's own port counts as free.
+    const bool ownPort = listener.isListening() && current.port == *port;
+    if (willStart && !ownPort && !m_canBind(*port, listener.bindAddress()))
+        return refuse(GatewaySetupValidation::portUnavailableMessage(*port, m_portRights));
+
+    const std::optional<QString> currentFolder = m_settings.listenerDestinationFolder.value();
+    const std::optional<QByteArray> currentBookmark = m_settings.listenerDestinationFolderBookmark.value();
     DCMListenerSettings record = current;
     record.aeTitle = aeTitle;
     record.port = *port;
@@ -117,15 +139,32 @@ void ListenerSettingsPaneModel::save()
     // No bookmark is kept: folder access needs none here.
     m_settings.listenerDestinationFolderBookmark = std::nullopt;
 
-    StoreListenerService& listener = m_store.listenerService();
     if (!m_isEnabled) {
         listener.stopListening();
     } else {
         // stopListening() returns once the old socket is closed, so the same port opens again.
         if (wasListening)
             listener.stopListening();
-        if (!isGatewaySetupRequired(m_settings))
+        if (willStart) {
+            // The start reports its failure before it returns.
+            std::optional<QString> failure;
+            QObject startWatch;
+            m_notifications.addObserver(NotificationNames::storeListenerError, &startWatch,
+                                        [&failure](const QVariantMap& userInfo) {
+                                            failure = userInfo.value(NotificationNames::messageKey).toString();
+                                        });
             listener.startListening();
+            if (failure && !listener.isListening()) {
+                Settings::saveListenerSettings(current, m_settings.defaults());
+                m_settings.listenerDestinationFolder = currentFolder;
+                m_settings.listenerDestinationFolderBookmark = currentBookmark;
+                if (wasListening)
+                    listener.startListening();
+                m_listener.refresh();
+                return refuse(wasListening ? *failure + QStringLiteral(" The listener keeps running on port %1.").arg(current.port)
+                                           : *failure);
+            }
+        }
     }
     reload();
 }

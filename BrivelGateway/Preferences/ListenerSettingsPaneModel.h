@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrivelGateway/App/DimseListenerViewModel.h"
+#include "BrivelGateway/Receive/ListenerPortRights.h"
 
 #include <QObject>
 #include <QString>
@@ -38,9 +39,18 @@ public:
     // The open panel for one folder, opening at the given one (none: the panel's own choice);
     // the chosen folder, or none when the user cancelled.
     using FolderChooser = std::function<std::optional<QString>(const std::optional<QString>& startAt)>;
+    // Whether the listener could open a port (port, the listener's bind address), as the setup
+    // wizard asks before it saves.
+    using PortBindCheck = std::function<bool(qint64 port, const QString& bindAddress)>;
+    struct PortCheck {
+        PortBindCheck canBind;                          // none: the wizard's own probe
+        std::optional<ListenerPortRights> rights;       // none: this process's
+    };
 
     ListenerSettingsPaneModel(Store& store, Settings& settings, NotificationCenter& notifications,
                               FolderChooser chooseFolder, QObject* parent = nullptr);
+    ListenerSettingsPaneModel(Store& store, Settings& settings, NotificationCenter& notifications,
+                              FolderChooser chooseFolder, PortCheck portCheck, QObject* parent = nullptr);
 
     const QString& aeTitle() const { return m_aeTitle; }
     void setAETitle(const QString& aeTitle);
@@ -68,6 +78,9 @@ public:
     // Checks the fields (AE title, then port, then timeout; the first failure is the message and
     // nothing is stored), stores them, and stops the listener, then starts it again when it is
     // switched on and setup is done. The old socket is closed before the new one is opened.
+    // A listener about to start gets its port checked first: one it cannot open is refused with the
+    // reason, and nothing changes. When the start fails even so, the stored values go back to the
+    // old ones, the old listener runs again, the edits stay and the message says why.
     Q_INVOKABLE void save();
     Q_INVOKABLE void chooseDestinationFolder();
     // Back to the default folder, stored on Save.
@@ -85,6 +98,9 @@ private:
 
     Store& m_store;
     Settings& m_settings;
+    NotificationCenter& m_notifications;
+    PortBindCheck m_canBind;
+    ListenerPortRights m_portRights;
     FolderChooser m_chooseFolder;
     DimseListenerViewModel m_listener;
     QString m_aeTitle;

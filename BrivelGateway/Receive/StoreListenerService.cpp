@@ -21,6 +21,22 @@
 
 namespace {
 
+// Why an import that did not refuse the file failed.
+ReceivedFileRetry::Reason keptReason(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const GatewayImportError& failure) {
+        if (failure.isDiskFull())
+            return ReceivedFileRetry::Reason::diskFull;
+        if (failure.kind() == GatewayImportError::Kind::databaseSaveRejected)
+            return ReceivedFileRetry::Reason::databaseUnavailable;
+        return ReceivedFileRetry::Reason::storageFolderUnwritable;
+    } catch (...) {
+        return ReceivedFileRetry::Reason::databaseUnavailable;
+    }
+}
+
 qint32 toInt32(qint64 value)
 {
     return static_cast<qint32>(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
@@ -106,42 +122,51 @@ struct StoreListenerService::Runs {
 void StoreListenerService::Runs::importReceivedFile(const QString& file, const QString& associationId)
 {
     // Listed before a start while an earlier run's import of it finished: it is stored already.
-    if (!QFileInfo::exists(file))
+    if (!QFileInfo::exists(file)) {
+        onGuiThread(service, [file](StoreListenerService& owner) { owner.m_retry->fileGone(file); });
         return;
+    }
     receiveEvent(GatewayLogLevel::info, GatewayLogAction::fileReceivedCallback, GatewayLogOutcome::started, associationId, file);
     onGuiThread(service, [](StoreListenerService& owner) { emit owner.fileReceived(); });
     receiveEvent(GatewayLogLevel::info, GatewayLogAction::importAttempted, GatewayLogOutcome::started, associationId, file);
     bool imported = false;
     bool refused = false;
+    std::exception_ptr failure;
     try {
         dbService.importFile(file, DBServiceProtocol::SourceUse::handOver);
         imported = true;
     } catch (const GatewayImportError& error) {
         refused = error.refusesTheFile();
-        receiveEvent(GatewayLogLevel::error, GatewayLogAction::importFailed, GatewayLogOutcome::failed, associationId, file,
-                     std::current_exception());
+        failure = std::current_exception();
     } catch (const std::exception&) {
-        receiveEvent(GatewayLogLevel::error, GatewayLogAction::importFailed, GatewayLogOutcome::failed, associationId, file,
-                     std::current_exception());
+        failure = std::current_exception();
     }
+    if (failure)
+        receiveEvent(GatewayLogLevel::error, GatewayLogAction::importFailed, GatewayLogOutcome::failed, associationId, file,
+                     failure);
     if (imported) {
         receiveEvent(GatewayLogLevel::info, GatewayLogAction::importSucceeded, GatewayLogOutcome::succeeded, associationId, file);
-        onGuiThread(service, [](StoreListenerService& owner) { emit owner.recordsChanged(); });
+        onGuiThread(service, [file](StoreListenerService& owner) {
+            emit owner.recordsChanged();
+            owner.m_retry->fileStored(file);
+        });
         if (onImportSucceeded)
             onImportSucceeded(QStringLiteral("receive_import_succeeded"));
     } else if (refused) {
         keepFailedFile(file, associationId);
         return;
     } else {
-        // Not stored (a full disk, a busy database): the modality was told the file is stored, so
-        // it stays in the incoming folder for the next listener start to import.
+        // Not stored (a full disk, a failing database): the sender was told the file is stored, so
+        // it stays in the incoming folder and is tried again.
+        const ReceivedFileRetry::Reason reason = keptReason(failure);
+        onGuiThread(service, [file, reason](StoreListenerService& owner) { owner.m_retry->fileKept(file, reason); });
         return;
     }
     QFile received(file);
     if (received.remove()) {
         receiveEvent(GatewayLogLevel::info, GatewayLogAction::incomingFileDeleted, GatewayLogOutcome::succeeded, associationId, file);
     } else {
-        const StoreError reason(received.errorString());
+        const GatewaySystemError reason(received.errorString());
         receiveEvent(GatewayLogLevel::warning, GatewayLogAction::incomingFileDeleted, GatewayLogOutcome::failed, associationId,
                      file, std::make_exception_ptr(reason));
     }
@@ -155,27 +180,47 @@ void StoreListenerService::Runs::keepFailedFile(const QString& file, const QStri
         dbService.keepFailedFile(file);
         receiveEvent(GatewayLogLevel::info, GatewayLogAction::incomingFileDeleted, GatewayLogOutcome::succeeded, associationId,
                      file, nullptr, {{QStringLiteral("kept_in"), QStringLiteral("failed_files")}});
+        onGuiThread(service, [file](StoreListenerService& owner) { owner.m_retry->fileGone(file); });
     } catch (const std::exception&) {
         receiveEvent(GatewayLogLevel::warning, GatewayLogAction::incomingFileDeleted, GatewayLogOutcome::failed, associationId,
                      file, std::current_exception());
+        // Still in the incoming folder: tried again, and set aside then.
+        onGuiThread(service, [file](StoreListenerService& owner) {
+            owner.m_retry->fileKept(file, ReceivedFileRetry::Reason::storageFolderUnwritable);
+        });
     }
 }
 
 StoreListenerService::StoreListenerService(DBServiceProtocol& dbService, StoreLogEmitter& logEmitter,
                                            UploadRequest onImportSucceeded, NotificationCenter& notifications,
-                                           Settings& settings, DCMNetServiceDelegate* announcer, QObject* parent)
+                                           Settings& settings, DCMNetServiceDelegate* announcer,
+                                           const OneShotTimer::Factory& timers, QObject* parent)
     : QObject(parent),
       m_runs(std::make_shared<Runs>(dbService, logEmitter, std::move(onImportSucceeded), this)),
       m_notifications(notifications),
       m_settings(settings),
       m_announcer(announcer)
 {
+    const std::weak_ptr<Runs> weakRuns = m_runs;
+    m_retry = std::make_unique<ReceivedFileRetry>(
+        [weakRuns](const QString& path) {
+            if (const std::shared_ptr<Runs> runs = weakRuns.lock())
+                runs->startImport(weakRuns, path, QString());
+        },
+        timers);
+    connect(m_retry.get(), &ReceivedFileRetry::waitingChanged, this, &StoreListenerService::waitingFilesChanged);
     if (m_announcer) {
         std::weak_ptr<Runs> runs = m_runs;
-        connect(m_announcer, &DCMNetServiceDelegate::warning, this, [runs](const QString& message) {
+        connect(m_announcer, &DCMNetServiceDelegate::warning, this, [this, runs](const QString& message) {
+            m_announcementProblem = message;
             if (const std::shared_ptr<Runs> shared = runs.lock())
                 shared->listenerEvent(GatewayLogLevel::warning, GatewayLogAction::listenerAnnouncementFailed,
-                                      GatewayLogOutcome::failed, {}, std::make_exception_ptr(StoreError(message)));
+                                      GatewayLogOutcome::failed, {}, std::make_exception_ptr(GatewaySystemError(message)));
+        });
+        connect(m_announcer, &DCMNetServiceDelegate::stateChanged, this, [this](DCMNetServiceDelegate::State state) {
+            using State = DCMNetServiceDelegate::State;
+            if (state != State::waitingForDaemon && state != State::failed)
+                m_announcementProblem.reset();
         });
     }
 }
@@ -262,7 +307,8 @@ void StoreListenerService::startListening()
     if (result != DCMTKStoreSCP::started) {
         m_runs->listenerEvent(GatewayLogLevel::error, GatewayLogAction::listenerStartFailed, GatewayLogOutcome::failed,
                               {{QStringLiteral("port"), port}, {QStringLiteral("listener_result"), QString::number(result)}},
-                              std::make_exception_ptr(StoreError(QStringLiteral("startListeningAETitle returned non-zero result"))));
+                              std::make_exception_ptr(GatewaySystemError(
+                                  QStringLiteral("startListeningAETitle returned non-zero result: ") + m_storeListener->lastError())));
         handleStartFailure(settings.port, result);
         return;
     }
@@ -280,8 +326,10 @@ quint16 StoreListenerService::boundPort() const
 
 void StoreListenerService::handleStartFailure(qint64 port, qint32 result)
 {
-    const QString message =
-        result == DCMTKStoreSCP::incomingFolderUnavailable ? incomingFolderFailedMessage : startFailedMessage.arg(port);
+    const ListenerPortRights rights = ListenerPortRights::ofThisProcess();
+    const QString message = result == DCMTKStoreSCP::incomingFolderUnavailable ? incomingFolderFailedMessage
+                            : !rights.mayBind(port) ? startNotPermittedPrefix + rights.notPermittedMessage(port)
+                                                    : startFailedMessage.arg(port);
     m_storeListener.reset();
     unpublishBonjourService();
     m_notifications.post(NotificationNames::storeListenerStateChanged);

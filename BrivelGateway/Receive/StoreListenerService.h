@@ -1,7 +1,10 @@
 #pragma once
 
 #include "BrivelGateway/GatewayError.h"
+#include "BrivelGateway/Receive/ReceivedFileRetry.h"
+#include "BrivelGateway/Receive/ListenerPortRights.h"
 #include "BrivelGateway/Settings/DCMListenerSettings.h"
+#include "KorUtils/Concurrency/OneShotTimer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -35,13 +38,17 @@ public:
 
     inline static const QString startFailedMessage =
         QStringLiteral("Failed to start DIMSE listener on port %1. Another app may already be using this port.");
+    // Posted instead, before the reason, when this user may not open the port at all.
+    inline static const QString startNotPermittedPrefix = QStringLiteral("Failed to start DIMSE listener. ");
     // Posted instead when the listener cannot write its incoming folder.
     inline static const QString incomingFolderFailedMessage =
         QStringLiteral("Failed to start DIMSE listener: the incoming folder cannot be written.");
 
+    // timers: the waits before received files that could not be stored are tried again; empty, the
+    // event loop's.
     StoreListenerService(DBServiceProtocol& dbService, StoreLogEmitter& logEmitter, UploadRequest onImportSucceeded,
                          NotificationCenter& notifications, Settings& settings, DCMNetServiceDelegate* announcer,
-                         QObject* parent = nullptr);
+                         const OneShotTimer::Factory& timers = {}, QObject* parent = nullptr);
     // Stops the listener, then waits for the imports under way: none runs once this returns.
     ~StoreListenerService() override;
 
@@ -63,8 +70,15 @@ public:
     // inside it and touches nothing else there.
     QString incomingFolder() const;
 
+    // Why the local-network announcement of the running listener cannot be made, while it cannot;
+    // none while it is made, being made, or not wanted.
+    const std::optional<QString>& announcementProblem() const { return m_announcementProblem; }
+
     // Waits until every received file handed over so far is imported (tests, shutdown).
     void waitForImports();
+    // The received files that could not be stored yet and wait in the incoming folder to be tried again.
+    const ReceivedFileRetry& waitingFiles() const { return *m_retry; }
+    ReceivedFileRetry& waitingFiles() { return *m_retry; }
 
 signals:
     // Emitted on the GUI thread.
@@ -76,6 +90,8 @@ signals:
     void fileReceived();
     // Imports changed the local store: counters and the transfer chart are out of date.
     void recordsChanged();
+    // The received files waiting to be stored, or why they wait, changed (waitingFiles()).
+    void waitingFilesChanged();
 
 private:
     struct Runs;
@@ -84,9 +100,11 @@ private:
     void handleStartFailure(qint64 port, qint32 result);
 
     std::shared_ptr<Runs> m_runs;   // shared with the listener's callbacks and the import threads
+    std::unique_ptr<ReceivedFileRetry> m_retry;
     NotificationCenter& m_notifications;
     Settings& m_settings;
     QPointer<DCMNetServiceDelegate> m_announcer;
     QString m_bindAddress;
     std::unique_ptr<DCMTKStoreSCP> m_storeListener;
+    std::optional<QString> m_announcementProblem;
 };

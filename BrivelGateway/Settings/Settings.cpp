@@ -29,6 +29,7 @@ Settings::Settings(UserDefaults& defaults, QObject* parent)
                                              defaults),
       gatewayOfflineUpdateWarningLastShownAt(QStringLiteral("GatewayOfflineUpdateWarningLastShownAt"), std::nullopt,
                                              defaults),
+      gatewayUpdateNoticeLastAnnounced(QStringLiteral("GatewayUpdateNoticeLastAnnounced"), std::nullopt, defaults),
       gatewayAutomaticallyChecksForUpdates(QStringLiteral("GatewayAutomaticallyChecksForUpdates"), true, defaults),
       gatewaySetupCompleted(QStringLiteral("GatewaySetupCompleted"), false, defaults),
       gatewaySetupCompletedAt(QStringLiteral("GatewaySetupCompletedAt"), std::nullopt, defaults),
@@ -48,6 +49,7 @@ Settings::Settings(UserDefaults& defaults, QObject* parent)
     announceChanges(gatewayUpdatePolicyLastFailureAt);
     announceChanges(gatewayCriticalUpdatePromptLastShownAt);
     announceChanges(gatewayOfflineUpdateWarningLastShownAt);
+    announceChanges(gatewayUpdateNoticeLastAnnounced);
     announceChanges(gatewayAutomaticallyChecksForUpdates);
     announceChanges(gatewaySetupCompleted);
     announceChanges(gatewaySetupCompletedAt);

@@ -38,6 +38,8 @@ public:
     Published<std::optional<QDateTime>> gatewayUpdatePolicyLastFailureAt;
     Published<std::optional<QDateTime>> gatewayCriticalUpdatePromptLastShownAt;
     Published<std::optional<QDateTime>> gatewayOfflineUpdateWarningLastShownAt;
+    // The last update notice announced in an alert where no tray shows the notices.
+    Published<std::optional<QString>> gatewayUpdateNoticeLastAnnounced;
     Published<bool> gatewayAutomaticallyChecksForUpdates;   // the updater's check at launch
     Published<bool> gatewaySetupCompleted;
     Published<std::optional<QDateTime>> gatewaySetupCompletedAt;

@@ -126,9 +126,9 @@ GatewaySetupAccountPage::GatewaySetupAccountPage(GatewaySetupWizardViewModel& mo
     nameColumn->addWidget(m_accountName);
     nameRow->addLayout(nameColumn);
     nameRow->addStretch(1);
-    QLabel* secure = Parts::label({}, 11, QFont::DemiBold, withOpacity(green(), 0.9));
-    setPill(*secure, QStringLiteral("Secure"), withOpacity(green(), 0.9), withOpacity(green(), 0.16));
-    nameRow->addWidget(secure, 0, Qt::AlignTop);
+    m_secure = Parts::label({}, 11, QFont::DemiBold, withOpacity(green(), 0.9));
+    setPill(*m_secure, QStringLiteral("Secure"), withOpacity(green(), 0.9), withOpacity(green(), 0.16));
+    nameRow->addWidget(m_secure, 0, Qt::AlignTop);
     card->column()->addLayout(nameRow);
     card->column()->addWidget(Parts::label(QStringLiteral("You can continue to Summary, or switch accounts if you "
                                                           "signed in with the wrong workspace."),
@@ -193,6 +193,8 @@ void GatewaySetupAccountPage::refresh()
     m_skip->setEnabled(!checking);
     m_formSpinner->setVisible(checking);
     m_accountName->setText(state.displayName.value_or(QStringLiteral("Active Brivel session")));
+    // "Secure" only where the connection to the cloud is encrypted.
+    m_secure->setVisible(m_model.isCloudConnectionEncrypted());
     m_differentAccount->setEnabled(!checking);
     m_connectedSpinner->setVisible(checking);
     m_termsCheck->setVisible(m_isCheckingTerms);

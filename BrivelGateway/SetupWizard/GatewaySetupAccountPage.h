@@ -42,6 +42,7 @@ private:
     GatewaySetupWizardViewModel& m_model;
     BrivelAuthViewModel& m_auth;
     QUrl m_storeURL;
+    QLabel* m_secure = nullptr;
     QLabel* m_status;
     QWidget* m_form;
     QLineEdit* m_email;

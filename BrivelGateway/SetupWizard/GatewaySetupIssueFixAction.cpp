@@ -3,8 +3,9 @@
 const QList<GatewaySetupIssueFixAction>& GatewaySetupIssueFixAction::allCases()
 {
     static const QList<GatewaySetupIssueFixAction> cases{
-        suggestAvailablePort, restoreRecommendedListenerDefaults, restoreRecommendedLocalDefaults, useDefaultFolder,
-        rerunFolderProbe,     openListenerStep,                   openLocalFilesStep,              openAccountStep};
+        suggestAvailablePort, restoreRecommendedListenerDefaults, restoreRecommendedAETitle, restoreRecommendedPort,
+        restoreRecommendedLocalDefaults, useDefaultFolder, rerunFolderProbe, openListenerStep, openLocalFilesStep,
+        openAccountStep};
     return cases;
 }
 
@@ -15,6 +16,10 @@ const char* GatewaySetupIssueFixAction::rawText(Value value)
         return "suggestAvailablePort";
     case restoreRecommendedListenerDefaults:
         return "restoreRecommendedListenerDefaults";
+    case restoreRecommendedAETitle:
+        return "restoreRecommendedAETitle";
+    case restoreRecommendedPort:
+        return "restoreRecommendedPort";
     case restoreRecommendedLocalDefaults:
         return "restoreRecommendedLocalDefaults";
     case useDefaultFolder:

@@ -9,6 +9,8 @@ public:
     enum Value {
         suggestAvailablePort,
         restoreRecommendedListenerDefaults,
+        restoreRecommendedAETitle,   // the AE title alone
+        restoreRecommendedPort,      // the port alone
         restoreRecommendedLocalDefaults,
         useDefaultFolder,
         rerunFolderProbe,

@@ -86,6 +86,14 @@ void GatewaySetupStepRail::animateTo(QVariantAnimation& animation, qreal& shown,
     animation.start();
 }
 
+void GatewaySetupStepRail::setStepsNeedingAttention(const QList<GatewaySetupStep>& steps)
+{
+    if (steps == m_needingAttention)
+        return;
+    m_needingAttention = steps;
+    update();
+}
+
 void GatewaySetupStepRail::setPulseActive(bool active)
 {
     m_pulseActive = active;
@@ -226,6 +234,8 @@ void GatewaySetupStepRail::paintSteps(QPainter& painter, const QPointF& origin, 
 void GatewaySetupStepRail::paintIndicator(QPainter& painter, const QPointF& centre, int index) const
 {
     const int current = GatewaySetupSteps::rawValue(m_step);
+    const bool needsAttention = std::any_of(m_needingAttention.begin(), m_needingAttention.end(),
+                                            [index](GatewaySetupStep step) { return GatewaySetupSteps::rawValue(step) == index; });
     const qreal radius = stepIndicatorSize / 2.0;
     const QRectF circle(centre - QPointF(radius, radius), QSizeF(stepIndicatorSize, stepIndicatorSize));
     QColor from;
@@ -247,6 +257,10 @@ void GatewaySetupStepRail::paintIndicator(QPainter& painter, const QPointF& cent
         to = withOpacity(cyan(), 0.72);
         outline = white(0.35);
         glyph = white(0.96);
+    } else if (index < current && needsAttention) {
+        from = withOpacity(red(), 0.85);
+        to = withOpacity(red(), 0.65);
+        glyph = white();
     } else if (index < current) {
         from = withOpacity(green(), 0.9);
         to = withOpacity(green(), 0.72);
@@ -258,7 +272,7 @@ void GatewaySetupStepRail::paintIndicator(QPainter& painter, const QPointF& cent
     painter.setPen(QPen(outline, 1));
     painter.setBrush(diagonal(circle, from, to));
     painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
-    if (index < current) {
+    if (index < current && !needsAttention) {
         const int size = 12;
         painter.drawPixmap(QRectF(centre - QPointF(size / 2.0, size / 2.0), QSizeF(size, size)),
                            GatewaySymbols::pixmap(GatewaySymbols::checkmark, glyph, size, devicePixelRatioF()),

@@ -24,6 +24,10 @@ public:
     GatewaySetupStep step() const { return m_step; }
     // Moves the progress capsule, the bar and the current row's highlight to the step with their animations.
     void setStep(GatewaySetupStep step);
+    // Steps before the current one are ticked as done unless they are among these: those show their
+    // number on red, as not done.
+    void setStepsNeedingAttention(const QList<GatewaySetupStep>& steps);
+    const QList<GatewaySetupStep>& stepsNeedingAttention() const { return m_needingAttention; }
     // Starts the endless pulse of the current step's ring.
     void setPulseActive(bool active);
     bool isPulseActive() const { return m_pulseActive; }
@@ -57,6 +61,7 @@ private:
     qreal pulsePhase() const;
 
     GatewaySetupStep m_step = GatewaySetupStep::welcome;
+    QList<GatewaySetupStep> m_needingAttention;
     bool m_pulseActive = false;
     qreal m_shownIndex = 0;   // the animated index the track and bar show
     qreal m_highlightIndex = 0;

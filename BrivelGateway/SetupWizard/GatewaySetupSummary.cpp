@@ -161,18 +161,29 @@ GatewaySetupPreflightResult preflightResult(const QList<GatewaySetupPreflightChe
     return result;
 }
 
-QList<GatewaySetupSummaryRow> summaryRows(const GatewaySetupDraft& draft, const BrivelAuthViewModel::AuthState& account)
+QList<GatewaySetupSummaryRow> summaryRows(const GatewaySetupDraft& draft, const BrivelAuthViewModel::AuthState& account,
+                                          const std::optional<QString>& announcementProblem)
 {
     return {
         {QStringLiteral("ae_title"), QStringLiteral("AE Title"), draft.aeTitle},
         {QStringLiteral("listener_address"), QStringLiteral("Listener Address"), draft.listenerAddress},
         {QStringLiteral("bonjour"), QStringLiteral("Bonjour"),
-         draft.advertiseWithBonjour ? QStringLiteral("Enabled") : QStringLiteral("Disabled")},
+         bonjourSummaryText(draft.advertiseWithBonjour, announcementProblem)},
         {QStringLiteral("incoming_folder"), QStringLiteral("Incoming Folder"),
          draft.destinationFolder.value_or(DimseListenerViewModel::defaultStoragePath())},
         {QStringLiteral("auto_delete"), QStringLiteral("Auto-delete"), autoDeleteSummaryText(draft)},
-        {QStringLiteral("brivel_account"), QStringLiteral("Brivel Account"), accountSummaryText(account)},
+        {QStringLiteral("brivel_account"), QStringLiteral("Brivel Account"),
+         accountSummaryText(account, !draft.accountEmail.trimmed().isEmpty() || !draft.accountPassword.isEmpty())},
     };
+}
+
+QString bonjourSummaryText(bool advertise, const std::optional<QString>& announcementProblem)
+{
+    if (!advertise)
+        return QStringLiteral("Disabled");
+    if (announcementProblem)
+        return QStringLiteral("Failed: ") + *announcementProblem;
+    return QStringLiteral("Enabled");
 }
 
 QString autoDeleteSummaryText(const GatewaySetupDraft& draft)
@@ -189,10 +200,10 @@ QString autoDeleteSummaryText(const GatewaySetupDraft& draft)
     return QStringLiteral("Never");
 }
 
-QString accountSummaryText(const BrivelAuthViewModel::AuthState& account)
+QString accountSummaryText(const BrivelAuthViewModel::AuthState& account, bool unusedCredentialsTyped)
 {
     if (!account.signedIn)
-        return QStringLiteral("Not signed in");
+        return unusedCredentialsTyped ? unusedCredentialsText : QStringLiteral("Not signed in");
     if (account.displayName && !account.displayName->isEmpty())
         return *account.displayName;
     return QStringLiteral("Signed in");

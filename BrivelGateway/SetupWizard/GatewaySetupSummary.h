@@ -38,10 +38,16 @@ QList<GatewaySetupPreflightCheck> preflightChecks(const QList<GatewaySetupIssue>
 // One issue ("summary." and the check's id) for every check that warns or failed.
 GatewaySetupPreflightResult preflightResult(const QList<GatewaySetupPreflightCheck>& checks);
 
-// The six rows: AE title, listener address, Bonjour, incoming folder, auto-delete, account.
-QList<GatewaySetupSummaryRow> summaryRows(const GatewaySetupDraft& draft, const BrivelAuthViewModel::AuthState& account);
+// The six rows: AE title, listener address, Bonjour, incoming folder, auto-delete, account. An
+// announcement the running listener cannot make is reported in the Bonjour row with its reason.
+QList<GatewaySetupSummaryRow> summaryRows(const GatewaySetupDraft& draft, const BrivelAuthViewModel::AuthState& account,
+                                          const std::optional<QString>& announcementProblem = std::nullopt);
+QString bonjourSummaryText(bool advertise, const std::optional<QString>& announcementProblem);
 QString autoDeleteSummaryText(const GatewaySetupDraft& draft);
-QString accountSummaryText(const BrivelAuthViewModel::AuthState& account);
+// Signed out with an e-mail or password typed on the account page that no sign-in used, it says so.
+QString accountSummaryText(const BrivelAuthViewModel::AuthState& account, bool unusedCredentialsTyped = false);
+inline const QString unusedCredentialsText =
+    QStringLiteral("Not signed in (the email and password entered were not used; sign in on the Brivel Account step)");
 
 // The summary as lines joined by line feeds, without one at the end.
 QString summaryText(const QList<GatewaySetupSummaryRow>& rows, const QList<GatewaySetupPreflightCheck>& checks,

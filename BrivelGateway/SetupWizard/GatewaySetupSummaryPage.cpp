@@ -23,7 +23,9 @@ GatewaySetupSummaryPage::GatewaySetupSummaryPage(GatewaySetupWizardViewModel& mo
          QStringLiteral("When you click Finish Setup, Brivel Gateway saves these settings and restarts the listener.")}));
 
     QVBoxLayout* ready = nullptr;
-    page->addWidget(Parts::groupBox(QStringLiteral("Ready to Apply"), 8, &ready));
+    QWidget* readyBox = Parts::groupBox(m_model.summaryReadinessTitle(), 8, &ready);
+    m_readinessTitle = readyBox->findChild<QLabel*>();
+    page->addWidget(readyBox);
     ready->addWidget(Parts::label(QStringLiteral("Setup Summary"), 14, QFont::DemiBold, white(0.92)));
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(8);
@@ -40,6 +42,7 @@ GatewaySetupSummaryPage::GatewaySetupSummaryPage(GatewaySetupWizardViewModel& mo
 
 void GatewaySetupSummaryPage::refresh()
 {
+    m_readinessTitle->setText(m_model.summaryReadinessTitle());
     const QList<GatewaySetupSummaryRow> rows = m_model.summaryRows();
     if (rows != m_shownRows) {
         Parts::clear(*m_rows);

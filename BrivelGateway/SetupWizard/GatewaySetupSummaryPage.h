@@ -27,6 +27,7 @@ private:
     QVBoxLayout* m_rows;
     QVBoxLayout* m_checks;
     QLabel* m_exportMessage;
+    QLabel* m_readinessTitle = nullptr;
     QList<GatewaySetupSummaryRow> m_shownRows;
     QList<GatewaySetupPreflightCheck> m_shownChecks;
 };

@@ -23,7 +23,7 @@ std::optional<GatewaySetupIssue> aeTitleIssue(const QString& aeTitle)
     using namespace GatewaySetupValidation;
     const auto issue = [](const char* id, const QString& message) {
         return listenerIssue(QString::fromLatin1(id), GatewaySetupIssueField::aeTitle, message,
-                             GatewaySetupIssueSeverity::error, GatewaySetupIssueFixAction::restoreRecommendedListenerDefaults);
+                             GatewaySetupIssueSeverity::error, GatewaySetupIssueFixAction::restoreRecommendedAETitle);
     };
     if (trimmedAETitle(aeTitle).isEmpty())
         return issue("listener.ae.required", aeTitleRequiredMessage);
@@ -38,7 +38,7 @@ GatewaySetupIssue portIssue(const std::optional<qint64>& port, const GatewaySetu
     const GatewaySetupIssueField field = GatewaySetupIssueField::port;
     if (!port)
         return listenerIssue(QStringLiteral("listener.port.invalid"), field, portInvalidMessage,
-                             GatewaySetupIssueSeverity::error, GatewaySetupIssueFixAction::restoreRecommendedListenerDefaults);
+                             GatewaySetupIssueSeverity::error, GatewaySetupIssueFixAction::restoreRecommendedPort);
     if (check.isChecking)
         return listenerIssue(QStringLiteral("listener.port.checking"), field, portCheckingMessage(*port),
                              GatewaySetupIssueSeverity::warning, std::nullopt);
@@ -55,8 +55,10 @@ QString portCheckingMessage(qint64 port)
     return QStringLiteral("Checking whether port %1 is available...").arg(port);
 }
 
-QString portUnavailableMessage(qint64 port)
+QString portUnavailableMessage(qint64 port, const ListenerPortRights& rights)
 {
+    if (!rights.mayBind(port))
+        return rights.notPermittedMessage(port);
     return QStringLiteral("Port %1 is already in use by another process.").arg(port);
 }
 
@@ -145,7 +147,7 @@ QList<GatewaySetupIssue> listenerIssues(const GatewaySetupDraft& draft, const Po
     if (port && !check.isChecking && check.checkedPort == port && check.checkedPortAvailable) {
         if (!*check.checkedPortAvailable)
             issues << listenerIssue(QStringLiteral("listener.port.unavailable"), GatewaySetupIssueField::port,
-                                    portUnavailableMessage(*port), GatewaySetupIssueSeverity::error,
+                                    portUnavailableMessage(*port, check.rights), GatewaySetupIssueSeverity::error,
                                     GatewaySetupIssueFixAction::suggestAvailablePort);
         return issues;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrivelGateway/Receive/ListenerPortRights.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupDraft.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupFolderProbe.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupIssue.h"
@@ -24,8 +25,9 @@ inline const QString formattedAsPrefix = QStringLiteral("Will be formatted as: "
 
 // "Checking whether port <port> is available..."
 QString portCheckingMessage(qint64 port);
-// "Port <port> is already in use by another process."
-QString portUnavailableMessage(qint64 port);
+// "Port <port> is already in use by another process.", or, for a port this user may not open,
+// why and what to do.
+QString portUnavailableMessage(qint64 port, const ListenerPortRights& rights);
 
 // The text trimmed of white space and line breaks, as a decimal integer with an optional sign;
 // none for any other character (digits of other scripts included) and for a value beyond 64 bits.
@@ -48,6 +50,7 @@ struct PortCheckState {
     bool isChecking = false;
     std::optional<qint64> checkedPort;
     std::optional<bool> checkedPortAvailable;
+    ListenerPortRights rights;
 };
 
 // At most one AE title issue, then at most one port issue.

@@ -345,6 +345,12 @@ void GatewaySetupWizardView::refresh()
     }
     const bool onSummary = step == GatewaySetupStep::summary;
     m_rail->setStep(step);
+    QList<GatewaySetupStep> needingAttention;
+    for (const GatewaySetupStep candidate : GatewaySetupSteps::all()) {
+        if (m_model->stepNeedsAttention(candidate))
+            needingAttention << candidate;
+    }
+    m_rail->setStepsNeedingAttention(needingAttention);
     m_title->setText(GatewaySetupStepTexts::pageTitle(step));
     m_subtitle->setText(GatewaySetupStepTexts::pageSubtitle(step));
     m_export->setVisible(onSummary);

@@ -1,5 +1,6 @@
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardViewModel.h"
 
+#include "BrivelAPI/Common/NetworkSettings.h"
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
 #include "BrivelGateway/App/LocalListenerAddress.h"
 #include "BrivelGateway/App/Store.h"
@@ -56,6 +57,8 @@ GatewaySetupStep stepOf(GatewaySetupIssueFixAction action)
     switch (action.value()) {
     case GatewaySetupIssueFixAction::suggestAvailablePort:
     case GatewaySetupIssueFixAction::restoreRecommendedListenerDefaults:
+    case GatewaySetupIssueFixAction::restoreRecommendedAETitle:
+    case GatewaySetupIssueFixAction::restoreRecommendedPort:
     case GatewaySetupIssueFixAction::openListenerStep:
         return GatewaySetupStep::listener;
     case GatewaySetupIssueFixAction::restoreRecommendedLocalDefaults:
@@ -249,6 +252,30 @@ std::optional<GatewaySetupIssue> GatewaySetupWizardViewModel::firstBlockingIssue
     return std::nullopt;
 }
 
+bool GatewaySetupWizardViewModel::stepNeedsAttention(GatewaySetupStep step) const
+{
+    if (step != GatewaySetupStep::summary && firstBlockingIssue(step))
+        return true;
+    return std::any_of(m_summaryPreflightResult.issues.begin(), m_summaryPreflightResult.issues.end(),
+                       [step](const GatewaySetupIssue& issue) { return issue.isBlocking() && issue.step == step; });
+}
+
+bool GatewaySetupWizardViewModel::isCloudConnectionEncrypted() const
+{
+    return isEncryptedConnection(NetworkSettings::baseUrl());
+}
+
+bool GatewaySetupWizardViewModel::isEncryptedConnection(const QUrl& baseUrl)
+{
+    return baseUrl.isValid() && baseUrl.scheme() == QLatin1String("https");
+}
+
+QString GatewaySetupWizardViewModel::summaryReadinessTitle() const
+{
+    return m_summaryPreflightResult.hasBlockingIssues() ? QStringLiteral("Not Ready to Apply")
+                                                        : QStringLiteral("Ready to Apply");
+}
+
 std::optional<QString> GatewaySetupWizardViewModel::aeTitleHint() const
 {
     return GatewaySetupValidation::aeTitleHint(m_draft.aeTitle);
@@ -281,7 +308,7 @@ void GatewaySetupWizardViewModel::refreshValidation(bool checkPort, bool checkFo
 QList<GatewaySetupIssue> GatewaySetupWizardViewModel::listenerIssues() const
 {
     return GatewaySetupValidation::listenerIssues(
-        m_draft, {m_isCheckingPortAvailability, m_checkedPort, m_checkedPortAvailable});
+        m_draft, {m_isCheckingPortAvailability, m_checkedPort, m_checkedPortAvailable, m_portRights});
 }
 
 QList<GatewaySetupIssue> GatewaySetupWizardViewModel::localFilesIssues(bool forceFolderCheck)
@@ -342,6 +369,19 @@ void GatewaySetupWizardViewModel::applyFixAction(GatewaySetupIssueFixAction acti
         break;
     case GatewaySetupIssueFixAction::restoreRecommendedListenerDefaults:
         restoreRecommendedListenerDefaults();
+        break;
+    case GatewaySetupIssueFixAction::restoreRecommendedAETitle:
+        m_draft.aeTitle = DCMListenerSettings::defaults().aeTitle;
+        m_listenerStartupFailureMessage.reset();
+        refreshValidation(false, false);
+        break;
+    case GatewaySetupIssueFixAction::restoreRecommendedPort:
+        m_draft.portText = QString::number(DCMListenerSettings::defaults().port);
+        m_listenerStartupFailureMessage.reset();
+        clearPortCheck();
+        refreshListenerAddress();
+        schedulePortAvailabilityCheck();
+        refreshValidation(false, false);
         break;
     case GatewaySetupIssueFixAction::restoreRecommendedLocalDefaults:
         restoreRecommendedLocalDefaults();
@@ -692,7 +732,7 @@ QCoro::Task<> GatewaySetupWizardViewModel::signOut(bool afterCheck)
 
 QList<GatewaySetupSummaryRow> GatewaySetupWizardViewModel::summaryRows() const
 {
-    return GatewaySetupSummary::summaryRows(m_draft, m_auth.state());
+    return GatewaySetupSummary::summaryRows(m_draft, m_auth.state(), m_store.listenerService().announcementProblem());
 }
 
 QString GatewaySetupWizardViewModel::autoDeleteSummaryText() const
@@ -702,7 +742,8 @@ QString GatewaySetupWizardViewModel::autoDeleteSummaryText() const
 
 QString GatewaySetupWizardViewModel::accountSummaryText() const
 {
-    return GatewaySetupSummary::accountSummaryText(m_auth.state());
+    return GatewaySetupSummary::accountSummaryText(
+        m_auth.state(), !m_draft.accountEmail.trimmed().isEmpty() || !m_draft.accountPassword.isEmpty());
 }
 
 QString GatewaySetupWizardViewModel::summaryText(const QDateTime& exportedAt) const

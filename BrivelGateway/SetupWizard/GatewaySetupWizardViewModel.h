@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrivelGateway/Receive/ListenerPortRights.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupDraft.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupFolderProbe.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupIssue.h"
@@ -153,6 +154,14 @@ public:
     // The step's issues; for the summary step, those the preflight checks raise.
     QList<GatewaySetupIssue> issues(GatewaySetupStep step) const;
     std::optional<GatewaySetupIssue> firstBlockingIssue(GatewaySetupStep step) const;
+    // Whether a step has a blocking issue of its own or a failed check to be fixed there: the rail
+    // does not tick it as done.
+    bool stepNeedsAttention(GatewaySetupStep step) const;
+    // The summary's settings group: "Ready to Apply", or "Not Ready to Apply" while a check fails.
+    QString summaryReadinessTitle() const;
+    // Whether the cloud is reached over TLS (a plain-http address is allowed for loopback only).
+    bool isCloudConnectionEncrypted() const;
+    static bool isEncryptedConnection(const QUrl& baseUrl);
     std::optional<QString> aeTitleHint() const;
     QString aeTitleHintText() const { return aeTitleHint().value_or(QString()); }
     bool aeTitleHasError() const;
@@ -223,6 +232,7 @@ private:
     Store& m_store;
     BrivelAuthViewModel& m_auth;
     PortBindCheck m_canBind;
+    ListenerPortRights m_portRights = ListenerPortRights::ofThisProcess();   // which ports this user may open
 
     GatewaySetupStep m_step = GatewaySetupStep::welcome;
     GatewaySetupDraft m_draft;

@@ -5,9 +5,11 @@
 #include "KorUtils/Concurrency/RunOnWorker.h"
 #include "KorUtils/Log.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace StoreUpload;
 
@@ -108,7 +110,20 @@ QCoro::Task<CandidatePreparationResult> StoreUploadCandidatePreparer::prepare(Ca
         co_return CandidatePreparationResult::prepared(
             PreparedCandidate{context, standardized(context.candidate.fileURL), std::nullopt, details, {}});
     }
-    const Converter converter = m_converter;
+    Converter converter = m_converter;
+    const QString stored = standardized(context.candidate.fileURL);
+    std::optional<Conversion> madeAhead;
+    if (const auto ahead = m_ahead.constFind(stored); ahead != m_ahead.constEnd()) {
+        QFuture<Conversion> conversion = *ahead;
+        m_ahead.erase(ahead);
+        madeAhead = co_await conversion;
+        if (config.compressionEnabled && madeAhead->converted) {
+            converter = [madeAhead](const QString&, std::optional<QString>* errorText) {
+                *errorText = madeAhead->errorText;
+                return madeAhead->copy;
+            };
+        }
+    }
     CandidatePreparationResult result;
     // Named, not a temporary of the co_await: g++ 12 destroys such a temporary twice.
     const auto prepare = [converter, context, config, details] {
@@ -126,9 +141,54 @@ QCoro::Task<CandidatePreparationResult> StoreUploadCandidatePreparer::prepare(Ca
                                    normalizedUIDs(context.candidate.sopInstanceUIDs).values()};
         result = CandidatePreparationResult::prepared(prepared);
     }
+    // A copy made ahead that is not sent (the stored file went meanwhile) is not kept either.
+    if (madeAhead && madeAhead->copy && standardized(*madeAhead->copy) != stored
+        && !(result.ready && result.ready->cleanupURL == standardized(*madeAhead->copy))) {
+        const QStringList unsent{*madeAhead->copy};   // named: g++ 12 fails on a braced list in a co_await
+        co_await removeCopies(unsent);
+    }
     if (!scope.isAbandoned() && result.isMissingFile())
         m_log.emitEvent(fileMissingEvent(context, scope.runId, result.details));
     co_return result;
+}
+
+void StoreUploadCandidatePreparer::convertAhead(const QList<CandidateContext>& contexts, const ExecutionConfig& config)
+{
+    if (!config.compressionEnabled)
+        return;
+    for (const CandidateContext& context : contexts) {
+        const QString stored = standardized(context.candidate.fileURL);
+        if (m_ahead.contains(stored))
+            continue;
+        m_ahead.insert(stored, QtConcurrent::run(&m_workers, [converter = m_converter, stored] {
+            Conversion conversion;
+            if (!fileExists(stored))
+                return conversion;   // a stored file that went is told at its turn
+            conversion.converted = true;
+            try {
+                conversion.copy = converter(stored, &conversion.errorText);
+            } catch (const std::exception& error) {
+                // As a conversion that failed at the candidate's turn: the stored file is sent.
+                Log::error(error);
+                conversion.copy.reset();
+                conversion.errorText = QString();
+            }
+            return conversion;
+        }));
+    }
+}
+
+QCoro::Task<> StoreUploadCandidatePreparer::dropConversionsAhead()
+{
+    QStringList copies;
+    const QHash<QString, QFuture<Conversion>> ahead = std::exchange(m_ahead, {});
+    for (auto conversion = ahead.begin(); conversion != ahead.end(); ++conversion) {
+        QFuture<Conversion> future = conversion.value();
+        const Conversion made = co_await future;
+        if (made.copy && !made.copy->trimmed().isEmpty() && standardized(*made.copy) != conversion.key())
+            copies << *made.copy;
+    }
+    co_await removeCopies(copies);
 }
 
 StoreLogEntry StoreUploadCandidatePreparer::fileMissingEvent(const CandidateContext& context, const QString& runId,
@@ -157,6 +217,12 @@ QCoro::Task<> StoreUploadCandidatePreparer::removeConvertedFiles(QList<PreparedC
             standardized(*candidate.cleanupURL) != standardized(candidate.context.candidate.fileURL))
             copies << *candidate.cleanupURL;
     }
+    co_await removeCopies(copies);
+}
+
+// Converted copies only: never a path that is a stored file.
+QCoro::Task<> StoreUploadCandidatePreparer::removeCopies(QStringList copies)
+{
     if (copies.isEmpty())
         co_return;
     const auto remove = [copies] {

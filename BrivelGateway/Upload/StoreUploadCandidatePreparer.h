@@ -8,6 +8,8 @@
 #include "BrivelGateway/Upload/StoreUploadRunScope.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -21,7 +23,9 @@ class QThreadPool;
 
 // Makes a candidate ready to send: the stored file, or its JPEG-LS lossless copy when the run
 // compresses, with how it was prepared in its details; and removes those copies after the upload.
-// Reading and converting run on the workers.
+// Reading and converting run on the workers. Conversions may be started ahead of the candidates'
+// turns, so that they overlap the uploads before them; a candidate's preparation then takes its copy
+// instead of converting again. GUI thread.
 class StoreUploadCandidatePreparer {
 public:
     // Converts a file to JPEG-LS lossless: the copy's path, or none with a reason in *errorText.
@@ -35,6 +39,14 @@ public:
                                                                  StoreUpload::ExecutionConfig config,
                                                                  StoreUpload::RunScope scope,
                                                                  QMap<QString, QString> details);
+    // Starts converting, on the workers, the stored files of candidates whose preparation comes later
+    // in this run (none when the configuration does not compress, none twice). Nothing is selected,
+    // marked or sent for them until their turn; what no preparation takes is deleted by
+    // dropConversionsAhead().
+    void convertAhead(const QList<StoreUpload::CandidateContext>& contexts, const StoreUpload::ExecutionConfig& config);
+    // Waits for the conversions started ahead that no preparation took, and deletes their copies.
+    QCoro::Task<> dropConversionsAhead();
+
     // Deletes the converted copies, never a stored file; best effort.
     QCoro::Task<> removeConvertedFile(StoreUpload::PreparedCandidate prepared);
     QCoro::Task<> removeConvertedFiles(QList<StoreUpload::PreparedCandidate> prepared);
@@ -46,7 +58,17 @@ public:
     static QSet<QString> normalizedUIDs(const QStringList& uids);
 
 private:
+    QCoro::Task<> removeCopies(QStringList copies);
+
+    // What the converter returned for a stored file.
+    struct Conversion {
+        bool converted = false;   // false: the stored file was not there
+        std::optional<QString> copy;
+        std::optional<QString> errorText;
+    };
+
     StoreLogEmitter& m_log;
     QThreadPool& m_workers;
     Converter m_converter;
+    QHash<QString, QFuture<Conversion>> m_ahead;   // by standardized stored path
 };

@@ -1,7 +1,9 @@
 #include "BrivelGateway/Upload/StoreUploadCoordinator.h"
 
+#include "BrivelGateway/LocalStore/DicomDB.h"
 #include "BrivelGateway/Log/StoreLogEmitter.h"
 #include "BrivelGateway/Upload/StoreUploadRun.h"
+#include "KorUtils/Concurrency/RunOnWorker.h"
 #include "KorUtils/Log.h"
 
 #include <QPointer>
@@ -46,9 +48,10 @@ StoreUploadCoordinator::StoreUploadCoordinator(StoreLogEmitter& logEmitter,
                                                Collaborators collaborators, QObject* parent)
     : QObject(parent),
       m_logEmitter(logEmitter),
-      m_services(std::make_shared<StoreUploadServices>(logEmitter, autoDeleteCleanupService,
-                                                       std::move(collaborators), outputsOf(this)))
+      m_resume(collaborators.resumeDelays, collaborators.timers, [this](const QString& reason) { requestUpload(reason); })
 {
+    m_services = std::make_shared<StoreUploadServices>(logEmitter, autoDeleteCleanupService, std::move(collaborators),
+                                                       outputsOf(this));
 }
 
 StoreUploadCoordinator::~StoreUploadCoordinator()
@@ -98,6 +101,7 @@ void StoreUploadCoordinator::startOrRequeue(const QString& reason)
                             .correlationId = runId,
                             .details = details});
     m_uploadInProgress = true;   // set before the run begins, so a request behind this one is requeued
+    m_resume.runStarted();
     m_runScope = RunScope{runId};
     executeRun(std::make_shared<StoreUploadRun>(m_services, *m_runScope, config));
 }
@@ -119,15 +123,30 @@ QCoro::Task<> StoreUploadCoordinator::executeRun(std::shared_ptr<StoreUploadRun>
         summary.executionDetails = run->config().logDetails();
         summary.wasCancelled = scope.cancellation.isCancelled();
     }
-    if (self)
-        finishRun(scope.runId, summary);
+    if (!self || scope.isAbandoned())
+        co_return;
+    const std::optional<std::chrono::milliseconds> untilDue = co_await untilRefusalDelayEnds();
+    if (self && !scope.isAbandoned())
+        finishRun(scope.runId, summary, untilDue);
 }
 
-void StoreUploadCoordinator::finishRun(QString runId, RunSummary summary)
+QCoro::Task<std::optional<std::chrono::milliseconds>> StoreUploadCoordinator::untilRefusalDelayEnds()
+{
+    DicomDB* database = &m_services->database();
+    try {
+        co_return co_await runOnWorker(m_services->workers(), [database] { return database->untilRefusalDelayEnds(); });
+    } catch (const std::exception& error) {
+        Log::error(error);   // no wait is known: the next request takes the refused files up
+        co_return std::nullopt;
+    }
+}
+
+void StoreUploadCoordinator::finishRun(QString runId, RunSummary summary,
+                                       std::optional<std::chrono::milliseconds> untilRefusalDelayEnds)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, runId, summary] {
+        [this, runId, summary, untilRefusalDelayEnds] {
             m_uploadInProgress = false;
             m_logEmitter.emitEvent({.level = GatewayLogLevel::info,
                                     .category = GatewayLogCategory::uploadQueue,
@@ -136,6 +155,7 @@ void StoreUploadCoordinator::finishRun(QString runId, RunSummary summary)
                                     .correlationId = runId,
                                     .details = summary.logDetails()});
             emit runFinished(runId, summary);
+            m_resume.runFinished(summary, untilRefusalDelayEnds);   // a deferred run ends the waits again
             if (m_uploadRequestedWhileRunning) {
                 m_uploadRequestedWhileRunning = false;
                 requestUpload(deferredReason);

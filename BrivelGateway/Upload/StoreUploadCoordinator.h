@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrivelGateway/Upload/StoreUploadResumeSchedule.h"
 #include "BrivelGateway/Upload/StoreUploadRunScope.h"
 #include "BrivelGateway/Upload/StoreUploadRunSummary.h"
 #include "BrivelGateway/Upload/StoreUploadServices.h"
@@ -18,7 +19,7 @@ class StoreUploadRun;
 // Uploads the images of the local store to the cloud in runs (StoreUploadRun). At most one run at a
 // time: requests that arrive during a run are folded into exactly one more run after it. It publishes
 // what the runs did: the finished runs, upload speed samples, changes of upload states and a refused
-// token.
+// token. Files a refusal left waiting are taken up again by itself (StoreUploadResumeSchedule).
 //
 // Lives on the GUI thread, where requests are decided and runs are orchestrated.
 class StoreUploadCoordinator : public QObject {
@@ -55,12 +56,16 @@ signals:
 private:
     void startOrRequeue(const QString& reason);
     QCoro::Task<> executeRun(std::shared_ptr<StoreUploadRun> run);
+    // On a worker's answer: how long until the first refused file may be offered again.
+    QCoro::Task<std::optional<std::chrono::milliseconds>> untilRefusalDelayEnds();
     // On the GUI thread: writes the finished event and starts the owed run, if any.
-    void finishRun(QString runId, StoreUpload::RunSummary summary);
+    void finishRun(QString runId, StoreUpload::RunSummary summary,
+                   std::optional<std::chrono::milliseconds> untilRefusalDelayEnds);
 
     StoreLogEmitter& m_logEmitter;
     std::shared_ptr<StoreUploadServices> m_services;
     bool m_uploadInProgress = false;   // touched on the GUI thread only
     bool m_uploadRequestedWhileRunning = false;   // touched on the GUI thread only
     std::optional<StoreUpload::RunScope> m_runScope;   // of the run in progress, or of the last one
+    StoreUploadResumeSchedule m_resume;
 };

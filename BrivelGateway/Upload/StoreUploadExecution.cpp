@@ -9,6 +9,10 @@
 #include "KorUtils/Concurrency/TaskGroup.h"
 #include "KorUtils/Log.h"
 
+#include <QThread>
+
+#include <algorithm>
+
 using namespace StoreUpload;
 
 namespace {
@@ -105,13 +109,16 @@ QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runSingleMode(QL
                                                                               OutcomeRecorder record)
 {
     Result result;
-    for (const CandidateContext& context : contexts) {
+    for (qsizetype index = 0; index < contexts.size(); ++index) {
+        const CandidateContext& context = contexts[index];
         if (scope.cancellation.isCancelled()) {
             result.cancelled = true;
-            co_return result;
+            break;
         }
         if (scope.isStopped())
-            co_return result;
+            break;
+        // The next files are converted while this one is prepared and sent, one request at a time.
+        m_preparer.convertAhead(contexts.mid(index + 1, conversionsAhead()), config);
         ++result.startedCandidates;
         const QMap<QString, QString> details = candidateDetails(context.candidate, config);
         co_await startCandidate(context, scope, details);
@@ -120,7 +127,14 @@ QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runSingleMode(QL
         if (outcome)
             result.outcomes << *outcome;
     }
+    co_await m_preparer.dropConversionsAhead();
     co_return result;
+}
+
+qsizetype StoreUploadExecution::conversionsAhead()
+{
+    // Half the processors: the other half is left to receiving and to the database.
+    return std::clamp<qsizetype>(QThread::idealThreadCount() / 2, 1, 4);
 }
 
 QCoro::Task<std::optional<CandidateOutcome>> StoreUploadExecution::processCandidate(CandidateContext context,

@@ -20,7 +20,9 @@ class StoreUploadCandidatePreparer;
 class StoreUploadStowAttempts;
 
 // The execution modes: how the candidates of one run iteration are started, worked and collected.
-// single works them one after another; parallel_file works up to maxConcurrent files at once, each
+// single works them one after another, one request at a time, while the next few files are
+// converted ahead (when the run compresses) so that compression keeps pace with the uploads;
+// parallel_file works up to maxConcurrent files at once, each
 // as its own request; parallel_batch sends chunks of batchSize as one multipart request each, up to
 // maxConcurrent chunks at once; in both parallel modes a run's first request goes alone until the
 // cloud answers it, so a cloud that is away meets one request, not one per place. A candidate is selected (its event) and marked in progress before
@@ -64,6 +66,9 @@ public:
     // Consecutive chunks of batchSize, the last one shorter; none for no contexts or a size below 1.
     static QList<QList<StoreUpload::CandidateContext>> chunkContexts(
         const QList<StoreUpload::CandidateContext>& contexts, qint64 batchSize);
+
+    // How many files the single mode converts ahead of the one it sends.
+    static qsizetype conversionsAhead();
 
 private:
     QCoro::Task<> startCandidate(StoreUpload::CandidateContext context, StoreUpload::RunScope scope,

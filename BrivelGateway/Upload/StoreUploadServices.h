@@ -6,6 +6,7 @@
 #include "BrivelGateway/Upload/StoreUploadExecution.h"
 #include "BrivelGateway/Upload/StoreUploadExecutionConfig.h"
 #include "BrivelGateway/Upload/StoreUploadRefusedToken.h"
+#include "BrivelGateway/Upload/StoreUploadResumeSchedule.h"
 #include "BrivelGateway/Upload/StoreUploadStowAttempts.h"
 #include "BrivelGateway/Upload/StoreUploadTermsCheck.h"
 
@@ -35,7 +36,7 @@ public:
     // What the uploads talk to besides the log and the clean-up; what is left empty is the application
     // object's own (its database and notification centre, STOW through the cloud client with its
     // retry policy, the cloud's terms endpoint, the stored token, the settings, the converter writing
-    // into the copy folder, the steady clock).
+    // into the copy folder, the steady clock, the event loop's timers).
     struct Collaborators {
         DicomDB* database = nullptr;
         NotificationCenter* notifications = nullptr;
@@ -47,6 +48,8 @@ public:
         StoreUploadStowAttempts::DeviceIdProvider deviceId;
         StoreUploadCandidatePreparer::Converter converter;
         StoreUploadRefusedToken::Clock clock;   // when a refused token may be sent again
+        OneShotTimer::Factory timers;   // the coordinator's waits before it starts a run by itself
+        StoreUploadResumeSchedule::Delays resumeDelays = {};
     };
     // What the uploads tell the rest of the application; called on the GUI thread.
     struct Outputs {

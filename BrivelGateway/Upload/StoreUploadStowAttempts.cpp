@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <utility>
 
 using namespace StoreUpload;
 
@@ -193,17 +194,29 @@ QCoro::Task<StoreUploadStowAttempts::Reply> StoreUploadStowAttempts::attempt(QSt
     finished.level = GatewayLogLevel::error;
     finished.action = GatewayLogAction::uploadAttemptFailed;
     finished.outcome = GatewayLogOutcome::failed;
-    finished.details = mergedDetails(started.details, failure.details());
     finished.error = error;
-    m_log.emitEvent(finished);
+    // Written once the terms check knows whether the terms are the cause, before its follow-up event.
+    bool failureWritten = false;
+    const auto writeFailure = [this, &finished, &failure, &started, &failureWritten] {
+        if (std::exchange(failureWritten, true))
+            return;
+        finished.details = mergedDetails(started.details, failure.details());
+        m_log.emitEvent(finished);
+    };
     // A refused token is refused by the terms endpoint too: no question to ask.
     if (failure.kind != FailureKind::authenticationRefused && failure.kind != FailureKind::cancelled) {
-        const bool termsToAccept = co_await m_terms.handleTermsRequiredIfNeeded(error, scope, started.filePath);
-        if (termsToAccept)
+        const auto termsFound = [&failure, &writeFailure] {
             failure.kind = FailureKind::termsRefused;
+            writeFailure();
+        };
+        const bool termsToAccept =
+            co_await m_terms.handleTermsRequiredIfNeeded(error, scope, started.filePath, termsFound);
+        if (termsToAccept)
+            failure.kind = FailureKind::termsRefused;   // also when a recent prompt answered for the check
     }
     if (scope.isAbandoned())
         co_return Reply{};
+    writeFailure();
     if (const std::optional<StopReason> reason = failure.stopReason())
         scope.stop(*reason);
     co_return Reply{true, failure.instances, failure};

@@ -35,7 +35,8 @@ bool StoreUploadTermsCheck::isTermsRequiredError(const std::exception_ptr& error
 
 QCoro::Task<bool> StoreUploadTermsCheck::handleTermsRequiredIfNeeded(std::exception_ptr error,
                                                                      StoreUpload::RunScope scope,
-                                                                     std::optional<QString> fileURL)
+                                                                     std::optional<QString> fileURL,
+                                                                     BeforeFollowUp beforeFollowUp)
 {
     if (!isTermsRequiredError(error))
         co_return false;
@@ -53,6 +54,8 @@ QCoro::Task<bool> StoreUploadTermsCheck::handleTermsRequiredIfNeeded(std::except
         m_promptGate.finishCheck(false);
         co_return false;
     }
+    if (beforeFollowUp)
+        beforeFollowUp();
     m_log.emitEvent({.level = GatewayLogLevel::warning,
                      .category = GatewayLogCategory::send,
                      .action = GatewayLogAction::uploadAttemptFailed,

@@ -29,10 +29,14 @@ public:
 
     // Whether a refused upload may be a refusal for the cloud's terms.
     static bool isTermsRequiredError(const std::exception_ptr& error);
+    // Called once the check found terms to accept, before its follow-up event: the refused attempt's
+    // own event comes first and can say why it failed.
+    using BeforeFollowUp = std::function<void()>;
+
     // Never throws. True when the refusal is one for the terms: this check found terms to accept, or
     // the last prompt, which found them, is less than 20 s old. False while another check is under way.
     QCoro::Task<bool> handleTermsRequiredIfNeeded(std::exception_ptr error, StoreUpload::RunScope scope,
-                                                  std::optional<QString> fileURL);
+                                                  std::optional<QString> fileURL, BeforeFollowUp beforeFollowUp = {});
 
 private:
     StoreLogEmitter& m_log;

@@ -1,6 +1,7 @@
 #include "KorDCMNetwork/Internal/IncomingFolder.h"
 
 #include "KorDCMNetwork/Internal/IncomingFileSystem.h"
+#include "KorDCMNetwork/Internal/SharedFolderSync.h"
 #include "KorUtils/Files/PrivateFolder.h"
 #include "KorUtils/Files/SystemErrorText.h"
 
@@ -169,14 +170,22 @@ bool IncomingFolder::commit(const Reservation& reservation, QString& error) cons
             return false;
         }
     }
-    if (m_fileSystem->syncDirectory(encoded(m_path).constData()) != 0) {
+    // Files of several associations that get their names at the same time share one sync.
+    if (const int code = m_folderSync->syncAfterChange(); code != 0) {
         // Its name might not survive a power cut: the sender is told it is not stored, so it goes.
-        const int code = errno;
         ::unlink(to.constData());
         error = QStringLiteral("The name of a received file cannot be synced to disk: %1").arg(systemErrorText(code));
         return false;
     }
     return true;
+}
+
+IncomingFolder::IncomingFolder(QString path, std::shared_ptr<IncomingFileSystem> fileSystem)
+    : m_path(std::move(path)),
+      m_fileSystem(std::move(fileSystem)),
+      m_folderSync(std::make_shared<SharedFolderSync>(
+          [fileSystem = m_fileSystem, folder = encoded(m_path)] { return fileSystem->syncDirectory(folder.constData()); }))
+{
 }
 
 void IncomingFolder::discard(const Reservation& reservation) const

@@ -7,6 +7,7 @@
 #include <optional>
 
 class IncomingFileSystem;
+class SharedFolderSync;
 
 // Where the listener writes received files: a private folder (0700) of its own inside the folder
 // the user chose, so it never takes the user's files there for its own. Every file gets a name of
@@ -45,18 +46,17 @@ public:
     // file (0600) under it. None, with the reason, when it cannot be made.
     std::optional<Reservation> reserve(QString& error) const;
     // Gives the complete file, its data already synced, its final name and syncs the folder, so the
-    // name is on disk too when this returns true. Never replaces an existing file; a name that
-    // cannot be synced is taken back, and the caller discards the part as after any failure.
+    // name is on disk too when this returns true; names given at the same time share one sync.
+    // Never replaces an existing file; a name that cannot be synced is taken back, and the caller
+    // discards the part as after any failure.
     [[nodiscard]] bool commit(const Reservation& reservation, QString& error) const;
     // Removes the part file of a reservation that will not be completed.
     void discard(const Reservation& reservation) const;
 
 private:
-    IncomingFolder(QString path, std::shared_ptr<IncomingFileSystem> fileSystem)
-        : m_path(std::move(path)), m_fileSystem(std::move(fileSystem))
-    {
-    }
+    IncomingFolder(QString path, std::shared_ptr<IncomingFileSystem> fileSystem);
 
     QString m_path;
     std::shared_ptr<IncomingFileSystem> m_fileSystem;
+    std::shared_ptr<SharedFolderSync> m_folderSync;   // shared by the copies of this folder
 };

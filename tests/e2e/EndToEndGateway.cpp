@@ -2,6 +2,7 @@
 
 #include "BrivelGateway/Settings/DCMListenerSettings.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
+#include "BrivelGateway/Upload/StoreUploadExecutionConfig.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
 
 #include <QDateTime>
@@ -11,7 +12,8 @@
 
 namespace {
 
-GatewayApplication::Options inFolder(const QString& folder, GatewayLogging& logger)
+GatewayApplication::Options inFolder(const QString& folder, GatewayLogging& logger,
+                                     const StoreUploadResumeSchedule::Delays& resumeDelays)
 {
     const QDir root(folder);
     GatewayApplication::Options options;
@@ -20,29 +22,44 @@ GatewayApplication::Options inFolder(const QString& folder, GatewayLogging& logg
     options.storageRoot = root.filePath(QStringLiteral("Documents/Orlun Data"));
     options.logger = &logger;
     options.announceOnNetwork = false;
+    options.uploads.resumeDelays = resumeDelays;
     return options;
 }
 
 } // namespace
 
-EndToEndGateway::EndToEndGateway(const QString& folderPath, GatewayLogging& logger)
-    : folder(folderPath), application(inFolder(folder, logger)), store(application.store())
+EndToEndGateway::EndToEndGateway(const QString& folderPath, GatewayLogging& logger,
+                                 const StoreUploadResumeSchedule::Delays& resumeDelays)
+    : folder(folderPath), application(inFolder(folder, logger, resumeDelays)), store(application.store())
 {
 }
 
-void EndToEndGateway::configure(quint16 port, const UploadSettings& uploads)
+void EndToEndGateway::configure(quint16 port, const std::optional<UploadSettings>& wanted)
 {
     Settings& settings = application.settings();
     UserDefaults& defaults = application.defaults();
     writeCompletedSetup(settings, port);
     settings.listenerDestinationFolder = QDir(folder).filePath(QStringLiteral("Import"));
-
+    if (!wanted)
+        return;
+    const UploadSettings& uploads = *wanted;
     if (!defaults.set(Settings::retrieveModeKey, qint64(uploads.parallel ? 1 : 0)))
         qFatal("EndToEndGateway: cannot write the settings");
     settings.brivelCloudBatchEnabled = uploads.batchEnabled;
     settings.wadoLimit = uploads.maxConcurrent;
     settings.brivelCloudBatchUploadCount = uploads.batchSize;
     settings.brivelCloudCompressToLS = uploads.compressToLS;
+}
+
+QString EndToEndGateway::uploadSettingsText()
+{
+    const StoreUpload::ExecutionConfig config =
+        StoreUpload::ExecutionConfig::current(application.settings(), application.defaults());
+    QStringList settings;
+    const QMap<QString, QString> details = config.logDetails();
+    for (auto setting = details.begin(); setting != details.end(); ++setting)
+        settings << setting.key() + QLatin1Char('=') + setting.value();
+    return settings.join(QStringLiteral(", "));
 }
 
 void EndToEndGateway::writeCompletedSetup(Settings& settings, quint16 port)

@@ -28,13 +28,17 @@ public:
         bool compressToLS = false;
     };
 
-    EndToEndGateway(const QString& folderPath, GatewayLogging& logger);
+    // resumeDelays: the upload engine's waits before it resumes by itself after an outage.
+    EndToEndGateway(const QString& folderPath, GatewayLogging& logger,
+                    const StoreUploadResumeSchedule::Delays& resumeDelays = {});
     EndToEndGateway(const EndToEndGateway&) = delete;
     EndToEndGateway& operator=(const EndToEndGateway&) = delete;
 
     // Writes what a finished first-time setup, a listener on port and the upload settings leave
-    // in the settings file.
-    void configure(quint16 port, const UploadSettings& uploads);
+    // in the settings file; without upload settings, those of a new gateway stay.
+    void configure(quint16 port, const std::optional<UploadSettings>& uploads);
+    // The upload engine's settings as its next run reads them, as one line for a benchmark's output.
+    QString uploadSettingsText();
     // What a finished first-time setup and an enabled listener on port, under aeTitle and not
     // announced, leave in the settings.
     static void writeCompletedSetup(Settings& settings, quint16 port);

@@ -75,6 +75,22 @@ void query(BrivelCloudQidoStudyTableView& view)
     awaitTask(view.screenModel().startQuery(QStringLiteral("manual_query_button")));
 }
 
+// The series sheet of the first study over the given reply to its series query.
+ShownScreen showSeries(ScreenFixture& fixture, const ScriptedReply& seriesReply)
+{
+    fixture.replies().insert(studies, ScriptedReply::dicomJson(200, studyList));
+    fixture.replies().insert(seriesOfStudy, seriesReply);
+    ShownScreen shown = showStudies(fixture, true, [](BrivelCloudQidoStudyTableView& view) {
+        query(view);
+        view.screenModel().presentSeries(view.viewModel().allRows().first());
+    });
+    auto* sheet = shown.window->findChild<BrivelCloudQidoSeriesTableSheet*>();
+    if (!sheet || !eventually([sheet] { return sheet->viewModel().lastUpdatedAt() || sheet->viewModel().lastError(); }))
+        qFatal("The series sheet did not load");
+    sheet->resize(1000, 600);
+    return ShownScreen{shown.keepAlive, sheet};
+}
+
 const QStringList header = {QStringLiteral("Brivel Cloud Studies"), QStringLiteral("Delete Selected"), QStringLiteral("Query")};
 
 const ScreenRegistration cloudStudiesScreens{{
@@ -94,7 +110,8 @@ const ScreenRegistration cloudStudiesScreens{{
          });
      }},
     {QStringLiteral("cloud-studies"), QStringLiteral("error"), QSize(1200, 700),
-     header + QStringList{QStringLiteral("No Brivel Cloud studies found for the current filters.")},
+     header + QStringList{QStringLiteral("Brivel Cloud studies could not be loaded."),
+                          QStringLiteral("Brivel Cloud answered with an error (503).")},
      [](ScreenFixture& fixture) {
          fixture.replies().insert(studies, ScriptedReply::json(503, R"({"message":"The DICOMweb service is unavailable."})"));
          return showStudies(fixture, true, [](BrivelCloudQidoStudyTableView& view) {
@@ -109,18 +126,53 @@ const ScreenRegistration cloudStudiesScreens{{
     {QStringLiteral("cloud-series"), QStringLiteral("sheet"), QSize(1000, 600),
      {QStringLiteral("Brivel Cloud Series"), QStringLiteral("Delete Selected"), QStringLiteral("Refresh"),
       QStringLiteral("Close")},
+     [](ScreenFixture& fixture) { return showSeries(fixture, ScriptedReply::dicomJson(200, seriesList)); }},
+    {QStringLiteral("cloud-series"), QStringLiteral("empty"), QSize(1000, 600),
+     {QStringLiteral("Brivel Cloud Series"), QStringLiteral("No Brivel Cloud series found.")},
+     [](ScreenFixture& fixture) { return showSeries(fixture, ScriptedReply::dicomJson(200, "[]")); }},
+    {QStringLiteral("cloud-series"), QStringLiteral("error"), QSize(1000, 600),
+     {QStringLiteral("Brivel Cloud Series"), QStringLiteral("Brivel Cloud series could not be loaded.")},
      [](ScreenFixture& fixture) {
-         fixture.replies().insert(studies, ScriptedReply::dicomJson(200, studyList));
-         fixture.replies().insert(seriesOfStudy, ScriptedReply::dicomJson(200, seriesList));
-         ShownScreen shown = showStudies(fixture, true, [](BrivelCloudQidoStudyTableView& view) {
-             query(view);
-             view.screenModel().presentSeries(view.viewModel().allRows().first());
-         });
-         auto* sheet = shown.window->findChild<BrivelCloudQidoSeriesTableSheet*>();
-         if (!sheet || !eventually([sheet] { return sheet->viewModel().allRows().size() == 2; }))
-             qFatal("The series sheet did not load");
-         sheet->resize(1000, 600);
-         return ShownScreen{shown.keepAlive, sheet};
+         return showSeries(fixture, ScriptedReply::json(503, R"({"message":"The DICOMweb service is unavailable."})"));
+     }},
+    {QStringLiteral("cloud-series"), QStringLiteral("deleting"), QSize(1000, 600),
+     {QStringLiteral("Brivel Cloud Series"), QStringLiteral("Deleting selected series…"), QStringLiteral("1 selected")},
+     [](ScreenFixture& fixture) {
+         ShownScreen shown = showSeries(fixture, ScriptedReply::dicomJson(200, seriesList));
+         auto* sheet = static_cast<BrivelCloudQidoSeriesTableSheet*>(shown.window);
+         ScriptedReply never = ScriptedReply::json(200, "{}");
+         never.fault = ScriptedReply::Fault::stall;   // the deletion is still under way when the picture is taken
+         fixture.replies().insert("/cloud/studies/1.2.826.0.1.3680043.10.7.1/series/1.2.826.0.1.3680043.10.7.1.2", never);
+         sheet->setSelectedSeriesIDs({QStringLiteral("1.2.826.0.1.3680043.10.7.1.2")});
+         sheet->deleteSelectedRows();
+         if (!sheet->viewModel().isDeleting())
+             qFatal("The deletion did not start");
+         return shown;
+     }},
+    {QStringLiteral("cloud-series"), QStringLiteral("signed-out"), QSize(1000, 600),
+     {QStringLiteral("Brivel Cloud Series"), QStringLiteral("Sign in"), QStringLiteral("Sign in to load Brivel Cloud series.")},
+     [](ScreenFixture& fixture) {
+         // On its own: over the studies window a sign-out closes the sheet.
+         GatewayApplication& application = fixture.application();
+         struct Shown {
+             RecordingLogger logger;
+             std::unique_ptr<BrivelCloudQidoSeriesTableSheet> sheet;
+         };
+         auto shown = std::make_shared<Shown>();
+         BrivelCloudSeriesStudyContext study;
+         study.id = study.studyInstanceUIDRaw = study.studyInstanceUIDDisplay = QStringLiteral("1.2.826.0.1.3680043.10.7.1");
+         study.patientName = QStringLiteral("Doe Jane");
+         study.patientID = QStringLiteral("NS-10442");
+         study.studyDescription = QStringLiteral("CT Chest w/o contrast");
+         shown->sheet = std::make_unique<BrivelCloudQidoSeriesTableSheet>(
+             study,
+             BrivelCloudBrowserServices{application.authViewModel(), *application.appState().prompts(),
+                                        application.notifications(), shown->logger, GatewayAlerts::standard(),
+                                        application.settings()},
+             [] { return false; }, [] {});
+         shown->sheet->resize(1000, 600);
+         shown->sheet->show();
+         return ShownScreen{shown, shown->sheet.get()};
      }},
 }};
 

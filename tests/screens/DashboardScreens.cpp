@@ -4,6 +4,7 @@
 #include "tests/screens/ScreenFixture.h"
 #include "tests/screens/ScreenRegistry.h"
 
+#include "BrivelGateway/App/AppDelegate.h"
 #include "BrivelGateway/App/DashboardWindowController.h"
 #include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/App/GatewayApplicationMenu.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 
 #include <numeric>
@@ -40,6 +42,7 @@ struct DashboardState {
     bool cloudOnline = true;
     bool traffic = false;       // a day of it; otherwise nothing was ever received
     bool showReadOut = false;   // the chart's read-out over the busiest hour
+    std::optional<QString> receivedFilesWaiting = std::nullopt;   // the notice of images not yet stored
 };
 
 // What the window holds on to while its picture is taken.
@@ -90,6 +93,7 @@ ShownScreen showDashboard(ScreenFixture& fixture, const DashboardState& wanted)
     else
         fixture.forgetRecords();
     fixture.completeSetup();
+    application.appState().prompts()->setReceivedFilesWaitingMessage(wanted.receivedFilesWaiting);
     if (wanted.listening) {
         DCMListenerSettings listener = Settings::loadListenerSettings(application.defaults());
         listener.isEnabled = true;
@@ -156,7 +160,26 @@ const QStringList always = {QStringLiteral("Brivel Gateway"),      QStringLitera
                             QStringLiteral("Preferences"),         QStringLiteral("Manual Upload"),
                             QStringLiteral("Studies"),             QStringLiteral("Images")};
 
+// An alert of the application's, as the message box lays itself out offscreen.
+ShownScreen showAlert(const GatewayAlert& alert)
+{
+    std::shared_ptr<QMessageBox> box = GatewayAlerts::messageBox(alert);
+    box->show();
+    return {box, box.get()};
+}
+
 const ScreenRegistration dashboardScreens{{
+    {QStringLiteral("dashboard"), QStringLiteral("keeps-running-alert"), QSize(257, 182),
+     {QStringLiteral("Brivel Gateway Keeps Running"), QStringLiteral("OK")},
+     [](ScreenFixture&) { return showAlert(AppDelegate::keepsRunningAlert()); }},
+    {QStringLiteral("dashboard"), QStringLiteral("listener-error-alert"), QSize(267, 182),
+     {QStringLiteral("DIMSE Listener Error"), QStringLiteral("OK"), QStringLiteral("Open Listener Settings")},
+     [](ScreenFixture&) {
+         return showAlert(AppDelegate::dimseErrorAlert(
+             QStringLiteral("Failed to start DIMSE listener. Port 104 is below 1024, and this user may not open ports "
+                            "below 1024. Choose port 1024 or above, or give Brivel Gateway the right to open low ports "
+                            "(CAP_NET_BIND_SERVICE).")));
+     }},
     {QStringLiteral("dashboard"), QStringLiteral("empty"), dashboard,
      always + QStringList{QStringLiteral("RUNNING"), QStringLiteral("READY"), QStringLiteral("Stop"),
                           QStringLiteral("Sign out")},
@@ -165,11 +188,33 @@ const ScreenRegistration dashboardScreens{{
      always + QStringList{QStringLiteral("RUNNING"), QStringLiteral("READY")},
      [](ScreenFixture& fixture) { return showDashboard(fixture, {.traffic = true, .showReadOut = true}); }},
     {QStringLiteral("dashboard"), QStringLiteral("failures-unreachable"), dashboard,
-     always + QStringList{QStringLiteral("UNREACHABLE"), QStringLiteral("Brivel Cloud Unreachable")},
+     always + QStringList{QStringLiteral("UNREACHABLE"), QStringLiteral("Brivel Cloud Unreachable"),
+                          QStringLiteral("Brivel Cloud answered with an error (503).")},
      [](ScreenFixture& fixture) { return showDashboard(fixture, {.cloudOnline = false, .traffic = true}); }},
+    {QStringLiteral("dashboard"), QStringLiteral("counts-not-refreshed"), dashboard,
+     always + QStringList{QStringLiteral("The counts could not be refreshed. The last values are shown.")},
+     [](ScreenFixture& fixture) {
+         ShownScreen shown = showDashboard(fixture, {.traffic = true});
+         fixture.setRecordReadsFail(true);
+         awaitTask(fixture.application().appState().counters()->refreshCounts());
+         if (!fixture.application().appState().counters()->refreshFailed())
+             qFatal("The counts were read from a database that cannot be read");
+         QApplication::processEvents();
+         // The images come back once the picture is taken, for the screens after this one.
+         std::shared_ptr<void> restore(nullptr, [&fixture](void*) { fixture.setRecordReadsFail(false); });
+         return ShownScreen{std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>(shown.keepAlive, restore),
+                            shown.window};
+     }},
     {QStringLiteral("dashboard"), QStringLiteral("listener-stopped"), dashboard,
      always + QStringList{QStringLiteral("STOPPED"), QStringLiteral("Start")},
      [](ScreenFixture& fixture) { return showDashboard(fixture, {.listening = false, .traffic = true}); }},
+    {QStringLiteral("dashboard"), QStringLiteral("received-waiting"), dashboard,
+     always + QStringList{QStringLiteral("21 received images could not be stored: the disk is full")},
+     [](ScreenFixture& fixture) {
+         return showDashboard(fixture, {.traffic = true,
+                                        .receivedFilesWaiting = QStringLiteral(
+                                            "21 received images could not be stored: the disk is full")});
+     }},
     {QStringLiteral("dashboard"), QStringLiteral("signed-out"), dashboard,
      always + QStringList{QStringLiteral("SIGNED OUT"), QStringLiteral("Not signed in"), QStringLiteral("Sign in required"),
                           QStringLiteral("Sign in")},

@@ -19,6 +19,7 @@ struct PopoverState {
     bool listening = false;
     bool cloudOnline = true;
     std::optional<QString> updateMessage = std::nullopt;
+    std::optional<QString> receivedFilesWaiting = std::nullopt;
     bool opened = true;                 // the opening's checks are done
 };
 
@@ -32,6 +33,7 @@ ShownScreen showPopover(ScreenFixture& fixture, const PopoverState& wanted)
     if (!wanted.opened)
         fixture.replies()[ScreenFixture::ping].delay = 60s;   // still checking when the picture is taken
     application.appState().prompts()->setUpdateBannerMessage(wanted.updateMessage);
+    application.appState().prompts()->setReceivedFilesWaitingMessage(wanted.receivedFilesWaiting);
     fixture.completeSetup();
 
     auto model = std::make_unique<BrivelGatewayMenuViewModel>(BrivelGatewayMenuViewModel::Parts{
@@ -99,6 +101,13 @@ const ScreenRegistration popoverScreens{{
                           QStringLiteral("Brivel Cloud Unreachable")},
      [](ScreenFixture& fixture) {
          return showPopover(fixture, {.workplace = QStringLiteral("Northside Imaging"), .cloudOnline = false});
+     }},
+    {QStringLiteral("popover"), QStringLiteral("received-waiting"), popover,
+     always + QStringList{QStringLiteral("21 received images could not be stored: the disk is full")},
+     [](ScreenFixture& fixture) {
+         return showPopover(fixture, {.workplace = QStringLiteral("Northside Imaging"), .listening = true,
+                                      .receivedFilesWaiting = QStringLiteral(
+                                          "21 received images could not be stored: the disk is full")});
      }},
     {QStringLiteral("popover"), QStringLiteral("update-notice"), popover,
      always + QStringList{QStringLiteral("Brivel Gateway 2.4 is available. Choose Check for Updates… to install it.")},

@@ -57,6 +57,28 @@ ShownScreen showPane(ScreenFixture& fixture, const std::optional<QString>& workp
     return {shown, shown->pane.get()};
 }
 
+// Signed in, but the account details do not load: the cloud answers with an error.
+ShownScreen showPaneLoadError(ScreenFixture& fixture)
+{
+    fixture.signIn(QStringLiteral("Northside Clinic"));
+    fixture.replies().insert(termsStatus, ScriptedReply::json(200, R"({"requiresAcceptance": false})"));
+    auto shown = std::make_shared<ShownPane>(fixture.application());
+    awaitTask(shown->auth.refresh(true));
+    fixture.replies().insert("/cloud/api/user/42", ScriptedReply::json(500, "{}"));
+    shown->pane = std::make_unique<AccountSettingsPane>(shown->auth, fixture.application().notifications(),
+                                                        [](const QUrl&) {});
+    shown->pane->resize(650, 640);
+    shown->pane->show();
+    if (!eventually([&pane = *shown->pane] {
+            return pane.model().account().errorMessage().has_value() && !pane.model().account().isLoading()
+                && !pane.model().termsCoordinator().isLoading();
+        }))
+        qFatal("The account details did not fail to load");
+    fixture.signIn(std::nullopt);
+    fixture.replies().remove(termsStatus);
+    return {shown, shown->pane.get()};
+}
+
 ShownScreen showPasswordError(ScreenFixture&)
 {
     auto sheet = std::make_shared<GatewayChangePasswordSheet>(std::function<void()>());
@@ -101,10 +123,15 @@ const ScreenRegistration preferencesAccountScreens{{
      [](ScreenFixture& fixture) {
          return showPane(fixture, QStringLiteral("Northside Clinic"));
      }},
+    {QStringLiteral("preferences-account"), QStringLiteral("load-error"), QSize(650, 640),
+     {QStringLiteral("Signed in as Northside Clinic"), QStringLiteral("Retry"),
+      QStringLiteral("Brivel Cloud answered with an error (500).")},
+     showPaneLoadError},
     {QStringLiteral("password"), QStringLiteral("error"), GatewayChangePasswordSheet::idealContentSize,
      {QStringLiteral("Change Password"), QStringLiteral("New passwords do not match.")}, showPasswordError},
     {QStringLiteral("bug-report"), QStringLiteral("sending"), QSize(760, 620),
-     {QStringLiteral("Feedback"), QStringLiteral("Issue is reproducible"), QStringLiteral("Sending...")},
+     {QStringLiteral("Feedback"), QStringLiteral("Issue is reproducible"), QStringLiteral("Sending..."),
+      QStringLiteral("Cancel")},
      showBugReportSending},
 }};
 

@@ -22,6 +22,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 
 namespace {
 
@@ -80,6 +81,30 @@ ShownScreen showListenerError(ScreenFixture& fixture)
     pane->model().setPortText(QStringLiteral("70000"));
     pane->model().save();   // refused: nothing is stored
     return {pane, pane.get()};
+}
+
+// A port another program holds, refused before anything is stored.
+ShownScreen showListenerBusyPort(ScreenFixture& fixture)
+{
+    GatewayApplication& application = fixture.application();
+    struct Shown {
+        QTcpServer holder;
+        std::unique_ptr<ListenerSettingsPane> pane;
+    };
+    auto shown = std::make_shared<Shown>();
+    if (!shown->holder.listen(QHostAddress::Any, 0))
+        qFatal("No port to hold");
+    shown->pane = std::make_unique<ListenerSettingsPane>(application.store(), application.settings(),
+                                                         application.notifications(),
+                                                         [](const std::optional<QString>&) { return std::nullopt; });
+    shown->pane->resize(paneSize);
+    shown->pane->show();
+    shown->pane->model().setEnabled(true);
+    shown->pane->model().setPortText(QString::number(shown->holder.serverPort()));
+    shown->pane->model().save();
+    if (shown->pane->model().errorMessageText().isEmpty())
+        qFatal("The busy port was not refused");
+    return {shown, shown->pane.get()};
 }
 
 ShownScreen showTransfer(ScreenFixture& fixture)
@@ -240,6 +265,9 @@ const ScreenRegistration preferencesScreens{{
       QStringLiteral("Port must be a number between 1 and 65535."), QStringLiteral("Reload"),
       QStringLiteral("Save Changes")},
      showListenerError},
+    {QStringLiteral("preferences-listener"), QStringLiteral("busy-port"), paneSize,
+     {QStringLiteral("Listener Settings"), QStringLiteral("Save Changes")},
+     showListenerBusyPort},
     {QStringLiteral("preferences-transfer"), QStringLiteral("parallel"), paneSize,
      {QStringLiteral("Brivel Cloud Settings"), QStringLiteral("Parallel Transfers"),
       QStringLiteral("Applies to Brivel Cloud upload and retrieval."), QStringLiteral("Parallel Connection Limit"),

@@ -91,6 +91,13 @@ void ScreenFixture::forgetRecords()
     database.exec("DELETE FROM DicomImage; DELETE FROM Series; DELETE FROM Study;");
 }
 
+void ScreenFixture::setRecordReadsFail(bool fail)
+{
+    SQLite::Database database(m_home.filePath(QStringLiteral("data/BrivelGateway.sqlite")).toStdString(),
+                              SQLite::OPEN_READWRITE, 10000);
+    database.exec(fail ? "ALTER TABLE DicomImage RENAME TO DicomImageAway" : "ALTER TABLE DicomImageAway RENAME TO DicomImage");
+}
+
 void ScreenFixture::restoreRecords()
 {
     forgetRecords();

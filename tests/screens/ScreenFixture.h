@@ -33,6 +33,8 @@ public:
 
     // The local database without any record, as on a new installation.
     void forgetRecords();
+    // Makes every read of the images fail (their table renamed away), or brings them back.
+    void setRecordReadsFail(bool fail);
     // The recorded images again, all of them waiting for upload, as the fixture starts.
     void restoreRecords();
     // The recorded images received over the day before now, most of them sent within the hour they

@@ -53,10 +53,11 @@ const ScreenRegistration updateScreens{{
          });
      }},
     // The message box lays itself out: this is the size it takes offscreen.
-    {QStringLiteral("update"), QStringLiteral("critical-alert"), QSize(230, 140),
+    {QStringLiteral("update"), QStringLiteral("critical-alert"), QSize(239, 168),
      {QStringLiteral("Critical Update Available"),
-      QStringLiteral("A critical Brivel Gateway update is available. Installing the update now is strongly recommended."),
-      QStringLiteral("Install Update Now"), QStringLiteral("Later")},
+      QStringLiteral("A critical Brivel Gateway update is available. Getting it now is strongly recommended: Check for "
+                     "Updates… shows where to download it."),
+      QStringLiteral("Check for Updates…"), QStringLiteral("Later")},
      showCriticalAlert},
 }};
 

@@ -172,9 +172,11 @@ const ScreenRegistration wizardScreens{{
                  {QStringLiteral("Account Connected"), QStringLiteral("Connected"),
                   QStringLiteral("Use Different Account"), QStringLiteral("Checking Brivel Cloud Terms & Conditions…")},
                  {.step = Step::brivelAccount, .workplace = QStringLiteral("Radiology"), .checkingTerms = true}),
-    wizardScreen(QStringLiteral("summary"), {QStringLiteral("Finish Setup"), QStringLiteral("Preflight Checks")},
+    wizardScreen(QStringLiteral("summary"),
+                 {QStringLiteral("Finish Setup"), QStringLiteral("Preflight Checks"), QStringLiteral("Ready to Apply")},
                  {.step = Step::summary}),
-    wizardScreen(QStringLiteral("summary-failed-check"), {QStringLiteral("Finish Setup"), QStringLiteral("Fix")},
+    wizardScreen(QStringLiteral("summary-failed-check"),
+                 {QStringLiteral("Finish Setup"), QStringLiteral("Fix"), QStringLiteral("Not Ready to Apply")},
                  {.step = Step::summary, .folder = unwritableFolder}),
     {QStringLiteral("wizard"), QStringLiteral("summary-pdf"), QSize(595, 842), {}, &showSummaryPDF},
 }};

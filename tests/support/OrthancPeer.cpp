@@ -51,6 +51,24 @@ QString dicomWebPlugin()
     return path;
 }
 
+// The configuration as a line for a benchmark's output: every setting but the users and the paths.
+QString describedSettings(const QJsonObject& configuration)
+{
+    QStringList settings;
+    for (auto setting = configuration.begin(); setting != configuration.end(); ++setting) {
+        const QString& name = setting.key();
+        if (name == QLatin1String("RegisteredUsers") || name.endsWith(QLatin1String("Directory"))
+            || name == QLatin1String("Plugins"))
+            continue;
+        const QJsonValue value = setting.value();
+        const QString text = value.isObject()
+            ? QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact))
+            : value.toVariant().toString();
+        settings << name + QLatin1Char('=') + text;
+    }
+    return settings.join(QStringLiteral(", ")) + QStringLiteral("; environment TCP_NODELAY=1");
+}
+
 } // namespace
 
 OrthancPeer::OrthancPeer(Role role)
@@ -81,12 +99,18 @@ OrthancPeer::OrthancPeer(Role role)
         configuration.insert(QStringLiteral("DicomPort"), m_dicomPort);
     } else {
         configuration.insert(QStringLiteral("DicomServerEnabled"), false);
+        // What Orthanc's guide to scalability recommends for speed, where it does not change what
+        // the peer answers (its limits on find results would cut QIDO replies short).
+        configuration.insert(QStringLiteral("StorageCompression"), false);
+        configuration.insert(QStringLiteral("KeepAlive"), true);
+        configuration.insert(QStringLiteral("TcpNoDelay"), true);
         configuration.insert(QStringLiteral("SaveJobs"), false);
         configuration.insert(QStringLiteral("SyncStorageArea"), false);   // a test peer: speed over durability
         configuration.insert(QStringLiteral("Plugins"), QJsonArray{dicomWebPlugin()});
         configuration.insert(QStringLiteral("DicomWeb"), QJsonObject{{QStringLiteral("Enable"), true},
                                                                      {QStringLiteral("Root"), QStringLiteral("/dicom-web/")}});
     }
+    m_settingsText = describedSettings(configuration);
     const QString configurationPath = m_folder.filePath(QStringLiteral("orthanc.json"));
     QFile file(configurationPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(configuration).toJson()) < 0)
@@ -96,6 +120,10 @@ OrthancPeer::OrthancPeer(Role role)
 
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
+    // DCMTK, which Orthanc's DICOM side is built on, leaves Nagle's algorithm on unless told so here.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TCP_NODELAY"), QStringLiteral("1"));
+    m_process->setProcessEnvironment(environment);
     m_process->setWorkingDirectory(m_folder.path());
     // Keep reading what it prints, so that a full pipe never stops it.
     QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, m_process.get(), [this] {

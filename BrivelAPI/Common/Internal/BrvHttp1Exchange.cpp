@@ -42,6 +42,8 @@ QNetworkReply::NetworkError networkError(QAbstractSocket::SocketError error)
 BrvHttp1Exchange::BrvHttp1Exchange(Request request, std::unique_ptr<QIODevice> body)
     : m_request(std::move(request)), m_parser(m_request.verb == "HEAD", m_request.replyBodyLimit)
 {
+    if (m_request.sink)
+        m_parser.setBodyTakenAsItArrives();   // a body the sink declines is held within the limit
     if (body) {
         m_bodySize = body->size();
         m_body = body.release();
@@ -173,14 +175,36 @@ void BrvHttp1Exchange::onReadyRead()
         return finish(QNetworkReply::ProtocolFailure, m_parser.failure());
     if (!hadHead && m_parser.headComplete()) {
         emit headReceived(m_parser.statusCode(), m_parser.reasonPhrase(), m_parser.headers());
+        m_sinking = m_request.sink && m_request.sink->accepts(m_parser.statusCode(), m_parser.headers());
         startScanning();
     }
+    if (m_sinking && !passToSink())
+        return;
     if (state == BrvHttp1ReplyParser::State::complete)
         return finish(QNetworkReply::NoError, {});
     if (m_scanner)
         m_scanner->scan(m_parser.body());
-    if (m_parser.headComplete() && !m_receivedReportPending && m_parser.body().size() != m_receivedReported)
+    if (m_parser.headComplete() && !m_receivedReportPending && bodyBytesReceived() != m_receivedReported)
         reportReceived();
+}
+
+// The body's bytes read so far go to the sink, and at its end the sink is told; false when the sink
+// refused them, which fails the reply.
+bool BrvHttp1Exchange::passToSink()
+{
+    const QByteArray bytes = m_parser.takeBody();
+    m_sunk += bytes.size();
+    const bool taken = bytes.isEmpty() || m_request.sink->write(bytes);
+    if (taken && (m_parser.state() != BrvHttp1ReplyParser::State::complete || m_request.sink->finish()))
+        return true;
+    // Not a transport failure that a retry could mend: what was sent cannot be taken.
+    finish(QNetworkReply::UnknownContentError, m_request.sink->failure());
+    return false;
+}
+
+qint64 BrvHttp1Exchange::bodyBytesReceived() const
+{
+    return m_sunk + m_parser.body().size();
 }
 
 void BrvHttp1Exchange::startScanning()
@@ -199,13 +223,13 @@ void BrvHttp1Exchange::startScanning()
 void BrvHttp1Exchange::acknowledgeReceived()
 {
     m_receivedReportPending = false;
-    if (!m_finished && m_parser.body().size() != m_receivedReported)
+    if (!m_finished && bodyBytesReceived() != m_receivedReported)
         reportReceived();
 }
 
 void BrvHttp1Exchange::reportReceived()
 {
-    m_receivedReported = m_parser.body().size();
+    m_receivedReported = bodyBytesReceived();
     m_receivedReportPending = true;
     emit downloadProgress(m_receivedReported);
 }
@@ -219,8 +243,11 @@ void BrvHttp1Exchange::onSocketError()
         onReadyRead();
     if (m_finished)
         return;
-    if (m_parser.endOfInput() == BrvHttp1ReplyParser::State::complete)
+    if (m_parser.endOfInput() == BrvHttp1ReplyParser::State::complete) {
+        if (m_sinking && !passToSink())
+            return;
         return finish(QNetworkReply::NoError, {});
+    }
     QAbstractSocket::SocketError error = m_socket->error();
     if (error == QAbstractSocket::UnknownSocketError)   // closed without an error
         error = QAbstractSocket::RemoteHostClosedError;
@@ -233,7 +260,7 @@ void BrvHttp1Exchange::onSocketError()
 void BrvHttp1Exchange::finish(QNetworkReply::NetworkError error, const QString& errorText)
 {
     // The last count of the reply's bytes comes before the end, whatever the receiver acknowledged.
-    if (error == QNetworkReply::NoError && m_parser.headComplete() && m_parser.body().size() != m_receivedReported)
+    if (error == QNetworkReply::NoError && m_parser.headComplete() && bodyBytesReceived() != m_receivedReported)
         reportReceived();
     m_finished = true;
     std::optional<BrvMultipartScanner::Layout> layout;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrivelAPI/Common/BrvReplySink.h"
 #include "BrivelAPI/Common/Internal/BrvHttp1ReplyParser.h"
 #include "BrivelAPI/Common/Internal/BrvMultipartScanner.h"
 
@@ -27,7 +28,8 @@ class QTcpSocket;
 // receiver hears of progress is never far behind what was read (a file changed after a report is
 // read changed). Of the reply's bytes it reports one count at a time: the next once the receiver
 // acknowledged the last, and the final count before finished, so that a fast reply never floods the
-// receiver's thread with reports. Of a multipart reply, when asked, it finds the parts as the bytes
+// receiver's thread with reports. A body its sink accepts goes to the sink as it arrives, the bytes
+// of each read at once, and is not held. Of a multipart reply, when asked, it finds the parts as the bytes
 // arrive (BrvMultipartScanner), while they are in this thread's cache. It reports through its
 // signals; after finished it does nothing more.
 class BrvHttp1Exchange : public QObject {
@@ -44,6 +46,7 @@ public:
         std::optional<QSslConfiguration> tls;           // for https
         qint64 replyBodyLimit = BrvHttp1ReplyParser::maxBodySize;   // the largest reply body taken
         bool multipartReply = false;   // find the parts of a multipart reply
+        std::shared_ptr<BrvReplySink> sink;   // may take the body as it arrives (see BrvReplySink)
     };
 
     // body: open for reading with a known size, or none; it becomes a child of this exchange.
@@ -76,6 +79,8 @@ private:
     void onReadyRead();
     void onSocketError();
     void reportReceived();
+    qint64 bodyBytesReceived() const;
+    bool passToSink();
     void startScanning();
     void finish(QNetworkReply::NetworkError error, const QString& errorText);
 
@@ -93,5 +98,7 @@ private:
     bool m_receivedReportPending = false;
     BrvHttp1ReplyParser m_parser;
     std::optional<BrvMultipartScanner> m_scanner;   // of a multipart reply, when asked for
+    bool m_sinking = false;   // the sink took the body
+    qint64 m_sunk = 0;        // body bytes passed to the sink
     bool m_finished = false;
 };

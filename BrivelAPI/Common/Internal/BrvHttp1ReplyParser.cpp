@@ -37,6 +37,24 @@ bool isToken(QByteArrayView name)
     });
 }
 
+// A chunk size: hexadecimal digits only (no sign, no "0x"), or -1.
+qint64 hexadecimal(QByteArrayView text)
+{
+    if (text.isEmpty() || text.size() > 15)
+        return -1;
+    qint64 value = 0;
+    for (const char c : text) {
+        const int digit = c >= '0' && c <= '9' ? c - '0'
+            : c >= 'a' && c <= 'f'             ? c - 'a' + 10
+            : c >= 'A' && c <= 'F'             ? c - 'A' + 10
+                                               : -1;
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
 // A length written in digits only (no sign, no spaces), or -1.
 qint64 decimal(QByteArrayView text)
 {
@@ -57,6 +75,10 @@ BrvHttp1ReplyParser::State BrvHttp1ReplyParser::feed(QByteArrayView bytes)
 {
     if (m_state == State::complete || m_state == State::failed)
         return m_state;
+    if (m_consumed == m_buffer.size()) {
+        m_buffer.clear();
+        m_consumed = 0;
+    }
     m_buffer.append(bytes);
     while (m_state == State::head && parseHead()) {
     }
@@ -71,7 +93,7 @@ BrvHttp1ReplyParser::State BrvHttp1ReplyParser::feedFrom(QIODevice& device)
         const qint64 available = device.bytesAvailable();
         if (available <= 0)
             break;
-        const bool bodyBytes = m_state == State::body && m_buffer.isEmpty()
+        const bool bodyBytes = m_state == State::body && pending().isEmpty()
             && (m_framing != Framing::chunked || m_chunkStep == ChunkStep::data);
         if (!bodyBytes) {
             // A head, a chunk's framing, or what is left of bytes read with it: small, so read in
@@ -131,17 +153,38 @@ BrvHttp1ReplyParser::State BrvHttp1ReplyParser::endOfInput()
     return m_state;
 }
 
+// Removes count bytes from the front of what is pending; the buffer is compacted only once most of it is
+// dealt with, so that each byte is moved a bounded number of times.
+void BrvHttp1ReplyParser::consume(qsizetype count)
+{
+    m_searched = 0;
+    m_consumed += count;
+    if (m_consumed == m_buffer.size()) {
+        m_buffer.clear();
+        m_consumed = 0;
+    } else if (m_consumed > framingStep && m_consumed > m_buffer.size() / 2) {
+        m_buffer.remove(0, m_consumed);
+        m_consumed = 0;
+    }
+}
+
 bool BrvHttp1ReplyParser::parseHead()
 {
-    const qsizetype end = m_buffer.indexOf("\r\n\r\n");
-    if (end < 0 ? m_buffer.size() > maxHeadSize : end + 4 > maxHeadSize) {
+    // Only the bytes not yet searched, and the three before them that may begin the end.
+    const QByteArrayView head = pending();
+    const qsizetype from = std::max<qsizetype>(0, m_searched - 3);
+    const qsizetype found = head.sliced(from).indexOf(QByteArrayView("\r\n\r\n"));
+    const qsizetype end = found < 0 ? -1 : from + found;
+    m_searched = head.size();
+    if (end < 0 ? head.size() > maxHeadSize : end + 4 > maxHeadSize) {
         fail(QStringLiteral("The reply's header is larger than %1 KB.").arg(maxHeadSize / 1024));
         return false;
     }
     if (end < 0)
         return false;
-    const bool taken = takeHead(QByteArrayView(m_buffer).first(end + 2));
-    m_buffer.remove(0, end + 4);
+    const bool taken = takeHead(head.first(end + 2));
+    if (m_state != State::failed)
+        consume(end + 4);
     return taken;
 }
 
@@ -154,12 +197,16 @@ bool BrvHttp1ReplyParser::takeHead(QByteArrayView head)
     const bool wellFormed = statusLine.size() >= 12 && statusLine.startsWith("HTTP/1.") && statusLine[7] >= '0'
         && statusLine[7] <= '9' && statusLine[8] == ' ' && (statusLine.size() == 12 || statusLine[12] == ' ');
     const qint64 status = wellFormed ? decimal(statusLine.sliced(9, 3)) : -1;
-    if (status < 100) {
+    if (status < 100 || status > 599) {
         fail(QStringLiteral("The reply is not an HTTP/1.1 reply."));
         return false;
     }
     QList<QPair<QByteArray, QByteArray>> headers;
     for (qsizetype position = statusEnd + 2; position < head.size();) {
+        if (headers.size() == maxHeaderFields) {
+            fail(QStringLiteral("The reply has more than %1 header fields.").arg(maxHeaderFields));
+            return false;
+        }
         const qsizetype lineEnd = head.indexOf(crlf, position);
         const QByteArrayView line = head.sliced(position, lineEnd - position);
         position = lineEnd + 2;
@@ -205,14 +252,14 @@ bool BrvHttp1ReplyParser::takeHead(QByteArrayView head)
         m_framing = Framing::chunked;
     } else if (otherCoding || !length) {
         m_framing = Framing::untilClose;
-    } else if (*length > m_bodyLimit) {
+    } else if (*length > m_bodyLimit && !m_bodyTakenAsItArrives) {
         tooLarge();
     } else {
         m_framing = Framing::length;
         m_remaining = *length;
         if (m_remaining == 0)
             m_state = State::complete;
-        else
+        else if (!m_bodyTakenAsItArrives)
             reserveBody(*length);
     }
     return false;
@@ -222,8 +269,8 @@ bool BrvHttp1ReplyParser::parseBody()
 {
     switch (m_framing) {
     case Framing::untilClose:
-        appendBody(m_buffer);
-        m_buffer.clear();
+        if (appendBody(pending()))
+            consume(pending().size());
         return false;
     case Framing::length:
         if (takeExpectedBytes() && m_remaining == 0)
@@ -240,10 +287,10 @@ bool BrvHttp1ReplyParser::parseBody()
 // Moves what is buffered of the bytes still expected into the body; false when the body refused them.
 bool BrvHttp1ReplyParser::takeExpectedBytes()
 {
-    const qsizetype taken = static_cast<qsizetype>(std::min<qint64>(m_remaining, m_buffer.size()));
-    if (!appendBody(QByteArrayView(m_buffer).first(taken)))
+    const qsizetype taken = static_cast<qsizetype>(std::min<qint64>(m_remaining, pending().size()));
+    if (!appendBody(pending().first(taken)))
         return false;
-    m_buffer.remove(0, taken);
+    consume(taken);
     m_remaining -= taken;
     return true;
 }
@@ -252,26 +299,37 @@ bool BrvHttp1ReplyParser::takeExpectedBytes()
 bool BrvHttp1ReplyParser::parseChunks()
 {
     if (m_chunkStep == ChunkStep::data) {
-        if (m_buffer.isEmpty() || !takeExpectedBytes())
+        if (pending().isEmpty() || !takeExpectedBytes())
             return false;
         if (m_remaining == 0)
             m_chunkStep = ChunkStep::dataEnd;
         return true;
     }
-    const qsizetype lineEnd = m_buffer.indexOf(crlf);
-    if (lineEnd < 0) {
-        if (m_buffer.size() > maxChunkSizeLine)
+    // A line longer than its limit fails whether its end has arrived yet or not. A size or data-end line
+    // has at most maxChunkSizeLine bytes; the trailer's lines count together against maxHeadSize.
+    const QByteArrayView waiting = pending();
+    const qsizetype from = std::max<qsizetype>(0, m_searched - 1);
+    const qsizetype found = waiting.sliced(from).indexOf(crlf);
+    const qsizetype lineEnd = found < 0 ? -1 : from + found;
+    m_searched = lineEnd < 0 ? waiting.size() : 0;
+    const qsizetype lineLimit = m_chunkStep == ChunkStep::trailer ? maxHeadSize - m_trailerSize - 2 : maxChunkSizeLine;
+    const qsizetype lineLength = lineEnd < 0 ? waiting.size() - (waiting.endsWith('\r') ? 1 : 0) : lineEnd;
+    if (lineLength > lineLimit) {
+        if (m_chunkStep == ChunkStep::trailer)
+            fail(QStringLiteral("The reply's header is larger than %1 KB.").arg(maxHeadSize / 1024));
+        else
             fail(QStringLiteral("The reply's chunked body is malformed."));
         return false;
     }
-    const QByteArray line = m_buffer.first(lineEnd);
-    m_buffer.remove(0, lineEnd + 2);
+    if (lineEnd < 0)
+        return false;
+    const QByteArrayView line = waiting.first(lineEnd);
     switch (m_chunkStep) {
     case ChunkStep::size: {
-        bool ok = false;
-        const QByteArray digits = line.split(';').first().trimmed();
-        const qint64 size = digits.size() <= 15 ? digits.toLongLong(&ok, 16) : -1;
-        if (!ok || size < 0 || digits.startsWith('-') || digits.startsWith('+')) {
+        const qsizetype extension = line.indexOf(';');
+        const qint64 size = hexadecimal((extension < 0 ? line : line.first(extension)).trimmed());
+        consume(lineEnd + 2);
+        if (size < 0) {
             fail(QStringLiteral("The reply's chunked body is malformed."));
             return false;
         }
@@ -280,19 +338,17 @@ bool BrvHttp1ReplyParser::parseChunks()
         return true;
     }
     case ChunkStep::dataEnd:
-        if (!line.isEmpty()) {
+        consume(lineEnd + 2);
+        if (lineEnd != 0) {
             fail(QStringLiteral("The reply's chunked body is malformed."));
             return false;
         }
         m_chunkStep = ChunkStep::size;
         return true;
     case ChunkStep::trailer:
-        m_trailerSize += line.size() + 2;
-        if (m_trailerSize > maxHeadSize) {
-            fail(QStringLiteral("The reply's header is larger than %1 KB.").arg(maxHeadSize / 1024));
-            return false;
-        }
-        if (line.isEmpty())
+        m_trailerSize += lineEnd + 2;
+        consume(lineEnd + 2);
+        if (lineEnd == 0)
             m_state = State::complete;
         return true;
     case ChunkStep::data:
@@ -335,6 +391,7 @@ BrvHttp1ReplyParser::State BrvHttp1ReplyParser::fail(QString reason)
     m_state = State::failed;
     m_failure = std::move(reason);
     m_buffer.clear();
+    m_consumed = 0;
     m_body.clear();
     m_headers.clear();
     return m_state;

@@ -14,11 +14,16 @@ class QIODevice;
 // replies skipped), then the body framed by Content-Length, by the chunked coding, or by the end of
 // the connection. A body of a declared length goes into one buffer of that size, the bytes straight
 // from the caller's device into it (feedFrom). A reply that is not HTTP, or whose head or body
-// passes its limit, fails with a text that says why; nothing of it is kept.
+// passes its limit, fails with a text that says why; nothing of it is kept. The outcome is the same
+// however the bytes are split, and each byte is looked at a bounded number of times.
 class BrvHttp1ReplyParser {
 public:
     static constexpr qsizetype maxHeadSize = 64 * 1024;
+    static constexpr qsizetype maxHeaderFields = 100;   // as Qt's own replies take
     static constexpr qint64 maxBodySize = 64 * 1024 * 1024;
+    // Of a reply that Qt's client reads whole (the cloud's JSON records and lists, the update feed,
+    // the terms), which stay far below it.
+    static constexpr qint64 maxRecordBodySize = 8 * 1024 * 1024;
     // Of a reply asked for as large (BrvHttpRequest::largeReply): a study held in memory.
     static constexpr qint64 maxLargeBodySize = qint64(8) * 1024 * 1024 * 1024;
 
@@ -30,6 +35,10 @@ public:
         : m_bodyless(bodyless), m_bodyLimit(bodyLimit)
     {
     }
+
+    // The caller takes the body as it arrives (takeBody() after each feed): no buffer of the declared
+    // length is set aside, and the body limit bounds what is held at once, not the whole body.
+    void setBodyTakenAsItArrives() { m_bodyTakenAsItArrives = true; }
 
     State feed(QByteArrayView bytes);
     // Reads what the device holds: the body's bytes straight into the body's buffer, the head and
@@ -61,14 +70,19 @@ private:
     bool appendBody(QByteArrayView bytes);
     bool readBodyFrom(QIODevice& device, qint64 available);
     bool makeRoom(qint64 count);
+    QByteArrayView pending() const { return QByteArrayView(m_buffer).sliced(m_consumed); }
+    void consume(qsizetype count);
     void reserveBody(qint64 length);
     void tooLarge();
     State fail(QString reason);
 
     bool m_bodyless = false;
     qint64 m_bodyLimit = maxBodySize;
+    bool m_bodyTakenAsItArrives = false;
     State m_state = State::head;
-    QByteArray m_buffer;   // bytes not yet consumed
+    QByteArray m_buffer;   // bytes received, of which the first m_consumed are dealt with
+    qsizetype m_consumed = 0;
+    qsizetype m_searched = 0;   // bytes pending looked through for the end of a head or line
     int m_statusCode = 0;
     QByteArray m_reasonPhrase;
     QList<QPair<QByteArray, QByteArray>> m_headers;

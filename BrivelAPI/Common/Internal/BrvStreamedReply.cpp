@@ -1,5 +1,6 @@
 #include "BrivelAPI/Common/Internal/BrvStreamedReply.h"
 
+#include <QHash>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QThread>
@@ -10,9 +11,9 @@
 
 BrvStreamedReply::BrvStreamedReply(const QNetworkRequest& request, QByteArray verb,
                                    std::unique_ptr<QIODevice> firstBody, BodySource source, qint64 replyBodyLimit,
-                                   bool multipartReply, QObject* parent)
+                                   bool multipartReply, QObject* parent, std::shared_ptr<BrvReplySink> sink)
     : QNetworkReply(parent), m_verb(std::move(verb)), m_source(std::move(source)), m_replyBodyLimit(replyBodyLimit),
-      m_multipartReply(multipartReply)
+      m_multipartReply(multipartReply), m_sink(std::move(sink))
 {
     setRequest(request);
     setOperation(m_verb == "GET"    ? QNetworkAccessManager::GetOperation
@@ -33,7 +34,8 @@ BrvStreamedReply::~BrvStreamedReply()
 void BrvStreamedReply::send(const QUrl& url, std::unique_ptr<QIODevice> body)
 {
     setUrl(url);
-    BrvHttp1Exchange::Request exchangeRequest{url, m_verb, {}, std::nullopt, m_replyBodyLimit, m_multipartReply};
+    BrvHttp1Exchange::Request exchangeRequest{url, m_verb, {}, std::nullopt, m_replyBodyLimit, m_multipartReply,
+                                              m_sink};
     const QNetworkRequest& original = request();
     for (const QByteArray& name : original.rawHeaderList()) {
         const QByteArray value = original.rawHeader(name);
@@ -152,14 +154,16 @@ void BrvStreamedReply::onHeadReceived(int statusCode, const QByteArray& reasonPh
     setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(reasonPhrase));
     // A field given more than once is one field with its values joined, as Qt's replies give it.
     QList<QPair<QByteArray, QByteArray>> joined;
+    QHash<QByteArray, qsizetype> placeOfName;   // lower-case name to its place in joined
     for (const auto& [name, value] : headers) {
-        const auto same = std::find_if(joined.begin(), joined.end(), [&name](const auto& field) {
-            return field.first.compare(name, Qt::CaseInsensitive) == 0;
-        });
-        if (same == joined.end())
+        const QByteArray key = name.toLower();
+        const auto place = placeOfName.constFind(key);
+        if (place == placeOfName.constEnd()) {
+            placeOfName.insert(key, joined.size());
             joined.append({name, value});
-        else
-            same->second += ", " + value;
+        } else {
+            joined[*place].second += ", " + value;
+        }
     }
     for (const auto& [name, value] : joined)
         setRawHeader(name, value);

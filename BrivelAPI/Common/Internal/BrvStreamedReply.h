@@ -27,9 +27,11 @@ public:
     // Starts at once. firstBody: the body of the first request, already opened from source; none
     // (and no source) for a request without a body. replyBodyLimit: the largest reply body taken.
     // multipartReply: the parts of a multipart reply are found as it arrives (multipartLayout()).
+    // sink: may take the body as it arrives (see BrvReplySink); the reply then has no body.
     BrvStreamedReply(const QNetworkRequest& request, QByteArray verb, std::unique_ptr<QIODevice> firstBody,
                      BodySource source, qint64 replyBodyLimit = BrvHttp1ReplyParser::maxBodySize,
-                     bool multipartReply = false, QObject* parent = nullptr);
+                     bool multipartReply = false, QObject* parent = nullptr,
+                     std::shared_ptr<BrvReplySink> sink = nullptr);
     ~BrvStreamedReply() override;
 
     void abort() override;
@@ -62,6 +64,7 @@ private:
     BodySource m_source;
     qint64 m_replyBodyLimit = BrvHttp1ReplyParser::maxBodySize;
     bool m_multipartReply = false;
+    std::shared_ptr<BrvReplySink> m_sink;
     QThread* m_thread = nullptr;               // deletes itself once it finished
     BrvHttp1Exchange* m_exchange = nullptr;    // on m_thread; deleted when it finishes
     QSslConfiguration m_sslConfiguration;

@@ -121,14 +121,32 @@ void BrvTransfer::sendAttempt()
             && (sent != 0 || total != 0))
             m_request.uploadProgress(sent, total);
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, touch](qint64 received, qint64 total) {
+    // Qt's replies hold the whole body: one that passes the limit, or declares that it will, ends the
+    // request, so that a peer cannot fill the memory. The session's own replies keep limits of theirs.
+    // Checked on every arrival: download progress is reported at most every 100 ms. (A read buffer size
+    // would not do: Qt's reader of a chunked body then keeps reading without handing anything over.)
+    const bool ownLimit = !dynamic_cast<BrvStreamedReply*>(reply);
+    if (ownLimit) {
+        connect(reply, &QNetworkReply::readyRead, this, [this] {
+            if (m_reply)
+                abortIfPastReplyLimit(m_reply->bytesAvailable());
+        });
+    }
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, touch, ownLimit](qint64 received, qint64 total) {
         touch();
+        if (ownLimit)
+            abortIfPastReplyLimit(std::max(received, total));
         const bool cancelled = m_request.cancellation && m_request.cancellation->isCancelled();
         if (m_request.downloadProgress && m_abortReason == AbortReason::none && !m_completed && !cancelled
             && (received != 0 || total != 0))
             m_request.downloadProgress(received, total);
     });
-    connect(reply, &QNetworkReply::metaDataChanged, this, touch);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, touch, ownLimit] {
+        touch();
+        const QVariant declared = m_reply ? m_reply->header(QNetworkRequest::ContentLengthHeader) : QVariant();
+        if (ownLimit && declared.isValid())
+            abortIfPastReplyLimit(declared.toLongLong());
+    });
     connect(reply, &QNetworkReply::encrypted, this, [this] { onEncrypted(); });
     connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) { m_sslErrors = errors; });
     connect(reply, &QNetworkReply::redirected, this, [this](const QUrl& target) { onRedirected(target); });
@@ -180,7 +198,8 @@ QNetworkReply* BrvTransfer::createReply()
     // host directly.
     if (m_request.largeReply && m_request.method == BrvHttpMethod::get && !proxyApplies(network, m_request.url))
         return new BrvStreamedReply(request, verb, nullptr, {}, BrvHttp1ReplyParser::maxLargeBodySize,
-                                    m_request.multipartReply, this);
+                                    m_request.multipartReply, this,
+                                    m_request.replySink ? m_request.replySink() : nullptr);
     if (m_request.method == BrvHttpMethod::get)
         return network.get(request);
     if (m_request.method == BrvHttpMethod::head)
@@ -251,6 +270,12 @@ void BrvTransfer::onRedirected(const QUrl& target)
         abortReply(AbortReason::redirectRefused);
 }
 
+void BrvTransfer::abortIfPastReplyLimit(qint64 bytes)
+{
+    if (bytes > BrvHttp1ReplyParser::maxRecordBodySize)
+        abortReply(AbortReason::replyTooLarge);
+}
+
 void BrvTransfer::onFinished()
 {
     m_idleTimer.stop();
@@ -309,6 +334,10 @@ std::optional<BrvHttpClientError> BrvTransfer::failureOf(QNetworkReply& reply, s
     case AbortReason::redirectRefused:
         return BrvHttpClientError(Kind::redirectRefused, statusCode, TransportFailure::none,
                                   QStringLiteral("A redirect to another origin was refused."));
+    case AbortReason::replyTooLarge:
+        return BrvHttpClientError(Kind::sessionTaskFailed, statusCode, TransportFailure::badServerResponse,
+                                  QStringLiteral("The reply is larger than %1 MB.")
+                                      .arg(BrvHttp1ReplyParser::maxRecordBodySize / (1024 * 1024)));
     case AbortReason::none:
         break;
     }

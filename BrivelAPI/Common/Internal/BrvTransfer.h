@@ -28,7 +28,7 @@ public:
     void start();
 
 private:
-    enum class AbortReason { none, timedOut, cancelled, pinnedKeyMismatch, redirectRefused };
+    enum class AbortReason { none, timedOut, cancelled, pinnedKeyMismatch, redirectRefused, replyTooLarge };
 
     void sendAttempt();
     QNetworkReply* createReply();
@@ -37,6 +37,7 @@ private:
     void abortReply(AbortReason reason);
     void onEncrypted();
     void onRedirected(const QUrl& target);
+    void abortIfPastReplyLimit(qint64 bytes);
     void onFinished();
     bool pinnedKeysMatch(const QNetworkReply& reply) const;
     std::optional<BrvHttpClientError> failureOf(QNetworkReply& reply, std::optional<int> statusCode) const;

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -490,5 +492,80 @@ TEST(BrvSessionManagerNetworkTest, OfflineAndUnresolvableHostsAreToldApartInAPri
         const QString output = QString::fromUtf8(probe.readAllStandardOutput() + probe.readAllStandardError());
         EXPECT_TRUE(output.contains(QStringLiteral("transport: ") + c.transport)) << output.toStdString();
         EXPECT_TRUE(output.trimmed().endsWith(c.outcome)) << output.toStdString();
+    }
+}
+
+namespace {
+
+// A loopback server whose one reply has the given head and then a body that never ends, written as fast
+// as the connection takes it.
+class EndlessReplyServer : public QObject {
+public:
+    explicit EndlessReplyServer(QByteArray head) : m_head(std::move(head))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* socket = m_server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                if (m_started)
+                    return;
+                m_started = true;
+                socket->readAll();
+                socket->write(m_head);
+                writeMore(socket);
+            });
+            connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
+                if (socket->bytesToWrite() < block.size())
+                    writeMore(socket);
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/endless").arg(m_server.serverPort())); }
+
+private:
+    void writeMore(QTcpSocket* socket)
+    {
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        socket->write(block);
+    }
+
+    const QByteArray block = QByteArray(64 * 1024, 'x');
+    QTcpServer m_server;
+    QByteArray m_head;
+    bool m_started = false;
+};
+
+} // namespace
+
+TEST_F(BrvSessionManagerTest, RepliesPastTheirLimitEndTheRequestBeforeMemoryFillsUp)
+{
+    const struct {
+        const char* name;
+        QByteArray head;
+    } cases[] = {
+        {"an endless body", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n"},
+        {"an endless chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nfffffffffff\r\n"},
+        {"a declared length past the limit", "HTTP/1.1 200 OK\r\nContent-Length: 10000000000\r\n\r\n"},
+    };
+    const qint64 limit = 8 * 1024 * 1024;   // a few MB: what the cloud's records never come near
+    auto own = session();
+    own->setTimeouts(10s, 30s);   // without a limit an endless body would only end with the time-out
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndlessReplyServer server(c.head);
+        BrvHttpRequest request = get(server.url());
+        qint64 mostReceived = 0;
+        request.downloadProgress = [&](qint64 received, qint64) { mostReceived = std::max(mostReceived, received); };
+        const BrvHttpResponse response = send(*own, request);
+        ASSERT_TRUE(response.error);
+        EXPECT_EQ(response.error->kind(), Kind::sessionTaskFailed);
+        EXPECT_EQ(response.error->transportFailure(), TransportFailure::badServerResponse);
+        EXPECT_TRUE(response.error->underlying().startsWith(QStringLiteral("The reply is larger than")))
+            << response.error->underlying().toStdString();
+        EXPECT_FALSE(response.body && !response.body->isEmpty());
+        // What the reply took in stays within one read of the limit.
+        EXPECT_LE(mostReceived, limit + 1024 * 1024);
     }
 }

@@ -365,3 +365,22 @@ TEST(BrvWebSocketManagerOfflineTest, AnOfflineComputerDoesNotReconnect)
     EXPECT_TRUE(output.contains(QStringLiteral("This computer is offline"))) << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("Reconnecting"))) << output.toStdString();
 }
+
+TEST_F(BrvWebSocketManagerTest, AMessagePastTheLimitClosesTheConnectionAsTooBig)
+{
+    manager->start();
+    ASSERT_TRUE(waitForUpgrade(0));
+    QList<PushMessage> received;
+    QCoro::Task<> loop = manager->receive<PushMessage>([&](PushMessage message) { received << message; });
+
+    // A message at the limit is taken; one byte more is refused before it is held whole.
+    QByteArray atTheLimit = R"({"type":"UnreadCount","value":1,"padding":")";
+    atTheLimit += QByteArray(qsizetype(BrvWebSocketManager::maxMessageBytes) - atTheLimit.size() - 2, 'p') + "\"}";
+    ASSERT_EQ(quint64(atTheLimit.size()), BrvWebSocketManager::maxMessageBytes);
+    peer().sendText(first, atTheLimit);
+    ASSERT_TRUE(peer().waitFor([&] { return received.size() == 1; }));
+    peer().sendText(first, QByteArray(qsizetype(BrvWebSocketManager::maxMessageBytes) + 1, 'x'));
+    ASSERT_TRUE(peer().waitFor([&] { return connection(0).closeCode.has_value(); }));
+    EXPECT_EQ(*connection(0).closeCode, 1009);
+    awaitTask(std::move(loop), 10s);   // the loop ends with its connection
+}

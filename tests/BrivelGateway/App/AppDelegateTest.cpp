@@ -2,7 +2,10 @@
 
 #include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/App/GatewayApplication.h"
+#include "BrivelGateway/App/GatewayVersionPolicyService.h"
+#include "BrivelGateway/Settings/Settings.h"
 #include "BrivelGateway/Events/NotificationNames.h"
+#include "BrivelGateway/Preferences/BrivelGatewaySettingsView.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
 #include "BrivelGateway/Retention/GatewayAutoDeleteCleanupServicing.h"
 #include "tests/BrivelGateway/Receive/ListenerSettingsForTests.h"
@@ -47,14 +50,15 @@ private:
     QStringList m_reasons;
 };
 
-// Answers every alert at once with its first button.
+// Answers every alert at once, with its first button unless told another.
 class AnsweringAlerts final : public GatewayAlerts {
 public:
     int runModal(const Alert& alert) override
     {
         alerts << alert;
-        return 0;
+        return answer;
     }
+    int answer = 0;
     void showAbout(const QString& title, const QString& text) override { abouts << title + QLatin1Char('|') + text; }
 
     QList<Alert> alerts;
@@ -349,7 +353,7 @@ TEST_F(AppDelegateTest, AListenerErrorShowsItsMessageOrTheFixedText)
         EXPECT_EQ(alert.style, QMessageBox::Warning);
         EXPECT_EQ(alert.messageText, QStringLiteral("DIMSE Listener Error"));
         EXPECT_EQ(alert.informativeText, c.text);
-        EXPECT_EQ(alert.buttons, QStringList{QStringLiteral("OK")});
+        EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Open Listener Settings")}));
     }
 
     alerts.alerts.clear();
@@ -458,4 +462,110 @@ TEST_F(AppDelegateTest, TheUpdateRequestReachesTheUpdaterAsTheUsersOwnCheck)
     EXPECT_TRUE(reasons.isEmpty()) << "the check waits for the event loop";
     runQueued();
     EXPECT_EQ(reasons, QStringList{QStringLiteral("manual_menu")});
+}
+
+TEST_F(AppDelegateTest, WithoutATrayEachUpdateNoticeIsAnnouncedOnceAcrossRestarts)
+{
+    setSetup(true, 1);
+    GatewayPrompts& prompts = *application->appState().prompts();
+    const QString notice = QStringLiteral("Update available: Brivel Gateway 3.1. Choose Check for Updates…");
+    const auto announced = [this] {
+        QStringList texts;
+        for (const GatewayAlert& alert : alerts.alerts) {
+            if (alert.messageText == AppDelegate::updateNoticeTitle)
+                texts << alert.informativeText;
+        }
+        return texts;
+    };
+    {
+        trayAvailable = true;
+        const std::unique_ptr<AppDelegate> delegate = makeDelegate();
+        delegate->applicationDidFinishLaunching();
+        prompts.setUpdateBannerMessage(notice);
+        runQueued();
+        EXPECT_TRUE(announced().isEmpty()) << "the popover shows it";
+        application->store().listenerService().stopListening();
+    }
+    trayAvailable = false;
+    for (const char* launch : {"first launch", "a restart"}) {
+        SCOPED_TRACE(launch);
+        prompts.setUpdateBannerMessage(std::nullopt);
+        const std::unique_ptr<AppDelegate> delegate = makeDelegate();
+        delegate->applicationDidFinishLaunching();
+        prompts.setUpdateBannerMessage(notice);
+        runQueued();
+        prompts.setUpdateBannerMessage(notice + QStringLiteral(" "));   // the daily check sets it again
+        runQueued();
+        EXPECT_EQ(announced(), QStringList{notice}) << "once for this version";
+        application->store().listenerService().stopListening();
+    }
+
+    const std::unique_ptr<AppDelegate> delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    prompts.setUpdateBannerMessage(GatewayVersionPolicyService::criticalUpdateBanner);
+    runQueued();
+    EXPECT_EQ(announced().size(), 1) << "the critical update has its own prompt";
+    const QString next = QStringLiteral("Update available: Brivel Gateway 3.2. Choose Check for Updates…");
+    prompts.setUpdateBannerMessage(next);
+    runQueued();
+    EXPECT_EQ(announced(), (QStringList{notice, next}));
+    application->store().listenerService().stopListening();
+}
+
+TEST_F(AppDelegateTest, AListenerErrorOffersTheListenerSettings)
+{
+    setSetup(true, 1);
+    AppDelegate::Options options;
+    options.preferencesContent = [this]() -> std::unique_ptr<QWidget> {
+        return std::make_unique<BrivelGatewaySettingsView>(BrivelGatewaySettingsView::Services{
+            application->authViewModel(), application->store(), application->settings(), application->notifications()});
+    };
+    const std::unique_ptr<AppDelegate> delegate = makeDelegate(std::move(options));
+    delegate->applicationDidFinishLaunching();
+    runQueued();
+    alerts.alerts.clear();
+    alerts.answer = 1;
+    application->notifications().post(NotificationNames::storeListenerError,
+                                      {{QStringLiteral("message"), QStringLiteral("Port 104 is already in use.")}});
+    ASSERT_EQ(alerts.alerts.size(), 1);
+    QWidget* preferences = delegate->preferencesWindowController().window();
+    ASSERT_TRUE(preferences);
+    EXPECT_TRUE(preferences->isVisible());
+    auto* settings = preferences->findChild<BrivelGatewaySettingsView*>();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->selection(), GatewaySettingsItem::listener);
+    application->store().listenerService().stopListening();
+}
+
+// Without a tray a closed dashboard leaves nothing on screen: the first close of a run says that the
+// gateway goes on and how to bring the window back; with a tray the icon is there and nothing is said.
+TEST_F(AppDelegateTest, ClosingTheDashboardWithoutATraySaysOnceThatTheGatewayKeepsRunning)
+{
+    setSetup(true, 1);
+    for (const bool tray : {false, true}) {
+        SCOPED_TRACE(tray ? "tray" : "no tray");
+        trayAvailable = tray;
+        const std::unique_ptr<AppDelegate> delegate = makeDelegate();
+        delegate->applicationDidFinishLaunching();
+        runQueued();
+        alerts.alerts.clear();
+        for (int round = 0; round < 2; ++round) {
+            delegate->openDashboard();
+            QMainWindow* dashboard = delegate->dashboardWindowController().window();
+            ASSERT_TRUE(dashboard && dashboard->isVisible());
+            dashboard->close();
+            runQueued();
+        }
+        if (tray) {
+            EXPECT_TRUE(alerts.alerts.isEmpty());
+        } else {
+            ASSERT_EQ(alerts.alerts.size(), 1) << "once a run";
+            EXPECT_EQ(alerts.alerts.first().messageText, QStringLiteral("Brivel Gateway Keeps Running"));
+            EXPECT_EQ(alerts.alerts.first().informativeText,
+                      QStringLiteral("Brivel Gateway goes on receiving studies and uploading them while this window is "
+                                     "closed. To open it again, start Brivel Gateway again from your applications menu."));
+            EXPECT_EQ(alerts.alerts.first().style, QMessageBox::Information);
+        }
+        application->store().listenerService().stopListening();
+    }
 }

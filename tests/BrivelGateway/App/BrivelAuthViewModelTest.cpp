@@ -85,33 +85,6 @@ protected:
 
 } // namespace
 
-TEST_F(BrivelAuthViewModelTest, ErrorMessagesPreferTheServerThenTheErrorsOwnTextThenTheFallback)
-{
-    const QString fallback = QStringLiteral("Fallback.");
-    const struct {
-        const char* name;
-        std::function<void()> thrower;
-        QString expected;
-    } cases[] = {
-        {"server message, trimmed", [] { throw BrvErrorResponse(BrvErrorCodes::userBlocked, QStringLiteral(" Blocked.\n")); },
-         QStringLiteral("Blocked.")},
-        {"blank server message", [] { throw BrvErrorResponse(BrvErrorCodes::userBlocked, QStringLiteral("  ")); }, fallback},
-        {"no server message", [] { throw BrvErrorResponse(BrvErrorCodes::userBlocked); }, fallback},
-        {"a text of its own", [] { throw BrvTimeOutError(); }, QStringLiteral("The request timed out.")},
-        {"no text", [] { throw BrvUnknownError(); }, fallback},
-        {"(null)", [] { throw std::runtime_error(" (null) "); }, fallback},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            c.thrower();
-            FAIL();
-        } catch (const std::exception& error) {
-            EXPECT_EQ(BrivelAuthViewModel::errorMessage(error, fallback), c.expected);
-        }
-    }
-}
-
 TEST_F(BrivelAuthViewModelTest, ARefreshReadsTheSessionAndTheAccount)
 {
     using State = BrivelAuthViewModel::AuthState;
@@ -132,7 +105,7 @@ TEST_F(BrivelAuthViewModelTest, ARefreshReadsTheSessionAndTheAccount)
         {"then the id", ScriptedReply::json(200, "{}"), ScriptedReply::json(200, userJson(42)),
          State::signedInAs(QStringLiteral("User #42")), std::nullopt, true},
         {"account not loaded", ScriptedReply::json(200, "{}"), ScriptedReply::json(404, "{}"), State::signedInAs(std::nullopt),
-         BrivelAuthViewModel::accountNotLoadedMessage, true},
+         BrivelAuthViewModel::accountNotLoadedMessage + QStringLiteral(" Brivel Cloud answered with an error (404)."), true},
         {"account not loaded, the server says why", ScriptedReply::json(200, "{}"),
          ScriptedReply::json(400, R"({"errorCode":3001,"message":"No such user"})"), State::signedInAs(std::nullopt),
          QStringLiteral("No such user"), true},
@@ -256,7 +229,8 @@ TEST_F(BrivelAuthViewModelTest, SignOutEndsSignedOutEvenWhenTheCloudRefusesIt)
         std::optional<QString> error;
     } cases[] = {
         {"accepted", ScriptedReply::json(200, "{}"), std::nullopt},
-        {"refused", ScriptedReply::json(500, ""), BrivelAuthViewModel::signOutFailedMessage},
+        {"refused", ScriptedReply::json(500, ""),
+         BrivelAuthViewModel::signOutFailedMessage + QStringLiteral(" Brivel Cloud answered with an error (500).")},
         {"refused with a reason", ScriptedReply::json(400, R"({"errorCode":3004,"message":"Unknown device"})"),
          QStringLiteral("Unknown device")},
     };

@@ -68,7 +68,7 @@ TEST_F(BrivelCloudStatusViewModelTest, TheStatusFollowsEachPing)
     awaitTask(std::move(second));
     EXPECT_EQ(model->statusText(), QStringLiteral("Brivel Cloud Unreachable"));
     EXPECT_EQ(model->lastCheckedAt(), clock);
-    EXPECT_EQ(model->lastCheckedText(), QStringLiteral("BrvBadGatewayError: The server is unreachable. Please try again later"));
+    EXPECT_EQ(model->lastCheckedText(), QStringLiteral("Brivel Cloud answered with an error (503)."));
 }
 
 TEST_F(BrivelCloudStatusViewModelTest, ThePingTimeIsShownInTheLocalesOrder)

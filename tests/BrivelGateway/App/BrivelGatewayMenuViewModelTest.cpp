@@ -11,6 +11,7 @@
 
 #include <QDesktopServices>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -238,3 +239,38 @@ TEST_F(BrivelGatewayMenuViewModelTest, FeedbackAboutAndQuitReachTheDesktop)
 }
 
 #include "BrivelGatewayMenuViewModelTest.moc"
+
+// The tray's tooltip says whether the gateway receives and how many images wait or failed.
+TEST_F(BrivelGatewayMenuViewModelTest, TheTrayToolTipSaysWhetherTheGatewayReceives)
+{
+    completeSetup(true);
+    const QString counts = QStringLiteral("0 images waiting to upload, 0 failed");
+    EXPECT_EQ(model->trayToolTip(),
+              QStringLiteral("Brivel Gateway\nNot receiving: the listener is stopped\n") + counts);
+
+    model->setListening(true);
+    ASSERT_TRUE(model->isListening());
+    EXPECT_EQ(model->trayToolTip(), QStringLiteral("Brivel Gateway\nReceiving: listening on port %1\n")
+                                            .arg(store->listenerService().boundPort()) + counts);
+    model->setListening(false);
+
+    // A start that fails on a busy port.
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    saveListenerForTests(defaults, holder.serverPort(), true);
+    store->listenerService().startListening();
+    ASSERT_FALSE(store->listenerService().isListening());
+    ASSERT_TRUE(eventually([this] { return model->trayToolTip().contains(QStringLiteral("failed to start")); }));
+    EXPECT_EQ(model->trayToolTip(),
+              QStringLiteral("Brivel Gateway\nNot receiving: the listener failed to start\n") + counts);
+
+    // Received images, one of whose uploads failed.
+    storeFile(QStringLiteral("1.2.3.4.1"));
+    storeFile(QStringLiteral("1.2.3.4.2"));
+    exec("UPDATE DicomImage SET syncState = 2 WHERE pk = (SELECT min(pk) FROM DicomImage)");
+    appState.counters()->refreshCounts();
+    ASSERT_TRUE(eventually([this] { return appState.counters()->failedImagesCount() == 1; }));
+    EXPECT_TRUE(model->trayToolTip().endsWith(QStringLiteral("%1 images waiting to upload, 1 failed")
+                                                  .arg(appState.counters()->notSyncedImagesCount())))
+        << model->trayToolTip().toStdString();
+}

@@ -1,11 +1,17 @@
 #include "BrivelGateway/App/GatewayAppState.h"
 
 #include "BrivelGateway/Events/NotificationNames.h"
+#include "BrivelGateway/LocalStore/DBService.h"
+#include "BrivelGateway/LocalStore/GatewayImportError.h"
 #include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/DicomFixture.h"
 #include "tests/support/Eventually.h"
 
 #include <QSignalSpy>
+
+#include <functional>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -84,4 +90,57 @@ TEST_F(GatewayAppStateTest, ARefreshOfTheCountersMeasuresTheStorageFolderAgain)
     awaitTask(state->counters()->refreshCounts());
     ASSERT_TRUE(eventually([this] { return state->storageUsage()->usedBytes() > 0; }));
     EXPECT_GT(state->storageUsage()->availableBytes(), 0);
+}
+
+TEST_F(GatewayAppStateTest, CountersAndStorageStayRightThroughImportsDeletionsRetentionAndFailures)
+{
+    DBService dbService(*db);
+    QDir().mkpath(home.filePath(QStringLiteral("sources")));
+    const auto sourceOf = [this](DicomFixture fixture) {
+        static int made = 0;
+        const QString path = home.filePath(QStringLiteral("sources/%1.dcm").arg(++made));
+        fixture.writeTo(path);
+        return path;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"imports", [&] {
+             DicomFixture fixture = DicomFixture::grey16();
+             fixture.studyInstanceUid = QStringLiteral("1.2.826.0.1.3680043.2.1");
+             for (int i = 0; i < 3; ++i)
+                 dbService.importFile(sourceOf(fixture));
+             dbService.importFile(sourceOf(DicomFixture::multiFrame(3)));
+         }},
+        {"an import the database cannot save", [&] {
+             exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.DicomImage BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+             EXPECT_THROW(dbService.importFile(sourceOf(DicomFixture::grey16())), GatewayImportError);
+             exec("DROP TRIGGER temp.refuse");
+         }},
+        {"a file kept aside as failed", [&] { dbService.keepFailedFile(writeSource(QStringLiteral("bad.dcm"), QByteArray(9000, 'x'))); }},
+        {"uploads", [&] { db->markUploadResults(keys("SELECT pk FROM DicomImage LIMIT 2"), std::nullopt, true); }},
+        {"retention", [&] { db->pruneSyncedImages(clockTime.addDays(1)); }},
+        {"a study deleted", [&] { db->deleteLocalStudy({QStringLiteral("1.2.826.0.1.3680043.2.1")}); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        state->refreshRecords();
+        const auto truth = [this] {
+            return std::tuple(scalar("SELECT count(*) FROM DicomImage"),
+                              scalar("SELECT count(*) FROM DicomImage WHERE syncState IS NULL OR syncState IN (0, 2, 3)"),
+                              scalar("SELECT count(*) FROM DicomImage WHERE syncState = 1"), scalar("SELECT count(*) FROM Study"),
+                              StorageUsage::measureUsedBytes(root));
+        };
+        const auto shown = [this] {
+            const RecordCounters& counters = *state->counters();
+            return std::tuple(counters.notSyncedImagesCount() + counters.syncedImagesCount(), counters.notSyncedImagesCount(),
+                              counters.syncedImagesCount(), counters.receivedStudiesCount(), state->storageUsage()->usedBytes());
+        };
+        EXPECT_TRUE(eventually([&] { return shown() == truth(); }))
+            << std::get<0>(shown()) << " images, " << std::get<4>(shown()) << " bytes shown; " << std::get<0>(truth())
+            << " images, " << std::get<4>(truth()) << " bytes there";
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM Study"), 1) << "the deletions took something";
 }

@@ -5,15 +5,21 @@
 #include "BrivelGateway/Upload/StoreUploadCoordinator.h"
 #include "tests/BrivelGateway/Receive/ListenerSettingsForTests.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/DicomFixture.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/RecordingLogger.h"
 #include "tests/support/TestHome.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+
+#include <SQLiteCpp/Statement.h>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +153,16 @@ TEST_F(GatewayApplicationTest, WhatAnEarlierRunLeftBehindGoesAtStartOnlyBesideAS
              ASSERT_TRUE(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
          },
          false, false},
+        // Found by the check that runs while the application starts: nothing is removed.
+        {"database with damaged pages",
+         [](const QString& databasePath) {
+             QFile damaged(databasePath);
+             ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+             ASSERT_GT(damaged.size(), 4 * 4096);
+             damaged.seek(4096);
+             damaged.write(QByteArray(3 * 4096, '\x5a'));
+         },
+         true, false},
     };
     int round = 0;
     for (const auto& c : cases) {
@@ -176,6 +192,8 @@ TEST_F(GatewayApplicationTest, WhatAnEarlierRunLeftBehindGoesAtStartOnlyBesideAS
             // Refused whole, as it should be: nothing started.
         }
         EXPECT_EQ(again != nullptr, c.starts);
+        if (again)
+            again->startupCleanupDone().wait();
         for (const QString& file : {unrecorded, temporary, partial})
             EXPECT_EQ(QFileInfo::exists(file), !c.removed) << file.toStdString();
         EXPECT_TRUE(QFileInfo::exists(complete)) << "a complete received file waits for its import";
@@ -192,4 +210,95 @@ TEST_F(GatewayApplicationTest, AStoredTokenTheCloudRefusedIsCheckedAtOnce)
     emit application.store().uploadCoordinator().authenticationRefused();
     EXPECT_TRUE(QTest::qWaitFor([&refreshes] { return refreshes > 0; }, 10000))
         << "the sign-in state is checked without waiting for its next poll";
+}
+
+TEST_F(GatewayApplicationTest, ADatabaseFoundDamagedWhileStartingIsReportedAndLeftAsItIs)
+{
+    const GatewayApplication::Options made = options(QStringLiteral("gateway"));
+    {
+        GatewayApplication first(made);
+    }
+    QFile file(made.databasePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(4096);
+    file.write(QByteArray(3 * 4096, '\x5a'));
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray damaged = file.readAll();
+    file.close();
+
+    QString reported;
+    {
+        GatewayApplication again(made);
+        QObject context;
+        again.notifications().addObserver(NotificationNames::localDatabaseDamaged, &context,
+                                          [&reported](const QVariantMap& userInfo) {
+                                              reported = userInfo.value(NotificationNames::messageKey).toString();
+                                          });
+        ASSERT_TRUE(eventually([&reported] { return !reported.isEmpty(); }));
+        EXPECT_TRUE(reported.startsWith(QStringLiteral("The local database is damaged."))) << reported.toStdString();
+        EXPECT_TRUE(reported.contains(made.databasePath)) << reported.toStdString();
+        try {
+            again.database().totalCounts();
+            ADD_FAILURE() << "read a damaged database";
+        } catch (const GatewayDatabaseError& error) {
+            EXPECT_EQ(error.kind(), GatewayDatabaseError::Kind::damaged);
+        }
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged) << "left as it is";
+}
+
+TEST_F(GatewayApplicationTest, ImagesReceivedWhileTheStartsCleanUpRunsAreAllKept)
+{
+    constexpr int leftBehind = 3000;
+    constexpr int sent = 40;
+    const GatewayApplication::Options made = options(QStringLiteral("gateway"));
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    {
+        GatewayApplication first(made);
+        saveListenerForTests(first.defaults(), port);
+    }
+    // Stored files an earlier run did not record, enough to keep the clean-up busy while files arrive.
+    for (int index = 0; index < leftBehind; ++index) {
+        const QString path = made.storageRoot + QStringLiteral("/%1/%2.dcm").arg((index / 10000 + 1) * 10000).arg(index);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("left behind");
+    }
+    const QString sendFolder = home.filePath(QStringLiteral("send"));
+    QDir().mkpath(sendFolder);
+    for (int index = 0; index < sent; ++index)
+        DicomFixture::grey16().writeTo(sendFolder + QStringLiteral("/%1.dcm").arg(index));
+
+    GatewayApplication application(made);
+    awaitTask(application.store().startListenerAndWait(5));
+    ASSERT_TRUE(application.store().listenerService().isListening());
+    QProcess storescu;
+    storescu.start(QStringLiteral("storescu"), {QStringLiteral("-aet"), QStringLiteral("MODALITY"), QStringLiteral("-aec"),
+                                                QStringLiteral("GATEWAY"), QStringLiteral("+sd"), QStringLiteral("127.0.0.1"),
+                                                QString::number(port), sendFolder});
+    ASSERT_TRUE(storescu.waitForFinished(120000));
+    ASSERT_EQ(storescu.exitCode(), 0) << storescu.readAllStandardError().toStdString();
+    application.store().listenerService().waitForImports();
+    const StartupCleanup::Result removed = application.startupCleanupDone().get();
+
+    EXPECT_EQ(removed.unreferencedFiles, leftBehind);
+    EXPECT_EQ(application.database().totalCounts().images, sent);
+    const QStringList stored = application.storageArea().storagePlaces();
+    EXPECT_EQ(stored.size(), sent) << "every received file is stored, and nothing else is left";
+    QSet<QString> recorded;
+    application.database().perform([&recorded](SQLite::Database& database) {
+        SQLite::Statement paths(database, "SELECT pathString FROM DicomImage");
+        while (paths.executeStep())
+            recorded.insert(QString::fromStdString(paths.getColumn(0).getString()));
+    });
+    for (const QString& file : stored)
+        EXPECT_TRUE(recorded.contains(application.storageArea().recordedPath(file))) << file.toStdString();
 }

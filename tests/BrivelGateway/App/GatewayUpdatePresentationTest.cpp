@@ -145,7 +145,7 @@ TEST_F(GatewayUpdatePresentationTest, TheCriticalAlertGoesThroughTheAlertsAndIts
         QStringList reasons;
         bool dialog;
     } cases[] = {
-        {"Install Update Now", 0, {"critical_policy_prompt"}, true},
+        {"Check for Updates…", 0, {"critical_policy_prompt"}, true},
         {"Later", 1, {}, false},
     };
     versionsReply = versionAnswer(true);

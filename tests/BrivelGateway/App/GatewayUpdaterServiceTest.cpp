@@ -269,7 +269,9 @@ TEST_F(GatewayUpdaterServiceTest, AFeedThatCannotBeReadIsOneFailedCheckAndNoBann
         if (c.code) {
             EXPECT_EQ(failed[0].error->code, *c.code);
         }
-        EXPECT_TRUE(failed[0].error->message.startsWith(QStringLiteral("redacted_message_hash=")));
+        // The kind in clear, what the network said only hashed: never the feed's address.
+        EXPECT_FALSE(failed[0].error->message.isEmpty());
+        EXPECT_FALSE(failed[0].error->message.contains(QStringLiteral("latest.json"))) << failed[0].error->message.toStdString();
     }
     EXPECT_TRUE(opened.isEmpty());
 }

@@ -123,11 +123,11 @@ TEST_F(GatewayVersionPolicyServiceTest, TheAnswerSetsTheBannerWritesItsEventsAnd
         QMap<QString, QString> flags;
         qsizetype prompts;
     } cases[] = {
-        {"critical", answer(true, false, false), QStringLiteral("Critical update available. Install update now."),
+        {"critical", answer(true, false, false), QStringLiteral("Critical update available. Choose Check for Updates… to get it."),
          "version_policy_critical_update_detected", GatewayLogLevel::warning,
          {{"critical", "true"}, {"nonCritical", "false"}, {"unsupportedOS", "false"}}, 1},
         {"critical and non-critical: critical only", answer(true, true, true),
-         QStringLiteral("Critical update available. Install update now."), "version_policy_critical_update_detected",
+         QStringLiteral("Critical update available. Choose Check for Updates… to get it."), "version_policy_critical_update_detected",
          GatewayLogLevel::warning, {{"critical", "true"}, {"nonCritical", "true"}, {"unsupportedOS", "true"}}, 1},
         {"non-critical", answer(false, true, false),
          QStringLiteral("A new Brivel Gateway version is available. Choose Check for Updates… to get it."),
@@ -180,10 +180,10 @@ TEST_F(GatewayVersionPolicyServiceTest, TheAnswerSetsTheBannerWritesItsEventsAnd
     EXPECT_EQ(GatewayVersionPolicyService::criticalUpdateAlert.messageText,
               QStringLiteral("Critical Update Available"));
     EXPECT_EQ(GatewayVersionPolicyService::criticalUpdateAlert.informativeText,
-              QStringLiteral("A critical Brivel Gateway update is available. Installing the update now is strongly "
-                             "recommended."));
+              QStringLiteral("A critical Brivel Gateway update is available. Getting it now is strongly recommended: "
+                             "Check for Updates… shows where to download it."));
     EXPECT_EQ(GatewayVersionPolicyService::criticalUpdateAlert.buttons,
-              (QStringList{"Install Update Now", "Later"}));
+              (QStringList{"Check for Updates…", "Later"})) << "nothing installs here: the check shows the download page";
 }
 
 TEST_F(GatewayVersionPolicyServiceTest, TheCriticalPromptShowsAtMostEverySixHoursAcrossRestarts)
@@ -220,7 +220,7 @@ TEST_F(GatewayVersionPolicyServiceTest, TheCriticalPromptShowsAtMostEverySixHour
         // The banner and the event come with every critical answer.
         EXPECT_EQ(prompts.updateBannerMessage(), GatewayVersionPolicyService::criticalUpdateBanner);
         EXPECT_EQ(logger.eventsOf(GatewayLogAction::versionPolicyCriticalUpdateDetected).size(), 1);
-        // "Install Update Now" asks the updater for a check at once; "Later" does nothing more.
+        // "Check for Updates…" asks the updater for a check at once; "Later" does nothing more.
         const QStringList reasons = [&] {
             QStringList found;
             for (const GatewayLogEvent& event : logger.eventsOf(GatewayLogAction::updaterCheckRequested))
@@ -288,7 +288,7 @@ TEST_F(GatewayVersionPolicyServiceTest, ThirtyDaysWithoutASuccessfulCheckWarnAtM
             EXPECT_EQ(failed[0].details, (QMap<QString, QString>{{"trigger", "scheduled_24h"}}));
             // This event alone carries the failure's own description.
             const GatewayLogError expected{QStringLiteral("GatewayVersionPolicyService"),
-                                           GatewayLogError::redacting(BrvBadGatewayError()).code,
+                                           GatewayLogError::redacting(BrvBadGatewayError(503)).code,
                                            QStringLiteral("The server is unreachable. Please try again later")};
             EXPECT_EQ(failed[0].error, expected);
         }

@@ -55,3 +55,28 @@ TEST_F(RecordCountersTest, RequestsDuringARefreshAreFoldedIntoOneMoreRun)
     EXPECT_EQ(refreshed.count(), 1);
     EXPECT_EQ(counters.receivedImagesCount(), 1) << "the folded run saw the change";
 }
+
+TEST_F(RecordCountersTest, AFailedReadKeepsTheLastCountsAndSaysSo)
+{
+    storeFile(QStringLiteral("A"), QStringLiteral("S1"));
+    storeFile(QStringLiteral("B"), QStringLiteral("S2"));
+    awaitTask(counters.refreshCounts());
+    ASSERT_EQ(counters.receivedImagesCount(), 2);
+    EXPECT_FALSE(counters.refreshFailed());
+
+    QSignalSpy drained(&counters, &RecordCounters::nothingPending);
+    QSignalSpy changed(&counters, &RecordCounters::changed);
+    exec("ALTER TABLE DicomImage RENAME TO DicomImageAway");   // every count of images now fails
+    awaitTask(counters.refreshCounts());
+    EXPECT_TRUE(counters.refreshFailed());
+    EXPECT_EQ(changed.count(), 1) << "the windows learn that the counts are old";
+    EXPECT_EQ(counters.receivedImagesCount(), 2) << "a failure does not look like an empty gateway";
+    EXPECT_EQ(counters.receivedStudiesCount(), 2);
+    EXPECT_EQ(counters.notSyncedImagesCount(), 2);
+    EXPECT_EQ(drained.count(), 0) << "the upload speed is not reset by a failed read";
+
+    exec("ALTER TABLE DicomImageAway RENAME TO DicomImage");
+    awaitTask(counters.refreshCounts());
+    EXPECT_FALSE(counters.refreshFailed());
+    EXPECT_EQ(counters.receivedImagesCount(), 2);
+}

@@ -77,6 +77,24 @@ TEST(ReusableWindowTest, AVisibleWindowIsBroughtForwardAndAClosedOneIsBuiltAnew)
     }
 }
 
+TEST(ReusableWindowTest, AClosedPreferencesWindowLetsGoOfItsViewAtOnce)
+{
+    PreferencesWindowController preferences([] { return std::make_unique<QLabel>(QStringLiteral("account pane")); });
+    preferences.show();
+    const QPointer<QWidget> window = preferences.window();
+    ASSERT_TRUE(window);
+    const QPointer<QLabel> view = window->findChild<QLabel*>();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(window->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull()) << "no pane of a closed window loads or listens in the background";
+    EXPECT_TRUE(window) << "the window itself stays until the next show replaces it";
+    preferences.show();
+    ASSERT_TRUE(preferences.window()->findChild<QLabel*>());
+    EXPECT_EQ(preferences.window()->findChild<QLabel*>()->text(), QStringLiteral("account pane"));
+    preferences.window()->close();
+}
+
 TEST(ReusableWindowTest, TheDashboardKeepsItsWindowAndViewWhenClosed)
 {
     int built = 0;

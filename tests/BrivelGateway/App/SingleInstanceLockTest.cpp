@@ -13,6 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -108,4 +113,39 @@ TEST(SingleInstanceLockTest, FoldersThatKeepNoModesStillHoldTheLock)
     withoutModeChanges(EPERM, [&] { lock = SingleInstanceLock::acquire(path, storage); });
     ASSERT_TRUE(lock);
     EXPECT_FALSE(SingleInstanceLock::acquire(path, storage));
+}
+
+TEST(SingleInstanceLockTest, AStorageFolderThatCannotBeWrittenIsNoSecondInstance)
+{
+    TestHome home;
+    const QString storage = home.filePath(QStringLiteral("Documents/Orlun Data"));
+    const QString lockPath = home.filePath(QStringLiteral("data/app.lock"));
+    // A read-only file system at the storage folder (even root cannot write it), in a mount
+    // namespace of the test's own.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "No mount namespace of the test's own can be made here.";
+    ASSERT_TRUE(QDir().mkpath(storage));
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(storage).constData(), "tmpfs", MS_RDONLY, "size=1m"), 0)
+        << std::strerror(errno);
+    try {
+        const auto lock = SingleInstanceLock::acquire(lockPath, storage);
+        ADD_FAILURE() << "acquired, or taken for a second instance: " << (lock ? "held" : "none");
+    } catch (const SingleInstanceLock::FolderError& error) {
+        EXPECT_EQ(error.folder(), storage);
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+                  QStringLiteral("The folder \"%1\" cannot be written: it is on a read-only file system.").arg(storage));
+    }
+    ::umount2(QFile::encodeName(storage).constData(), MNT_DETACH);
+
+    // A folder the user may not write (made so for root too by taking the folder's place with a file).
+    const QString missing = home.filePath(QStringLiteral("not-a-folder/Orlun Data"));
+    home.writeFile(QStringLiteral("not-a-folder"), "a file where a folder should be");
+    try {
+        SingleInstanceLock::acquire(lockPath, missing);
+        ADD_FAILURE() << "no error";
+    } catch (const SingleInstanceLock::FolderError& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+                  QStringLiteral("The folder \"%1\" cannot be written: it does not exist and cannot be made.").arg(missing));
+    }
+    EXPECT_TRUE(SingleInstanceLock::acquire(lockPath, home.filePath(QStringLiteral("writable"))));
 }

@@ -4,6 +4,7 @@
 #include "tests/support/Eventually.h"
 
 #include <QSystemTrayIcon>
+#include <QTcpServer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -35,7 +36,21 @@ protected:
 
 TEST_F(StatusBarControllerTest, TheIconTogglesThePopoverAndEachOpeningChecksTheCloud)
 {
-    EXPECT_EQ(controller->statusItem().toolTip(), QStringLiteral("Brivel Gateway"));
+    // The tooltip names the gateway and says at a glance whether it receives, and follows the listener.
+    EXPECT_EQ(controller->statusItem().toolTip(),
+              QStringLiteral("Brivel Gateway\nNot receiving: the listener is stopped\n0 images waiting to upload, 0 failed"));
+    quint16 port = 0;
+    {
+        QTcpServer probe;   // a port the system gives and nobody holds now
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    saveListenerForTests(defaults, port, true);
+    store->listenerService().startListening();
+    ASSERT_TRUE(eventually([this] { return controller->statusItem().toolTip().contains(QStringLiteral("Receiving: listening on port")); }));
+    EXPECT_EQ(controller->statusItem().toolTip(),
+              QStringLiteral("Brivel Gateway\nReceiving: listening on port %1\n0 images waiting to upload, 0 failed").arg(port));
+    store->listenerService().stopListening();
     EXPECT_FALSE(controller->statusItem().icon().isNull());
     EXPECT_EQ(controller->popover().size(), QSize(340, 500));
     EXPECT_FALSE(controller->isPopoverShown());

@@ -40,7 +40,7 @@ protected:
 
 } // namespace
 
-TEST_F(StoreTest, SignInChangesAskForAnUploadOnlyOnceSetupIsDone)
+TEST_F(StoreTest, SignInChangesAndAcceptedTermsAskForAnUploadOnlyOnceSetupIsDone)
 {
     const struct {
         const char* name;
@@ -48,16 +48,38 @@ TEST_F(StoreTest, SignInChangesAskForAnUploadOnlyOnceSetupIsDone)
         qint64 version;
         int expected;
     } cases[] = {{"setup not done", false, 1, 0}, {"done with version 0", true, 0, 0}, {"done with version 1", true, 1, 1}};
-    int before = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        settings.gatewaySetupCompleted = c.completed;
-        settings.gatewaySetupVersion = c.version;
-        notifications.post(NotificationNames::authStateChanged);
-        EXPECT_EQ(requests() - before, c.expected);
-        before = requests();
+    const struct {
+        const QString& notification;
+        const char* trigger;
+    } changes[] = {{NotificationNames::authStateChanged, "auth_state_changed"},
+                   {NotificationNames::brivelCloudTermsAccepted, "terms_accepted"}};
+    for (const auto& change : changes) {
+        int before = requests();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(change.trigger) + ", " + c.name);
+            settings.gatewaySetupCompleted = c.completed;
+            settings.gatewaySetupVersion = c.version;
+            notifications.post(change.notification);
+            EXPECT_EQ(requests() - before, c.expected);
+            before = requests();
+        }
+        QStringList triggers;
+        for (const GatewayLogEvent& event : logger.eventsOf(GatewayLogAction::uploadRunRequested))
+            triggers << event.details->value(QStringLiteral("trigger"));
+        EXPECT_EQ(triggers.count(QString::fromLatin1(change.trigger)), 1) << triggers.join(' ').toStdString();
     }
-    EXPECT_EQ(logger.events().last().details->value(QStringLiteral("trigger")), QStringLiteral("auth_state_changed"));
+}
+
+TEST_F(StoreTest, ReceivedImagesWaitingToBeStoredAreNoticedUntilTheyAre)
+{
+    GatewayPrompts& prompts = *appState.prompts();
+    StoreListenerService& listener = store->listenerService();
+    ReceivedFileRetry* const waiting = &listener.waitingFiles();
+    waiting->fileKept(QStringLiteral("/incoming/a.dcm"), ReceivedFileRetry::Reason::diskFull);
+    EXPECT_EQ(prompts.receivedFilesWaitingMessage(),
+              QStringLiteral("1 received image could not be stored: the disk is full"));
+    waiting->fileStored(QStringLiteral("/incoming/a.dcm"));
+    EXPECT_FALSE(prompts.receivedFilesWaitingMessage().has_value());
 }
 
 TEST_F(StoreTest, TheListenerReportsABusyPortAtOnce)

@@ -4,7 +4,10 @@
 #include "BrivelGateway/Browsers/BrivelCloudQidoStudyTableView.h"
 
 #include "BrivelGateway/Browsers/BrivelCloudQidoSeriesTableSheet.h"
+#include "BrivelGateway/App/ActivityIndicator.h"
+#include "BrivelGateway/App/GatewaySymbols.h"
 #include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
+#include "BrivelGateway/Browsers/BrowserEmptyState.h"
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "tests/BrivelGateway/App/SignInFixture.h"
 #include "tests/BrivelGateway/Browsers/ScriptedAlerts.h"
@@ -14,6 +17,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QAbstractButton>
 #include <QTableView>
@@ -217,11 +221,16 @@ TEST_F(BrivelCloudQidoStudyTableViewTest, RowActionsOpenTheSeriesSheetOnlyForASt
     EXPECT_FALSE(view->screenModel().presentedSeriesStudy());
     EXPECT_FALSE(sheet());
 
-    // Details of the other row opens its series and leaves the selection alone.
+    // With both rows selected, Details of one (a click without modifier) opens its series and
+    // leaves the selection and its highlight as they were.
+    QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, Qt::ControlModifier, cellCentre(withUid, 2));
+    const QSet<QString> both = view->screenModel().selectedStudyIDs();
+    ASSERT_EQ(both.size(), 2);
     QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, {}, cellCentre(withUid, 0));
     ASSERT_TRUE(view->screenModel().presentedSeriesStudy());
     EXPECT_EQ(view->screenModel().presentedSeriesStudy()->studyInstanceUIDRaw, QStringLiteral("1.1"));
-    EXPECT_EQ(view->screenModel().selectedStudyIDs().size(), 1);
+    EXPECT_EQ(view->screenModel().selectedStudyIDs(), both);
+    EXPECT_EQ(view->table()->selectionModel()->selectedRows().size(), 2);
     ASSERT_TRUE(eventually([this] { return sheet() && sheet()->viewModel().allRows().size() == 2; }));
     QTableWidget* table = sheet()->table();
     EXPECT_EQ(table->horizontalHeaderItem(0)->text(), QStringLiteral("Series #"));
@@ -378,4 +387,187 @@ TEST_F(BrivelCloudQidoStudyTableViewTest, TheWindowIsBuiltOnceWhileOpenAndAfresh
     ASSERT_TRUE(fresh);
     EXPECT_TRUE(fresh->viewModel().filters().patientNameFilter.isEmpty());
     EXPECT_TRUE(fresh->viewModel().allRows().isEmpty());
+}
+
+// The series sheet highlights exactly the series its count, alerts and Delete act on, whatever
+// redraws it: clicks without modifiers, a search typed into it, Refresh and a sign-in check.
+TEST_F(BrivelCloudQidoStudyTableViewTest, TheSeriesSheetHighlightsItsSelectionThroughSearchesRefreshesAndSignInChecks)
+{
+    showWithStudies(list({study("1.1", "Alpha^Ann", 1)}));
+    replies.insert(seriesTarget("1.1"), ScriptedReply::dicomJson(200, list({series("2.5.10", 10), series("2.5.1", 1),
+                                                                             series("2.5.3", 3), series("2.5.2", 2)})));
+    view->screenModel().presentSeries(view->viewModel().allRows().first());
+    ASSERT_TRUE(eventually([this] { return sheet() && sheet()->viewModel().allRows().size() == 4; }));
+    BrivelCloudQidoSeriesTableSheet& shown = *sheet();
+    QTableWidget* table = shown.table();
+    const auto rowOf = [table](const QString& uid) {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->item(row, 5)->text() == uid)
+                return row;
+        }
+        return -1;
+    };
+    const auto click = [table, &rowOf](const QString& uid, Qt::KeyboardModifiers modifiers) {
+        const int row = rowOf(uid);
+        ASSERT_GE(row, 0) << uid.toStdString();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, table->visualItemRect(table->item(row, 1)).center());
+    };
+    const auto highlighted = [table] {
+        QSet<QString> uids;
+        for (const QModelIndex& index : table->selectionModel()->selectedRows())
+            uids.insert(table->item(index.row(), 5)->text());
+        return uids;
+    };
+    const QSet<QString> three{QStringLiteral("2.5.1"), QStringLiteral("2.5.2"), QStringLiteral("2.5.3")};
+
+    click(QStringLiteral("2.5.1"), Qt::NoModifier);
+    click(QStringLiteral("2.5.3"), Qt::ShiftModifier);
+    ASSERT_EQ(shown.selectedSeriesIDs(), three);
+    EXPECT_EQ(highlighted(), three);
+
+    auto* search = shown.findChild<QLineEdit*>();
+    ASSERT_TRUE(search);
+    QTest::keyClicks(search, QStringLiteral("2.5.2"));
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(highlighted(), QSet<QString>{QStringLiteral("2.5.2")});
+    EXPECT_EQ(shown.selectedSeriesIDs(), three) << "hidden rows stay selected";
+    EXPECT_TRUE(labelShowing(shown, QStringLiteral("3 selected")));
+    search->clear();
+    ASSERT_EQ(table->rowCount(), 4);
+    EXPECT_EQ(highlighted(), three);
+
+    const qsizetype loads = logger.eventsOf(GatewayLogAction::brivelCloudSeriesFetchStarted).size();
+    button(shown, QStringLiteral("Refresh"))->click();
+    ASSERT_TRUE(eventually([&] {
+        return logger.eventsOf(GatewayLogAction::brivelCloudSeriesFetchStarted).size() == loads + 1
+               && !shown.viewModel().isLoading();
+    }));
+    EXPECT_EQ(highlighted(), three);
+    awaitTask(auth.refresh(true));   // a sign-in check that keeps the account reloads the list
+    ASSERT_TRUE(eventually([&] {
+        return logger.eventsOf(GatewayLogAction::brivelCloudSeriesFetchStarted).size() == loads + 2
+               && !shown.viewModel().isLoading();
+    }));
+    EXPECT_EQ(highlighted(), three);
+    EXPECT_EQ(shown.selectedSeriesIDs(), three);
+
+    // A click without a modifier makes that row the whole selection, and the alerts count it.
+    click(QStringLiteral("2.5.10"), Qt::NoModifier);
+    EXPECT_EQ(shown.selectedSeriesIDs(), QSet<QString>{QStringLiteral("2.5.10")});
+    EXPECT_EQ(highlighted(), shown.selectedSeriesIDs());
+    alerts.answers = {1};
+    button(shown, QStringLiteral("Delete Selected"))->click();
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown.at(0).informativeText, QStringLiteral("You selected 1 series. Continue to the next confirmation."));
+}
+
+TEST_F(BrivelCloudQidoStudyTableViewTest, SeriesNumberSortsAscendingOnItsFirstClick)
+{
+    showWithStudies(list({study("1.1", "Alpha^Ann", 1)}));
+    replies.insert(seriesTarget("1.1"), ScriptedReply::dicomJson(200, list({series("2.5.10", 10), series("2.5.9", 9),
+                                                                             series("2.5.100", 100)})));
+    view->screenModel().presentSeries(view->viewModel().allRows().first());
+    ASSERT_TRUE(eventually([this] { return sheet() && sheet()->viewModel().allRows().size() == 3; }));
+    QTableWidget* table = sheet()->table();
+    const auto numbers = [table] {
+        QStringList values;
+        for (int row = 0; row < table->rowCount(); ++row)
+            values << table->item(row, 0)->text();
+        return values;
+    };
+    const QStringList ascending{QStringLiteral("9"), QStringLiteral("10"), QStringLiteral("100")};
+    EXPECT_EQ(numbers(), ascending);
+    QHeaderView* header = table->horizontalHeader();
+    const QPoint centre(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+    EXPECT_EQ(numbers(), ascending) << "the first click sorts ascending";
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+    EXPECT_EQ(numbers(), (QStringList{QStringLiteral("100"), QStringLiteral("10"), QStringLiteral("9")}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+// The sheet's signs: the clock or the red triangle before the status line, a symbol or a spinner
+// in the empty results area, the spinner beside the deletion and the lock on the sign-in gate.
+TEST_F(BrivelCloudQidoStudyTableViewTest, TheSeriesSheetShowsItsSigns)
+{
+    showWithStudies(list({study("1.1", "Alpha^Ann", 1)}));
+    replies.insert(seriesTarget("1.1"), ScriptedReply::dicomJson(200, "[]"));
+    view->screenModel().presentSeries(view->viewModel().allRows().first());
+    ASSERT_TRUE(eventually([this] { return sheet() && sheet()->viewModel().lastUpdatedAt(); }));
+    BrivelCloudQidoSeriesTableSheet& shown = *sheet();
+    auto* statusSymbol = shown.findChild<QLabel*>(QStringLiteral("statusSymbol"));
+    ASSERT_TRUE(statusSymbol);
+    EXPECT_TRUE(statusSymbol->isVisible());
+    const QImage clock = statusSymbol->pixmap().toImage();
+    auto* empty = shown.findChild<BrowserEmptyState*>();
+    ASSERT_TRUE(empty && empty->isVisible());
+    EXPECT_EQ(empty->symbol(), GatewaySymbols::squareStack3dUp);
+    EXPECT_EQ(empty->text(), QStringLiteral("No Brivel Cloud series found."));
+
+    replies.insert(seriesTarget("1.1"), ScriptedReply::json(503, "{}"));
+    awaitTask(shown.viewModel().refresh(QStringLiteral("manual_refresh_button")));
+    ASSERT_TRUE(shown.viewModel().lastError());
+    EXPECT_TRUE(statusSymbol->isVisible());
+    EXPECT_NE(statusSymbol->pixmap().toImage(), clock) << "the red triangle replaces the clock";
+    EXPECT_EQ(empty->text(), QStringLiteral("Brivel Cloud series could not be loaded.")) << "not that nothing was found";
+    EXPECT_EQ(empty->symbol(), GatewaySymbols::exclamationmarkTriangleFill);
+
+    // A deletion in progress shows its spinner beside its text.
+    replies.insert(seriesTarget("1.1"), ScriptedReply::dicomJson(200, list({series("2.5.1", 1)})));
+    awaitTask(shown.viewModel().refresh(QStringLiteral("manual_refresh_button")));
+    ScriptedReply slow = ScriptedReply::json(200, "{}");
+    slow.delay = std::chrono::milliseconds(400);
+    replies.insert("/cloud/studies/1.1/series/2.5.1", slow);
+    shown.setSelectedSeriesIDs({QStringLiteral("2.5.1")});
+    shown.deleteSelectedRows();
+    ASSERT_TRUE(shown.viewModel().isDeleting());
+    QLabel* deleting = labelShowing(shown, QStringLiteral("Deleting selected series…"));
+    ASSERT_TRUE(deleting && deleting->isVisible());
+    auto* spinner = deleting->parentWidget()->findChild<ActivityIndicator*>();
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isVisible());
+    ASSERT_TRUE(eventually([&shown] { return !shown.viewModel().isDeleting(); }));
+
+    // Signed out, the gate shows its lock.
+    int signInRequests = 0;
+    BrivelCloudQidoSeriesTableSheet signedOut(BrivelCloudSeriesStudyContext::of(view->viewModel().allRows().first()),
+                                              services(), [] { return false; }, [&signInRequests] { ++signInRequests; });
+    signedOut.show();
+    auto* lock = signedOut.findChild<QLabel*>(QStringLiteral("signInGateLock"));
+    ASSERT_TRUE(lock);
+    EXPECT_TRUE(lock->isVisible());
+    QAbstractButton* signInButton = button(signedOut, QStringLiteral("Sign in"));
+    ASSERT_TRUE(signInButton && signInButton->isVisible());
+    signInButton->click();
+    EXPECT_EQ(signInRequests, 1);
+}
+
+// A failed query never says at the same time that nothing was found.
+TEST_F(BrivelCloudQidoStudyTableViewTest, AFailedQueryIsNotShownAsNothingFound)
+{
+    signIn();
+    view = std::make_unique<BrivelCloudQidoStudyTableView>(services());
+    view->resize(1200, 700);
+    view->show();
+    auto* empty = view->findChild<BrowserEmptyState*>();
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), QStringLiteral("No query executed yet. Set filters and click Query."));
+    EXPECT_EQ(empty->symbol(), GatewaySymbols::tray);
+
+    replies.insert(studiesTarget, ScriptedReply::json(503, "{}"));
+    awaitTask(view->screenModel().startQuery(QStringLiteral("manual_query_button")));
+    ASSERT_TRUE(view->viewModel().lastError());
+    EXPECT_EQ(empty->text(), QStringLiteral("Brivel Cloud studies could not be loaded."));
+    EXPECT_EQ(empty->symbol(), GatewaySymbols::exclamationmarkTriangleFill);
+    for (const QLabel* label : view->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(view.get())) {
+            EXPECT_FALSE(label->text().contains(QStringLiteral("No Brivel Cloud studies found"))) << label->text().toStdString();
+        }
+    }
+
+    replies.insert(studiesTarget, ScriptedReply::dicomJson(200, "[]"));
+    awaitTask(view->screenModel().startQuery(QStringLiteral("manual_query_button")));
+    EXPECT_EQ(empty->text(), QStringLiteral("No Brivel Cloud studies found for the current filters."));
+    EXPECT_EQ(empty->symbol(), GatewaySymbols::tray);
 }

@@ -165,3 +165,65 @@ TEST_F(BrivelGatewayLocalStudyTableViewTest, ARowOpensItsSeriesInASheetThatLoads
     EXPECT_FALSE(view->model().presentedSeriesContext());
     EXPECT_EQ(view->model().viewModel().lastUpdatedAt(), loaded) << "closing the sheet loads nothing";
 }
+
+// What the table highlights is what the count, the alerts and the delete act on: clicks with and
+// without Ctrl, a search that hides selected rows and a reload change only the rows they touch.
+TEST_F(BrivelGatewayLocalStudyTableViewTest, TheHighlightedRowsAreTheSelectionThroughSearchesClicksAndReloads)
+{
+    importStudy(QStringLiteral("1.2.826.1"), QStringLiteral("Alpha^Ann"));
+    importStudy(QStringLiteral("1.2.826.2"), QStringLiteral("Beta^Bob"));
+    importStudy(QStringLiteral("1.2.826.3"), QStringLiteral("Gamma^Gus"));
+    showView();
+    QTableView* table = view->panel().table();
+    const auto rowOf = [table](const QString& name) {
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            if (table->model()->index(row, 0).data().toString() == name)
+                return row;
+        }
+        return -1;
+    };
+    const auto click = [table, &rowOf](const QString& name, Qt::KeyboardModifiers modifiers) {
+        const int row = rowOf(name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers,
+                          table->visualRect(table->model()->index(row, 1)).center());
+    };
+    const auto highlighted = [this] { return view->panel().selectedTableIDs(); };
+
+    click(QStringLiteral("Alpha^Ann"), Qt::NoModifier);
+    click(QStringLiteral("Gamma^Gus"), Qt::ControlModifier);
+    ASSERT_EQ(view->model().selectedIDs().size(), 2);
+    EXPECT_EQ(highlighted(), view->model().selectedIDs());
+
+    // A search that hides both, then a Ctrl-click on the row it shows: three selected, one highlighted.
+    QTest::keyClicks(view->panel().searchField(), QStringLiteral("beta"));
+    ASSERT_EQ(table->model()->rowCount(), 1);
+    EXPECT_TRUE(highlighted().isEmpty());
+    click(QStringLiteral("Beta^Bob"), Qt::ControlModifier);
+    EXPECT_EQ(view->model().selectedIDs().size(), 3);
+    EXPECT_EQ(highlighted().size(), 1);
+    EXPECT_TRUE(visibleTexts(*view).contains(QStringLiteral("3 selected")));
+
+    // Clearing the search highlights all three again; a reload keeps them.
+    view->findChild<QToolButton*>()->click();
+    ASSERT_EQ(table->model()->rowCount(), 3);
+    EXPECT_EQ(highlighted(), view->model().selectedIDs());
+    EXPECT_EQ(highlighted().size(), 3);
+    const std::optional<QDateTime> loaded = view->model().viewModel().lastUpdatedAt();
+    button(QStringLiteral("Refresh"))->click();
+    ASSERT_TRUE(eventually([this, &loaded] {
+        return view->model().viewModel().lastUpdatedAt() != loaded && !view->model().viewModel().isLoading();
+    }));
+    EXPECT_EQ(highlighted(), view->model().selectedIDs());
+    EXPECT_EQ(highlighted().size(), 3);
+
+    // A click without a modifier selects that row alone among the rows shown, and the alerts count
+    // what is highlighted.
+    click(QStringLiteral("Beta^Bob"), Qt::NoModifier);
+    EXPECT_EQ(highlighted(), view->model().selectedIDs());
+    EXPECT_EQ(view->model().selectedIDs().size(), 1);
+    alerts.answers = {1};
+    button(QStringLiteral("Delete Selected"))->click();
+    ASSERT_TRUE(eventually([this] { return alerts.shown.size() == 1 && !view->model().deleteConfirmationStep(); }));
+    EXPECT_EQ(alerts.shown.at(0).informativeText, QStringLiteral("You selected 1 studies. Continue to the next confirmation."));
+}

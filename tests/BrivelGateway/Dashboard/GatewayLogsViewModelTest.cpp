@@ -122,6 +122,92 @@ TEST_F(GatewayLogsTest, AFileWithAnyIllFormedUtf8IsSkippedWholeAndWellFormedText
     EXPECT_EQ(eventIds(GatewayLogReader::readRows(logDir)), QStringList{"WIDE"});
 }
 
+TEST_F(GatewayLogsTest, EveryEventWrittenIsReadBackWhateverItsDetailsHold)
+{
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"line separator", QStringLiteral("before\u2028after")},
+        {"paragraph separator", QStringLiteral("before\u2029after")},
+        {"next line", QStringLiteral("before\u0085after")},
+        {"all three and the ASCII line ends", QStringLiteral("\u2028\u2029\u0085\n\r\v\f\r\n")},
+        {"at the ends", QStringLiteral("\u2028middle\u0085")},
+    };
+    QList<GatewayLogEvent> written;
+    for (const auto& c : cases) {
+        GatewayLogEvent each = event(QString::fromLatin1(c.name), noon.addSecs(written.size()));
+        each.details = QMap<QString, QString>{{QStringLiteral("note"), c.text}, {c.text, QStringLiteral("as a key")}};
+        each.error = GatewayLogError{c.text, 7, c.text};
+        written.prepend(each);   // newest first, as read
+    }
+    writeWithLogger(QList<GatewayLogEvent>(written.crbegin(), written.crend()), noon);
+    for (const GatewayLogEvent& each : written) {
+        const QByteArray line = each.toJsonLine();
+        EXPECT_FALSE(line.contains("\u2028") || line.contains("\u2029") || line.contains("\u0085"))
+            << "written escaped: " << line.toStdString();
+    }
+
+    const QList<GatewayLogRow> rows = GatewayLogReader::readRows(logDir);
+    ASSERT_EQ(rows.size(), written.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(written[i].eventId.toStdString());
+        EXPECT_EQ(rows[i].event, written[i]);
+        EXPECT_EQ(rows[i].rawLine, written[i].toJsonLine());
+    }
+
+    // As earlier versions wrote them, unescaped inside the text: still one line, still read.
+    QByteArray unescaped = written[0].toJsonLine();
+    unescaped.replace("\\u2028", "\u2028").replace("\\u2029", "\u2029").replace("\\u0085", "\u0085");
+    ASSERT_NE(unescaped, written[0].toJsonLine());
+    QDir(logDir).removeRecursively();
+    writeRaw("earlier.jsonl", unescaped + "\n");
+    const QList<GatewayLogRow> earlier = GatewayLogReader::readRows(logDir);
+    ASSERT_EQ(earlier.size(), 1);
+    EXPECT_EQ(earlier[0].event, written[0]);
+}
+
+TEST_F(GatewayLogsTest, LinesThatAreNoEventsCostNoMemoryOnceSkipped)
+{
+    // A file of many short lines of junk around a few events: the rows keep only their own lines.
+    QByteArray text;
+    for (int i = 0; i < 200'000; ++i)
+        text += "x\n";
+    text += event("FIRST", noon).toJsonLine() + "\n";
+    for (int i = 0; i < 200'000; ++i)
+        text += "y\n";
+    text += event("LAST", noon.addSecs(1)).toJsonLine() + "\n";
+    writeRaw("junk.jsonl", text);
+
+    const QList<GatewayLogRow> rows = GatewayLogReader::readRows(logDir);
+    EXPECT_EQ(eventIds(rows), (QStringList{"LAST", "FIRST"}));
+    for (const GatewayLogRow& row : rows)
+        EXPECT_LT(row.rawLine.capacity(), 4096) << "a row holds its own line, not the junk around it";
+}
+
+TEST_F(GatewayLogsTest, FilesLargerThanAPieceAreReadInPiecesWithTheSameRows)
+{
+    QList<GatewayLogEvent> events;
+    QByteArray text;
+    for (int i = 0; i < 300; ++i) {
+        GatewayLogEvent each = event(QStringLiteral("E%1").arg(i), noon.addSecs(i));
+        each.details = QMap<QString, QString>{{QStringLiteral("note"), QString(i % 7 * 40, QChar(0x4e2d))}};
+        text += each.toJsonLine() + (i % 3 == 0 ? "\r\n" : "\n");
+        if (i == 150)
+            text += QByteArray(5000, 'j') + "\n";   // junk longer than a piece
+    }
+    writeRaw("large.jsonl", text);
+
+    const QList<GatewayLogRow> whole = GatewayLogReader::readRows(logDir);
+    ASSERT_EQ(whole.size(), 300);
+    for (const qint64 pieceBytes : {qint64(1024), qint64(4099)}) {
+        SCOPED_TRACE(pieceBytes);
+        EXPECT_EQ(GatewayLogReader::readRows(logDir, std::nullopt, pieceBytes), whole);
+        const QList<GatewayLogRow> limited = GatewayLogReader::readRows(logDir, 10, pieceBytes);
+        EXPECT_EQ(limited, whole.first(10));
+    }
+}
+
 TEST_F(GatewayLogsTest, RowLimitTakesTheNewestFilesLastLinesFirst)
 {
     writeWithLogger({event("OLD", noon.addSecs(5))}, noon);

@@ -1,6 +1,7 @@
 #include "BrivelGateway/Import/ArchiveExtractor.h"
 
 #include "BrivelGateway/Import/ArchiveExtractionError.h"
+#include "BrivelGateway/Import/ExtractionFolderOwner.h"
 #include "tests/support/DicomFixture.h"
 #include "tests/support/TestHome.h"
 
@@ -15,11 +16,14 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -686,6 +690,166 @@ TEST_F(ArchiveExtractorTest, RarArchivesOfBothVersionsUnpack)
             EXPECT_EQ(failureOf(extractor, writeInput(QStringLiteral("damaged.RAR"), damaged)), Kind::unreadableArchive);
         EXPECT_EQ(importFolders(), QStringList{QFileInfo(extraction.temporaryFolder).fileName()});
     }
+}
+
+// The zip tools of Windows write names in the local code page without the flag that says UTF-8: Python
+// writes a name of ASCII placeholders, whose bytes are then changed in the archive (its checksums cover
+// only the data).
+QByteArray withNameBytes(QByteArray archive, const QByteArray& placeholder, const QByteArray& name)
+{
+    EXPECT_EQ(placeholder.size(), name.size());
+    EXPECT_EQ(archive.count(placeholder), 2) << "the local header and the central directory";
+    return archive.replace(placeholder, name);
+}
+
+TEST_F(ArchiveExtractorTest, NamesThatAreNotUtf8AreWrittenUnderATextNameAndRemovedAfterwards)
+{
+    const QByteArray image = dicom();
+    const QByteArray bytes = withNameBytes(zip({{"study/Patient_MXller.dcm", image}, {"study/Z\xc3\xbcrich.dcm", image}}),
+                                           "Patient_MXller", "Patient_M\x81ller");
+    ArchiveExtractor extractor;
+    const ArchiveExtraction extraction = extractor.extractArchive(writeInput(QStringLiteral("windows.zip"), bytes));
+    EXPECT_EQ(extraction.extractedFiles, 2);
+    EXPECT_EQ(extraction.skippedEntries, 0);
+    EXPECT_EQ(filesOf(extraction.extractedFolder),
+              (QMap<QString, QByteArray>{{"study/Patient_M%81ller.dcm", image}, {QString::fromUtf8("study/Z\xc3\xbcrich.dcm"), image}}));
+    extractor.removeTemporaryFolders();
+    EXPECT_TRUE(importFolders().isEmpty()) << importFolders().join(',').toStdString();
+}
+
+TEST_F(ArchiveExtractorTest, PathsTooLongToNameAreSkippedWithTheirReason)
+{
+    const QByteArray image = dicom();
+    QByteArray deep;
+    for (int level = 0; level < 40; ++level)
+        deep += QByteArray(120, char('a' + level % 26)) + '/';
+    const QString archive = writeInput(QStringLiteral("long.zip"), zip({
+        {"study/a.dcm", image},
+        {deep + "b.dcm", image},                                   // longer than a path may be
+        {"study/" + QByteArray(300, 'n') + ".dcm", image},         // longer than a name may be
+        {"link", "study/a.dcm", 0120777},
+    }));
+    ArchiveExtractor extractor;
+    const ArchiveExtraction extraction = extractor.extractArchive(archive);
+    EXPECT_EQ(treeOf(extraction.extractedFolder), (QStringList{"study/", "study/a.dcm"}));
+    EXPECT_EQ(extraction.skippedEntries, 3);
+    EXPECT_EQ(extraction.skippedEntryReasons, (QStringList{"entry_name_too_long", "entry_not_a_file"}));
+    extractor.removeTemporaryFolders();
+    EXPECT_TRUE(importFolders().isEmpty()) << importFolders().join(',').toStdString();
+}
+
+TEST_F(ArchiveExtractorTest, ADamagedArchiveLeavesNoPartialEntryWhateverItsName)
+{
+    const QByteArray image = dicom();
+    const QByteArray whole = withNameBytes(zip({{"study/Patient_MXller.dcm", image}}), "Patient_MXller",
+                                           "Patient_M\x81ller");
+    const QByteArray cut = whole.left(whole.indexOf(image) + image.size() / 2);
+    ArchiveExtractor extractor;
+    EXPECT_EQ(failureOf(extractor, writeInput(QStringLiteral("cut.zip"), cut)), Kind::unreadableArchive);
+    EXPECT_TRUE(importFolders().isEmpty()) << importFolders().join(',').toStdString();
+}
+
+TEST_F(ArchiveExtractorTest, FoldersLeftByProcessesThatAreGoneAreRemovedAtTheNextStart)
+{
+    // A process that ran and ended, whose id may be taken again by a later one.
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/cat"));
+    ASSERT_TRUE(ended.waitForStarted());
+    const std::optional<QByteArray> endedRecord = ExtractionFolderOwner::recordOf(ended.processId());
+    ended.closeWriteChannel();
+    ASSERT_TRUE(ended.waitForFinished());
+    ASSERT_TRUE(endedRecord);
+    QProcess running;
+    running.start(QStringLiteral("/bin/cat"));
+    ASSERT_TRUE(running.waitForStarted());
+    const std::optional<QByteArray> runningRecord = ExtractionFolderOwner::recordOf(running.processId());
+    ASSERT_TRUE(runningRecord);
+    const QByteArray ownRecord = ExtractionFolderOwner::currentRecord().value_or("");
+    const QList<QByteArray> ownFields = ownRecord.split(' ');
+    ASSERT_EQ(ownFields.size(), 3);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+
+    const struct {
+        const char* name;
+        std::optional<QByteArray> owner;   // none: no owner file
+        qint64 ageInHours;
+        bool removed;
+    } cases[] = {
+        {"this process's", ownRecord, 0, false},
+        {"a running process's", *runningRecord, 0, false},
+        {"a process that ended", *endedRecord, 0, true},
+        {"a later process with the same id", ownFields[0] + ' ' + ownFields[1] + " 1", 0, true},
+        {"a process of an earlier boot", "00000000-0000-0000-0000-000000000000 " + ownFields[1] + ' ' + ownFields[2], 0, true},
+        {"no owner, made a moment ago", std::nullopt, 0, false},
+        {"no owner, two days old", std::nullopt, 48, true},
+        {"an owner that is no record, two days old", "garbage", 48, true},
+        {"an owner that is no record, a moment ago", "garbage", 0, false},
+    };
+    QMap<QString, const char*> folders;   // name of the folder to the case's name
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("BrivelGatewayManualImport-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        const QString folder = temporary() + QLatin1Char('/') + name;
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/extracted/study")));
+        writeAll(folder + QStringLiteral("/extracted/study/a.dcm"), "patient data");
+        if (c.owner)
+            writeAll(folder + QStringLiteral("/owner"), *c.owner + '\n');
+        const timespec times[2] = {{now.toSecsSinceEpoch() - c.ageInHours * 3600, 0},
+                                   {now.toSecsSinceEpoch() - c.ageInHours * 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+        folders.insert(name, c.name);
+    }
+    // A leftover whose names are no text and whose paths are longer than one call can name.
+    const QString deepName = QStringLiteral("BrivelGatewayManualImport-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    {
+        const QString deep = temporary() + QLatin1Char('/') + deepName;
+        ASSERT_TRUE(QDir().mkpath(deep + QStringLiteral("/extracted")));
+        writeAll(deep + QStringLiteral("/owner"), *endedRecord + '\n');
+        int fd = ::open(QFile::encodeName(deep + QStringLiteral("/extracted")).constData(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(fd, 0);
+        for (int level = 0; level < 40; ++level) {
+            const QByteArray name = QByteArray(120, 'd') + "\x81";
+            ASSERT_EQ(::mkdirat(fd, name.constData(), 0700), 0);
+            const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            ASSERT_GE((fd = next), 0);
+        }
+        const int file = ::openat(fd, "Patient_M\x81ller.dcm", O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(::write(file, "data", 4), 4);
+        ::close(file);
+        ::close(fd);
+        folders.insert(deepName, "deep, with names that are no text");
+    }
+    // Not ours: named otherwise, a link, another user's.
+    ASSERT_TRUE(QDir().mkpath(temporary() + QStringLiteral("/BrivelGatewayManualImport-not-a-uuid")));
+    const QString elsewhere = home.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere + QStringLiteral("/extracted")));
+    writeAll(elsewhere + QStringLiteral("/owner"), *endedRecord + '\n');
+    const QString linkName = QStringLiteral("BrivelGatewayManualImport-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    ASSERT_TRUE(QFile::link(elsewhere, temporary() + QLatin1Char('/') + linkName));
+    const QString otherUsers = QStringLiteral("BrivelGatewayManualImport-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    ASSERT_TRUE(QDir().mkpath(temporary() + QLatin1Char('/') + otherUsers));
+    writeAll(temporary() + QLatin1Char('/') + otherUsers + QStringLiteral("/owner"), *endedRecord + '\n');
+    const bool otherUserTested = ::getuid() == 0
+        && ::chown(QFile::encodeName(temporary() + QLatin1Char('/') + otherUsers).constData(), 65534, 65534) == 0;
+
+    EXPECT_EQ(ArchiveExtractor::removeLeftoverFolders(now), otherUserTested ? 6 : 7);
+    const QStringList left = importFolders();
+    for (auto folder = folders.constBegin(); folder != folders.constEnd(); ++folder) {
+        SCOPED_TRACE(folder.value());
+        const bool removed = !left.contains(folder.key());
+        const auto c = std::find_if(std::begin(cases), std::end(cases),
+                                    [&](const auto& entry) { return folder.value() == entry.name; });
+        EXPECT_EQ(removed, c == std::end(cases) || c->removed);
+    }
+    EXPECT_TRUE(left.contains(QStringLiteral("BrivelGatewayManualImport-not-a-uuid")));
+    EXPECT_TRUE(left.contains(linkName));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + QStringLiteral("/extracted")));
+    if (otherUserTested) {
+        EXPECT_TRUE(left.contains(otherUsers));
+    }
+    running.closeWriteChannel();
+    running.waitForFinished();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QLocalServer>
 #include <QRandomGenerator>
 #include <QProcess>
+#include <QUuid>
 #include <QSignalSpy>
 
 #include <fcntl.h>
@@ -130,6 +131,25 @@ protected:
             return {};
         }
         return events[0].details.value_or(QMap<QString, QString>());
+    }
+    // A zip of the given files under the given names, each name ASCII; (Python's zipfile marks any other as UTF-8.)
+    QByteArray zipNamed(const QList<QPair<QByteArray, QString>>& entries)
+    {
+        QStringList arguments{QStringLiteral("-c"),
+                              QStringLiteral("import sys, zipfile\n"
+                                             "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                             "    for source, name in zip(sys.argv[2::2], sys.argv[3::2]):\n"
+                                             "        z.write(source, name)\n"),
+                              home.filePath(QStringLiteral("named.zip"))};
+        for (const auto& [name, source] : entries)
+            arguments << source << QString::fromLatin1(name);
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"), arguments);
+        EXPECT_TRUE(python.waitForFinished(30000));
+        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        QFile archive(home.filePath(QStringLiteral("named.zip")));
+        EXPECT_TRUE(archive.open(QIODevice::ReadOnly));
+        return archive.readAll();
     }
     QStringList leftoverTemporaryFolders()
     {
@@ -388,4 +408,52 @@ TEST_F(StoreManualImportServiceTest, WhatThePanelChoosesIsImportedAsAManualUploa
     service.waitUntilIdle();
     EXPECT_EQ(panelsOpened, 2);
     EXPECT_TRUE(logger.events().isEmpty());
+}
+
+TEST_F(StoreManualImportServiceTest, ArchiveEntriesOfAnyNameAreImportedOrSkippedWithTheirReasonAndNothingStays)
+{
+    const QString first = dicom(QStringLiteral("first.dcm"));
+    const QString second = dicom(QStringLiteral("second.dcm"));
+    const QString third = dicom(QStringLiteral("third.dcm"));
+    QByteArray deep;
+    for (int level = 0; level < 40; ++level)
+        deep += QByteArray(120, 'd') + '/';
+    // As a zip tool of Windows writes a name in its code page: the placeholder's bytes become the name's.
+    QByteArray windows = zipNamed({{"study/Patient_MXller.dcm", first}, {"study/plain.dcm", second}, {deep + "deep.dcm", third}});
+    ASSERT_EQ(windows.count("Patient_MXller"), 2);
+    windows.replace("Patient_MXller", "Patient_M\x81ller");
+    const QString windowsZip = text(QStringLiteral("windows.zip"), windows);
+    const QString cutZip = text(QStringLiteral("cut.zip"), windows.left(windows.indexOf("Patient_M\x81ller") + 200));
+
+    const struct {
+        const char* name;
+        QString archive;
+        QMap<QString, QString> expected;   // the summary's entries checked
+    } cases[] = {
+        {"a name in a code page and a path too long", windowsZip,
+         {{"imported_files", "2"}, {"skipped_archive_entries", "1"}, {"archive_entry_problems", "entry_name_too_long"}}},
+        {"a damaged archive with a name in a code page", cutZip, {{"reason", "archive_damaged"}, {"candidate_files", "0"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logger.clear();
+        const QMap<QString, QString> summary = importAndSummarise({c.archive});
+        for (auto entry = c.expected.constBegin(); entry != c.expected.constEnd(); ++entry)
+            EXPECT_EQ(summary.value(entry.key()), entry.value()) << entry.key().toStdString();
+        EXPECT_TRUE(leftoverTemporaryFolders().isEmpty()) << leftoverTemporaryFolders().join(',').toStdString();
+    }
+}
+
+TEST_F(StoreManualImportServiceTest, FoldersLeftByAnImportThatDiedAreRemovedWhenTheServiceStarts)
+{
+    const QString leftover = temporaryRoot + QStringLiteral("/BrivelGatewayManualImport-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    text(QDir(home.path()).relativeFilePath(leftover + QStringLiteral("/extracted/a.dcm")), "patient data");
+    // Made by a process of an earlier boot of the computer.
+    text(QDir(home.path()).relativeFilePath(leftover + QStringLiteral("/owner")), "00000000-0000-0000-0000-000000000000 1 1\n");
+    ASSERT_EQ(leftoverTemporaryFolders().size(), 1);
+
+    StoreManualImportService restarted(dbService, emitter, {});
+    restarted.waitUntilIdle();
+    EXPECT_TRUE(leftoverTemporaryFolders().isEmpty()) << leftoverTemporaryFolders().join(',').toStdString();
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -130,7 +131,7 @@ TEST_F(DicomDBTest, ReadsThatFailThrowInsteadOfCountingNothing)
 {
     storeFile(QStringLiteral("A"));
     db->pendingCounts();   // its one refresh of the states, a write, is done
-    exec("DROP TABLE DicomImage");   // every read below needs it
+    exec("DROP TABLE DicomImage; DROP TABLE temp.RecordCounts");   // every read below needs one of them
     const struct {
         const char* name;
         std::function<void()> read;
@@ -240,7 +241,8 @@ TEST_F(DicomDBTest, ADamagedDatabaseIsRefusedAndLeftAsItIs)
         file.write(c.content);
         file.close();
         try {
-            openDatabase();
+            // Damaged pages are found by the check the database thread runs first: the first use refuses.
+            openDatabase()->totalCounts();
             ADD_FAILURE() << "opened";
         } catch (const GatewayDatabaseError& error) {
             EXPECT_EQ(error.kind(), c.kind);
@@ -405,7 +407,7 @@ TEST_F(DicomDBTest, SeriesAndStudyStatesKeptFromEachChangeMatchACount)
         return Step([=, this] { db->deleteLocalSeries(QStringLiteral("ST"), {QString::fromLatin1(series) + QLatin1Char('0')}); });
     };
     const Step recover = [this] { db->recoverInProgressImages(); };
-    const Step prune = [this] { db->pruneSyncedImages(QDateTime::currentDateTimeUtc().addDays(1)); };
+    const Step prune = [this] { db->pruneSyncedImages(clockTime.addDays(1)); };
     const struct {
         const char* name;
         QList<Step> steps;
@@ -460,4 +462,68 @@ TEST_F(DicomDBTest, ADatabaseOfThePreviousVersionKeepsItsStudiesWithoutAPatientI
     ASSERT_EQ(studies.size(), 2);
     for (const LocalStudySnapshot& study : studies)
         EXPECT_EQ(study.patientID, study.studyInstanceUID == QStringLiteral("STUDY-A") ? QStringLiteral("PAT-1") : QString());
+}
+
+TEST_F(DicomDBTest, KeptCountsFollowEveryChangeOfTheRecords)
+{
+    const auto counted = [this] {
+        const auto countOf = [this](const std::string& sql) {
+            return db->perform([&sql](SQLite::Database& database) { return database.execAndGet(sql).getInt64(); });
+        };
+        const auto where = [](const char* table, const char* condition) {
+            return std::string("SELECT count(*) FROM main.") + table + " WHERE " + condition;
+        };
+        return std::tuple(
+            DicomDB::Counts{countOf(where("Study", SyncStates::pendingCondition)), countOf(where("Series", SyncStates::pendingCondition)),
+                            countOf(where("DicomImage", SyncStates::pendingCondition))},
+            DicomDB::Counts{countOf(where("Study", "1")), countOf(where("Series", "1")), countOf(where("DicomImage", "1"))},
+            countOf(where("DicomImage", "syncState = 1")), countOf(where("DicomImage", "syncState = 2")));
+    };
+    const auto kept = [this] {
+        return std::tuple(db->pendingCounts(), db->totalCounts(), db->syncedImageCount(), db->failedImageCount());
+    };
+    const auto imageKeys = [this](const char* sopPrefix) {
+        return keys((std::string("SELECT pk FROM DicomImage WHERE sopInstanceUID LIKE '") + sopPrefix + "%'").c_str());
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"imports", [&] {
+             for (int i = 0; i < 6; ++i)
+                 storeFile(QStringLiteral("A%1").arg(i), QStringLiteral("S%1").arg(i % 2), QStringLiteral("SE%1").arg(i % 3), 1 + i % 2);
+         }},
+        {"an instance received again", [&] { storeFile(QStringLiteral("A0"), QStringLiteral("S0"), QStringLiteral("SE0")); }},
+        {"in progress", [&] { db->markImagesInProgress(imageKeys("A")); }},
+        {"synced and failed", [&] {
+             const QList<qint64> images = imageKeys("A");
+             db->markUploadResults(images.mid(0, 3), std::nullopt, true);
+             db->markUploadResults(images.mid(3, 2), std::nullopt, false);
+         }},
+        {"refused", [&] { db->markUploadRefused(imageKeys("A5"), std::nullopt); }},
+        {"left in progress, then recovered", [&] {
+             db->markImagesInProgress(imageKeys("A4"));
+             db->recoverInProgressImages();
+         }},
+        {"a save that fails", [&] {
+             exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.DicomImage BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+             EXPECT_THROW(db->storeDicomElements(parsed(root + QStringLiteral("/10000/90.dcm"), QStringLiteral("B"))),
+                          GatewayDatabaseError);
+             exec("DROP TRIGGER temp.refuse");
+         }},
+        {"retention", [&] { db->pruneSyncedImages(clockTime.addDays(1)); }},
+        {"a series deleted", [&] { db->deleteLocalSeries(QStringLiteral("S1"), {QStringLiteral("SE10")}); }},
+        {"a study deleted", [&] { db->deleteLocalStudy({QStringLiteral("S0")}); }},
+        {"records changed behind the counts' back, then counted again", [&] {
+             exec("DROP TRIGGER temp.DicomImageAdded");
+             exec("INSERT INTO DicomImage (series, syncState) SELECT pk, 2 FROM Series");
+             db->recountRecords();
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(kept(), counted());
+    }
+    EXPECT_EQ(std::get<1>(kept()).studies, 1) << "the deletions took something";
 }

@@ -228,3 +228,25 @@ TEST_F(DicomDBUploadsTest, AChangeStillQueuedWhenTheDatabaseClosesIsDropped)
     db.reset();   // its owner may destroy the notification centre next
     EXPECT_EQ(postedSoFar(), 0);
 }
+
+TEST_F(DicomDBUploadsTest, UploadStatesDoNotWaitForTheDiskWhileEveryOtherCommitStillDoes)
+{
+    const QString path = storeFile(QStringLiteral("X"));
+    const QList<qint64> ids = keys("SELECT pk FROM DicomImage");
+    const auto synchronous = [this] {
+        return db->perform([](SQLite::Database& database) { return database.execAndGet("PRAGMA synchronous").getInt(); });
+    };
+    constexpr int full = 2;
+    ASSERT_EQ(synchronous(), full);
+    db->markImagesInProgress(ids);
+    EXPECT_EQ(synchronous(), full);
+    EXPECT_EQ(db->markUploadResults(ids, path, true), 1);
+    EXPECT_EQ(synchronous(), full);
+    // Also after such a write failed.
+    exec("CREATE TRIGGER refuse BEFORE UPDATE OF syncState ON DicomImage BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    EXPECT_THROW(db->markImagesInProgress(ids), GatewayDatabaseError);
+    EXPECT_EQ(synchronous(), full);
+    EXPECT_THROW(db->markUploadResults(ids, path, false), GatewayDatabaseError);
+    EXPECT_EQ(synchronous(), full);
+    EXPECT_EQ(db->syncedImageCount(), 1);
+}

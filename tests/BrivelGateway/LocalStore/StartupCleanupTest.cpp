@@ -4,6 +4,8 @@
 
 #include <QUuid>
 
+#include <unistd.h>
+
 namespace {
 
 class StartupCleanupTest : public DicomDBFixture {
@@ -48,7 +50,7 @@ TEST_F(StartupCleanupTest, WhatAnAbruptEndLeftInTheStoresOwnFoldersGoesAndNothin
     db = openDatabase();
     ASSERT_FALSE(db->recoveredFromStoredFiles());
 
-    EXPECT_EQ(StartupCleanup::run(*db, partial), (StartupCleanup::Result{1, 1, 1}));
+    EXPECT_EQ(StartupCleanup::run(*db, StartupCleanup::snapshot(*db, partial)), (StartupCleanup::Result{1, 1, 1}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(QFileInfo::exists(c.path), !c.removed);
@@ -68,7 +70,45 @@ TEST_F(StartupCleanupTest, BesideADatabaseMadeAnewNothingIsRemoved)
     db = openDatabase();
     ASSERT_TRUE(db->recoveredFromStoredFiles());
 
-    EXPECT_EQ(StartupCleanup::run(*db, {partial}), StartupCleanup::Result());
+    EXPECT_EQ(StartupCleanup::run(*db, StartupCleanup::snapshot(*db, {partial})), StartupCleanup::Result());
     for (const QString& file : {unrecorded, temporary, partial})
         EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+}
+
+TEST_F(StartupCleanupTest, WhatArrivesAfterTheListIsTakenIsNeverRemoved)
+{
+    const QString incoming = home.filePath(QStringLiteral("Import/.brivelgateway-incoming"));
+    const QString oldUnrecorded = storage.moveFilesIntoStorage({writeSource(QStringLiteral("old.dcm"))}).value(0);
+    const QString oldTemporary = write(storage.temporaryFolder() + QLatin1Char('/') + id() + QStringLiteral(".dcm"));
+    const QString oldPartial = write(incoming + QStringLiteral("/.") + id() + QStringLiteral(".dcm.part"));
+    db.reset();
+    db = openDatabase();
+    const StartupCleanup::Snapshot listed = StartupCleanup::snapshot(*db, {oldPartial});
+
+    // The listener runs: an import between its move into storage and its record, one recorded,
+    // a temporary copy and a partial file of files being received.
+    const QString moving = storage.moveFilesIntoStorage({writeSource(QStringLiteral("moving.dcm"))}).value(0);
+    const QString recorded = root + QLatin1Char('/') + storeFile(QStringLiteral("1.2.3.9"));
+    const QString copying = write(storage.temporaryFolder() + QLatin1Char('/') + id() + QStringLiteral(".dcm"));
+    const QString receiving = write(incoming + QStringLiteral("/.") + id() + QStringLiteral(".dcm.part"));
+
+    EXPECT_EQ(StartupCleanup::run(*db, listed), (StartupCleanup::Result{1, 1, 1}));
+    for (const QString& gone : {oldUnrecorded, oldTemporary, oldPartial})
+        EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+    for (const QString& kept : {moving, recorded, copying, receiving})
+        EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+}
+
+TEST_F(StartupCleanupTest, TheListHoldsOnlyTheStoresNumberedPlaces)
+{
+    const QString placed = storage.moveFilesIntoStorage({writeSource(QStringLiteral("a.dcm"))}).value(0);
+    const QString noExtension = write(root + QStringLiteral("/20000/12345."));
+    write(root + QStringLiteral("/10000/readme.txt"));
+    write(root + QStringLiteral("/notes/1.dcm"));
+    write(root + QStringLiteral("/7.dcm"));
+    QDir().mkpath(root + QStringLiteral("/10000/5.dcm"));   // a folder under a file's name
+    ASSERT_EQ(::symlink(QFile::encodeName(placed).constData(), QFile::encodeName(root + QStringLiteral("/10000/6.dcm")).constData()), 0);
+    QStringList listed = storage.storagePlaces();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{placed, noExtension}));
 }

@@ -124,10 +124,14 @@ TEST_F(BugReportViewTest, WhileSendingTheRowShowsProgressAndCloseWaits)
     EXPECT_TRUE(eventually([this] { return form->model().progressText() != GatewayBugReportViewModel::sendingText; }))
         << "the upload reports its share";
     EXPECT_TRUE(shows(form->model().progressText()));
-    form->model().cancelSending();
+    auto* cancel = control<QPushButton>(QStringLiteral("Cancel"));
+    ASSERT_TRUE(cancel && cancel->isVisibleTo(form)) << "the upload can be stopped from the form";
+    cancel->click();
     QMessageBox* alert = shownAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->text(), QStringLiteral("Failed to Send"));
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("Sending was cancelled. The report was not sent."));
+    EXPECT_FALSE(cancel->isVisibleTo(form));
     alert->buttons().first()->click();
     EXPECT_FALSE(form->model().errorMessage());
     EXPECT_EQ(closes, 0) << "the form stays with what was entered";

@@ -65,8 +65,10 @@ protected:
     qsizetype first = 0;
     GatewayBrivelCloudTermsCoordinator::Device device{QStringLiteral("DEVICE-1"), QStringLiteral("host-1"),
                                                       QStringLiteral("Debian 13"), QStringLiteral("2.3.4")};
+    int acceptancesTold = 0;   // the uploads held back for the terms are told of each
     GatewayBrivelCloudTermsCoordinator coordinator{std::make_shared<BrvBrivelCloudTermsAPI>(),
-                                                   [this] { return device; }, [] { return answeredAt; }};
+                                                   [this] { return device; }, [] { return answeredAt; }, nullptr,
+                                                   [this] { ++acceptancesTold; }};
 };
 
 } // namespace
@@ -202,7 +204,9 @@ TEST_F(GatewayBrivelCloudTermsCoordinatorTest, AcceptAndDeclineSendTheVersionAsS
         awaitTask(coordinator.checkStatus());
         ASSERT_TRUE(coordinator.showTerms());
         replies.insert(c.path, ScriptedReply::json(200, c.reply));
+        const int toldBefore = acceptancesTold;
         EXPECT_TRUE(awaitTask(c.accept ? coordinator.accept() : coordinator.decline()));
+        EXPECT_EQ(acceptancesTold - toldBefore, c.accept ? 1 : 0);
         EXPECT_EQ(server().requests().last().target, c.path);
         EXPECT_EQ(lastBody(), c.body);
         EXPECT_FALSE(coordinator.showTerms());
@@ -220,9 +224,9 @@ TEST_F(GatewayBrivelCloudTermsCoordinatorTest, AFailedAnswerKeepsTheTermsPending
         QString message;
     } cases[] = {
         {"accept refused", true, acceptPath, ScriptedReply::json(500, "not json"),
-         GatewayBrivelCloudTermsCoordinator::acceptFailedMessage},
+         GatewayBrivelCloudTermsCoordinator::acceptFailedMessage + QStringLiteral(" Brivel Cloud answered with an error (500).")},
         {"decline refused", false, declinePath, ScriptedReply::json(500, "not json"),
-         GatewayBrivelCloudTermsCoordinator::declineFailedMessage},
+         GatewayBrivelCloudTermsCoordinator::declineFailedMessage + QStringLiteral(" Brivel Cloud answered with an error (500).")},
         {"accept refused with a message", true, acceptPath,
          ScriptedReply::json(409, R"({"errorCode": 3001, "message": "Version outdated"})"),
          QStringLiteral("Version outdated")},
@@ -235,6 +239,7 @@ TEST_F(GatewayBrivelCloudTermsCoordinatorTest, AFailedAnswerKeepsTheTermsPending
         EXPECT_TRUE(coordinator.showTerms());
         EXPECT_FALSE(coordinator.isLoading());
         EXPECT_EQ(coordinator.errorMessage(), c.message);
+        EXPECT_EQ(acceptancesTold, 0);
     }
 }
 

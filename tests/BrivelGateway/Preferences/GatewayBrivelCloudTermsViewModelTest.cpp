@@ -87,7 +87,8 @@ TEST_F(GatewayBrivelCloudTermsViewModelTest, AcceptWaitsForTheEndOfTheTextAndFor
     EXPECT_FALSE(model.canDecline());
     awaitTask(std::move(accepting));
     EXPECT_EQ(accepted, 0);
-    EXPECT_EQ(model.errorText(), GatewayBrivelCloudTermsCoordinator::acceptFailedMessage);
+    EXPECT_EQ(model.errorText(), GatewayBrivelCloudTermsCoordinator::acceptFailedMessage
+                                     + QStringLiteral(" Brivel Cloud answered with an error (500)."));
     EXPECT_TRUE(model.canAccept()) << "no new scrolling after a failure";
 
     model.appeared();   // presented again

@@ -135,3 +135,22 @@ TEST_F(GatewayChangePasswordSheetTest, CancelClosesWithoutReportingAndEmptiesThe
     EXPECT_TRUE(current->text().isEmpty());
     EXPECT_TRUE(server().restTargets(firstRequest).isEmpty()) << "nothing sent";
 }
+
+TEST_F(GatewayChangePasswordSheetTest, AChangeInFlightCannotBeDismissedUnseen)
+{
+    ScriptedReply slow = ScriptedReply::json(200, "{}");
+    slow.delay = std::chrono::milliseconds(300);
+    replies.insert(changePassword, slow);
+    typeAll(QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("new"));
+    button(QStringLiteral("Save"))->click();
+    ASSERT_TRUE(sheet->model().isSaving());
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(sheet && sheet->isVisible()) << "Escape waits for the answer";
+    sheet->close();
+    EXPECT_TRUE(sheet && sheet->isVisible()) << "so does the window's close button";
+    QMessageBox* alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), QStringLiteral("Password Updated")) << "the change is announced";
+    alert->buttons().first()->click();
+    EXPECT_EQ(successes, 1);
+}

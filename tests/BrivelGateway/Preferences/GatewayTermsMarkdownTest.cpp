@@ -98,3 +98,75 @@ TEST(GatewayTermsMarkdownTest, TheRenderedDocumentHoldsTheTextAndOnlyActiveAncho
     }
     EXPECT_EQ(anchors, QStringList{QStringLiteral("ok=https://brivel.example")});
 }
+
+TEST(GatewayTermsMarkdownTest, DeepNestingAndLongUnclosedMarkupParseToTheRightRuns)
+{
+    constexpr qsizetype count = 100'000;
+    const QString site = QStringLiteral("https://brivel.example/terms");
+    const QString nestedLinks = QString(QStringLiteral("[")).repeated(count) + QStringLiteral("x")
+        + QString(QStringLiteral("](") + site + QStringLiteral(")")).repeated(count);
+    const QString unclosedBrackets = QString(QStringLiteral("[")).repeated(count);
+    const QString unclosedEmphasis = QString(QStringLiteral("*a ")).repeated(count);
+    const QString unclosedAutolinks = QString(QStringLiteral("<https://a")).repeated(count);
+    const QString lonelyBackticks = [] {
+        QString text;
+        for (qsizetype length = 1; length <= 400; ++length)
+            text += QString(QStringLiteral("`")).repeated(length) + QStringLiteral(" ");
+        return text;
+    }();
+    const struct {
+        const char* name;
+        QString text;
+        QList<TextRun> runs;
+    } cases[] = {
+        {"100,000 nested links", nestedLinks, {linked(QStringLiteral("x"), site)}},
+        {"100,000 unclosed brackets", unclosedBrackets, {plain(unclosedBrackets)}},
+        {"an emphasis opened 100,000 times", unclosedEmphasis, {plain(unclosedEmphasis)}},
+        {"autolinks that never close", unclosedAutolinks, {plain(unclosedAutolinks)}},
+        {"backtick runs of every length, none closed", lonelyBackticks, {plain(lonelyBackticks)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GatewayTermsMarkdown::parse(c.text), c.runs);
+    }
+    QTextDocument document;
+    GatewayTermsMarkdown::render(document, nestedLinks, QFont());
+    EXPECT_EQ(document.toPlainText(), QStringLiteral("x"));
+}
+
+TEST(GatewayTermsMarkdownTest, ClosingMarksAreFoundWhereverTheyLie)
+{
+    TextRun code = plain(QStringLiteral("a `` b"));
+    code.code = true;
+    TextRun struck = plain(QStringLiteral("x"));
+    struck.strikethrough = true;
+    const struct {
+        const char* name;
+        QString text;
+        QList<TextRun> runs;
+    } cases[] = {
+        {"a code span skips shorter runs", QStringLiteral("```a `` b``` c"), {code, plain(" c")}},
+        {"an unclosed run, then a closed one", QStringLiteral("` x ``y``"), {plain("` x "), [] {
+             TextRun run = plain(QStringLiteral("y"));
+             run.code = true;
+             return run;
+         }()}},
+        {"a closer after a space does not close", QStringLiteral("*a *b*"), {emphasis("a *b")}},
+        {"strong inside a link inside emphasis", QStringLiteral("_see [**x**](https://brivel.example)_"),
+         {emphasis("see "), [] {
+             TextRun run = strong(QStringLiteral("x"));
+             run.emphasis = true;
+             run.link = QUrl(QStringLiteral("https://brivel.example"));
+             return run;
+         }()}},
+        {"a link's label ends inside emphasis", QStringLiteral("*[a* b](https://brivel.example)"),
+         {emphasis("[a"), plain(" b](https://brivel.example)")}},
+        {"strike-through needs two", QStringLiteral("~x~ ~~x~~"), {plain("~x~ "), struck}},
+        {"an escaped bracket opens no link", QStringLiteral("\\[a](https://brivel.example)"),
+         {plain("[a](https://brivel.example)")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GatewayTermsMarkdown::parse(c.text), c.runs);
+    }
+}

@@ -3,6 +3,7 @@
 #include "BrivelGateway/SetupWizard/GatewaySetupValidation.h"
 #include "tests/BrivelGateway/App/StoreFixture.h"
 #include "tests/BrivelGateway/Receive/ListenerSettingsForTests.h"
+#include "tests/support/WithoutLowPortRight.h"
 
 #include <QProcess>
 #include <QTcpServer>
@@ -245,4 +246,74 @@ TEST_F(ListenerSettingsPaneModelTest, EditsLiveUntilSaveOrReload)
     EXPECT_EQ(model->portText(), QString::number(before.port));
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_EQ(stored(), before);
+}
+
+// A port the listener cannot open is refused with the reason before anything is stored, and the
+// running listener keeps its port.
+TEST_F(ListenerSettingsPaneModelTest, APortTheListenerCannotOpenIsRefusedBeforeAnythingChanges)
+{
+    listener().startListening();
+    ASSERT_TRUE(listener().isListening());
+    const quint16 running = listener().boundPort();
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    model->setPortText(QString::number(holder.serverPort()));
+    model->save();
+    EXPECT_EQ(model->errorMessageText(),
+              QStringLiteral("Port %1 is already in use by another process.").arg(holder.serverPort()));
+    EXPECT_EQ(stored().port, running);
+    EXPECT_TRUE(listener().isListening());
+    EXPECT_EQ(listener().boundPort(), running);
+    EXPECT_EQ(model->portText(), QString::number(holder.serverPort())) << "the typed port stays";
+
+    // Saving the running listener's own port again is no conflict with itself.
+    model->setPortText(QString::number(running));
+    model->save();
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_TRUE(listener().isListening());
+}
+
+TEST_F(ListenerSettingsPaneModelTest, ALowPortThisUserMayNotOpenSaysWhatToDo)
+{
+    WithoutLowPortRight ordinaryUser;
+    const ListenerPortRights rights = ListenerPortRights::ofThisProcess();
+    if (!ordinaryUser.engaged() || rights.mayBind(104))
+        GTEST_SKIP() << "This system lets this user open port 104.";
+    model = makeModel();
+    model->appeared();
+    model->setPortText(QStringLiteral("104"));
+    model->save();
+    EXPECT_EQ(model->errorMessageText(),
+              QStringLiteral("Port 104 is below %1, and this user may not open ports below %1. Choose port %1 or above, "
+                             "or give Brivel Gateway the right to open low ports (CAP_NET_BIND_SERVICE).")
+                  .arg(rights.unprivilegedPortStart));
+    EXPECT_NE(stored().port, 104);
+}
+
+// A start that fails even though the check passed (the port was taken in between) puts the old
+// values back and the old listener with them, and says why in the pane.
+TEST_F(ListenerSettingsPaneModelTest, AStartThatFailsOnTheNewPortLeavesTheOldListenerRunning)
+{
+    listener().startListening();
+    ASSERT_TRUE(listener().isListening());
+    const quint16 running = listener().boundPort();
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    model = std::make_unique<ListenerSettingsPaneModel>(
+        *store, settings, notifications, ListenerSettingsPaneModel::FolderChooser(),
+        ListenerSettingsPaneModel::PortCheck{.canBind = [](qint64, const QString&) { return true; }, .rights = {}});
+    model->appeared();
+    model->setAETitle(QStringLiteral("NEWTITLE"));
+    model->setPortText(QString::number(holder.serverPort()));
+    model->save();
+    EXPECT_EQ(model->errorMessageText(),
+              QStringLiteral("Failed to start DIMSE listener on port %1. Another app may already be using this port. "
+                             "The listener keeps running on port %2.")
+                  .arg(QString::number(holder.serverPort()), QString::number(running)));
+    EXPECT_EQ(stored().port, running);
+    EXPECT_NE(stored().aeTitle, QStringLiteral("NEWTITLE"));
+    EXPECT_TRUE(listener().isListening());
+    EXPECT_EQ(listener().boundPort(), running);
+    EXPECT_TRUE(model->listener().isListening());
+    EXPECT_EQ(model->portText(), QString::number(holder.serverPort()));
 }

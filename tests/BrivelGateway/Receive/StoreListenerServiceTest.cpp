@@ -1,6 +1,7 @@
 #include "BrivelGateway/Receive/StoreListenerService.h"
 
 #include "BrivelGateway/LocalStore/DBService.h"
+#include "BrivelGateway/Receive/ListenerPortRights.h"
 #include "BrivelGateway/Log/GatewayLogger.h"
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/Settings/Settings.h"
@@ -10,10 +11,13 @@
 #include "tests/BrivelGateway/Receive/ListenerSettingsForTests.h"
 #include "tests/support/DicomFixture.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/ManualTimers.h"
 #include "tests/support/RecordingLogger.h"
+#include "tests/support/WithoutLowPortRight.h"
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QUuid>
@@ -116,6 +120,7 @@ protected:
     QString own = incoming + QStringLiteral("/.brivelgateway-incoming");
     quint16 port = 0;   // the system picks the listener's; known once it runs
     GatedImports gated{dbService};   // outlives the services that use it
+    ManualTimers timers;   // the waits before files that could not be stored are tried again
     std::unique_ptr<StoreListenerService> service;
 
     void SetUp() override
@@ -145,7 +150,7 @@ protected:
                 std::lock_guard lock(uploadLock);
                 uploadRequests << reason;
             },
-            notifications, settings, announcer);
+            notifications, settings, announcer, timers.factory());
         made->setBindAddress(QStringLiteral("127.0.0.1"));
         return made;
     }
@@ -436,7 +441,9 @@ TEST_F(StoreListenerServiceTest, ABusyPortIsReportedWithItsMessage)
     const GatewayLogEvent failed = logger.events().last();
     EXPECT_EQ(failed.action, GatewayLogAction::listenerStartFailed);
     EXPECT_FALSE(failed.details->value(QStringLiteral("listener_result")).isEmpty());
-    EXPECT_TRUE(failed.error.has_value());
+    ASSERT_TRUE(failed.error.has_value());
+    EXPECT_TRUE(failed.error->message.contains(QStringLiteral("Address already in use")))
+        << "the system's reason is kept in the log: " << failed.error->message.toStdString();
 }
 
 TEST_F(StoreListenerServiceTest, AnIncomingFolderThatCannotBeWrittenIsReportedAsSuch)
@@ -484,4 +491,93 @@ TEST_F(StoreListenerServiceTest, AnAnnouncementThatCannotBeMadeIsOneWarning)
     ASSERT_TRUE(started());
     ASSERT_TRUE(eventually([this] { return logger.actions().contains(QStringLiteral("listener_announcement_failed")); }));
     EXPECT_EQ(logger.actions().count(QStringLiteral("listener_announcement_failed")), 1);
+    ASSERT_TRUE(service->announcementProblem()) << "the setup summary can say so";
+    EXPECT_TRUE(service->announcementProblem()->contains(QStringLiteral("cannot reach the system bus")));
+    for (const GatewayLogEvent& event : logger.events()) {
+        if (event.action == GatewayLogAction::listenerAnnouncementFailed) {
+            ASSERT_TRUE(event.error);
+            EXPECT_EQ(event.error->message, *service->announcementProblem()) << "the bus's answer in clear";
+        }
+    }
+    service->stopListening();
+    EXPECT_TRUE(eventually([this] { return !service->announcementProblem(); })) << "withdrawn: nothing to announce";
+}
+
+TEST_F(StoreListenerServiceTest, FilesThatCouldNotBeStoredAreStoredOnceThereIsRoomWithoutARestart)
+{
+    // The storage folder on a small file system of its own, filled up, in a mount namespace of the
+    // test's own; the store is opened inside it, so that every thread of it sees that file system.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "No mount namespace of the test's own can be made here.";
+    const QString fullRoot = home.filePath(QStringLiteral("Full/Orlun Data"));
+    ASSERT_TRUE(QDir().mkpath(fullRoot));
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(fullRoot).constData(), "tmpfs", 0, "size=4m,mode=0700"), 0)
+        << std::strerror(errno);
+    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(fullRoot).constData(), MNT_DETACH); });
+    LocalStorageArea fullStorage(fullRoot, defaults);
+    DicomDB fullDb(home.filePath(QStringLiteral("Full/BrivelGateway.sqlite")), fullStorage, notifications);
+    DBService imports(fullDb);
+    QFile filler(fullRoot + QStringLiteral("/filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(64 * 1024, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+
+    const std::unique_ptr<StoreListenerService> listener = makeService(nullptr, &imports);
+    listener->startListening();
+    ASSERT_TRUE(listener->isListening());
+    port = listener->boundPort();
+    const auto sendImages = [this](int count, const QString& prefix) {
+        QStringList files;
+        for (int i = 0; i < count; ++i) {
+            files << home.filePath(QStringLiteral("%1%2.dcm").arg(prefix).arg(i));
+            DicomFixture::grey16().writeTo(files.last());
+        }
+        return send(files);
+    };
+    ASSERT_EQ(sendImages(3, QStringLiteral("full")), 0) << "the sender is told every file is stored";
+    ASSERT_TRUE(eventually([&] { return listener->waitingFiles().waitingCount() == 3; }));
+    EXPECT_EQ(listener->waitingFiles().waitingMessage(),
+              QStringLiteral("3 received images could not be stored: the disk is full"));
+    EXPECT_EQ(filesIn(own).size(), 3) << "kept in the incoming folder";
+    EXPECT_EQ(fullDb.totalCounts().images, 0);
+
+    // A retry while the disk is still full keeps them, and waits longer for the next.
+    EXPECT_EQ(timers.untilNext(), std::optional<ManualTimers::Duration>(std::chrono::minutes(1)));
+    ASSERT_TRUE(timers.fireNext());
+    ASSERT_TRUE(eventually([&] { return timers.untilNext() == std::chrono::minutes(2); }));
+    EXPECT_EQ(listener->waitingFiles().waitingCount(), 3);
+    EXPECT_EQ(filesIn(own).size(), 3);
+
+    // Room again: the next file stored brings the others in at once, without a restart or a wait.
+    ASSERT_TRUE(QFile::remove(filler.fileName()));
+    QSignalSpy waitingChanged(listener.get(), &StoreListenerService::waitingFilesChanged);
+    ASSERT_EQ(sendImages(1, QStringLiteral("room")), 0);
+    ASSERT_TRUE(eventually([&] { return fullDb.totalCounts().images == 4 && listener->waitingFiles().waitingCount() == 0; }));
+    listener->waitForImports();
+    EXPECT_FALSE(listener->waitingFiles().waitingMessage().has_value()) << "the notice clears itself";
+    EXPECT_FALSE(timers.untilNext().has_value());
+    EXPECT_GE(waitingChanged.count(), 1);
+    EXPECT_TRUE(filesIn(own).isEmpty()) << "removed once stored";
+    EXPECT_EQ(timers.now(), std::chrono::minutes(1)) << "nothing waited on the clock after the room came back";
+    listener->stopListening();
+}
+
+// A user who may not open low ports is told so, and what to do, not that the port is busy.
+TEST_F(StoreListenerServiceTest, ALowPortThisUserMayNotOpenSaysWhatToDo)
+{
+    WithoutLowPortRight ordinaryUser;
+    const ListenerPortRights rights = ListenerPortRights::ofThisProcess();
+    if (!ordinaryUser.engaged() || rights.mayBind(104))
+        GTEST_SKIP() << "This system lets this user open port 104.";
+    port = 104;
+    configure(true, port);
+    service->startListening();
+    EXPECT_FALSE(service->isListening());
+    EXPECT_EQ(lastError.value(NotificationNames::messageKey).toString(),
+              QStringLiteral("Failed to start DIMSE listener. Port 104 is below %1, and this user may not open ports below %1. "
+                             "Choose port %1 or above, or give Brivel Gateway the right to open low ports "
+                             "(CAP_NET_BIND_SERVICE).")
+                  .arg(rights.unprivilegedPortStart));
 }

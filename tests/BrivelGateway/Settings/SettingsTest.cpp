@@ -53,6 +53,7 @@ TEST_F(SettingsTest, FirstStartStoresEveryDefaultUnderItsKey)
         {"GatewayUpdatePolicyLastFailureAt", "null"},
         {"GatewayCriticalUpdatePromptLastShownAt", "null"},
         {"GatewayOfflineUpdateWarningLastShownAt", "null"},
+        {"GatewayUpdateNoticeLastAnnounced", "null"},
         {"GatewayAutomaticallyChecksForUpdates", "true"},
         {"GatewaySetupCompleted", "false"},
         {"GatewaySetupCompletedAt", "null"},

@@ -183,6 +183,13 @@ TEST(GatewaySetupSummaryTest, RowsShowTheDraftAsTypedAndTheAccount)
     EXPECT_EQ(accountSummaryText(BrivelAuthViewModel::AuthState::signedInAs(std::nullopt)), QStringLiteral("Signed in"));
     EXPECT_EQ(accountSummaryText(BrivelAuthViewModel::AuthState::signedInAs(QString())), QStringLiteral("Signed in"));
     EXPECT_EQ(accountSummaryText(BrivelAuthViewModel::AuthState::signedOut()), QStringLiteral("Not signed in"));
+
+    const QString noBus = QStringLiteral("The local network announcement cannot reach the system bus: Daemon not running");
+    EXPECT_EQ(bonjourSummaryText(true, std::nullopt), QStringLiteral("Enabled"));
+    EXPECT_EQ(bonjourSummaryText(true, noBus), QStringLiteral("Failed: ") + noBus) << "never \"Enabled\" when it failed";
+    EXPECT_EQ(bonjourSummaryText(false, noBus), QStringLiteral("Disabled"));
+    draft.advertiseWithBonjour = true;
+    EXPECT_EQ(summaryRows(draft, BrivelAuthViewModel::AuthState::signedOut(), noBus)[2].value, QStringLiteral("Failed: ") + noBus);
 }
 
 TEST(GatewaySetupSummaryTest, TheSummaryTextAndFileNameUseUtcWhateverTheZone)

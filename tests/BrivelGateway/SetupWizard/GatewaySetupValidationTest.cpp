@@ -110,7 +110,7 @@ TEST(GatewaySetupValidationTest, AETitlesGetAHintAndAtMostOneIssue)
         EXPECT_EQ(aeTitleHint(c.aeTitle), c.hint);
         EXPECT_EQ(aeTitleHasError(c.aeTitle), c.hasError);
         if (c.issue) {
-            EXPECT_EQ(issues.first().fixAction, GatewaySetupIssueFixAction::restoreRecommendedListenerDefaults);
+            EXPECT_EQ(issues.first().fixAction, GatewaySetupIssueFixAction::restoreRecommendedAETitle);
             EXPECT_EQ(issues.first().message, *c.hint) << "the hint and the issue say the same";
         }
     }
@@ -130,18 +130,29 @@ TEST(GatewaySetupValidationTest, ThePortIssueFollowsTheStateOfItsCheck)
     } cases[] = {
         {"does not parse", QStringLiteral("0"), {}, QStringLiteral("listener.port.invalid"),
          QStringLiteral("Port must be a number between 1 and 65535."), Severity::error,
-         GatewaySetupIssueFixAction::restoreRecommendedListenerDefaults},
-        {"does not parse, though being checked", QStringLiteral(""), {true, std::nullopt, std::nullopt},
+         GatewaySetupIssueFixAction::restoreRecommendedPort},
+        {"does not parse, though being checked", QStringLiteral(""), {true, std::nullopt, std::nullopt, {}},
          QStringLiteral("listener.port.invalid"), QStringLiteral("Port must be a number between 1 and 65535."),
-         Severity::error, GatewaySetupIssueFixAction::restoreRecommendedListenerDefaults},
-        {"being checked", QStringLiteral("104"), {true, 104, true}, QStringLiteral("listener.port.checking"),
+         Severity::error, GatewaySetupIssueFixAction::restoreRecommendedPort},
+        {"being checked", QStringLiteral("104"), {true, 104, true, {}}, QStringLiteral("listener.port.checking"),
          QStringLiteral("Checking whether port 104 is available..."), Severity::warning, std::nullopt},
-        {"checked and free", QStringLiteral("104"), {false, 104, true}, std::nullopt, QString(), Severity::error,
+        {"checked and free", QStringLiteral("104"), {false, 104, true, {}}, std::nullopt, QString(), Severity::error,
          std::nullopt},
-        {"checked and taken", QStringLiteral("104"), {false, 104, false}, QStringLiteral("listener.port.unavailable"),
-         QStringLiteral("Port 104 is already in use by another process."), Severity::error,
-         GatewaySetupIssueFixAction::suggestAvailablePort},
-        {"another port was checked", QStringLiteral("104"), {false, 105, true}, QStringLiteral("listener.port.pending"),
+        {"checked and taken", QStringLiteral("104"), {false, 104, false, {1024, true}},
+         QStringLiteral("listener.port.unavailable"), QStringLiteral("Port 104 is already in use by another process."),
+         Severity::error, GatewaySetupIssueFixAction::suggestAvailablePort},
+        {"a low port this user may not open", QStringLiteral("104"), {false, 104, false, {1024, false}},
+         QStringLiteral("listener.port.unavailable"),
+         QStringLiteral("Port 104 is below 1024, and this user may not open ports below 1024. Choose port 1024 or above, "
+                        "or give Brivel Gateway the right to open low ports (CAP_NET_BIND_SERVICE)."),
+         Severity::error, GatewaySetupIssueFixAction::suggestAvailablePort},
+        {"the first unprivileged port, taken", QStringLiteral("1024"), {false, 1024, false, {1024, false}},
+         QStringLiteral("listener.port.unavailable"), QStringLiteral("Port 1024 is already in use by another process."),
+         Severity::error, GatewaySetupIssueFixAction::suggestAvailablePort},
+        {"a system that lets anyone open low ports", QStringLiteral("104"), {false, 104, false, {0, false}},
+         QStringLiteral("listener.port.unavailable"), QStringLiteral("Port 104 is already in use by another process."),
+         Severity::error, GatewaySetupIssueFixAction::suggestAvailablePort},
+        {"another port was checked", QStringLiteral("104"), {false, 105, true, {}}, QStringLiteral("listener.port.pending"),
          QStringLiteral("Port availability has not been verified yet."), Severity::error, std::nullopt},
         {"never checked", QStringLiteral("104"), {}, QStringLiteral("listener.port.pending"),
          QStringLiteral("Port availability has not been verified yet."), Severity::error, std::nullopt},

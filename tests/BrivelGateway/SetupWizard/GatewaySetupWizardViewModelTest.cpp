@@ -323,6 +323,8 @@ TEST_F(GatewaySetupWizardViewModelTest, FixActionsMoveToTheirStepAndRepair)
         {Fix::openLocalFilesStep, Step::localFiles},
         {Fix::openAccountStep, Step::brivelAccount},
         {Fix::restoreRecommendedListenerDefaults, Step::listener},
+        {Fix::restoreRecommendedAETitle, Step::listener},
+        {Fix::restoreRecommendedPort, Step::listener},
         {Fix::restoreRecommendedLocalDefaults, Step::localFiles},
         {Fix::useDefaultFolder, Step::localFiles},
         {Fix::rerunFolderProbe, Step::localFiles},
@@ -350,6 +352,75 @@ TEST_F(GatewaySetupWizardViewModelTest, FixActionsMoveToTheirStepAndRepair)
     EXPECT_EQ(model->draft().destinationFolder, std::nullopt);
     EXPECT_EQ(model->draft().autoDeleteMode, GatewayAutoDeleteMode::never);
     EXPECT_TRUE(model->issues(Step::localFiles).isEmpty());
+}
+
+// The Fix of a bad AE title changes the AE title alone, and the Fix of a bad port the port alone.
+TEST_F(GatewaySetupWizardViewModelTest, AFixChangesOnlyWhatItFixes)
+{
+    auto model = makeModel();
+    model->setAETitle(QStringLiteral("  "));
+    model->updatePortText(QStringLiteral("22222"));
+    model->setAdvertiseWithBonjour(false);
+    model->refreshValidation(false, false);
+    const GatewaySetupIssue aeIssue = model->issues(Step::listener).first();
+    ASSERT_TRUE(aeIssue.id.startsWith(QStringLiteral("listener.ae")));
+    ASSERT_TRUE(aeIssue.fixAction);
+    model->applyFixAction(*aeIssue.fixAction);
+    EXPECT_EQ(model->draft().aeTitle, DCMListenerSettings::defaults().aeTitle);
+    EXPECT_EQ(model->draft().portText, QStringLiteral("22222")) << "the port the user typed stays";
+    EXPECT_FALSE(model->draft().advertiseWithBonjour);
+
+    model->setAETitle(QStringLiteral("MYGATEWAY"));
+    model->updatePortText(QStringLiteral("0"));
+    model->refreshValidation(false, false);
+    const GatewaySetupIssue portIssue = model->issues(Step::listener).first();
+    ASSERT_EQ(portIssue.id, QStringLiteral("listener.port.invalid"));
+    model->applyFixAction(*portIssue.fixAction);
+    EXPECT_EQ(model->draft().portText, QStringLiteral("1115"));
+    EXPECT_EQ(model->draft().aeTitle, QStringLiteral("MYGATEWAY")) << "the AE title the user typed stays";
+    EXPECT_FALSE(model->draft().advertiseWithBonjour);
+}
+
+// A failing check is never shown as ready: the summary's group says so, and the rail does not tick
+// the step where it is fixed.
+TEST_F(GatewaySetupWizardViewModelTest, AFailingCheckIsNeverReady)
+{
+    auto model = makeModel();
+    model->refreshValidation(true, true);
+    model->setStep(Step::summary);
+    EXPECT_EQ(model->summaryReadinessTitle(), QStringLiteral("Ready to Apply"));
+    EXPECT_FALSE(model->stepNeedsAttention(Step::localFiles));
+
+    model->setDestinationFolder(home.filePath(QStringLiteral("gone")));
+    model->refreshValidation(false, true);
+    ASSERT_FALSE(model->canFinish());
+    EXPECT_EQ(model->summaryReadinessTitle(), QStringLiteral("Not Ready to Apply"));
+    EXPECT_TRUE(model->stepNeedsAttention(Step::localFiles));
+    EXPECT_FALSE(model->stepNeedsAttention(Step::listener));
+    EXPECT_FALSE(model->stepNeedsAttention(Step::brivelAccount)) << "signing in later is no failure";
+}
+
+TEST_F(GatewaySetupWizardViewModelTest, OnlyAnEncryptedConnectionIsSecure)
+{
+    EXPECT_TRUE(GatewaySetupWizardViewModel::isEncryptedConnection(QUrl(QStringLiteral("https://cloud.example/api"))));
+    EXPECT_FALSE(GatewaySetupWizardViewModel::isEncryptedConnection(QUrl(QStringLiteral("http://127.0.0.1:8080/api"))));
+    EXPECT_FALSE(GatewaySetupWizardViewModel::isEncryptedConnection(QUrl()));
+}
+
+// Credentials typed and then left by Return in the password field are not used, and the summary says so.
+TEST_F(GatewaySetupWizardViewModelTest, TheSummarySaysWhenTypedCredentialsWereNotUsed)
+{
+    auto model = makeModel();
+    EXPECT_EQ(model->accountSummaryText(), QStringLiteral("Not signed in"));
+    model->setAccountEmail(QStringLiteral("ann@example.org"));
+    model->setAccountPassword(QStringLiteral("secret"));
+    const QString unused =
+        QStringLiteral("Not signed in (the email and password entered were not used; sign in on the Brivel Account step)");
+    EXPECT_EQ(model->accountSummaryText(), unused);
+    EXPECT_EQ(model->summaryRows().last().value, unused);
+    model->setAccountEmail({});
+    model->setAccountPassword({});
+    EXPECT_EQ(model->accountSummaryText(), QStringLiteral("Not signed in")) << "as after Skip for now";
 }
 
 TEST_F(GatewaySetupWizardViewModelTest, TheFolderCheckIsCachedUntilItIsAskedForAgain)
@@ -498,7 +569,8 @@ TEST_F(GatewaySetupWizardViewModelTest, SigningInUsesTheSharedModelAndClearsTheP
     awaitTask(model->signOut());
     EXPECT_TRUE(model->draft().accountEmail.isEmpty());
     EXPECT_TRUE(model->draft().accountPassword.isEmpty());
-    EXPECT_EQ(model->accountMessage(), BrivelAuthViewModel::signOutFailedMessage);
+    EXPECT_EQ(model->accountMessage(),
+              BrivelAuthViewModel::signOutFailedMessage + QStringLiteral(" Brivel Cloud answered with an error (500)."));
     EXPECT_TRUE(model->accountMessageIsError());
     EXPECT_FALSE(auth.isSignedIn());
     EXPECT_EQ(model->summaryPreflightChecks().last().status, GatewaySetupPreflightCheckStatus::warning);

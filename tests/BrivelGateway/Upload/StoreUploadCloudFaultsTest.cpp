@@ -8,6 +8,7 @@
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "tests/BrivelGateway/Upload/StoreUploadFixture.h"
 #include "tests/support/CloudPeerEnvironment.h"
+#include "tests/support/ManualTimers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -87,6 +88,7 @@ struct LoopbackCloud {
 class StoreUploadCloudFaultsTest : public StoreUploadFixture {
 protected:
     ApiTestServer& server = CloudPeerEnvironment::server();
+    ManualTimers timers;   // the coordinator's waits before it resumes by itself
     LoopbackCloud cloud;
     QStringList posted;
     QObject context;
@@ -112,7 +114,16 @@ protected:
         made.retryPolicy->exponentialBackoffScale = 0ms;
         made.termsAPI = {};   // the cloud's own terms endpoint
         made.token = [] { return NetworkSettings::token(); };
+        made.timers = timers.factory();
         return made;
+    }
+    // Fires the coordinator's next wait and waits for the run it starts; false when nothing waits.
+    bool resumeNext(QSignalSpy& finished)
+    {
+        const qsizetype before = finished.count();
+        if (!timers.fireNext())
+            return false;
+        return eventually([&] { return finished.count() > before; }, std::chrono::seconds(30));
     }
     RunSummary runOnce()
     {
@@ -200,7 +211,7 @@ TEST_F(StoreUploadCloudFaultsTest, AFailedAttemptSaysWhatFailedWithoutTheReplysT
         {"an expired session", Fault::sessionExpired, "BrivelAPI.HTTPStatus", 401,
          {{"failure_kind", "authentication_refused"}, {"cloud_error_code", "402"}}},
         {"terms to accept", Fault::termsRequired, "BrivelAPI.HTTPStatus", 403,
-         {{"failure_kind", "request_failed"}, {"cloud_error_code", "4100"}}},
+         {{"failure_kind", "terms_refused"}, {"cloud_error_code", "4100"}}},
         {"a conflict", Fault::conflict, "BrivelAPI.HTTPStatus", 409,
          {{"failure_kind", "refused_for_content"}, {"failure_reasons", "43264"}}},
     };
@@ -220,7 +231,86 @@ TEST_F(StoreUploadCloudFaultsTest, AFailedAttemptSaysWhatFailedWithoutTheReplysT
         for (auto detail = c.details.cbegin(); detail != c.details.cend(); ++detail)
             EXPECT_EQ(event.details->value(detail.key()), detail.value()) << qPrintable(detail.key());
         const QByteArray line = event.toJsonLine();
-        for (const char* text : {"Doe", "terms", "maintenance", "1.2.3"})
+        // The replies' own words; "terms_refused" is the event's, not the reply's.
+        for (const char* text : {"Doe", "new terms", "maintenance", "1.2.3"})
             EXPECT_FALSE(line.contains(text)) << text;
+    }
+}
+
+TEST_F(StoreUploadCloudFaultsTest, AfterAnOutageUploadsResumeByThemselvesAndTheCloudMeetsOneRunPerWait)
+{
+    receiveMany(5);
+    cloud = LoopbackCloud{LoopbackCloud::Fault::serverErrors};
+    rebuild();
+    QSignalSpy finished(coordinator.get(), &StoreUploadCoordinator::runFinished);
+    coordinator->requestUpload(QStringLiteral("receive_import_succeeded"));
+    ASSERT_TRUE(eventually([&] { return finished.count() == 1; }, std::chrono::seconds(30)));
+    EXPECT_EQ(finished.last()[1].value<RunSummary>().stopReason, StopReason::cloudUnreachable);
+
+    // Half an hour away, and nothing asks for an upload from outside: only the coordinator's waits,
+    // each twice the one before up to a quarter of an hour, start runs.
+    const int requestsBefore = cloud.stowRequests;
+    QList<std::chrono::minutes> waits;
+    int delaysElapsed = 0;
+    while (timers.now() < std::chrono::minutes(30)) {
+        ASSERT_TRUE(timers.untilNext().has_value()) << "a stopped run is followed by a wait";
+        waits << std::chrono::duration_cast<std::chrono::minutes>(*timers.untilNext());
+        ASSERT_TRUE(resumeNext(finished));
+        ++delaysElapsed;
+    }
+    EXPECT_EQ(waits, (QList<std::chrono::minutes>{std::chrono::minutes(1), std::chrono::minutes(2), std::chrono::minutes(4),
+                                                   std::chrono::minutes(8), std::chrono::minutes(15)}));
+    const int retries = BrvStowAPI::defaultRetryPolicy().retryLimit;
+    const int requestsWhileAway = cloud.stowRequests - requestsBefore;
+    EXPECT_GT(requestsWhileAway, 0);
+    EXPECT_LE(requestsWhileAway, delaysElapsed * (1 + retries));
+    EXPECT_EQ(imagesIn(0), 5) << "every file still waits, none failed";
+
+    // The cloud is back: the next wait's run sends every waiting file, and no wait follows it.
+    cloud.fault = LoopbackCloud::Fault::none;
+    EXPECT_EQ(timers.untilNext(), std::optional<ManualTimers::Duration>(std::chrono::minutes(15)));
+    ASSERT_TRUE(resumeNext(finished));
+    const RunSummary resumed = finished.last()[1].value<RunSummary>();
+    EXPECT_FALSE(resumed.stopReason.has_value());
+    EXPECT_EQ(resumed.successfulUploads, 5);
+    EXPECT_EQ(imagesIn(1), 5);
+    EXPECT_FALSE(timers.untilNext().has_value()) << "a run that met no refusal starts nothing";
+    EXPECT_EQ(eventsOf(GatewayLogAction::uploadRunStarted).last().details->value(QStringLiteral("trigger")),
+              QStringLiteral("cloud_unreachable_retry"));
+}
+
+TEST_F(StoreUploadCloudFaultsTest, AFileRefusedForItsContentIsSentAgainWhenItsDelayEnds)
+{
+    DicomFixture refused;
+    refused.sopInstanceUid = QStringLiteral("1.2.3");   // the one the conflict names
+    receive(refused);
+    cloud = LoopbackCloud{LoopbackCloud::Fault::conflict};
+    rebuild();
+    QSignalSpy finished(coordinator.get(), &StoreUploadCoordinator::runFinished);
+    coordinator->requestUpload(QStringLiteral("receive_import_succeeded"));
+    ASSERT_TRUE(eventually([&] { return finished.count() == 1; }, std::chrono::seconds(30)));
+    EXPECT_FALSE(finished.last()[1].value<RunSummary>().stopReason.has_value());
+    EXPECT_EQ(timers.untilNext(), std::optional<ManualTimers::Duration>(std::chrono::minutes(1)));
+
+    cloud.fault = LoopbackCloud::Fault::none;
+    clockTime = clockTime.addSecs(60);   // the database judges the delay by its clock
+    ASSERT_TRUE(resumeNext(finished));
+    EXPECT_EQ(finished.last()[1].value<RunSummary>().successfulUploads, 1);
+    EXPECT_EQ(imagesIn(1), 1);
+    EXPECT_EQ(eventsOf(GatewayLogAction::uploadRunStarted).last().details->value(QStringLiteral("trigger")),
+              QStringLiteral("refusal_delay_ended"));
+    EXPECT_FALSE(timers.untilNext().has_value());
+}
+
+TEST_F(StoreUploadCloudFaultsTest, RunsStoppedForTheTermsOrTheTokenWaitForTheUserNotForAClock)
+{
+    using Fault = LoopbackCloud::Fault;
+    receive();
+    for (const Fault fault : {Fault::termsRequired, Fault::sessionExpired}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        cloud = LoopbackCloud{fault};
+        rebuild();
+        runOnce();
+        EXPECT_FALSE(timers.untilNext().has_value());
     }
 }

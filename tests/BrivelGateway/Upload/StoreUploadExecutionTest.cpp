@@ -6,6 +6,8 @@
 #include "tests/BrivelGateway/Upload/StoreUploadFixture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 
 using namespace StoreUpload;
 
@@ -15,6 +17,7 @@ class StoreUploadExecutionTest : public StoreUploadFixture {
 protected:
     const QString runId = QStringLiteral("RUN-M");
     std::mutex copiesMutex;
+    std::condition_variable copyMade;
     QStringList copies;   // every converted copy made
 
     StoreUploadServices::Collaborators collaborators() override
@@ -25,6 +28,7 @@ protected:
             if (converted) {
                 std::lock_guard lock(copiesMutex);
                 copies << *converted;
+                copyMade.notify_all();
             }
             return converted;
         };
@@ -300,4 +304,51 @@ TEST_F(StoreUploadExecutionTest, AChunkListsItsMissingFilesFirstAndRemovesItsCop
     ASSERT_EQ(copies.size(), 2);
     for (const QString& copy : copies)
         EXPECT_FALSE(QFile::exists(copy)) << "a converted copy is removed after the upload";
+}
+
+TEST_F(StoreUploadExecutionTest, SingleModeConvertsTheNextFilesWhileItSendsEachFileConvertedOnce)
+{
+    receiveMany(6);
+    config.compressionEnabled = true;
+    const QList<CandidateContext> contexts = pendingContexts();
+    // While the first file is sent, the next one is converted.
+    bool convertedWhileSending = false;
+    uploader->onCall = [&](const StowCall&) {
+        if (uploader->calls.size() != 1)
+            return;
+        std::unique_lock lock(copiesMutex);
+        convertedWhileSending = copyMade.wait_for(lock, std::chrono::seconds(30), [&] { return copies.size() >= 2; });
+    };
+    const auto result = awaitTask(execution().runSingleMode(contexts, config, scope()));
+    ASSERT_EQ(result.outcomes.size(), 6);
+    for (const CandidateOutcome& outcome : result.outcomes)
+        EXPECT_EQ(outcome.details.value(QStringLiteral("upload_source")), QStringLiteral("converted"));
+    EXPECT_EQ(uploader->maxInFlight, 1);
+    EXPECT_EQ(copies.size(), 6) << "each file converted once";
+    EXPECT_TRUE(convertedWhileSending);
+    for (const QString& copy : copies)
+        EXPECT_FALSE(QFile::exists(copy));
+    // Still one candidate after another: selected, then its attempt, before the next one is selected.
+    EXPECT_EQ(logger.actions().mid(0, 4), (QStringList{"upload_candidate_selected", "upload_attempt_started",
+                                                       "upload_attempt_succeeded", "upload_candidate_selected"}));
+}
+
+TEST_F(StoreUploadExecutionTest, FilesConvertedAheadOfACancelledSingleRunAreRemovedAndNeverSent)
+{
+    receiveMany(5);
+    config.compressionEnabled = true;
+    BrvCancellationToken cancellation;
+    uploader->reply = [cancellation](const StowCall&) {
+        cancellation.cancel();
+        return BrvStowInstanceOutcomes{{}, {}, true};
+    };
+    const auto result = awaitTask(execution().runSingleMode(pendingContexts(), config, scope(cancellation)));
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.startedCandidates, 1);
+    EXPECT_EQ(uploader->calls.size(), 1);
+    EXPECT_EQ(eventsOf(GatewayLogAction::uploadCandidateSelected).size(), 1) << "the others were never selected";
+    EXPECT_EQ(imagesIn(3), 1) << "nor marked: only the one sent is in progress";
+    EXPECT_GT(copies.size(), 1);
+    for (const QString& copy : copies)
+        EXPECT_FALSE(QFile::exists(copy));
 }

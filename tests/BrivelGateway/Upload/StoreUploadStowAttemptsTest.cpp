@@ -207,7 +207,9 @@ TEST_F(StoreUploadStowAttemptsTest, AFailedAttemptIsLoggedWithItsErrorRedacted)
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed[0].level, GatewayLogLevel::error);
     ASSERT_TRUE(failed[0].error.has_value());
-    EXPECT_TRUE(failed[0].error->message.startsWith(QStringLiteral("redacted_message_hash=")));
+    EXPECT_EQ(failed[0].error->message.section(QStringLiteral("; "), 0, 0), QStringLiteral("Brivel Cloud error code 3502"))
+        << "the kind in clear";
+    EXPECT_TRUE(failed[0].error->message.contains(QStringLiteral("redacted_message_hash=")));
     EXPECT_FALSE(failed[0].toJsonLine().contains("Doe"));
     EXPECT_EQ(termsChecks, 0) << "an error body that does not speak of the terms starts no check";
 }

@@ -7,10 +7,11 @@
 #include "BrivelAPI/Common/UrlPath.h"
 #include "BrivelAPI/api/DicomWeb/BrvStowResponse.h"
 #include "BrivelAPI/api/DicomWeb/WADO/BrvWadoError.h"
+#include "BrivelAPI/api/DicomWeb/WADO/BrvWadoStudyFiles.h"
 
 #include "KorUtils/Log.h"
 
-
+#include <mutex>
 
 using Kind = BrvHttpClientError::Kind;
 using TransportFailure = BrvHttpClientError::TransportFailure;
@@ -18,7 +19,7 @@ using TransportFailure = BrvHttpClientError::TransportFailure;
 namespace {
 
 const QString instanceAccept = QStringLiteral("application/dicom; type=\"application/dicom\"; transfer-syntax=\"*\"");
-const QString studyAccept = QStringLiteral("multipart/related; type=\"application/dicom\"");
+const QString studyAccept = BrvWadoStudyFiles::accept;
 
 BrvRetryPolicySetting& policySetting()
 {
@@ -131,6 +132,70 @@ QCoro::Task<QList<QByteArray>> BrvWadoAPI::bulkDownload(QString studyUID, std::o
     wado.downloadProgress = std::move(progressReceiver);
     wado.multipartReply = true;
     BrvHttpResponse response = co_await BrvSessionManager::shared().send(std::move(wado));
+    const QByteArray delimiter = studyReplyBoundary(response);
+    if (response.multipartLayout && response.multipartLayout->boundary == delimiter)
+        co_return partsOf(std::move(*response.body), *response.multipartLayout);
+    co_return splitMultipart(std::move(*response.body), delimiter);
+}
+
+QCoro::Task<QStringList> BrvWadoAPI::bulkDownloadToFolder(QString studyUID, std::optional<QStringList> sopUIDs,
+                                                          std::optional<qint64> offset, std::optional<qint64> limit,
+                                                          QString deviceId, QString folder,
+                                                          BrvProgressCallback progressReceiver,
+                                                          std::optional<BrvCancellationToken> cancellation)
+{
+    BrvHttpRequest wado = wadoRequest(studyUrl(studyUID, sopUIDs, offset, limit), studyAccept, std::move(deviceId),
+                                      std::move(cancellation));
+    wado.downloadProgress = std::move(progressReceiver);
+    // The sink of the last attempt; one of an earlier attempt removes its files when it is replaced.
+    struct Attempts {
+        std::mutex mutex;
+        std::shared_ptr<BrvWadoStudyFiles> last;
+    };
+    auto attempts = std::make_shared<Attempts>();
+    wado.replySink = [attempts, folder]() -> std::shared_ptr<BrvReplySink> {
+        auto files = std::make_shared<BrvWadoStudyFiles>(folder);
+        std::lock_guard lock(attempts->mutex);
+        if (attempts->last)
+            attempts->last->discard();   // the attempt before has ended
+        attempts->last = files;
+        return files;
+    };
+    BrvHttpResponse response = co_await BrvSessionManager::shared().send(std::move(wado));
+    std::shared_ptr<BrvWadoStudyFiles> files;
+    {
+        std::lock_guard lock(attempts->mutex);
+        files = std::exchange(attempts->last, nullptr);
+    }
+    // Whatever fails from here leaves none of the files behind.
+    struct DiscardUnlessKept {
+        std::shared_ptr<BrvWadoStudyFiles> files;
+        ~DiscardUnlessKept()
+        {
+            if (files)
+                files->discard();
+        }
+    } discardUnlessKept{files};
+    if (!files || !files->accepted()) {
+        // Held, not taken: a refusal or a reply that is no study, which the checks of a held reply tell.
+        studyReplyBoundary(response);
+        throw BrvUnknownError();   // never: a study reply that passes those checks is taken
+    }
+    if (const std::optional<BrvWadoError::Kind> failed = files->failedKind())
+        throw BrvWadoError(*failed);
+    if (files->bodyBytes() == 0)
+        throw BrvWadoError(BrvWadoError::Kind::noData);
+    if (response.error) {
+        BrvHttpClientError failure = *response.error;   // cut off, cancelled or timed out on the way
+        throw failure;
+    }
+    const QStringList kept = files->keep();
+    discardUnlessKept.files.reset();
+    co_return kept;
+}
+
+QByteArray BrvWadoAPI::studyReplyBoundary(BrvHttpResponse& response)
+{
     if (!response.body || response.body->isEmpty())
         throw BrvWadoError(BrvWadoError::Kind::noData);
     AsyncHandler::validate(response, studyAccept);
@@ -149,9 +214,7 @@ QCoro::Task<QList<QByteArray>> BrvWadoAPI::bulkDownload(QString studyUID, std::o
     const std::optional<QByteArray> delimiter = boundary(contentType);
     if (!delimiter)
         throw BrvWadoError(BrvWadoError::Kind::missingBoundary);
-    if (response.multipartLayout && response.multipartLayout->boundary == *delimiter)
-        co_return partsOf(std::move(*response.body), *response.multipartLayout);
-    co_return splitMultipart(std::move(*response.body), *delimiter);
+    return *delimiter;
 }
 
 QUrl BrvWadoAPI::studyUrl(const QString& studyUID, const std::optional<QStringList>& sopUIDs,

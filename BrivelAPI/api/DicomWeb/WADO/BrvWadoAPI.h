@@ -2,6 +2,7 @@
 
 #include "BrivelAPI/Common/BrvCancellationToken.h"
 #include "BrivelAPI/Common/BrvHttpRequest.h"
+#include "BrivelAPI/Common/BrvHttpResponse.h"
 #include "BrivelAPI/Common/BrvRetryPolicy.h"
 #include "BrivelAPI/Common/Internal/BrvMultipartScanner.h"
 #include "BrivelAPI/api/DicomWeb/WADO/BrvWadoInstanceRequest.h"
@@ -21,8 +22,8 @@
 // reply split into one body per instance. Both carry "Authorization" (the stored token, empty when
 // none) and "DeviceId", no "BundleId"; are sent again by the retry policy (GET only) on 500, 502, 503
 // and passing transport failures; and stop when the cancellation token is cancelled. A 401 leaves
-// the stored token as it is. Every UID is sent as exactly one path segment, percent-encoded. The
-// whole reply is held in memory.
+// the stored token as it is. Every UID is sent as exactly one path segment, percent-encoded. A study
+// is held in memory whole, or written to files as it arrives (bulkDownloadToFolder).
 class BrvWadoAPI {
 public:
     BrvWadoAPI() = delete;
@@ -52,6 +53,17 @@ public:
                                                        QString deviceId, BrvProgressCallback progressReceiver = {},
                                                        std::optional<BrvCancellationToken> cancellation = std::nullopt);
 
+    // The same study retrieval, each instance written as it arrives into a file of its own in folder
+    // (an existing folder of the caller's; "instance-000001.dcm" and on, private to the user), so
+    // that a study of any size needs little memory: returns the files in reply order. Throws as
+    // bulkDownload does, and BrvWadoError writeFailed when a file cannot be written; a retrieval that
+    // fails, or is sent again, leaves none of its files behind.
+    static QCoro::Task<QStringList> bulkDownloadToFolder(QString studyUID, std::optional<QStringList> sopUIDs,
+                                                         std::optional<qint64> offset, std::optional<qint64> limit,
+                                                         QString deviceId, QString folder,
+                                                         BrvProgressCallback progressReceiver = {},
+                                                         std::optional<BrvCancellationToken> cancellation = std::nullopt);
+
     // The study retrieval's URL for these choices.
     static QUrl studyUrl(const QString& studyUID, const std::optional<QStringList>& sopUIDs,
                          std::optional<qint64> offset, std::optional<qint64> limit);
@@ -68,6 +80,11 @@ public:
     // or without the closing one, a part whose headers do not end, or a body past the limits above:
     // a reply that cannot be read whole is never taken for fewer instances.
     static QList<QByteArray> splitMultipart(QByteArray body, const QByteArray& boundary);
+
+    // The boundary of a study reply held whole, or what the reply reports: throws noData for a reply
+    // without a body, the refusal's failure report, error body or client error, BrvUnknownError for a
+    // JSON reply, missingBoundary for one without a boundary. Sets response.error on a refusal.
+    static QByteArray studyReplyBoundary(BrvHttpResponse& response);
 
     // 3 retries of a GET after 1, 2 and 4 s, on 500, 502, 503 and passing transport failures.
     static BrvRetryPolicy defaultRetryPolicy();

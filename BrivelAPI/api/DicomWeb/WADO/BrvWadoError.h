@@ -13,6 +13,7 @@ public:
         missingBoundary,     // "Missing boundary header"
         malformedMultipart,  // "Malformed multipart response": a part without its headers' end, no
                              // closing delimiter, or past the parser's limits
+        writeFailed,         // "The retrieved instance could not be written": a retrieval into files
     };
 
     explicit BrvWadoError(Kind kind) : BrvError(text(kind)), m_kind(kind) {}
@@ -32,6 +33,8 @@ private:
             return "Missing boundary header";
         case Kind::malformedMultipart:
             return "Malformed multipart response";
+        case Kind::writeFailed:
+            return "The retrieved instance could not be written";
         }
         return "";
     }

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <chrono>
 
 using Kind = BrvHttpClientError::Kind;
@@ -43,6 +47,32 @@ QByteArray framed(const QList<QByteArray>& parts, const QByteArray& boundary)
     for (const QByteArray& part : parts)
         body += "--" + boundary + "\r\nContent-Type: application/dicom\r\n\r\n" + part + "\r\n";
     return body + "--" + boundary + "--\r\n";
+}
+
+// The study retrieval into files, read back: the parts it wrote, or its failure with no file of it
+// left behind.
+QCoro::Task<QList<QByteArray>> retrievedIntoFolder(QString folder)
+{
+    QStringList files;
+    std::exception_ptr failure;
+    try {
+        files = co_await BrvWadoAPI::bulkDownloadToFolder(QStringLiteral("1.2"), std::nullopt, std::nullopt,
+                                                          std::nullopt, deviceId, folder);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), files.size());
+    if (failure)
+        std::rethrow_exception(failure);
+    QList<QByteArray> parts;
+    for (const QString& path : files) {
+        QFile file(path);
+        EXPECT_EQ(file.permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                          | QFileDevice::WriteUser);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        parts << file.readAll();
+    }
+    co_return parts;
 }
 
 class BrvWadoAPITest : public ::testing::Test {
@@ -293,13 +323,54 @@ TEST_F(BrvWadoAPITest, EachKindOfStudyReplyEndsTheCallItsWay)
              }
          }},
     };
+    // Held whole, or written to files as it arrives: the same outcome.
+    const QTemporaryDir folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server().enqueue(c.reply);
         c.check(BrvWadoAPI::bulkDownload(QStringLiteral("1.2"), std::nullopt, std::nullopt, std::nullopt, deviceId));
+        SCOPED_TRACE("into files");
+        QDir(folder.path()).removeRecursively();
+        QDir().mkpath(folder.path());
+        server().enqueue(c.reply);
+        c.check(retrievedIntoFolder(folder.path()));
     }
-    EXPECT_EQ(sent().size(), std::size(cases));   // none of them retried
+    EXPECT_EQ(sent().size(), 2 * std::size(cases));   // none of them retried
     EXPECT_EQ(NetworkSettings::token(), QStringLiteral("token-w"));
+}
+
+TEST_F(BrvWadoAPITest, AStudyIntoFilesIsWrittenAsItArrivesAndLeavesNothingWhenItFails)
+{
+    const QList<QByteArray> instances{QByteArray(5 * 1024 * 1024 + 3, 'a'), "", QByteArray(70000, 'c')};
+    const QByteArray related = "multipart/related; type=\"application/dicom\"; boundary=b";
+    const QTemporaryDir folder;
+    server().enqueue(multipart(related, framed(instances, "b")));
+    EXPECT_EQ(awaitTask(retrievedIntoFolder(folder.path())), instances);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{"instance-000001.dcm", "instance-000002.dcm", "instance-000003.dcm"}));
+
+    // Files already there are never written over, and a folder that cannot be written fails the retrieval.
+    server().enqueue(multipart(related, framed(instances, "b")));
+    if (const auto error = expectThrows<BrvWadoError>(BrvWadoAPI::bulkDownloadToFolder(
+            QStringLiteral("1.2"), std::nullopt, std::nullopt, std::nullopt, deviceId, folder.path()))) {
+        EXPECT_EQ(error->kind(), WadoKind::writeFailed);
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 3);
+    server().enqueue(multipart(related, framed(instances, "b")));
+    if (const auto error = expectThrows<BrvWadoError>(BrvWadoAPI::bulkDownloadToFolder(
+            QStringLiteral("1.2"), std::nullopt, std::nullopt, std::nullopt, deviceId, folder.filePath("missing")))) {
+        EXPECT_EQ(error->kind(), WadoKind::writeFailed);
+    }
+
+    // Sent again after an overloaded reply, then cut off part way each time: no file is left.
+    const QTemporaryDir other;
+    server().enqueue(ScriptedReply::typed(503, "text/plain", "busy"));
+    ScriptedReply cut = multipart(related, framed(instances, "b"));
+    cut.fault = ScriptedReply::Fault::closeAfterHeaders;
+    for (int attempt = 1; attempt < 4; ++attempt)
+        server().enqueue(cut);
+    EXPECT_THROW(awaitTask(retrievedIntoFolder(other.path())), BrvError);
+    EXPECT_TRUE(QDir(other.path()).isEmpty());
 }
 
 TEST_F(BrvWadoAPITest, EachKindOfInstanceReplyEndsTheCallItsWay)
