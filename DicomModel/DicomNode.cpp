@@ -52,6 +52,9 @@ std::optional<QVariantMap> DicomNode::toDictionary() const
         {QStringLiteral("TLSVerifyPeerCertificate"), tls.verifyPeerCertificate},
         {QStringLiteral("TLSAuthenticateWithCertificate"), tls.authenticateWithCertificate},
     };
+    // The id travels with the node: its WADO password is kept in the keyring under it.
+    if (uniqueId)
+        dictionary.insert(QStringLiteral("uniqueId"), id());
     if (isQueryable == false)
         dictionary.insert(QStringLiteral("isQueryable"), QStringLiteral("0"));
     if (icon)
@@ -63,6 +66,10 @@ DicomNode DicomNode::fromDictionary(const QVariantMap& dictionary)
 {
     using namespace DictionaryValues;
     DicomNode node;
+    if (const std::optional<QString> id = text(dictionary, QStringLiteral("uniqueId"))) {
+        if (const QUuid uuid = QUuid::fromString(*id); !uuid.isNull())
+            node.uniqueId = uuid;   // otherwise a new one, as for forms written without it
+    }
     node.address = text(dictionary, QStringLiteral("Address"));
     node.name = text(dictionary, QStringLiteral("Description"));
     node.port = text(dictionary, QStringLiteral("Port"));

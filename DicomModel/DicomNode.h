@@ -38,10 +38,10 @@ struct DicomNode {
     static QString tlsCertificatePrefix();
 
     // The flat form: none unless the AE title, port, address and description are all set. The WADO
-    // password is not written.
+    // password is not written; the id is ("uniqueId"), so the password is found again after reading.
     std::optional<QVariantMap> toDictionary() const;
-    // Never fails: missing values and values of another type take the defaults. A new uniqueId is
-    // drawn. The WADO address and credentials are read only for WADO retrieval; the WADO transfer
+    // Never fails: missing values and values of another type take the defaults. The id is read back;
+    // a form without a readable one gets a new uniqueId. The WADO address and credentials are read only for WADO retrieval; the WADO transfer
     // syntax, "WADOhttps" and "isDicomNode" are read whatever the mode.
     static DicomNode fromDictionary(const QVariantMap& dictionary);
 

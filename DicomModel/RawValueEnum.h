@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DicomModel/DicomModelErrors.h"
+#include "DicomModel/JsonFields.h"
 
 #include <QHashFunctions>
 #include <QJsonValue>
@@ -30,18 +31,22 @@ public:
 
     QJsonValue toJson() const { return QJsonValue(m_raw); }
 
-    // Throws typeMismatch for anything but an integer, dataCorrupted for a number that names no case.
+    // Throws typeMismatch for anything but an integer, dataCorrupted for a number past the 64-bit
+    // range or one that names no case.
     static Derived fromJson(const QJsonValue& json)
     {
         const double number = json.toDouble();
         if (!json.isDouble() || number != std::trunc(number))
             throw DicomModelDecodingError(DicomModelDecodingError::Kind::typeMismatch,
                                           QStringLiteral("Expected to decode Int64."));
-        if (std::optional<Derived> found = fromRawValue(json.toInteger()))
+        const std::optional<qint64> raw = JsonFields::exactInteger(json);
+        if (!raw)
+            throw DicomModelDecodingError(DicomModelDecodingError::Kind::dataCorrupted,
+                                          QStringLiteral("Parsed JSON number does not fit in Int64."));
+        if (std::optional<Derived> found = fromRawValue(*raw))
             return *found;
         throw DicomModelDecodingError(DicomModelDecodingError::Kind::dataCorrupted,
-                                      QStringLiteral("Cannot initialize from invalid Int64 value %1")
-                                          .arg(json.toInteger()));
+                                      QStringLiteral("Cannot initialize from invalid Int64 value %1").arg(*raw));
     }
 
     friend constexpr bool operator==(const Derived& left, const Derived& right)

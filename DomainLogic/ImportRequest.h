@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <optional>
+#include <utility>
 
 // The details of a study shared through a magic link of the cloud service.
 struct MagicLinkImportRequest {
@@ -19,7 +20,17 @@ struct MagicLinkImportRequest {
 };
 
 // A request to import one item, named by its URL; the URL stays as built, the share may be given later.
-struct ImportRequest {
-    const QUrl url;
+// A value: requests are copied, assigned and kept in lists.
+class ImportRequest {
+public:
+    ImportRequest(QUrl url, std::optional<MagicLinkImportRequest> magicLinkItem)
+        : magicLinkItem(std::move(magicLinkItem)), m_url(std::move(url))
+    {
+    }
+
+    const QUrl& url() const { return m_url; }
     std::optional<MagicLinkImportRequest> magicLinkItem;
+
+private:
+    QUrl m_url;   // read-only, yet assignable with the whole request
 };

@@ -38,7 +38,7 @@ TEST_PACKAGES="
     xvfb trayer xauth openbox xdotool imagemagick
     openssl ca-certificates curl sqlite3
     python3 python3-pydicom python3-numpy
-    zip jq
+    zip jq tzdata
     poppler-utils
 "
 

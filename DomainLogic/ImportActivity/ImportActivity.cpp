@@ -2,8 +2,10 @@
 
 #include "KorUtils/PropertyWrappers/JsonCoding.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QJsonArray>
+#include <QThread>
 
 #include <cmath>
 #include <limits>
@@ -233,6 +235,15 @@ ImportActivity::~ImportActivity()
         m_observedProgress->setObserver({});
 }
 
+void ImportActivity::TimerRelease::operator()(QTimer* timer) const
+{
+    // A timer is stopped and deleted on its own thread, the GUI thread.
+    if (timer->thread() == QThread::currentThread())
+        delete timer;
+    else
+        timer->deleteLater();
+}
+
 ImportActivity& ImportActivity::placeholder()
 {
     static ImportActivity shared(Source::cget, nullptr, true);
@@ -244,31 +255,61 @@ void ImportActivity::startTracking()
     m_observedProgress = progress();
     const std::weak_ptr<Lifetime> lifetime = m_lifetime;
     m_observedProgress->setObserver([lifetime] {
-        const std::shared_ptr<Lifetime> alive = lifetime.lock();
-        if (!alive)
-            return;
-        std::lock_guard lock(alive->mutex);
-        if (alive->activity)
-            alive->activity->queueOnGuiThread([](ImportActivity& activity) { emit activity.willChange(); });
+        whileAlive(lifetime, [](ImportActivity& activity) {
+            activity.queueOnGuiThread([](ImportActivity& alive) { emit alive.willChange(); });
+        });
     });
     m_byteProgress->setObserver([lifetime] {
-        const std::shared_ptr<Lifetime> alive = lifetime.lock();
-        if (!alive)
-            return;
-        std::lock_guard lock(alive->mutex);
-        if (alive->activity)
-            alive->activity->takeByteSample();
+        whileAlive(lifetime, [](ImportActivity& activity) { activity.takeByteSample(); });
     });
-    m_uiTimer = std::make_unique<QTimer>();
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;   // no GUI thread to refresh on
+    // The timer lives on the GUI thread whichever thread made the activity, so it runs there and
+    // starts there, with the first firing.
+    m_uiTimer.reset(new QTimer);
     m_uiTimer->setInterval(displayIntervalMilliseconds);
-    connect(m_uiTimer.get(), &QTimer::timeout, this, &ImportActivity::willChange);
-    m_uiTimer->start();
-    QMetaObject::invokeMethod(this, &ImportActivity::willChange, Qt::QueuedConnection);   // the first firing, now
+    m_uiTimer->moveToThread(application->thread());
+    connect(m_uiTimer.get(), &QTimer::timeout, m_uiTimer.get(), [lifetime] {
+        whileAlive(lifetime, [](ImportActivity& activity) { emit activity.willChange(); });
+    });
+    queueOnGuiThread([](ImportActivity& activity) {
+        activity.m_uiTimer->start();
+        emit activity.willChange();
+    });
 }
 
-void ImportActivity::queueOnGuiThread(std::function<void(ImportActivity&)> action)
+void ImportActivity::whileAlive(const std::weak_ptr<Lifetime>& lifetime, const std::function<void(ImportActivity&)>& work)
 {
-    QMetaObject::invokeMethod(this, [this, action = std::move(action)] { action(*this); }, Qt::QueuedConnection);
+    const std::shared_ptr<Lifetime> alive = lifetime.lock();
+    if (!alive)
+        return;
+    std::lock_guard lock(alive->mutex);
+    if (alive->activity)
+        work(*alive->activity);
+}
+
+void ImportActivity::queueOnGuiThread(std::function<void(ImportActivity&)> action, AndThen andThen)
+{
+    // Queued on the application object, not on this one: the activity may belong to a worker thread
+    // that runs no event loop.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    QMetaObject::invokeMethod(
+        application,
+        [lifetime = std::weak_ptr<Lifetime>(m_lifetime), action = std::move(action), andThen] {
+            QPointer<WillChangePublisher> parent;
+            whileAlive(lifetime, [&](ImportActivity& activity) {
+                action(activity);
+                if (andThen == AndThen::tellParent)
+                    parent = activity.m_parentWillChange;
+            });
+            // Told once the activity is let go, so the owner may drop it when told.
+            if (parent)
+                emit parent->willChange();
+        },
+        Qt::QueuedConnection);
 }
 
 void ImportActivity::announce()
@@ -333,11 +374,8 @@ void ImportActivity::setStatus(Status status)
     }
     if (previous == status)
         return;
-    queueOnGuiThread([](ImportActivity& activity) {
-        activity.setLastStatusUpdate(activity.m_clock());
-        if (activity.m_parentWillChange)
-            emit activity.m_parentWillChange->willChange();
-    });
+    queueOnGuiThread([](ImportActivity& activity) { activity.setLastStatusUpdate(activity.m_clock()); },
+                     AndThen::tellParent);
 }
 
 void ImportActivity::setFailReason(std::optional<FailReason> failReason)
@@ -351,10 +389,7 @@ void ImportActivity::setFailReason(std::optional<FailReason> failReason)
     }
     if (previous == failReason)
         return;
-    queueOnGuiThread([](ImportActivity& activity) {
-        if (activity.m_parentWillChange)
-            emit activity.m_parentWillChange->willChange();
-    });
+    queueOnGuiThread([](ImportActivity&) {}, AndThen::tellParent);
 }
 
 void ImportActivity::setLastStatusUpdate(std::optional<QDateTime> lastStatusUpdate)

@@ -35,8 +35,8 @@ signals:
 // failed, its per-file errors and two progress counters (files and bytes). A tracked activity (not a
 // placeholder) announces a change when the file fraction moves and every 2 seconds, and gives a
 // speed text from its byte samples and a remaining-time text from its file counter. Its state is
-// guarded by its own lock: job runners may store into it from any thread; announcements and the
-// change actions run on the GUI thread.
+// guarded by its own lock: job runners may make it and store into it from any thread; the change
+// actions and the refreshes run on the GUI thread.
 class ImportActivity : public WillChangePublisher {
     Q_OBJECT
 public:
@@ -161,18 +161,26 @@ private:
     void startTracking();
     void takeByteSample();
     double secondsNow() const;
-    void queueOnGuiThread(std::function<void(ImportActivity&)> action);
+    // Runs the action on the GUI thread later, if the activity still exists then, and may then tell
+    // the parent.
+    enum class AndThen { nothing, tellParent };
+    void queueOnGuiThread(std::function<void(ImportActivity&)> action, AndThen andThen = AndThen::nothing);
 
     Clock m_clock;
     const Source m_source;
     QPointer<WillChangePublisher> m_parentWillChange;
     const std::shared_ptr<ImportProgress> m_byteProgress = std::make_shared<ImportProgress>();
-    std::unique_ptr<QTimer> m_uiTimer;
-    // What the observers of the counters reach this activity through, cut when it is destroyed.
+    struct TimerRelease {
+        void operator()(QTimer* timer) const;
+    };
+    std::unique_ptr<QTimer, TimerRelease> m_uiTimer;
+    // What the observers, the timer and the queued actions reach this activity through, cut when it is
+    // destroyed; held while they use it, so a destruction on another thread waits for them.
     struct Lifetime {
         std::mutex mutex;
         ImportActivity* activity = nullptr;
     };
+    static void whileAlive(const std::weak_ptr<Lifetime>& lifetime, const std::function<void(ImportActivity&)>& work);
     std::shared_ptr<Lifetime> m_lifetime = std::make_shared<Lifetime>();
     std::shared_ptr<ImportProgress> m_observedProgress;
 

@@ -46,6 +46,8 @@ std::optional<quint32> hexBody(const QString& text, qsizetype length)
 
 int component(float value)
 {
+    if (std::isnan(value))
+        return 0;   // a colour of Qt's extended form may hold one
     return static_cast<int>(std::clamp(std::round(static_cast<double>(value) * 255.0), 0.0, 255.0));
 }
 
@@ -55,6 +57,9 @@ namespace ColorText {
 
 QColor fromFloat4(const std::array<float, 4>& rgba)
 {
+    // Qt would round a lane that is not a number into a 16-bit step, which no integer is.
+    if (std::any_of(rgba.begin(), rgba.end(), [](float lane) { return std::isnan(lane); }))
+        return {};
     return QColor::fromRgbF(rgba[0], rgba[1], rgba[2], rgba[3]);
 }
 

@@ -24,8 +24,14 @@ QColor RoiColors::color(qint64 index)
 
 QColor RoiColors::labelTextColor(const QColor& color)
 {
-    const QColor rgb = color.toRgb();
-    return labelTextColor(rgb.redF(), rgb.greenF(), rgb.blueF());
+    if (color.spec() == QColor::ExtendedRgb)   // floats of their own, beyond 0–1
+        return labelTextColor(color.redF(), color.greenF(), color.blueF());
+    // QColor keeps 16-bit steps, and 0.5 is kept as the step 32768 (above the true middle): compared
+    // in those steps with whole-number weights, a grey made from 0.5 is judged as exactly 0.5.
+    const QRgba64 rgb = color.toRgb().rgba64();
+    constexpr qint64 midGreyStep = 32768;
+    const qint64 luminance = 2126 * qint64(rgb.red()) + 7152 * qint64(rgb.green()) + 722 * qint64(rgb.blue());
+    return luminance > 10000 * midGreyStep ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 QColor RoiColors::labelTextColor(double red, double green, double blue)

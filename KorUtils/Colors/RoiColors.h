@@ -13,8 +13,9 @@ public:
     static const QList<QColor>& colors();
     // colors()[index mod 8]; a negative index counts from the end of the palette.
     static QColor color(qint64 index);
-    // Black when 0.2126·r + 0.7152·g + 0.0722·b > 0.5, else white. QColor keeps 16 bits per
-    // component, so a colour given as exact floats is judged by the second form.
+    // Black when 0.2126·r + 0.7152·g + 0.0722·b > 0.5, else white (so mid-grey is white). QColor keeps
+    // 16 bits per component: there 0.5 is the step it is kept as, so QColor::fromRgbF(0.5, 0.5, 0.5)
+    // is white as well.
     static QColor labelTextColor(const QColor& color);
     static QColor labelTextColor(double red, double green, double blue);
 };

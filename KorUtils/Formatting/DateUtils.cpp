@@ -37,7 +37,8 @@ std::optional<QDateTime> DateUtils::getDate(const std::optional<QString>& dicomD
     const QDate date = QDate::fromString(*dicomDate, pattern);
     if (!date.isValid())
         return std::nullopt;
-    return QDateTime(date, QTime(0, 0), QTimeZone::systemTimeZone());
+    // The day's first moment, which is not midnight where the clocks jump forward at midnight.
+    return date.startOfDay(QTimeZone::systemTimeZone());
 }
 
 std::optional<QString> DateUtils::convertDate(const std::optional<QString>& dicomDate)

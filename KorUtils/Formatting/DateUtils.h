@@ -7,8 +7,9 @@
 #include <optional>
 
 // DICOM date and time texts read into dates and written back, and the display forms of dates in the
-// family's views. Dates read from DICOM texts are in the system's time zone; a time read alone
-// falls on 1 January 2000. Month and day names follow the default locale.
+// family's views. A date read from a DICOM text is the first moment of that day in the system's time
+// zone (midnight, or the end of a clock change at midnight); a time read alone falls on 1 January
+// 2000. Month and day names follow the default locale.
 class DateUtils {
 public:
     DateUtils() = delete;

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace ImageOperations {
 
@@ -61,8 +62,11 @@ QImage resize(const QImage& image, int width)
 {
     if (image.width() <= 0 || image.height() <= 0)
         return image;
-    const int height = static_cast<int>(image.height() * static_cast<double>(width) / image.width());
-    return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const double height = std::trunc(image.height() * static_cast<double>(width) / image.width());
+    constexpr int mostPixelsInARow = std::numeric_limits<int>::max() / 4;   // a row's bytes are counted in an int
+    if (width < 1 || width > mostPixelsInARow || !(height >= 1) || height > std::numeric_limits<int>::max())
+        return {};   // no pixels, or more than an image can hold
+    return image.scaled(width, static_cast<int>(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 std::optional<QImage> resized(const QImage& image, QSizeF size, double scale, Qt::TransformationMode mode)

@@ -18,7 +18,8 @@ namespace ImageOperations {
 QImage bitmap32bit(const QImage& image);
 std::optional<QByteArray> pngData(const QImage& image);
 
-// Aspect-preserving resize to the width; an image without area comes back as it is.
+// Aspect-preserving resize to the width (the height truncated); an image without area comes back as
+// it is. A null image when the new size has no pixels, or more rows or row bytes than an int counts.
 QImage resize(const QImage& image, int width);
 // A new image of size × scale pixels, drawn smoothly or fast; none for an image without pixels or
 // a target without area.

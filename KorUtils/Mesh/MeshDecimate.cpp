@@ -107,12 +107,25 @@ void simplify(Mesh& m, qsizetype targetTriangles)
     m.indices = QList<quint32>(simplified.begin(), simplified.end());
 }
 
+// round(triangles × fraction) in 32-bit floats, held within 0…triangles before it becomes an integer:
+// a share of 1 or more (infinity included) keeps every triangle, a negative one keeps none, and a
+// fraction that is not a number asks for no reduction.
+qint64 targetTriangles(qsizetype triangles, float reduceFraction)
+{
+    const float wanted = std::round(static_cast<float>(triangles) * reduceFraction);
+    if (std::isnan(wanted) || wanted >= static_cast<float>(triangles))
+        return triangles;
+    if (wanted <= 0)
+        return 0;
+    return static_cast<qint64>(wanted);
+}
+
 // The common steps after a load; true when the triangle count fell.
 bool reduce(Mesh& m, float reduceFraction, const std::function<void()>& writeResult)
 {
     if (m.triangles() < 3 || m.positions.size() < 3)
         return false;
-    const auto target = static_cast<qint64>(std::round(static_cast<float>(m.triangles()) * reduceFraction));
+    const qint64 target = targetTriangles(m.triangles(), reduceFraction);
     if (target < 4) {
         std::puts("Object will not survive such extreme decimation");
         std::fflush(stdout);

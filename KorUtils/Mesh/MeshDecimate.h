@@ -16,7 +16,8 @@ public:
     // Loads the arrays and simplifies towards round(triangles × reduceFraction) triangles. Three
     // indices make a triangle; an incomplete last group and triangles naming vertices that do not
     // exist are left out. meshoptimizer stops at the target count, so the aggressiveness of other
-    // simplifiers has nothing to steer and is not used.
+    // simplifiers has nothing to steer and is not used. A fraction of 1 or more, +infinity or NaN asks
+    // for no reduction ("Unable to reduce mesh."); a negative one or -infinity gives a target below 4.
     static void decimateMesh(const QList<Vertex>& vertices, const QList<quint32>& indices, float reduceFraction,
                              float agressiveness);
     // The same from a Wavefront OBJ file ("v" and "f" lines, polygons as fans); the result is

@@ -44,6 +44,17 @@ QByteArray toFragment(const QJsonValue& value);
 // Parses exactly one JSON value, bare scalars included; throws JsonDecodingError otherwise.
 QJsonValue fromFragment(const QByteArray& bytes);
 
+// The JSON number as a 64-bit integer when it is one exactly; none for a fraction, a number past the
+// 64-bit range (1e19, 9223372036854775808, 1e300) or a value that is no number.
+inline std::optional<qint64> exactInteger(const QJsonValue& json)
+{
+    // toInteger() falls back to its default for a number no qint64 holds exactly: two defaults tell.
+    const qint64 integer = json.toInteger(std::numeric_limits<qint64>::min());
+    if (!json.isDouble() || integer != json.toInteger(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
+    return integer;
+}
+
 // Wire records leave an absent optional out of their JSON object instead of writing null.
 template <typename T>
 void insertIfPresent(QJsonObject& json, const QString& key, const std::optional<T>& value)
@@ -73,11 +84,11 @@ struct JsonCoder<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T,
         const double number = json.toDouble();
         if (!json.isDouble() || number != std::trunc(number))
             throw JsonDecodingError(QStringLiteral("Expected to decode an integer."));
-        const qint64 integer = json.toInteger();
-        if (integer < static_cast<qint64>(std::numeric_limits<T>::min())
-            || (integer > 0 && static_cast<quint64>(integer) > static_cast<quint64>(std::numeric_limits<T>::max())))
+        const std::optional<qint64> integer = JsonCoding::exactInteger(json);
+        if (!integer || *integer < static_cast<qint64>(std::numeric_limits<T>::min())
+            || (*integer > 0 && static_cast<quint64>(*integer) > static_cast<quint64>(std::numeric_limits<T>::max())))
             throw JsonDecodingError(QStringLiteral("Number does not fit the integer type."));
-        return static_cast<T>(integer);
+        return static_cast<T>(*integer);
     }
 };
 
@@ -137,8 +148,11 @@ struct JsonCoder<QDateTime> {
     }
     static QDateTime decode(const QJsonValue& json)
     {
-        const double seconds = JsonCoder<double>::decode(json) + JsonCoding::referenceDateUnixSeconds;
-        return QDateTime::fromMSecsSinceEpoch(std::llround(seconds * 1000.0), Qt::UTC);
+        const double milliseconds = (JsonCoder<double>::decode(json) + JsonCoding::referenceDateUnixSeconds) * 1000.0;
+        // 2^63 is the first double past a 64-bit count of milliseconds.
+        if (!(std::fabs(milliseconds) < 9223372036854775808.0))
+            throw JsonDecodingError(QStringLiteral("Number does not fit a date."));
+        return QDateTime::fromMSecsSinceEpoch(std::llround(milliseconds), Qt::UTC);
     }
 };
 

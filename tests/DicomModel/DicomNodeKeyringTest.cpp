@@ -48,3 +48,26 @@ TEST_F(DicomNodeKeyringTest, EachNodesPasswordIsKeptUnderItsIdAndCanBeRemoved)
     anonymous.uniqueId = std::nullopt;
     EXPECT_THROW(DicomNodeKeyring::storeWadoPassword(anonymous), DicomModelKeyringError);
 }
+
+TEST_F(DicomNodeKeyringTest, ANodeReadBackFromItsDictionaryFindsItsPasswordWhichTheDictionaryNeverHolds)
+{
+    DicomNode node;
+    node.aetitle = QStringLiteral("PACS");
+    node.name = QStringLiteral("Main PACS");
+    node.address = QStringLiteral("10.0.0.5");
+    node.port = QStringLiteral("104");
+    node.retrieveMode = RetrieveModeType::wado;
+    node.wadoSettings.url = QStringLiteral("https://pacs.example/wado");
+    node.wadoSettings.username = QStringLiteral("reader");
+    node.wadoSettings.password = QStringLiteral("wado secret");
+    DicomNodeKeyring::storeWadoPassword(node);
+
+    const QVariantMap dictionary = *node.toDictionary();
+    for (const QVariant& value : dictionary)
+        EXPECT_FALSE(value.toString().contains(QStringLiteral("wado secret")));
+    const DicomNode reloaded = DicomNode::fromDictionary(dictionary);
+    EXPECT_EQ(reloaded.wadoSettings.password, std::nullopt);
+    EXPECT_EQ(DicomNodeKeyring::withWadoPassword(reloaded).wadoSettings.password, QStringLiteral("wado secret"));
+    EXPECT_EQ(DicomNodeKeyring::withWadoPassword(DicomNode::fromDictionary(*reloaded.toDictionary())),
+              DicomNodeKeyring::withWadoPassword(reloaded));
+}

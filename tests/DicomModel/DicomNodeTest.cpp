@@ -43,17 +43,26 @@ TEST(DicomNodeTest, TheDictionaryForm)
     unnamed.name = std::nullopt;
     EXPECT_EQ(unnamed.toDictionary(), std::nullopt);
 
-    const QVariantMap plain = *complete().toDictionary();
-    EXPECT_EQ(plain.size(), 19);   // the WADO password is never written
+    const DicomNode written = complete();
+    const QVariantMap plain = *written.toDictionary();
+    EXPECT_EQ(plain.size(), 20);   // the WADO password is never written
     EXPECT_FALSE(plain.contains(QStringLiteral("WADOPassword")));
     DicomNode flagged = complete();
     flagged.isQueryable = false;
     flagged.icon = QStringLiteral("server");
-    EXPECT_EQ(flagged.toDictionary()->size(), 21);
+    EXPECT_EQ(flagged.toDictionary()->size(), 22);
     EXPECT_EQ(flagged.toDictionary()->value(QStringLiteral("isQueryable")), QStringLiteral("0"));
 
     const DicomNode readBack = DicomNode::fromDictionary(plain);
-    EXPECT_NE(readBack.uniqueId, complete().uniqueId);
+    EXPECT_EQ(readBack.uniqueId, written.uniqueId);
+    EXPECT_EQ(readBack.id(), plain.value(QStringLiteral("uniqueId")));
+    for (const QVariant& id : {QVariant(), QVariant(QStringLiteral("not an id")), QVariant(42)}) {
+        QVariantMap older = plain;
+        older.insert(QStringLiteral("uniqueId"), id);
+        const DicomNode drawn = DicomNode::fromDictionary(older);
+        EXPECT_TRUE(drawn.uniqueId && !drawn.uniqueId->isNull());
+        EXPECT_NE(drawn.uniqueId, written.uniqueId);
+    }
     EXPECT_EQ(readBack.isQueryable, true);
     EXPECT_EQ(readBack.aetitle, QStringLiteral("PACS"));
     EXPECT_EQ(DicomNode::fromDictionary({{QStringLiteral("Port"), 104}}).port, std::nullopt);

@@ -40,6 +40,16 @@ void expectClosedSet(const QList<qint64>& expectedRawValues, const QList<qint64>
             EXPECT_EQ(error.kind(), DicomModelDecodingError::Kind::dataCorrupted);
         }
     }
+    // Past the 64-bit range: no case, not case 0.
+    for (const double outsider : {1e19, 9223372036854775808.0, 1e300, -1e300}) {
+        SCOPED_TRACE(outsider);
+        try {
+            E::fromJson(QJsonValue(outsider));
+            ADD_FAILURE() << "decoded a number past the 64-bit range";
+        } catch (const DicomModelDecodingError& error) {
+            EXPECT_EQ(error.kind(), DicomModelDecodingError::Kind::dataCorrupted);
+        }
+    }
     for (const QJsonValue& notANumber : {QJsonValue(QStringLiteral("1")), QJsonValue(true), QJsonValue(1.5), QJsonValue()}) {
         try {
             E::fromJson(notANumber);

@@ -198,7 +198,15 @@ QCoro::Task<QJsonObject> BrvStowAPI::upload(QStringList files, QString deviceId,
 
     AsyncHandler::validate(response, multipartAccept);
     const std::optional<QJsonValue> value = replyValue(response);
-    co_return value && value->isObject() ? value->toObject() : QJsonObject();
+    if (!value)
+        co_return QJsonObject();   // 204 or 205: every instance stored
+    // Any other reply says which instances were stored only as an object: a bare value (null, a list,
+    // a text, a number) says nothing of them, so nothing counts as stored and the files are sent again.
+    if (!value->isObject())
+        throwStowFailure(response, BrvHttpClientError(Kind::responseSerializationFailed, response.statusCode,
+                                                      TransportFailure::none,
+                                                      QStringLiteral("The reply is not a JSON object.")));
+    co_return value->toObject();
 }
 
 BrvRetryPolicy BrvStowAPI::defaultRetryPolicy()

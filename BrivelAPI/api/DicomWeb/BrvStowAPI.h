@@ -35,8 +35,10 @@ public:
     static QCoro::Task<QJsonObject> upload(QString fileUrl, QString deviceId, BrvProgressCallback progressCompletion = {},
                                            std::optional<BrvCancellationToken> cancellation = std::nullopt);
     // A batch of at least one file (an empty list throws BrvHttpClientError invalidRequest, nothing
-    // sent). A success whose reply is not a JSON object gives the empty object. Retried by retryPolicy,
-    // or, when none is given, by the policy set for all uploads.
+    // sent). A 204 or 205 without a body gives the empty object; a success whose reply is another JSON
+    // value than an object (null, a list, a text, a number) throws BrvHttpClientError
+    // responseSerializationFailed with its status. Retried by retryPolicy, or, when none is given, by
+    // the policy set for all uploads.
     static QCoro::Task<QJsonObject> upload(QStringList files, QString deviceId, BrvProgressCallback progress = {},
                                            std::optional<BrvCancellationToken> cancellation = std::nullopt,
                                            std::optional<BrvRetryPolicy> retryPolicy = std::nullopt);

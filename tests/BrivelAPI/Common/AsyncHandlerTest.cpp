@@ -131,7 +131,7 @@ TEST_F(AsyncHandlerTest, ARequestCarriesExactlyTheHeadersOfThePipeline)
 {
     awaitTask(AsyncHandler::requestEmpty(BrvHttpMethod::get, server.url(QStringLiteral("/api/status"))));
     ASSERT_EQ(server.requests().size(), 1);
-    const RecordedRequest& sent = server.requests().first();
+    const RecordedRequest sent = server.requests().first();
     // What any HTTP client adds on its own, beside the pipeline's headers.
     const QList<QByteArray> transport{"host", "connection", "accept-encoding", "accept-language", "user-agent"};
     QList<QByteArray> own;
@@ -198,7 +198,7 @@ TEST_F(AsyncHandlerTest, ParametersArePlacedAsTheMethodSaysWithTheServersExactBy
         awaitTask(AsyncHandler::requestEmpty(c.method, url, c.parameters, AsyncHandler::headers(AsyncHandler::jsonMediaType()),
                                              c.encoding));
         ASSERT_EQ(server.requests().size(), before + 1);
-        const RecordedRequest& sent = server.requests().last();
+        const RecordedRequest sent = server.requests().last();
         EXPECT_EQ(sent.method, httpVerb(c.method));
         EXPECT_EQ(sent.target, c.target);
         EXPECT_EQ(sent.body, c.body);
@@ -269,7 +269,7 @@ TEST_F(AsyncHandlerTest, TypedRepliesMapToTheRecordOrOneFailureInTheirOrder)
     }
 }
 
-TEST_F(AsyncHandlerTest, AnEmptyReplyRecordAcceptsAnySuccessfulBody)
+TEST_F(AsyncHandlerTest, AnEmptyReplyRecordAcceptsAnEmptyBodyOrAnyObject)
 {
     const struct {
         const char* name;
@@ -280,7 +280,11 @@ TEST_F(AsyncHandlerTest, AnEmptyReplyRecordAcceptsAnySuccessfulBody)
         {"204", reply(204, "", ""), QStringLiteral("value")},
         {"205", reply(205, "", ""), QStringLiteral("value")},
         {"an object", reply(200, R"({"ignored":1})"), QStringLiteral("value")},
-        {"an array", reply(200, "[1]"), QStringLiteral("value")},
+        {"an empty object", reply(200, "{}"), QStringLiteral("value")},
+        {"an array", reply(200, "[1,2]"), QStringLiteral("BrvUnknownError")},
+        {"a number", reply(200, "3"), QStringLiteral("BrvUnknownError")},
+        {"null", reply(200, "null"), QStringLiteral("BrvUnknownError")},
+        {"a text", reply(200, R"("done")"), QStringLiteral("BrvUnknownError")},
         {"no JSON", reply(200, "OK"), QStringLiteral("BrvUnknownError")},
         {"401 clears the token", reply(401, "", ""), QStringLiteral("BrvHttpError 401")},
     };
@@ -358,7 +362,7 @@ TEST_F(AsyncHandlerTest, QueriesReturnArraysOfObjectsAndTellTheirFailures)
         const bool failedInTransport = c.expected != QLatin1String("value") && c.expected != QLatin1String("BrvUnknownError");
         EXPECT_EQ(output.lines().size(), failedInTransport ? 1 : 0) << output.text().toStdString();
         EXPECT_FALSE(output.text().contains(storedToken));
-        const RecordedRequest& sent = server.requests().last();
+        const RecordedRequest sent = server.requests().last();
         EXPECT_EQ(sent.target, "/studies?PatientID=P%201");
         EXPECT_EQ(sent.header("Accept"), dicomJson);
         EXPECT_EQ(sent.header("DeviceId"), "device-1");

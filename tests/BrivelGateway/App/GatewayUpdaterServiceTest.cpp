@@ -298,7 +298,7 @@ TEST_F(GatewayUpdaterServiceTest, TheFeedIsAskedWithoutTheCloudsCredentials)
     NetworkSettings::setToken(std::nullopt);
 
     ASSERT_EQ(requests().size(), 1);
-    const RecordedRequest& request = requests()[0];
+    const RecordedRequest request = requests()[0];   // a copy: the list is a temporary
     EXPECT_EQ(request.method, QByteArray("GET"));
     EXPECT_EQ(request.target, feedPath);
     EXPECT_EQ(request.header("Authorization"), std::nullopt);

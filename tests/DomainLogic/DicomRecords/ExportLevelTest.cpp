@@ -141,5 +141,15 @@ TEST(ExportLevelTest, ImportRequestsAndTheirShares)
     ImportRequest request{QUrl(QStringLiteral("https://share.example/x")), std::nullopt};
     request.magicLinkItem = share;
     EXPECT_EQ(request.magicLinkItem, share);
-    EXPECT_EQ(request.url, QUrl(QStringLiteral("https://share.example/x")));
+    EXPECT_EQ(request.url(), QUrl(QStringLiteral("https://share.example/x")));
+
+    // Requests are values: kept in a list, assigned over and taken out of it.
+    QList<ImportRequest> queue{request, ImportRequest{QUrl(QStringLiteral("file:///in/b.zip")), std::nullopt}};
+    queue[0] = queue[1];
+    queue.removeAt(1);
+    ASSERT_EQ(queue.size(), 1);
+    EXPECT_EQ(queue[0].url(), QUrl(QStringLiteral("file:///in/b.zip")));
+    EXPECT_EQ(queue[0].magicLinkItem, std::nullopt);
+    EXPECT_EQ(request.url(), QUrl(QStringLiteral("https://share.example/x")));
+    static_assert(std::is_copy_assignable_v<ImportRequest> && std::is_move_assignable_v<ImportRequest>);
 }

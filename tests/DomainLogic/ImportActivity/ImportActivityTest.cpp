@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <QTimeZone>
 
@@ -214,4 +215,42 @@ TEST_F(ImportActivityTest, FileProgressAnnouncesOnTheGuiThreadAndBytesMayComeFro
     EXPECT_EQ(changes.count(), before);   // nothing announced on the worker
     runQueuedActions();
     EXPECT_EQ(changes.count(), before + 2);
+}
+
+TEST_F(ImportActivityTest, AnActivityMadeOnAWorkerUpdatesTellsItsOwnerAndRefreshesOnTheGuiThread)
+{
+    std::unique_ptr<ImportActivity> activity;
+    std::thread worker([&] {
+        activity = tracked();
+        activity->setStatus(ImportActivity::Status::downloading);
+        activity->setFailReason(ImportActivity::FailReason::downloadFailed);
+    });
+    worker.join();
+    QSignalSpy changes(activity.get(), &ImportActivity::willChange);
+    QList<QThread*> announcedOn;
+    QObject::connect(activity.get(), &ImportActivity::willChange, &owner,
+                     [&announcedOn] { announcedOn << QThread::currentThread(); }, Qt::DirectConnection);
+    const QDateTime stamped = now;
+    runQueuedActions();
+    EXPECT_EQ(activity->lastStatusUpdate(), stamped);
+    EXPECT_EQ(ownerChanges.count(), 2);
+    EXPECT_EQ(changes.count(), 2);   // the stamp and the display timer's first firing
+    EXPECT_TRUE(changes.wait(ImportActivity::displayIntervalMilliseconds * 2));   // the timer keeps firing
+    EXPECT_EQ(announcedOn, QList<QThread*>(changes.count(), QCoreApplication::instance()->thread()));
+
+    activity->setStatus(ImportActivity::Status::completed);
+    std::thread([&] { activity.reset(); }).join();   // its timer goes on the GUI thread, its action with it
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    runQueuedActions();
+    EXPECT_EQ(ownerChanges.count(), 2);
+}
+
+TEST_F(ImportActivityTest, TheOwnerMayLetGoOfAnActivityWhenToldOfItsChange)
+{
+    std::unique_ptr<ImportActivity> activity = tracked();
+    QObject::connect(&owner, &WillChangePublisher::willChange, &owner, [&activity] { activity.reset(); });
+    activity->setStatus(ImportActivity::Status::completed);
+    runQueuedActions();
+    EXPECT_EQ(activity, nullptr);
+    EXPECT_EQ(ownerChanges.count(), 1);
 }

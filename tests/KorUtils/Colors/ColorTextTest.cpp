@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(ColorTextTest, HexTextsAreReadAsTheScannerReadsThem)
 {
     const struct { const char* text; std::optional<QColor> rgb; } rgbCases[] = {
@@ -33,6 +35,12 @@ TEST(ColorTextTest, ColoursRoundTripThroughTheirTextAndComponentsAreClamped)
     EXPECT_EQ(ColorText::toHexRgbaString(QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1)), QStringLiteral("#808080FF"));
     EXPECT_EQ(ColorText::toHexRgbaString(ColorText::fromFloat4({1.2f, -0.5f, 0.25f, 1})), QStringLiteral("#FF0040FF"));
     EXPECT_EQ(ColorText::toHexRgbaString(QColor()), QStringLiteral("#00000000"));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(ColorText::fromFloat4({nan, 0, 0, 1}).isValid());
+    EXPECT_FALSE(ColorText::fromFloat4({0, 0, 0, nan}).isValid());
+    EXPECT_EQ(ColorText::toHexRgbaString(ColorText::fromFloat4({infinity, -infinity, 0, 1})), QStringLiteral("#FF0000FF"));
+    EXPECT_EQ(ColorText::toHexRgbaString(QColor::fromRgbF(2, nan, 0, 1)), QStringLiteral("#FF0000FF"));
     const std::array<float, 4> rgba{0.25f, 0.5f, 0.75f, 1};
     const std::array<float, 4> back = ColorText::toSimd4(ColorText::fromFloat4(rgba));
     const std::array<float, 3> back3 = ColorText::toSimd3(ColorText::fromFloat4(rgba));

@@ -19,6 +19,13 @@ TEST(RoiColorsTest, LabelTextIsBlackOnlyOnBrightColours)
         {"blue", QColor::fromRgbF(0, 0, 1), Qt::white},
         {"dark grey", QColor::fromRgbF(0.45, 0.45, 0.45), Qt::white},
         {"green", QColor::fromRgbF(0, 1, 0), Qt::black},
+        {"mid-grey, the test being strict", QColor::fromRgbF(0.5, 0.5, 0.5), Qt::white},
+        {"just above mid-grey", QColor::fromRgbF(0.5, 0.5, 0.5001), Qt::black},
+        {"8-bit 128 is above the middle", QColor(128, 128, 128), Qt::black},
+        {"8-bit 127 is below it", QColor(127, 127, 127), Qt::white},
+        {"mid-grey given as hue, saturation and value", QColor::fromHsvF(0, 0, 0.5), Qt::white},
+        {"no colour", QColor(), Qt::white},
+        {"beyond white", QColor::fromRgbF(1.5, 1.5, 1.5), Qt::black},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,6 +18,12 @@ protected:
         tzset();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
+    static void useZone(const char* zone)
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    void TearDown() override { useZone("Europe/Berlin"); }
     static QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
     {
         return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::systemTimeZone());
@@ -45,6 +51,32 @@ TEST_F(DateUtilsTest, DicomDatesAreReadByTheirLength)
     }
     EXPECT_EQ(DateUtils::convertDate(QStringLiteral("20240315")), QStringLiteral("15/03/2024"));
     EXPECT_EQ(DateUtils::convertDate(QStringLiteral("x")), std::nullopt);
+}
+
+TEST_F(DateUtilsTest, ADicomDateIsTheDayItNamesEvenWhereThatDaysMidnightDoesNotExist)
+{
+    // The first four zones moved their clocks from midnight to one o'clock on that day.
+    const struct { const char* zone; const char* text; QDate day; } cases[] = {
+        {"America/Sao_Paulo", "20181104", QDate(2018, 11, 4)},
+        {"Africa/Cairo", "20230428", QDate(2023, 4, 28)},
+        {"Asia/Tehran", "20210322", QDate(2021, 3, 22)},
+        {"America/Havana", "20230312", QDate(2023, 3, 12)},
+        {"Asia/Kolkata", "20230312", QDate(2023, 3, 12)},
+        {"America/Havana", "202303", QDate(2023, 3, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.text);
+        useZone(c.zone);
+        ASSERT_EQ(QTimeZone::systemTimeZoneId(), QByteArray(c.zone));
+        const std::optional<QDateTime> date = DateUtils::getDate(QString::fromLatin1(c.text));
+        EXPECT_TRUE(date && date->isValid());
+        if (!date)
+            continue;
+        EXPECT_EQ(date->toTimeZone(QTimeZone::systemTimeZone()).date(), c.day);
+        EXPECT_EQ(DateUtils::convertDate(QString::fromLatin1(c.text)), c.day.toString(QStringLiteral("dd/MM/yyyy")));
+        EXPECT_EQ(DateUtils::dobFormat(date), c.day.toString(QStringLiteral("yyyy/MM/dd")));
+        EXPECT_EQ(DateUtils::genericDateformat(date), QLocale().toString(c.day, QStringLiteral("MMM d, yyyy")));
+    }
 }
 
 TEST_F(DateUtilsTest, DicomTimesIgnoreFractionsAndAreReadByTheirLength)

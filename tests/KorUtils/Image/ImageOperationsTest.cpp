@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 // Left half red, right half blue, top-left pixel green.
@@ -41,6 +43,22 @@ TEST(ImageOperationsTest, ResizingAndCompositing)
     EXPECT_EQ(ImageOperations::resize(QImage(200, 100, QImage::Format_RGBA8888), 50).size(), QSize(50, 25));
     const QImage empty;
     EXPECT_TRUE(ImageOperations::resize(empty, 50).isNull());
+    const struct { const char* name; QSize from; int width; QSize size; } sizes[] = {
+        {"taller than an int counts", QSize(1, 3000), 1000000, QSize()},
+        {"a width at the end of an int", QSize(3, 1), std::numeric_limits<int>::max(), QSize()},
+        {"no width", QSize(200, 100), 0, QSize()},
+        {"a negative width", QSize(200, 100), -50, QSize()},
+        {"less than one row", QSize(200, 1), 50, QSize()},
+        {"one row", QSize(200, 4), 50, QSize(50, 1)},
+    };
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.name);
+        const QImage result = ImageOperations::resize(QImage(c.from, QImage::Format_RGBA8888), c.width);
+        EXPECT_EQ(result.isNull(), c.size.isEmpty());
+        if (!result.isNull()) {
+            EXPECT_EQ(result.size(), c.size);
+        }
+    }
     EXPECT_EQ(ImageOperations::resized(marked(), QSizeF(8, 4), 2, Qt::FastTransformation)->size(), QSize(16, 8));
     EXPECT_EQ(ImageOperations::resized(marked(), QSizeF(0, 4), 2, Qt::FastTransformation), std::nullopt);
 

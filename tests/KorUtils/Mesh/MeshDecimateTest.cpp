@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 // A flat grid of columns × rows squares, two triangles each.
@@ -48,10 +50,19 @@ TEST(MeshDecimateTest, AGridIsReducedTowardsItsTargetOrRefusedWhenTooSmall)
 {
     const Grid g = grid(10, 5);   // 100 triangles
     MeshDecimate mesh;
+    const QString keepsAll = QStringLiteral("Input: 66 vertices, 100 triangles (target 100)");
+    const QString extreme = QStringLiteral("Object will not survive such extreme decimation");
     const struct { const char* name; float fraction; QString firstLine; bool reduced; } cases[] = {
-        {"target 3", 0.03f, QStringLiteral("Object will not survive such extreme decimation"), false},
+        {"target 3", 0.03f, extreme, false},
         {"target round(3.5) = 4", 0.035f, QStringLiteral("Input: 66 vertices, 100 triangles (target 4)"), true},
         {"half", 0.5f, QStringLiteral("Input: 66 vertices, 100 triangles (target 50)"), true},
+        // Fractions that are no share keep every triangle or none.
+        {"not a number", std::numeric_limits<float>::quiet_NaN(), keepsAll, false},
+        {"infinite", std::numeric_limits<float>::infinity(), keepsAll, false},
+        {"past any count", 1e30f, keepsAll, false},
+        {"the whole mesh", 1.0f, keepsAll, false},
+        {"negative infinite", -std::numeric_limits<float>::infinity(), extreme, false},
+        {"negative", -1e30f, extreme, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,6 +76,8 @@ TEST(MeshDecimateTest, AGridIsReducedTowardsItsTargetOrRefusedWhenTooSmall)
             ASSERT_EQ(lines.size(), 2);
             EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Output: "))) << lines[1].toStdString();
             EXPECT_LE(mesh.trianglesCount(), 50);
+        } else if (c.firstLine == keepsAll) {
+            EXPECT_EQ(lines.last(), QStringLiteral("Unable to reduce mesh."));
         }
     }
     // The result reads back whole: every index names a vertex that is there.

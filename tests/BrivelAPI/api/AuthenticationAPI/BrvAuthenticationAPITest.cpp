@@ -224,7 +224,7 @@ TEST_F(BrvAuthenticationAPITest, AFailedLogoutLeavesCredentialsAndChannelAsTheyW
 
 TEST_F(BrvAuthenticationAPITest, RegistrationsPostTheRequestToTheirPaths)
 {
-    replies.insert("/cloud/api/registration", ScriptedReply::json(200, "[]"));
+    replies.insert("/cloud/api/registration", ScriptedReply::json(200, "{}"));
     replies.insert("/cloud/api/registration/registerToOrlunMD", ScriptedReply::json(200, R"({"id":5})"));
     BrvRegistrationRequest request{QStringLiteral("new@example.org"), std::nullopt, QStringLiteral("newbie"),
                                    QStringLiteral("one"), QStringLiteral("two"), std::nullopt, std::nullopt};

@@ -206,7 +206,7 @@ TEST_F(BrvBugReportAPITest, RepliesAreMappedLikeEveryOtherCall)
     } cases[] = {
         {"an empty object", ScriptedReply::json(200, "{}"), "ok"},
         {"an object with keys", ScriptedReply::json(201, R"({"id":7})"), "ok"},
-        {"an empty array", ScriptedReply::json(200, "[]"), "ok"},
+        {"an empty array", ScriptedReply::json(200, "[]"), "BrvUnknownError"},   // no object: not the reply asked for
         {"service unavailable", ScriptedReply::json(503, ""), "BrvBadGatewayError"},
         {"an error body", ScriptedReply::json(400, R"({"errorCode":3000,"message":"Bad address"})"),
          "BrvErrorResponse: Bad address"},

@@ -313,8 +313,6 @@ TEST_F(BrvStowAPITest, SuccessRepliesOfEveryShape)
         {"202 listing failed instances is returned unchanged", dicomJson(202, reportBody({QStringLiteral("1.2.9")})),
          QJsonDocument::fromJson(reportBody({QStringLiteral("1.2.9")})).object(),
          QJsonDocument::fromJson(reportBody({QStringLiteral("1.2.9")})).object()},
-        {"200 with a list", dicomJson(200, "[]"), std::nullopt, QJsonObject()},
-        {"200 with a bare text", ScriptedReply::json(200, R"("stored")"), std::nullopt, QJsonObject()},
         {"204 without a body", [] {
              ScriptedReply reply;
              reply.status = 204;
@@ -361,6 +359,29 @@ TEST_F(BrvStowAPITest, GarbageRepliesGiveTheClientsError)
                 EXPECT_EQ(error.kind(), batch ? c.batch : c.single);
                 EXPECT_EQ(error.responseCode(), 200);
             }
+        }
+    }
+}
+
+TEST_F(BrvStowAPITest, ASuccessReplyThatIsNoObjectStoresNothing)
+{
+    const QString file = writeFile("x");
+    const struct { const char* name; ScriptedReply reply; } cases[] = {
+        {"null", dicomJson(200, "null")},
+        {"an empty list", dicomJson(200, "[]")},
+        {"a list of one object", dicomJson(200, "[{}]")},
+        {"a text", dicomJson(202, R"("accepted")")},
+        {"a number", dicomJson(200, "0")},
+        {"a text of another media type", ScriptedReply::json(200, R"("stored")")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.enqueue(c.reply);
+        EXPECT_THROW(awaitTask(BrvStowAPI::upload(file, deviceId)), BrvUnknownError);
+        server.enqueue(c.reply);
+        if (const auto error = expectThrows<BrvHttpClientError>(BrvStowAPI::upload(QStringList{file}, deviceId))) {
+            EXPECT_EQ(error->kind(), Kind::responseSerializationFailed);
+            EXPECT_EQ(error->responseCode(), c.reply.status);
         }
     }
 }

@@ -1,0 +1,11 @@
+# Builds everything with the compiler's sanitizers, for example
+#   cmake -S . -B build-ubsan -G Ninja -DBRIVEL_SANITIZE=undefined
+#   cmake -S . -B build-asan -G Ninja -DBRIVEL_SANITIZE=address,undefined
+# A report ends the process with an error, so a test that meets undefined behaviour fails instead of
+# printing a line nobody reads. Off by default.
+set(BRIVEL_SANITIZE "" CACHE STRING "Sanitizers to build with (comma-separated, e.g. undefined or address,undefined)")
+
+if(BRIVEL_SANITIZE)
+    add_compile_options(-fsanitize=${BRIVEL_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${BRIVEL_SANITIZE})
+endif()
