@@ -86,16 +86,19 @@ void ScreenFixture::completeSetup()
 
 void ScreenFixture::forgetRecords()
 {
-    SQLite::Database database(m_home.filePath(QStringLiteral("data/BrivelGateway.sqlite")).toStdString(),
-                              SQLite::OPEN_READWRITE, 10000);   // waits for the application's own writes
-    database.exec("DELETE FROM DicomImage; DELETE FROM Series; DELETE FROM Study;");
+    // Through the application's own connection, whose kept counts follow every change it makes.
+    m_application->database().perform([](SQLite::Database& database) {
+        database.exec("DELETE FROM DicomImage; DELETE FROM Series; DELETE FROM Study;");
+    });
 }
 
 void ScreenFixture::setRecordReadsFail(bool fail)
 {
-    SQLite::Database database(m_home.filePath(QStringLiteral("data/BrivelGateway.sqlite")).toStdString(),
-                              SQLite::OPEN_READWRITE, 10000);
-    database.exec(fail ? "ALTER TABLE DicomImage RENAME TO DicomImageAway" : "ALTER TABLE DicomImageAway RENAME TO DicomImage");
+    // The counts are read from the application's kept table: without it every count fails.
+    m_application->database().perform([fail](SQLite::Database& database) {
+        database.exec(fail ? "ALTER TABLE temp.RecordCounts RENAME TO RecordCountsAway"
+                           : "ALTER TABLE temp.RecordCountsAway RENAME TO RecordCounts");
+    });
 }
 
 void ScreenFixture::restoreRecords()
@@ -108,45 +111,45 @@ void ScreenFixture::spreadTrafficOverTheDay(const QDateTime& now)
 {
     // Images per hour, from 23 hours ago to the current hour: quiet at night, busy through the day.
     static constexpr int perHour[24] = {4, 2, 0, 0, 1, 6, 18, 42, 77, 96, 88, 70, 64, 81, 93, 85, 71, 58, 46, 37, 29, 21, 14, 9};
-    SQLite::Database database(m_home.filePath(QStringLiteral("data/BrivelGateway.sqlite")).toStdString(),
-                              SQLite::OPEN_READWRITE, 10000);
-    SQLite::Transaction transaction(database);
-    SQLite::Statement images(database, "SELECT pk FROM DicomImage ORDER BY pk");
-    SQLite::Statement update(database, "UPDATE DicomImage SET createDate = ?1, uploadDate = ?2, syncState = ?3 WHERE pk = ?4");
-    const QDateTime currentHour(now.date(), QTime(now.time().hour(), 0));
-    int hour = 0;
-    int inHour = 0;
-    int index = 0;
-    while (images.executeStep()) {
-        while (hour < 24 && inHour >= perHour[hour]) {
-            ++hour;
-            inHour = 0;
-        }
-        update.reset();
-        if (hour < 24) {
-            const QDateTime bucket = currentHour.addSecs(-3600 * (23 - hour));
-            const QDateTime received = bucket.addSecs(inHour * 3000 / std::max(perHour[hour], 1));
-            update.bind(1, received.toMSecsSinceEpoch() / 1000.0);
-            // Every twelfth image failed; the others went up within minutes, except in two busy
-            // hours where the last of them went up in the next hour.
-            if (index % 12 == 11) {
-                update.bind(2);
-                update.bind(3, 2);
-            } else {
-                const bool late = (hour == 9 || hour == 14) && inHour >= perHour[hour] - 20;
-                const QDateTime sent = late ? bucket.addSecs(3600 + inHour % 20 * 60) : received.addSecs(240);
-                update.bind(2, std::min(sent, now).toMSecsSinceEpoch() / 1000.0);
-                update.bind(3, 1);
+    m_application->database().perform([&](SQLite::Database& database) {
+        SQLite::Transaction transaction(database);
+        SQLite::Statement images(database, "SELECT pk FROM DicomImage ORDER BY pk");
+        SQLite::Statement update(database, "UPDATE DicomImage SET createDate = ?1, uploadDate = ?2, syncState = ?3 WHERE pk = ?4");
+        const QDateTime currentHour(now.date(), QTime(now.time().hour(), 0));
+        int hour = 0;
+        int inHour = 0;
+        int index = 0;
+        while (images.executeStep()) {
+            while (hour < 24 && inHour >= perHour[hour]) {
+                ++hour;
+                inHour = 0;
             }
-            ++inHour;
-        } else {
-            update.bind(1, now.addDays(-3).toMSecsSinceEpoch() / 1000.0);   // before the window: waiting
-            update.bind(2);
-            update.bind(3, 0);
+            update.reset();
+            if (hour < 24) {
+                const QDateTime bucket = currentHour.addSecs(-3600 * (23 - hour));
+                const QDateTime received = bucket.addSecs(inHour * 3000 / std::max(perHour[hour], 1));
+                update.bind(1, received.toMSecsSinceEpoch() / 1000.0);
+                // Every twelfth image failed; the others went up within minutes, except in two busy
+                // hours where the last of them went up in the next hour.
+                if (index % 12 == 11) {
+                    update.bind(2);
+                    update.bind(3, 2);
+                } else {
+                    const bool late = (hour == 9 || hour == 14) && inHour >= perHour[hour] - 20;
+                    const QDateTime sent = late ? bucket.addSecs(3600 + inHour % 20 * 60) : received.addSecs(240);
+                    update.bind(2, std::min(sent, now).toMSecsSinceEpoch() / 1000.0);
+                    update.bind(3, 1);
+                }
+                ++inHour;
+            } else {
+                update.bind(1, now.addDays(-3).toMSecsSinceEpoch() / 1000.0);   // before the window: waiting
+                update.bind(2);
+                update.bind(3, 0);
+            }
+            update.bind(4, images.getColumn(0).getInt64());
+            update.exec();
+            ++index;
         }
-        update.bind(4, images.getColumn(0).getInt64());
-        update.exec();
-        ++index;
-    }
-    transaction.commit();
+        transaction.commit();
+    });
 }
