@@ -1,6 +1,6 @@
 #include "BrivelGateway/Dashboard/GatewayLogReader.h"
 
-#include "BrivelGateway/Dashboard/GatewayLogFilePieces.h"
+#include "BrivelGateway/Dashboard/GatewayLogFileSegments.h"
 #include "BrivelGateway/Log/GatewayLogWrittenLine.h"
 #include "KorUtils/Concurrency/ParallelFor.h"
 
@@ -31,7 +31,7 @@ bool endsLine(char byte)
     return byte >= 0x0A && byte <= 0x0D;
 }
 
-// The line at bytes[from, from + size) as a byte array that shares the piece's buffer instead of holding a
+// The line at bytes[from, from + size) as a byte array that shares the segment's buffer instead of holding a
 // copy: a log's raw lines together are as large as the log itself. Like any shared byte array it copies
 // itself before it is changed.
 QByteArray sharedLine(const QByteArray& bytes, qsizetype from, qsizetype size)
@@ -41,8 +41,8 @@ QByteArray sharedLine(const QByteArray& bytes, qsizetype from, qsizetype size)
     return QByteArray(QByteArray::DataPointer(whole.d_ptr(), whole.data() + from, size));
 }
 
-// The row of one line of the piece; none when the line is not an event of the log.
-std::optional<GatewayLogRow> decodedRow(const QString& fileName, const QByteArray& piece, QByteArrayView line,
+// The row of one line of the segment; none when the line is not an event of the log.
+std::optional<GatewayLogRow> decodedRow(const QString& fileName, const QByteArray& segment, QByteArrayView line,
                                         GatewayLogRepeatedTexts& texts)
 {
     try {
@@ -51,49 +51,49 @@ std::optional<GatewayLogRow> decodedRow(const QString& fileName, const QByteArra
                                         : GatewayLogEvent::fromJsonLine(QByteArray::fromRawData(line.data(), line.size()));
         QString id = event.eventId + QLatin1Char('-') + fileName;
         return GatewayLogRow{std::move(id), std::move(event), fileName,
-                             sharedLine(piece, line.data() - piece.constData(), line.size())};
+                             sharedLine(segment, line.data() - segment.constData(), line.size())};
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
-// Appends the events of the piece's lines, from its last line up, until rows holds maxRows. The rows share
-// the piece's bytes when their lines make up most of it; otherwise each keeps a copy of its own line, so
+// Appends the events of the segment's lines, from its last line up, until rows holds maxRows. The rows share
+// the segment's bytes when their lines make up most of it; otherwise each keeps a copy of its own line, so
 // that lines that are no events are not kept in memory by the few that are.
-void appendPieceRows(const QString& fileName, const QByteArray& piece, qsizetype maxRows, QList<GatewayLogRow>& rows,
+void appendSegmentRows(const QString& fileName, const QByteArray& segment, qsizetype maxRows, QList<GatewayLogRow>& rows,
                      GatewayLogRepeatedTexts& texts)
 {
     const qsizetype firstRow = rows.size();
     qsizetype rowBytes = 0;
-    for (qsizetype end = piece.size(); end > 0 && rows.size() < maxRows;) {
+    for (qsizetype end = segment.size(); end > 0 && rows.size() < maxRows;) {
         qsizetype start = end;
-        while (start > 0 && !endsLine(piece[start - 1]))
+        while (start > 0 && !endsLine(segment[start - 1]))
             --start;
         if (start < end) {
-            if (std::optional<GatewayLogRow> row = decodedRow(fileName, piece, QByteArrayView(piece).sliced(start, end - start), texts)) {
+            if (std::optional<GatewayLogRow> row = decodedRow(fileName, segment, QByteArrayView(segment).sliced(start, end - start), texts)) {
                 rowBytes += row->rawLine.size();
                 rows.append(std::move(*row));
             }
         }
         end = start > 0 ? start - 1 : 0;
     }
-    if (rowBytes < piece.size() / 2) {
+    if (rowBytes < segment.size() / 2) {
         for (qsizetype i = firstRow; i < rows.size(); ++i)
             rows[i].rawLine = QByteArray(rows[i].rawLine.constData(), rows[i].rawLine.size());
     }
 }
 
 // The events of one file in reading order (its last line first), at most maxRows of them.
-void appendFileRows(const QFileInfo& file, qsizetype maxRows, qint64 pieceBytes, QList<GatewayLogRow>& rows)
+void appendFileRows(const QFileInfo& file, qsizetype maxRows, qint64 segmentBytes, QList<GatewayLogRow>& rows)
 {
-    GatewayLogFilePieces pieces(file.filePath(), pieceBytes);
+    GatewayLogFileSegments segments(file.filePath(), segmentBytes);
     const QString fileName = file.fileName();
     GatewayLogRepeatedTexts texts;
     while (rows.size() < maxRows) {
-        const std::optional<QByteArray> piece = pieces.previous();
-        if (!piece)
+        const std::optional<QByteArray> segment = segments.previous();
+        if (!segment)
             break;
-        appendPieceRows(fileName, *piece, maxRows, rows, texts);
+        appendSegmentRows(fileName, *segment, maxRows, rows, texts);
     }
 }
 
@@ -109,20 +109,20 @@ void sortNewestFirst(QList<GatewayLogRow>& rows)
 }
 
 // At most maxRows events, reading one file after another and opening only as many as that needs.
-QList<GatewayLogRow> readLimited(const QFileInfoList& files, qsizetype maxRows, qint64 pieceBytes)
+QList<GatewayLogRow> readLimited(const QFileInfoList& files, qsizetype maxRows, qint64 segmentBytes)
 {
     QList<GatewayLogRow> rows;
     for (qsizetype i = 0; i < files.size() && rows.size() < maxRows; ++i)
-        appendFileRows(files[i], maxRows, pieceBytes, rows);
+        appendFileRows(files[i], maxRows, segmentBytes, rows);
     return rows;
 }
 
 // Every event, the files read side by side, into one list in reading order.
-QList<GatewayLogRow> readAll(const QFileInfoList& files, qint64 pieceBytes)
+QList<GatewayLogRow> readAll(const QFileInfoList& files, qint64 segmentBytes)
 {
     QList<QList<GatewayLogRow>> perFile(files.size());
     parallelFor(files.size(), [&](qsizetype i) {
-        appendFileRows(files[i], std::numeric_limits<qsizetype>::max(), pieceBytes, perFile[i]);
+        appendFileRows(files[i], std::numeric_limits<qsizetype>::max(), segmentBytes, perFile[i]);
     });
     qsizetype count = 0;
     for (const QList<GatewayLogRow>& rows : std::as_const(perFile))
@@ -141,7 +141,7 @@ QList<GatewayLogRow> readAll(const QFileInfoList& files, qint64 pieceBytes)
 
 namespace GatewayLogReader {
 
-QList<GatewayLogRow> readRows(const QString& folder, std::optional<qsizetype> rowLimit, qint64 pieceBytes)
+QList<GatewayLogRow> readRows(const QString& folder, std::optional<qsizetype> rowLimit, qint64 segmentBytes)
 {
     if (!QFileInfo::exists(folder))
         return {};
@@ -154,7 +154,7 @@ QList<GatewayLogRow> readRows(const QString& folder, std::optional<qsizetype> ro
     std::stable_sort(files.begin(), files.end(),
                      [&](const QFileInfo& a, const QFileInfo& b) { return modified(a) > modified(b); });
 
-    QList<GatewayLogRow> rows = rowLimit ? readLimited(files, *rowLimit, pieceBytes) : readAll(files, pieceBytes);
+    QList<GatewayLogRow> rows = rowLimit ? readLimited(files, *rowLimit, segmentBytes) : readAll(files, segmentBytes);
     sortNewestFirst(rows);
     return rows;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrivelGateway/Dashboard/GatewayLogFilePieces.h"
+#include "BrivelGateway/Dashboard/GatewayLogFileSegments.h"
 #include "BrivelGateway/Log/GatewayLogEvent.h"
 
 #include <QList>
@@ -32,11 +32,11 @@ namespace GatewayLogReader {
 // first, keeping reading order between events of the same second. A file that cannot be read, is
 // empty or is not UTF-8 is skipped, and so is a line that is not an event. No folder: no rows.
 // Throws GatewayLogFolderError when the folder cannot be listed. Blocking: run it off the GUI thread;
-// without a limit, the files are read side by side on several threads. Each file is read in pieces
-// of pieceBytes from its end (a line longer than a piece is left out): the memory taken grows with
+// without a limit, the files are read side by side on several threads. Each file is read in segments
+// of segmentBytes from its end (a line longer than a segment is left out): the memory taken grows with
 // the events read, not with the size of the files or the lines that are no events.
 QList<GatewayLogRow> readRows(const QString& folder, std::optional<qsizetype> rowLimit = std::nullopt,
-                              qint64 pieceBytes = GatewayLogFilePieces::defaultPieceBytes);
+                              qint64 segmentBytes = GatewayLogFileSegments::defaultSegmentBytes);
 
 // The lower-cased text a search is matched against: action, category, level, outcome, correlation id,
 // association hash, file hash, file name, error domain and message, and "key=value" per detail.

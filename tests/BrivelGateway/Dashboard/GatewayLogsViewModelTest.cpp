@@ -185,7 +185,7 @@ TEST_F(GatewayLogsTest, LinesThatAreNoEventsCostNoMemoryOnceSkipped)
         EXPECT_LT(row.rawLine.capacity(), 4096) << "a row holds its own line, not the junk around it";
 }
 
-TEST_F(GatewayLogsTest, FilesLargerThanAPieceAreReadInPiecesWithTheSameRows)
+TEST_F(GatewayLogsTest, FilesLargerThanASegmentAreReadInSegmentsWithTheSameRows)
 {
     QList<GatewayLogEvent> events;
     QByteArray text;
@@ -194,16 +194,16 @@ TEST_F(GatewayLogsTest, FilesLargerThanAPieceAreReadInPiecesWithTheSameRows)
         each.details = QMap<QString, QString>{{QStringLiteral("note"), QString(i % 7 * 40, QChar(0x4e2d))}};
         text += each.toJsonLine() + (i % 3 == 0 ? "\r\n" : "\n");
         if (i == 150)
-            text += QByteArray(5000, 'j') + "\n";   // junk longer than a piece
+            text += QByteArray(5000, 'j') + "\n";   // junk longer than a segment
     }
     writeRaw("large.jsonl", text);
 
     const QList<GatewayLogRow> whole = GatewayLogReader::readRows(logDir);
     ASSERT_EQ(whole.size(), 300);
-    for (const qint64 pieceBytes : {qint64(1024), qint64(4099)}) {
-        SCOPED_TRACE(pieceBytes);
-        EXPECT_EQ(GatewayLogReader::readRows(logDir, std::nullopt, pieceBytes), whole);
-        const QList<GatewayLogRow> limited = GatewayLogReader::readRows(logDir, 10, pieceBytes);
+    for (const qint64 segmentBytes : {qint64(1024), qint64(4099)}) {
+        SCOPED_TRACE(segmentBytes);
+        EXPECT_EQ(GatewayLogReader::readRows(logDir, std::nullopt, segmentBytes), whole);
+        const QList<GatewayLogRow> limited = GatewayLogReader::readRows(logDir, 10, segmentBytes);
         EXPECT_EQ(limited, whole.first(10));
     }
 }
