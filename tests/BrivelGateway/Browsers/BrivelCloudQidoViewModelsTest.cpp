@@ -22,7 +22,7 @@
 
 namespace {
 
-const auto* const environment =
+const auto* const brivelCloudQidoViewModelsTestEnvironment =
     ::testing::AddGlobalTestEnvironment(new CloudPeerEnvironment(CloudPeerEnvironment::Peer::testServer));
 
 const QString deviceId = QStringLiteral("device-browser");
