@@ -5,7 +5,7 @@
 #include "BrivelGateway/App/GatewayBugReportWindowController.h"
 #include "BrivelGateway/App/GatewaySetupWizardWindowController.h"
 #include "BrivelGateway/App/PreferencesWindowController.h"
-#include "BrivelGateway/App/ReusableWindow.h"
+#include "BrivelGateway/WindowKit/ReusableWindow.h"
 
 #include <QObject>
 #include <QString>

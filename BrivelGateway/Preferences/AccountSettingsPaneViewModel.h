@@ -3,7 +3,7 @@
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
 #include "BrivelGateway/App/BrivelMDStoreLink.h"
 #include "BrivelGateway/Preferences/GatewayAccountSettingsViewModel.h"
-#include "BrivelGateway/Preferences/GatewayBrivelCloudTermsCoordinator.h"
+#include "BrivelGateway/Terms/GatewayBrivelCloudTermsCoordinator.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrivelGateway/Preferences/GatewayBrivelCloudTermsCoordinator.h"
+#include "BrivelGateway/Terms/GatewayBrivelCloudTermsCoordinator.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupLocalFilesPage.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupStep.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardAnimations.h"

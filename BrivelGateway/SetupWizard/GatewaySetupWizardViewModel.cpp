@@ -5,9 +5,10 @@
 #include "BrivelGateway/App/LocalListenerAddress.h"
 #include "BrivelGateway/App/Store.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
-#include "BrivelGateway/SetupWizard/GatewaySetupPortProbe.h"
+#include "BrivelGateway/Receive/ListenerPortProbe.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupSummary.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupValidation.h"
+#include "BrivelGateway/Settings/ListenerSettingsRules.h"
 #include "BrivelGateway/Settings/Settings.h"
 #include "KorUtils/Concurrency/RunOnWorker.h"
 #include "KorUtils/Log.h"
@@ -82,7 +83,7 @@ GatewaySetupWizardViewModel::GatewaySetupWizardViewModel(QObject* parent)
 
 GatewaySetupWizardViewModel::GatewaySetupWizardViewModel(Services services, Options options, QObject* parent)
     : QObject(parent), m_settings(services.settings), m_store(services.store), m_auth(services.auth),
-      m_canBind(options.canBind ? std::move(options.canBind) : PortBindCheck(&GatewaySetupPortProbe::canBind))
+      m_canBind(options.canBind ? std::move(options.canBind) : PortBindCheck(&ListenerPortProbe::canBind))
 {
     m_probePool.setMaxThreadCount(1);
     m_probePool.setThreadPriority(QThread::LowPriority);
@@ -193,12 +194,12 @@ void GatewaySetupWizardViewModel::clearCachedFolderValidationPath()
 
 std::optional<qint64> GatewaySetupWizardViewModel::parsedPort() const
 {
-    return GatewaySetupValidation::parsePort(m_draft.portText);
+    return ListenerSettingsRules::parsePort(m_draft.portText);
 }
 
 std::optional<qint64> GatewaySetupWizardViewModel::parsedAutoDeleteValue() const
 {
-    return GatewaySetupValidation::parseDecimalInteger(m_draft.autoDeleteValueText);
+    return ListenerSettingsRules::parseDecimalInteger(m_draft.autoDeleteValueText);
 }
 
 // Gates
@@ -278,12 +279,12 @@ QString GatewaySetupWizardViewModel::summaryReadinessTitle() const
 
 std::optional<QString> GatewaySetupWizardViewModel::aeTitleHint() const
 {
-    return GatewaySetupValidation::aeTitleHint(m_draft.aeTitle);
+    return ListenerSettingsRules::aeTitleHint(m_draft.aeTitle);
 }
 
 bool GatewaySetupWizardViewModel::aeTitleHasError() const
 {
-    return GatewaySetupValidation::aeTitleHasError(m_draft.aeTitle);
+    return ListenerSettingsRules::aeTitleHasError(m_draft.aeTitle);
 }
 
 // Validation and the step machine
@@ -408,7 +409,7 @@ void GatewaySetupWizardViewModel::applyFixAction(GatewaySetupIssueFixAction acti
 
 void GatewaySetupWizardViewModel::updatePortText(const QString& text)
 {
-    m_draft.portText = GatewaySetupValidation::keepNumericCharacters(text);
+    m_draft.portText = ListenerSettingsRules::keepNumericCharacters(text);
     clearPortCheck();
     m_listenerStartupFailureMessage.reset();
     refreshListenerAddress();
@@ -418,7 +419,7 @@ void GatewaySetupWizardViewModel::updatePortText(const QString& text)
 
 void GatewaySetupWizardViewModel::updateAutoDeleteValueText(const QString& text)
 {
-    m_draft.autoDeleteValueText = GatewaySetupValidation::keepNumericCharacters(text);
+    m_draft.autoDeleteValueText = ListenerSettingsRules::keepNumericCharacters(text);
     refreshValidation(false, false);
 }
 
@@ -432,8 +433,8 @@ void GatewaySetupWizardViewModel::setAutoDeleteMode(GatewayAutoDeleteMode mode)
 
 void GatewaySetupWizardViewModel::applyFormattedAETitle()
 {
-    const QString formatted = GatewaySetupValidation::formattedAETitle(m_draft.aeTitle);
-    if (GatewaySetupValidation::trimmedAETitle(m_draft.aeTitle).isEmpty() || formatted.isEmpty())
+    const QString formatted = ListenerSettingsRules::formattedAETitle(m_draft.aeTitle);
+    if (ListenerSettingsRules::trimmedAETitle(m_draft.aeTitle).isEmpty() || formatted.isEmpty())
         return;
     m_draft.aeTitle = formatted;
     refreshValidation(false, false);
@@ -480,7 +481,7 @@ bool GatewaySetupWizardViewModel::isPortAvailable(qint64 port) const
 std::optional<qint64> GatewaySetupWizardViewModel::findAvailablePort(qint64 start,
                                                                      const std::function<bool(qint64)>& isAvailable)
 {
-    return GatewaySetupPortProbe::findAvailablePort(start, isAvailable);
+    return ListenerPortProbe::findAvailablePort(start, isAvailable);
 }
 
 void GatewaySetupWizardViewModel::clearPortCheck()
@@ -626,7 +627,7 @@ QCoro::Task<bool> GatewaySetupWizardViewModel::finishApply()
 {
     const std::optional<qint64> port = parsedPort();
     if (!port) {
-        setValidationMessage(GatewaySetupValidation::portInvalidMessage);
+        setValidationMessage(ListenerSettingsRules::portInvalidMessage);
         co_return false;
     }
     const std::optional<qint64> count = parsedAutoDeleteValue();
@@ -642,7 +643,7 @@ QCoro::Task<bool> GatewaySetupWizardViewModel::finishApply()
     }
 
     DCMListenerSettings listener = Settings::loadListenerSettings(m_settings.defaults());
-    listener.aeTitle = GatewaySetupValidation::formattedAETitle(m_draft.aeTitle);
+    listener.aeTitle = ListenerSettingsRules::formattedAETitle(m_draft.aeTitle);
     listener.port = *port;
     listener.isEnabled = true;
     listener.advertiseWithBonjour = m_draft.advertiseWithBonjour;

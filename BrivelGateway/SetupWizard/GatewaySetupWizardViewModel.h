@@ -76,7 +76,7 @@ public:
     struct Options {
         // How long the port must stay unedited before it is probed.
         std::chrono::milliseconds portProbeDelay = std::chrono::milliseconds(350);
-        // None: GatewaySetupPortProbe::canBind. Called on a worker thread by the delayed probe.
+        // None: ListenerPortProbe::canBind. Called on a worker thread by the delayed probe.
         PortBindCheck canBind = {};
     };
 

@@ -2,7 +2,7 @@
 
 #include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/App/GatewayApplication.h"
-#include "BrivelGateway/App/GatewayVersionPolicyService.h"
+#include "BrivelGateway/Updates/GatewayVersionPolicyService.h"
 #include "BrivelGateway/Settings/Settings.h"
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/Preferences/BrivelGatewaySettingsView.h"

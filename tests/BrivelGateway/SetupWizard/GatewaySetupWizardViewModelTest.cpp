@@ -4,7 +4,7 @@
 #include "BrivelGateway/App/DimseListenerViewModel.h"
 #include "BrivelGateway/App/LocalListenerAddress.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
-#include "BrivelGateway/SetupWizard/GatewaySetupPortProbe.h"
+#include "BrivelGateway/Receive/ListenerPortProbe.h"
 #include "KorDCMCore/AETitleFormatter.h"
 #include "tests/BrivelGateway/App/ScriptedCloudFixture.h"
 #include "tests/BrivelGateway/App/StoreFixture.h"
@@ -214,7 +214,7 @@ TEST_F(GatewaySetupWizardViewModelTest, RapidPortEditsMakeOneProbeForTheLastPort
     auto model = makeModel(50ms, [&](qint64 port, const QString& address) {
         std::lock_guard lock(mutex);
         probed << port;
-        return GatewaySetupPortProbe::canBind(port, address);
+        return ListenerPortProbe::canBind(port, address);
     });
     // Typed one character at a time, faster than the pause.
     const QString typed = QString::number(savedPort);
@@ -249,7 +249,7 @@ TEST_F(GatewaySetupWizardViewModelTest, AProbeThatEndsAfterThePortChangedChanges
             released.wait(false);
             return false;   // an answer that must never be seen
         }
-        return GatewaySetupPortProbe::canBind(port, address);
+        return ListenerPortProbe::canBind(port, address);
     });
     QList<std::optional<qint64>> checked;
     QObject::connect(model.get(), &GatewaySetupWizardViewModel::changed, model.get(),
@@ -273,7 +273,7 @@ TEST_F(GatewaySetupWizardViewModelTest, TheGatewaysOwnListenerOnThePortCountsAsF
     ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
 
     auto model = makeModel(0ms);
-    EXPECT_FALSE(GatewaySetupPortProbe::canBind(savedPort, QStringLiteral("127.0.0.1")));
+    EXPECT_FALSE(ListenerPortProbe::canBind(savedPort, QStringLiteral("127.0.0.1")));
     EXPECT_TRUE(model->isPortAvailable(savedPort));
     EXPECT_FALSE(model->isPortAvailable(other.serverPort()));
     ASSERT_TRUE(waitForPortCheck(*model)) << "the delayed probe says the same";
@@ -294,7 +294,7 @@ TEST_F(GatewaySetupWizardViewModelTest, TheNextAvailablePortFixesAPortInUse)
     const std::optional<qint64> port = model->parsedPort();
     ASSERT_TRUE(port);
     EXPECT_NE(*port, holder.serverPort());
-    EXPECT_TRUE(GatewaySetupPortProbe::canBind(*port, QStringLiteral("127.0.0.1")));
+    EXPECT_TRUE(ListenerPortProbe::canBind(*port, QStringLiteral("127.0.0.1")));
     EXPECT_EQ(model->checkedPort(), port);
     EXPECT_TRUE(model->issues(Step::listener).isEmpty());
     EXPECT_EQ(model->draft().listenerAddress, localListenerEndpointText(*port));
