@@ -1,8 +1,8 @@
 #include "BrivelGateway/Preferences/BugReportView.h"
 
-#include "BrivelGateway/App/ActivityIndicator.h"
+#include "BrivelGateway/WindowKit/ActivityIndicator.h"
 #include "BrivelGateway/App/GatewayAlerts.h"
-#include "BrivelGateway/App/GatewayFonts.h"
+#include "BrivelGateway/WindowKit/GatewayFonts.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #include "BrivelGateway/Preferences/GatewaySettingsItem.h"
 
-#include "BrivelGateway/App/GatewaySymbols.h"
+#include "BrivelGateway/WindowKit/GatewaySymbols.h"
 
 namespace GatewaySettingsItems {
 

@@ -2,7 +2,6 @@
 
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
 #include "BrivelGateway/App/GatewayPrompts.h"
-#include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/Settings/Settings.h"
@@ -41,10 +40,10 @@ protected:
     Settings settings{defaults};
     NotificationCenter notifications;
     GatewayPrompts prompts;
-    BrivelCloudStudiesWindowController cloudStudies;
+    int cloudStudiesOpened = 0;
     std::unique_ptr<BrivelAuthViewModel> auth = std::make_unique<BrivelAuthViewModel>(settings, notifications);
     std::unique_ptr<SentItemsCardViewModel> model =
-        std::make_unique<SentItemsCardViewModel>(prompts, *auth, notifications, cloudStudies);
+        std::make_unique<SentItemsCardViewModel>(prompts, *auth, notifications, [this] { ++cloudStudiesOpened; });
     QHash<QByteArray, ScriptedReply> replies;
     qsizetype firstRequest = 0;
 
@@ -69,7 +68,7 @@ protected:
 
     static ApiTestServer& server() { return CloudTestEnvironment::server(); }
     qsizetype storageRequests() const { return server().restTargets(firstRequest).count(sentItemsStorage); }
-    bool cloudStudiesShown() const { return cloudStudies.window() && cloudStudies.window()->isVisible(); }
+    bool cloudStudiesShown() const { return cloudStudiesOpened > 0; }
     // Stores a session and lets the sign-in model find it, as a sign-in does; its notification
     // starts the card's refresh, which this waits for too.
     void signIn()
@@ -210,7 +209,7 @@ TEST_F(SentItemsCardViewModelTest, PollingStartsWithTheFirstAppearanceAtTheGiven
 {
     NetworkSettings::setToken(QStringLiteral("token-A"));
     NetworkSettings::setUserId(42);
-    model = std::make_unique<SentItemsCardViewModel>(prompts, *auth, notifications, cloudStudies, 20ms);
+    model = std::make_unique<SentItemsCardViewModel>(prompts, *auth, notifications, [] {}, 20ms);
     model->appeared();
     ASSERT_TRUE(eventually([&] { return storageRequests() >= 3; }));
 }

@@ -1,9 +1,9 @@
 #include "BrivelGateway/Dashboard/StatusCard.h"
 
-#include "BrivelGateway/App/ActivityIndicator.h"
+#include "BrivelGateway/WindowKit/ActivityIndicator.h"
 #include "BrivelGateway/Dashboard/CardActionButton.h"
 #include "BrivelGateway/Dashboard/CardValueRow.h"
-#include "BrivelGateway/Dashboard/FittingLabel.h"
+#include "BrivelGateway/WindowKit/FittingLabel.h"
 #include "BrivelGateway/Dashboard/StatusCardViewModel.h"
 #include "tests/BrivelGateway/App/ScriptedCloudFixture.h"
 #include "tests/BrivelGateway/Dashboard/DashboardServicesFixture.h"
