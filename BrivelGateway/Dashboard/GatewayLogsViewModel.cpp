@@ -16,12 +16,6 @@
 
 #include <algorithm>
 
-const QList<GatewayLogsViewModel::LevelFilter>& GatewayLogsViewModel::LevelFilter::allCases()
-{
-    static const QList<LevelFilter> cases{all, debug, info, warning, error};
-    return cases;
-}
-
 // Past "all", a filter's cases are the log's own, in the same order.
 static_assert(GatewayLogsViewModel::LevelFilter::debug - 1 == GatewayLogLevel::debug
               && GatewayLogsViewModel::LevelFilter::info - 1 == GatewayLogLevel::info
@@ -43,12 +37,6 @@ std::optional<GatewayLogLevel> GatewayLogsViewModel::LevelFilter::level() const
 const char* GatewayLogsViewModel::LevelFilter::rawText(Value value)
 {
     return value == all ? "all" : GatewayLogLevel::rawText(LevelFilter(value).level()->value());
-}
-
-const QList<GatewayLogsViewModel::CategoryFilter>& GatewayLogsViewModel::CategoryFilter::allCases()
-{
-    static const QList<CategoryFilter> cases{all, listener, receive, send, uploadQueue, brivelCloud};
-    return cases;
 }
 
 std::optional<GatewayLogCategory> GatewayLogsViewModel::CategoryFilter::category() const
