@@ -18,7 +18,7 @@
 
 class GatewayLogging;
 
-// In a namespace with meta information, from which its cases are read.
+// A namespace of its own gives the enumeration the meta information its cases are read from.
 namespace BrivelCloudStudyDateFilterModes {
 Q_NAMESPACE
 

@@ -36,7 +36,7 @@ std::optional<GatewayLogLevel> GatewayLogsViewModel::LevelFilter::level() const
 
 const char* GatewayLogsViewModel::LevelFilter::rawText(Value value)
 {
-    return value == all ? "all" : GatewayLogLevel::rawText(LevelFilter(value).level()->value());
+    return value == all ? "all" : GatewayLogLevel::rawText(GatewayLogsLevelFilter(value).level()->value());
 }
 
 std::optional<GatewayLogCategory> GatewayLogsViewModel::CategoryFilter::category() const
@@ -48,7 +48,7 @@ std::optional<GatewayLogCategory> GatewayLogsViewModel::CategoryFilter::category
 
 const char* GatewayLogsViewModel::CategoryFilter::rawText(Value value)
 {
-    return value == all ? "all" : GatewayLogCategory::rawText(CategoryFilter(value).category()->value());
+    return value == all ? "all" : GatewayLogCategory::rawText(GatewayLogsCategoryFilter(value).category()->value());
 }
 
 GatewayLogsViewModel::GatewayLogsViewModel(UserDefaults& defaults, QObject* parent)

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-// In a namespace with meta information, from which its cases are read.
+// A namespace of its own gives the enumeration the meta information its cases are read from.
 namespace GatewaySettingsItems {
 Q_NAMESPACE
 

@@ -4,7 +4,7 @@
 
 #include <QList>
 
-// In a namespace with meta information, from which its cases are read.
+// A namespace of its own gives the enumeration the meta information its cases are read from.
 namespace GatewaySetupSteps {
 Q_NAMESPACE
 
