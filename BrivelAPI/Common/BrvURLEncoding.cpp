@@ -9,18 +9,18 @@
 
 namespace {
 
-void addPairs(QStringList& pairs, const QString& key, const QJsonValue& value)
+void queryAddPairs(QStringList& pairs, const QString& key, const QJsonValue& value)
 {
     switch (value.type()) {
     case QJsonValue::Object: {
         const QJsonObject object = value.toObject();
         for (auto entry = object.constBegin(); entry != object.constEnd(); ++entry)
-            addPairs(pairs, key + QLatin1Char('[') + entry.key() + QLatin1Char(']'), entry.value());
+            queryAddPairs(pairs, key + QLatin1Char('[') + entry.key() + QLatin1Char(']'), entry.value());
         return;
     }
     case QJsonValue::Array:
         for (const QJsonValue& element : value.toArray())
-            addPairs(pairs, key + QStringLiteral("[]"), element);
+            queryAddPairs(pairs, key + QStringLiteral("[]"), element);
         return;
     case QJsonValue::Bool:
         pairs << BrvURLEncoding::escape(key) + QLatin1Char('=') + (value.toBool() ? QLatin1Char('1') : QLatin1Char('0'));
@@ -53,7 +53,7 @@ QString BrvURLEncoding::query(const QJsonObject& parameters)
     std::sort(keys.begin(), keys.end());
     QStringList pairs;
     for (const QString& key : keys)
-        addPairs(pairs, key, parameters.value(key));
+        queryAddPairs(pairs, key, parameters.value(key));
     return pairs.join(QLatin1Char('&'));
 }
 

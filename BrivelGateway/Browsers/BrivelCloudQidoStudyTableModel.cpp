@@ -1,6 +1,6 @@
 #include "BrivelGateway/Browsers/BrivelCloudQidoStudyTableModel.h"
 
-using Field = BrivelCloudQidoStudyTableViewModel::Field;
+using CloudStudyField = BrivelCloudQidoStudyTableViewModel::Field;
 
 const QStringList& BrivelCloudQidoStudyTableModel::columnTitles()
 {
@@ -80,27 +80,27 @@ QVariant BrivelCloudQidoStudyTableModel::headerData(int section, Qt::Orientation
     return {};
 }
 
-std::optional<Field> BrivelCloudQidoStudyTableModel::sortField(int column)
+std::optional<CloudStudyField> BrivelCloudQidoStudyTableModel::sortField(int column)
 {
     switch (column) {
     case patientName:
-        return Field::patientName;
+        return CloudStudyField::patientName;
     case patientID:
-        return Field::patientID;
+        return CloudStudyField::patientID;
     case description:
-        return Field::studyDescription;
+        return CloudStudyField::studyDescription;
     case modality:
-        return Field::modality;
+        return CloudStudyField::modality;
     case date:
-        return Field::studyDateRaw;
+        return CloudStudyField::studyDateRaw;
     case time:
-        return Field::studyTimeRaw;
+        return CloudStudyField::studyTimeRaw;
     case accession:
-        return Field::accessionNumber;
+        return CloudStudyField::accessionNumber;
     case images:
-        return Field::numberOfImages;
+        return CloudStudyField::numberOfImages;
     case studyUid:
-        return Field::studyInstanceUID;
+        return CloudStudyField::studyInstanceUID;
     default:
         return std::nullopt;
     }

@@ -35,7 +35,7 @@
 
 namespace {
 
-using Field = BrivelCloudQidoStudyTableViewModel::Field;
+using CloudField = BrivelCloudQidoStudyTableViewModel::Field;
 
 const QStringList& modalityOptions()
 {
@@ -192,7 +192,7 @@ BrivelCloudQidoStudyTableView::BrivelCloudQidoStudyTableView(const BrivelCloudBr
     m_table->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
     m_table->setColumnWidth(BrivelCloudQidoStudyTableModel::details, 108);
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        const std::optional<Field> field = BrivelCloudQidoStudyTableModel::sortField(column);
+        const std::optional<CloudField> field = BrivelCloudQidoStudyTableModel::sortField(column);
         if (!field)
             return;
         QList<BrivelCloudQidoStudyTableViewModel::SortKey> order = m_viewModel->sortOrder();

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr int symbolSize = 17;
-constexpr int padding = 3;
+constexpr int menuPadding = 3;
 
 } // namespace
 
@@ -14,7 +14,7 @@ CardMenuButton::CardMenuButton(QWidget* parent) : QToolButton(parent)
 {
     setIcon(GatewaySymbols::icon(GatewaySymbols::ellipsisCircle, GatewayColors::white(0.86), symbolSize));
     setIconSize(QSize(symbolSize, symbolSize));
-    setFixedSize(symbolSize + 2 * padding, symbolSize + 2 * padding);
+    setFixedSize(symbolSize + 2 * menuPadding, symbolSize + 2 * menuPadding);
     setPopupMode(QToolButton::InstantPopup);
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);

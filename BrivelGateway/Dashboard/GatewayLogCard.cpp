@@ -22,7 +22,7 @@ constexpr int minimumActionGap = 8;
 constexpr int detailSpacing = 4;
 constexpr int badgePaddingX = 7;
 constexpr int badgePaddingY = 3;
-constexpr qreal cornerRadius = 10;
+constexpr qreal logCornerRadius = 10;
 constexpr int detailsMaxLines = 3;
 constexpr int errorMaxLines = 2;
 
@@ -143,7 +143,7 @@ void GatewayLogCard::paint(QPainter& painter, QPoint topLeft) const
     painter.translate(topLeft);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
-    card.addRoundedRect(QRectF(0.5, 0.5, m_width - 1, m_height - 1), cornerRadius, cornerRadius);
+    card.addRoundedRect(QRectF(0.5, 0.5, m_width - 1, m_height - 1), logCornerRadius, logCornerRadius);
     painter.fillPath(card, GatewayColors::white(0.05));
     painter.setPen(QPen(GatewayColors::white(0.08), 1));
     painter.drawPath(card);

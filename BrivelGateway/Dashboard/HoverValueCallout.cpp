@@ -16,7 +16,7 @@ namespace {
 
 constexpr double paddingX = 9;
 constexpr double paddingY = 6;
-constexpr double lineSpacing = 2;
+constexpr double calloutLineSpacing = 2;
 constexpr double dotSize = 7;
 constexpr double dotSpacing = 6;
 
@@ -64,7 +64,7 @@ QSize HoverValueCallout::sizeHint() const
     const QFontMetricsF time(timeFont());
     const double width = std::max({dotSize + dotSpacing + series.horizontalAdvance(m_lines.value(0)),
                                    count.horizontalAdvance(m_lines.value(1)), time.horizontalAdvance(m_lines.value(2))});
-    const double height = std::max(dotSize, series.height()) + count.height() + time.height() + 2 * lineSpacing;
+    const double height = std::max(dotSize, series.height()) + count.height() + time.height() + 2 * calloutLineSpacing;
     return QSize(int(std::ceil(width + 2 * paddingX)), int(std::ceil(height + 2 * paddingY)));
 }
 
@@ -90,11 +90,11 @@ void HoverValueCallout::paintEvent(QPaintEvent*)
     painter.setPen(GatewayColors::white(0.82));
     painter.drawText(QRectF(left + dotSize + dotSpacing, top, width(), firstRow), Qt::AlignLeft | Qt::AlignVCenter,
                      m_lines.value(0));
-    top += firstRow + lineSpacing;
+    top += firstRow + calloutLineSpacing;
     painter.setFont(countFont());
     painter.setPen(Qt::white);
     painter.drawText(QRectF(left, top, width(), count.height()), Qt::AlignLeft | Qt::AlignVCenter, m_lines.value(1));
-    top += count.height() + lineSpacing;
+    top += count.height() + calloutLineSpacing;
     painter.setFont(timeFont());
     painter.setPen(GatewayColors::white(0.65));
     painter.drawText(QRectF(left, top, width(), time.height()), Qt::AlignLeft | Qt::AlignVCenter, m_lines.value(2));

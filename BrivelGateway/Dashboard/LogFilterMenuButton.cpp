@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int paddingX = 10;
-constexpr int paddingY = 8;
+constexpr int filterPaddingX = 10;
+constexpr int filterPaddingY = 8;
 constexpr int spacing = 6;
 constexpr int chevronSize = 10;
 constexpr qreal buttonCornerRadius = 8;
@@ -48,8 +48,8 @@ void LogFilterMenuButton::setCurrentTitle(const QString& title)
 QSize LogFilterMenuButton::sizeHint() const
 {
     const QFontMetrics metrics(titleFont());
-    return {paddingX + metrics.horizontalAdvance(text()) + spacing + chevronSize + paddingX,
-            paddingY + std::max(metrics.height(), chevronSize) + paddingY};
+    return {filterPaddingX + metrics.horizontalAdvance(text()) + spacing + chevronSize + filterPaddingX,
+            filterPaddingY + std::max(metrics.height(), chevronSize) + filterPaddingY};
 }
 
 void LogFilterMenuButton::paintEvent(QPaintEvent*)
@@ -69,8 +69,8 @@ void LogFilterMenuButton::paintEvent(QPaintEvent*)
     const int titleWidth = metrics.horizontalAdvance(text());
     painter.setFont(titleFont());
     painter.setPen(foreground);
-    painter.drawText(QRect(paddingX, 0, titleWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    const int chevronLeft = paddingX + titleWidth + spacing;
+    painter.drawText(QRect(filterPaddingX, 0, titleWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    const int chevronLeft = filterPaddingX + titleWidth + spacing;
     painter.drawPixmap(QPoint(chevronLeft, (height() - chevronSize) / 2),
                        GatewaySymbols::pixmap(GatewaySymbols::chevronDown, foreground, chevronSize, devicePixelRatioF()));
 }

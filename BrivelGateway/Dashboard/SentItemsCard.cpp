@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr int ringSize = 80;
-constexpr int ringTooltipRise = 58;
-constexpr int legendTooltipRise = 54;
+constexpr int sentRingSize = 80;
+constexpr int sentRingTooltipRise = 58;
+constexpr int sentLegendTooltipRise = 54;
 
 } // namespace
 
@@ -101,7 +101,7 @@ QWidget* SentItemsCard::figuresRow()
     layout->addLayout(figures, 1);
 
     m_ring = new StorageUsageRing;
-    m_ring->setFixedSize(ringSize, ringSize);
+    m_ring->setFixedSize(sentRingSize, sentRingSize);
     layout->addWidget(m_ring, 0, Qt::AlignVCenter);
     return row;
 }
@@ -181,8 +181,8 @@ void SentItemsCard::placeTooltips()
         tooltip->raise();
     };
     const QPoint ringTop = m_ring->mapTo(over, QPoint(m_ring->width() / 2, 0));
-    place(m_ringTooltip, ringTop - QPoint(m_ringTooltip->sizeHint().width() / 2, ringTooltipRise));
-    place(m_legendTooltip, m_legend->mapTo(over, QPoint(0, 0)) - QPoint(0, legendTooltipRise));
+    place(m_ringTooltip, ringTop - QPoint(m_ringTooltip->sizeHint().width() / 2, sentRingTooltipRise));
+    place(m_legendTooltip, m_legend->mapTo(over, QPoint(0, 0)) - QPoint(0, sentLegendTooltipRise));
 }
 
 void SentItemsCard::hoverChanged(bool& flag, bool hovered)

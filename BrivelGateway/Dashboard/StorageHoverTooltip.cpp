@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr int horizontalPadding = 10;
-constexpr int verticalPadding = 7;
-constexpr qreal cornerRadius = 8;
+constexpr int tooltipHorizontalPadding = 10;
+constexpr int tooltipVerticalPadding = 7;
+constexpr qreal tooltipCornerRadius = 8;
 constexpr int fadeMilliseconds = 120;
 constexpr qreal shadowRadius = 5;
 constexpr qreal shadowOffset = 2;
@@ -69,8 +69,8 @@ QSize StorageHoverTooltip::sizeHint() const
 {
     // The bubble as large as its lines, with room around it for the shadow.
     const QSize text = QFontMetrics(bubbleFont()).size(0, m_text);
-    return {text.width() + 2 * horizontalPadding + 2 * shadowMargin,
-            text.height() + 2 * verticalPadding + 2 * shadowMargin};
+    return {text.width() + 2 * tooltipHorizontalPadding + 2 * shadowMargin,
+            text.height() + 2 * tooltipVerticalPadding + 2 * shadowMargin};
 }
 
 void StorageHoverTooltip::paintEvent(QPaintEvent*)
@@ -86,19 +86,19 @@ void StorageHoverTooltip::paintEvent(QPaintEvent*)
     for (int ring = rings; ring >= 1; --ring) {
         const qreal grow = shadowRadius * ring / rings;
         QPainterPath shadow;
-        shadow.addRoundedRect(bubble.translated(0, shadowOffset).adjusted(-grow, -grow, grow, grow), cornerRadius + grow,
-                              cornerRadius + grow);
+        shadow.addRoundedRect(bubble.translated(0, shadowOffset).adjusted(-grow, -grow, grow, grow), tooltipCornerRadius + grow,
+                              tooltipCornerRadius + grow);
         painter.fillPath(shadow, GatewayColors::black(0.25 / rings));
     }
 
     QPainterPath shape;
-    shape.addRoundedRect(bubble, cornerRadius, cornerRadius);
+    shape.addRoundedRect(bubble, tooltipCornerRadius, tooltipCornerRadius);
     painter.fillPath(shape, GatewayColors::black(0.82));
     painter.setPen(QPen(GatewayColors::white(0.16), 1));
     painter.drawPath(shape);
 
     painter.setFont(bubbleFont());
     painter.setPen(GatewayColors::white(0.96));
-    painter.drawText(bubble.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding),
+    painter.drawText(bubble.adjusted(tooltipHorizontalPadding, tooltipVerticalPadding, -tooltipHorizontalPadding, -tooltipVerticalPadding),
                      Qt::AlignLeft | Qt::AlignTop, m_text);
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr qreal lineWidth = 9;
+constexpr qreal ringLineWidth = 9;
 constexpr qreal discInset = 11;
 constexpr int sweepMilliseconds = 300;
 
@@ -58,9 +58,9 @@ void StorageUsageRing::paintEvent(QPaintEvent*)
     const qreal side = std::min(width(), height());
     const QRectF frame((width() - side) / 2.0, (height() - side) / 2.0, side, side);
     // The stroke is centred on the circle, so the circle sits half a line inside the frame.
-    const QRectF circle = frame.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
+    const QRectF circle = frame.adjusted(ringLineWidth / 2, ringLineWidth / 2, -ringLineWidth / 2, -ringLineWidth / 2);
 
-    painter.setPen(QPen(GatewayColors::white(0.2), lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.setPen(QPen(GatewayColors::white(0.2), ringLineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     painter.drawEllipse(circle);
 
     const double drawn = clampedFraction(m_drawnFraction);
@@ -75,7 +75,7 @@ void StorageUsageRing::paintEvent(QPaintEvent*)
         painter.translate(circle.center());
         painter.scale(-1, 1);
         painter.translate(-circle.center());
-        painter.setPen(QPen(QBrush(gradient), lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(QBrush(gradient), ringLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         // From the top, clockwise once mirrored: a positive span in the mirrored frame.
         painter.drawArc(circle, 90 * 16, static_cast<int>(std::round(drawn * 360 * 16)));
         painter.restore();

@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr int paddingX = 10;
-constexpr int paddingY = 6;
-constexpr int dotSize = 8;
-constexpr int dotSpacing = 8;
+constexpr int pillPaddingX = 10;
+constexpr int pillPaddingY = 6;
+constexpr int pillDotSize = 8;
+constexpr int pillDotSpacing = 8;
 
 } // namespace
 
@@ -24,7 +24,7 @@ SummaryPill::SummaryPill(const QString& title, qint64 value, const QColor& color
       m_text(dashboardLabel({}, GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.88), this))
 {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(paddingX + dotSize + dotSpacing, paddingY, paddingX, paddingY);
+    layout->setContentsMargins(pillPaddingX + pillDotSize + pillDotSpacing, pillPaddingY, pillPaddingX, pillPaddingY);
     layout->addWidget(m_text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setValue(value);
@@ -54,5 +54,5 @@ void SummaryPill::paintEvent(QPaintEvent*)
     painter.fillPath(capsule, GatewayColors::white(0.06));
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_color);
-    painter.drawEllipse(QRectF(paddingX, (height() - dotSize) / 2.0, dotSize, dotSize));
+    painter.drawEllipse(QRectF(pillPaddingX, (height() - pillDotSize) / 2.0, pillDotSize, pillDotSize));
 }

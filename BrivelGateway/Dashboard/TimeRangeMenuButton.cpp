@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int calendarSize = 14;
-constexpr int chevronSize = 10;
+constexpr int rangeChevronSize = 10;
 constexpr int checkmarkSize = 16;
 
 } // namespace
@@ -42,7 +42,7 @@ TimeRangeMenuButton::TimeRangeMenuButton(QWidget* parent)
                                     GatewayColors::white(0.55), this));
     texts->addWidget(m_rangeTitle);
     row->addLayout(texts);
-    row->addWidget(dashboardSymbol(GatewaySymbols::chevronDown, GatewayColors::white(0.75), chevronSize, this), 0,
+    row->addWidget(dashboardSymbol(GatewaySymbols::chevronDown, GatewayColors::white(0.75), rangeChevronSize, this), 0,
                    Qt::AlignVCenter);
     for (QLabel* child : findChildren<QLabel*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -32,10 +32,10 @@ QEasingCurve easeOut()
     return curve;
 }
 
-constexpr int padding = 16;
-constexpr int rowSpacing = 12;
+constexpr int trendPadding = 16;
+constexpr int trendRowSpacing = 12;
 
-QHBoxLayout* row(int spacing, int sideMargin)
+QHBoxLayout* trendRow(int spacing, int sideMargin)
 {
     auto* layout = new QHBoxLayout;
     layout->setContentsMargins(sideMargin, 0, sideMargin, 0);
@@ -67,32 +67,32 @@ TransferTrendCard::TransferTrendCard(TransferChart& chart, QWidget* parent)
     // The chart reaches its bleed beyond its place in the column; the other rows keep the padding.
     constexpr int bleed = TransferLineChart::bleed;
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(padding - bleed, padding, padding - bleed, padding);
+    column->setContentsMargins(trendPadding - bleed, trendPadding, trendPadding - bleed, trendPadding);
     column->setSpacing(0);
 
-    QHBoxLayout* header = row(6, bleed);
+    QHBoxLayout* header = trendRow(6, bleed);
     header->addWidget(dashboardLabel(QStringLiteral("Transfer Activity"), GatewayFonts::system(17, QFont::DemiBold), Qt::white,
                                      this));
     header->addStretch(1);
     header->addWidget(m_timeRange);
     column->addLayout(header);
-    column->addSpacing(rowSpacing);
+    column->addSpacing(trendRowSpacing);
 
-    QHBoxLayout* totals = row(18, bleed);
+    QHBoxLayout* totals = trendRow(18, bleed);
     totals->addWidget(m_receivedTotal);
     totals->addWidget(m_sentTotal);
     totals->addStretch(1);
     column->addLayout(totals);
-    column->addSpacing(rowSpacing - bleed);
+    column->addSpacing(trendRowSpacing - bleed);
 
     m_lineChart->setMinimumHeight(chartMinimumHeight + 2 * bleed);
     m_lineChart->setOverlapSeparation(1);
     m_zoomFadeEffect->setOpacity(1);
     m_lineChart->setGraphicsEffect(m_zoomFadeEffect);
     column->addWidget(m_lineChart, 1);
-    column->addSpacing(rowSpacing - bleed);
+    column->addSpacing(trendRowSpacing - bleed);
 
-    QHBoxLayout* legend = row(16, bleed);
+    QHBoxLayout* legend = trendRow(16, bleed);
     legend->addWidget(new LegendItem(QStringLiteral("Received"), GatewayColors::blue(), this));
     legend->addWidget(new LegendItem(QStringLiteral("Sent"), GatewayColors::green(), this));
     legend->addStretch(1);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int iconSize = 16;
+constexpr int headerIconSize = 16;
 constexpr int minimumHeaderHeight = 22;
 
 } // namespace
@@ -19,8 +19,8 @@ UnifiedCardHeader::UnifiedCardHeader(const QString& icon, const QString& title, 
                                      QWidget* trailing, QWidget* parent)
     : QWidget(parent), m_icon(new QLabel(this)), m_title(new FittingLabel(title, this))
 {
-    m_icon->setPixmap(GatewaySymbols::pixmap(icon, iconColor, iconSize, devicePixelRatioF()));
-    m_icon->setFixedSize(iconSize, iconSize);
+    m_icon->setPixmap(GatewaySymbols::pixmap(icon, iconColor, headerIconSize, devicePixelRatioF()));
+    m_icon->setFixedSize(headerIconSize, headerIconSize);
 
     m_title->setFont(GatewayFonts::system(13, QFont::DemiBold));
     m_title->setMinimumScaleFactor(0.72);

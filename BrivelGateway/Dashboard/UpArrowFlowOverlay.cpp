@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr qreal columnWidth = 70;
-constexpr qreal rowHeight = 44;
+constexpr qreal upArrowColumnWidth = 70;
+constexpr qreal upArrowRowHeight = 44;
 
 } // namespace
 
@@ -28,17 +28,17 @@ QList<ArrowFlowOverlay::Arrow> UpArrowFlowOverlay::arrows(qreal width, qreal hei
 
 QList<ArrowFlowOverlay::Arrow> UpArrowFlowOverlay::upArrows(qreal width, qreal height, double time)
 {
-    const int columns = std::max(4, static_cast<int>(std::floor(width / columnWidth)));
+    const int columns = std::max(4, static_cast<int>(std::floor(width / upArrowColumnWidth)));
     const qreal spacing = width / (columns + 1);
-    const int rows = std::max(0, static_cast<int>(std::floor(height / rowHeight)));
+    const int rows = std::max(0, static_cast<int>(std::floor(height / upArrowRowHeight)));
     QList<Arrow> made;
     made.reserve(columns * (rows + 3));
     for (int column = 0; column < columns; ++column) {
         const double speed = 70 + (column % 3) * 20;
-        const double base = height - std::fmod(time * speed, height + rowHeight);
+        const double base = height - std::fmod(time * speed, height + upArrowRowHeight);
         for (int row = -1; row <= rows + 1; ++row) {
             const int shade = (column + row) % 2;   // -1, 0 or 1: a checkerboard
-            made.append({QPointF(spacing * (column + 1), base + rowHeight * row), 0.18 + 0.06 * shade});
+            made.append({QPointF(spacing * (column + 1), base + upArrowRowHeight * row), 0.18 + 0.06 * shade});
         }
     }
     return made;

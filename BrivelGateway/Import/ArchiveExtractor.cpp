@@ -53,7 +53,7 @@ QString archiveText(archive* reader)
     return text ? QString::fromUtf8(text) : QString();
 }
 
-ArchiveExtractionError unreadable(archive* reader)
+ArchiveExtractionError archiveUnreadable(archive* reader)
 {
     return ArchiveExtractionError(Kind::unreadableArchive, archiveText(reader));
 }
@@ -419,7 +419,7 @@ void ArchiveExtractor::unpack(int archiveFd, bool isZip, int rootFd, ArchiveExtr
     const auto unreadableHere = [&] {
         if (entriesHere == 0 && !beginsLikeAnArchive(archiveFd, isZip))
             return ArchiveExtractionError(Kind::notAnArchive, archiveText(in));
-        return unreadable(in);
+        return archiveUnreadable(in);
     };
     if (!supported || archive_read_open_fd(in, archiveFd, readBlockSize) != ARCHIVE_OK)
         throw unreadableHere();
@@ -504,7 +504,7 @@ void ArchiveExtractor::unpack(int archiveFd, bool isZip, int rootFd, ArchiveExtr
                 break;
             // A warning here is a checksum that does not match: the data is damaged.
             if (read != ARCHIVE_OK || offset < 0)
-                throw unreadable(in);
+                throw archiveUnreadable(in);
             const qint64 growth = std::max<qint64>(0, offset + qint64(size) - end);
             if (growth > m_limits.maxTotalBytes - m_bytesWritten)
                 throw ArchiveExtractionError(Kind::sizeLimitExceeded);

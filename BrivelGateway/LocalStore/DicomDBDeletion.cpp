@@ -10,7 +10,7 @@
 namespace {
 
 // Trimmed, without empty ones and repeats, in the order given.
-QStringList normalised(const QStringList& ids)
+QStringList deletionNormalised(const QStringList& ids)
 {
     QStringList result;
     for (const QString& id : ids) {
@@ -72,7 +72,7 @@ LocalDeleteResult DicomDB::deleteResolved(const QStringList& ids, const Resolver
 
 LocalDeleteResult DicomDB::deleteLocalStudy(const QStringList& ids)
 {
-    const QStringList studies = normalised(ids);
+    const QStringList studies = deletionNormalised(ids);
     if (studies.isEmpty())
         return {};
     return deleteResolved(
@@ -82,7 +82,7 @@ LocalDeleteResult DicomDB::deleteLocalStudy(const QStringList& ids)
 
 LocalDeleteResult DicomDB::deleteLocalSeries(const QString& studyID, const QStringList& seriesIDs)
 {
-    const QStringList series = normalised(seriesIDs);
+    const QStringList series = deletionNormalised(seriesIDs);
     const qint64 requested = series.size();
     if (studyID.trimmed().isEmpty() || series.isEmpty())
         return {requested, 0, requested};

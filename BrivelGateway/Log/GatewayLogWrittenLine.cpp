@@ -8,7 +8,7 @@
 namespace {
 
 // The keys the writer uses, in the order it writes them.
-enum class Key { action, assocHash, attempt, category, correlationId, details, error, eventId, fileHash,
+enum class LineKey { action, assocHash, attempt, category, correlationId, details, error, eventId, fileHash,
                  fileSizeBytes, level, outcome, timestamp };
 constexpr std::array<const char*, 13> keyNames{"action",  "assocHash", "attempt",       "category", "correlationId",
                                                "details", "error",     "eventId",       "fileHash", "fileSizeBytes",
@@ -134,7 +134,7 @@ public:
     }
 
     // The next key of an object, as an index into keyNames; none for a key the writer does not write.
-    std::optional<Key> key()
+    std::optional<LineKey> key()
     {
         if (!take('"'))
             return std::nullopt;
@@ -146,7 +146,7 @@ public:
         const QByteArrayView name(start, m_at - 1 - start);
         for (std::size_t i = 0; i < keyNames.size(); ++i) {
             if (name == QByteArrayView(keyNames[i]))
-                return static_cast<Key>(i);
+                return static_cast<LineKey>(i);
         }
         return std::nullopt;
     }
@@ -213,7 +213,7 @@ std::optional<GatewayLogError> error(Reader& reader)
 }
 
 // Reads the value of one key into the event; false when it is not in the writer's form.
-bool readValue(Reader& reader, Key key, GatewayLogEvent& event)
+bool readValue(Reader& reader, LineKey key, GatewayLogEvent& event)
 {
     const auto into = [](auto& field, auto value) {
         if (!value)
@@ -222,31 +222,31 @@ bool readValue(Reader& reader, Key key, GatewayLogEvent& event)
         return true;
     };
     switch (key) {
-    case Key::action:
+    case LineKey::action:
         return into(event.action, enumValue<GatewayLogAction>(reader));
-    case Key::assocHash:
+    case LineKey::assocHash:
         return into(event.assocHash, reader.string());
-    case Key::attempt:
+    case LineKey::attempt:
         return into(event.attempt, reader.integer());
-    case Key::category:
+    case LineKey::category:
         return into(event.category, enumValue<GatewayLogCategory>(reader));
-    case Key::correlationId:
+    case LineKey::correlationId:
         return into(event.correlationId, reader.string(true));
-    case Key::details:
+    case LineKey::details:
         return into(event.details, details(reader));
-    case Key::error:
+    case LineKey::error:
         return into(event.error, error(reader));
-    case Key::eventId:
+    case LineKey::eventId:
         return into(event.eventId, reader.string());
-    case Key::fileHash:
+    case LineKey::fileHash:
         return into(event.fileHash, reader.string());
-    case Key::fileSizeBytes:
+    case LineKey::fileSizeBytes:
         return into(event.fileSizeBytes, reader.integer());
-    case Key::level:
+    case LineKey::level:
         return into(event.level, enumValue<GatewayLogLevel>(reader));
-    case Key::outcome:
+    case LineKey::outcome:
         return into(event.outcome, enumValue<GatewayLogOutcome>(reader));
-    case Key::timestamp: {
+    case LineKey::timestamp: {
         const std::optional<QString> text = reader.string();
         if (!text)
             return false;
@@ -288,7 +288,7 @@ std::optional<GatewayLogEvent> decodeWrittenLogLine(QByteArrayView line, Gateway
     unsigned seen = 0;
     int last = -1;
     do {
-        const std::optional<Key> key = reader.key();
+        const std::optional<LineKey> key = reader.key();
         if (!key || static_cast<int>(*key) <= last || !reader.take(':') || !readValue(reader, *key, event))
             return std::nullopt;
         last = static_cast<int>(*key);
@@ -296,8 +296,8 @@ std::optional<GatewayLogEvent> decodeWrittenLogLine(QByteArrayView line, Gateway
     } while (reader.take(','));
     if (!reader.take('}') || !reader.atEnd())
         return std::nullopt;
-    constexpr unsigned required = 1u << int(Key::action) | 1u << int(Key::category) | 1u << int(Key::eventId)
-                                  | 1u << int(Key::level) | 1u << int(Key::outcome) | 1u << int(Key::timestamp);
+    constexpr unsigned required = 1u << int(LineKey::action) | 1u << int(LineKey::category) | 1u << int(LineKey::eventId)
+                                  | 1u << int(LineKey::level) | 1u << int(LineKey::outcome) | 1u << int(LineKey::timestamp);
     if ((seen & required) != required)
         return std::nullopt;
     return event;

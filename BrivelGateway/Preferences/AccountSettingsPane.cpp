@@ -20,7 +20,7 @@ namespace {
 constexpr int maximumBodyWidth = 640;
 constexpr int messageLineLimit = 3;
 
-QLabel* textLabel(const QString& text, int pointSize, QWidget* parent, bool secondary = false,
+QLabel* paneTextLabel(const QString& text, int pointSize, QWidget* parent, bool secondary = false,
                   QFont::Weight weight = QFont::Normal)
 {
     auto* label = new QLabel(text, parent);
@@ -34,7 +34,7 @@ QLabel* textLabel(const QString& text, int pointSize, QWidget* parent, bool seco
 
 QLabel* messageLine(const QColor& color, QWidget* parent, bool limited)
 {
-    QLabel* line = textLabel(QString(), 12, parent);
+    QLabel* line = paneTextLabel(QString(), 12, parent);
     QPalette palette = line->palette();
     palette.setColor(QPalette::WindowText, color);
     line->setPalette(palette);
@@ -58,7 +58,7 @@ QWidget* section(const QString& title, QLayout* content, QWidget* parent)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(textLabel(title, 13, box, true, QFont::DemiBold));
+    column->addWidget(paneTextLabel(title, 13, box, true, QFont::DemiBold));
     auto* card = new QFrame(box);
     card->setFrameShape(QFrame::StyledPanel);
     card->setLayout(content);
@@ -91,8 +91,8 @@ AccountSettingsPane::AccountSettingsPane(BrivelAuthViewModel& auth, Notification
     // Never squeezed below what its rows need, also while a block that just appeared is laid out:
     // the pane scrolls instead of cutting rows off.
     column->setSizeConstraint(QLayout::SetMinimumSize);
-    column->addWidget(textLabel(AccountSettingsPaneViewModel::title, 24, body, false, QFont::DemiBold));
-    m_subtitle = textLabel(QString(), 13, body, true);
+    column->addWidget(paneTextLabel(AccountSettingsPaneViewModel::title, 24, body, false, QFont::DemiBold));
+    m_subtitle = paneTextLabel(QString(), 13, body, true);
     column->addWidget(m_subtitle);
 
     m_signedOut = buildSignedOut();
@@ -134,10 +134,10 @@ QWidget* AccountSettingsPane::buildSignedOut()
     auto* status = new QVBoxLayout;
     status->setContentsMargins(12, 10, 12, 10);
     status->setSpacing(10);
-    status->addWidget(textLabel(QStringLiteral("Signed out"), 14, block, false, QFont::DemiBold));
-    status->addWidget(textLabel(QStringLiteral("No account is currently authenticated."), 13, block, true));
+    status->addWidget(paneTextLabel(QStringLiteral("Signed out"), 14, block, false, QFont::DemiBold));
+    status->addWidget(paneTextLabel(QStringLiteral("No account is currently authenticated."), 13, block, true));
     status->addWidget(divider(block));
-    status->addWidget(textLabel(QStringLiteral("Need a Brivel Account? Create one in Brivel MD."), 12, block, true));
+    status->addWidget(paneTextLabel(QStringLiteral("Need a Brivel Account? Create one in Brivel MD."), 12, block, true));
     auto* storeLink = new QPushButton(BrivelMDStoreLink::title, block);
     storeLink->setFlat(true);
     storeLink->setFont(GatewayFonts::system(12, QFont::DemiBold));
@@ -150,7 +150,7 @@ QWidget* AccountSettingsPane::buildSignedOut()
     signIn->setContentsMargins(12, 10, 12, 10);
     signIn->setSpacing(12);
     signIn->addWidget(
-        textLabel(QStringLiteral("Sign in to enable Brivel Cloud uploads and account-linked workflows."), 12, block, true));
+        paneTextLabel(QStringLiteral("Sign in to enable Brivel Cloud uploads and account-linked workflows."), 12, block, true));
     m_email = new QLineEdit(block);
     m_email->setPlaceholderText(QStringLiteral("Email"));
     m_password = new QLineEdit(block);
@@ -193,8 +193,8 @@ QWidget* AccountSettingsPane::buildSignedIn()
     session->setContentsMargins(14, 12, 14, 12);
     auto* sessionText = new QVBoxLayout;
     sessionText->setSpacing(6);
-    sessionText->addWidget(textLabel(QStringLiteral("Signed in"), 14, block, false, QFont::DemiBold));
-    m_sessionLine = textLabel(QString(), 13, block, true);
+    sessionText->addWidget(paneTextLabel(QStringLiteral("Signed in"), 14, block, false, QFont::DemiBold));
+    m_sessionLine = paneTextLabel(QString(), 13, block, true);
     sessionText->addWidget(m_sessionLine);
     session->addLayout(sessionText, 1);
     auto* signOut = new QPushButton(QStringLiteral("Sign out"), block);
@@ -205,7 +205,7 @@ QWidget* AccountSettingsPane::buildSignedIn()
     auto* security = new QHBoxLayout;
     security->setContentsMargins(14, 12, 14, 12);
     security->setSpacing(12);
-    security->addWidget(textLabel(QStringLiteral("Update your Brivel account password."), 13, block, true), 1);
+    security->addWidget(paneTextLabel(QStringLiteral("Update your Brivel account password."), 13, block, true), 1);
     auto* changePassword = new QPushButton(QStringLiteral("Change Password…"), block);
     security->addWidget(changePassword);
     column->addWidget(section(QStringLiteral("Security"), security, block));
@@ -216,7 +216,7 @@ QWidget* AccountSettingsPane::buildSignedIn()
     loading->setContentsMargins(0, 0, 0, 0);
     loading->setSpacing(8);
     loading->addWidget(new ActivityIndicator(14, m_loadingRow));
-    loading->addWidget(textLabel(QStringLiteral("Loading account details…"), 13, m_loadingRow, true), 1);
+    loading->addWidget(paneTextLabel(QStringLiteral("Loading account details…"), 13, m_loadingRow, true), 1);
     column->addWidget(m_loadingRow);
 
     m_retryRow = new QWidget(block);
@@ -246,8 +246,8 @@ QWidget* AccountSettingsPane::buildProfile()
     header->setSpacing(12);
     auto* headerText = new QVBoxLayout;
     headerText->setSpacing(2);
-    headerText->addWidget(textLabel(QStringLiteral("Profile"), 14, profile, false, QFont::DemiBold));
-    headerText->addWidget(textLabel(QStringLiteral("Review and manage your account information."), 12, profile, true));
+    headerText->addWidget(paneTextLabel(QStringLiteral("Profile"), 14, profile, false, QFont::DemiBold));
+    headerText->addWidget(paneTextLabel(QStringLiteral("Review and manage your account information."), 12, profile, true));
     header->addLayout(headerText, 1);
     m_reload = new QPushButton(QStringLiteral("Reload"), profile);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), profile);
@@ -270,7 +270,7 @@ QWidget* AccountSettingsPane::buildProfile()
         auto* row = new QHBoxLayout;
         row->setContentsMargins(14, 10, 14, 10);
         row->setSpacing(18);
-        row->addWidget(textLabel(label, 13, profile, true));
+        row->addWidget(paneTextLabel(label, 13, profile, true));
         auto* edit = new QLineEdit(profile);
         edit->setFrame(false);
         edit->setAlignment(Qt::AlignRight);
@@ -298,9 +298,9 @@ QWidget* AccountSettingsPane::buildProfile()
     contact->setSpacing(0);
     auto* emailRow = new QHBoxLayout;
     emailRow->setContentsMargins(14, 10, 14, 10);
-    emailRow->addWidget(textLabel(QStringLiteral("Email"), 13, profile, true));
+    emailRow->addWidget(paneTextLabel(QStringLiteral("Email"), 13, profile, true));
     emailRow->addStretch();
-    m_accountEmail = textLabel(QString(), 13, profile, true);
+    m_accountEmail = paneTextLabel(QString(), 13, profile, true);
     m_accountEmail->setWordWrap(false);
     emailRow->addWidget(m_accountEmail);
     contact->addLayout(emailRow);
@@ -410,17 +410,17 @@ void AccountSettingsPane::refreshWorkplaces()
     if (linked.isEmpty())
         return;
     m_workplaceRows->addWidget(divider(m_profile));
-    m_workplaceRows->addWidget(textLabel(QStringLiteral("Linked Workplaces"), 11, m_profile, true, QFont::DemiBold));
+    m_workplaceRows->addWidget(paneTextLabel(QStringLiteral("Linked Workplaces"), 11, m_profile, true, QFont::DemiBold));
     for (const BrvUserWorkplace& entry : linked) {
         const QString name = entry.name.value_or(QString()).trimmed();
         auto* row = new QWidget(m_profile);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        line->addWidget(textLabel(name.isEmpty() ? QStringLiteral("Unnamed workplace") : name, 12, row, true,
+        line->addWidget(paneTextLabel(name.isEmpty() ? QStringLiteral("Unnamed workplace") : name, 12, row, true,
                                   QFont::DemiBold));
         if (entry.isDefault)
-            line->addWidget(textLabel(QStringLiteral("Default"), 10, row, true, QFont::Bold));
+            line->addWidget(paneTextLabel(QStringLiteral("Default"), 10, row, true, QFont::Bold));
         line->addStretch();
         m_workplaceRows->addWidget(row);
     }

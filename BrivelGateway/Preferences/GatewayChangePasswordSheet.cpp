@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int padding = 20;
+constexpr int passwordSheetPadding = 20;
 
 QLabel* sectionHeader(const QString& text, QWidget* parent)
 {
@@ -45,7 +45,7 @@ GatewayChangePasswordSheet::GatewayChangePasswordSheet(std::function<void()> onS
     resize(idealContentSize);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(padding, padding, padding, padding);
+    column->setContentsMargins(passwordSheetPadding, passwordSheetPadding, passwordSheetPadding, passwordSheetPadding);
     column->setSpacing(8);
 
     auto* title = new QLabel(Model::title, this);

@@ -16,12 +16,12 @@ using namespace GatewayColors;
 
 namespace {
 
-constexpr int horizontalPadding = 22;
-constexpr int verticalPadding = 24;
+constexpr int railHorizontalPadding = 22;
+constexpr int railVerticalPadding = 24;
 constexpr int columnSpacing = 20;
 constexpr int brandCircle = 36;
 constexpr int brandHeight = brandCircle + 10;   // the row and the space below it
-constexpr int rowHeight = GatewaySetupStepRail::stepIndicatorSize + 2 * GatewaySetupStepRail::stepRowVerticalPadding;
+constexpr int railRowHeight = GatewaySetupStepRail::stepIndicatorSize + 2 * GatewaySetupStepRail::stepRowVerticalPadding;
 constexpr int progressBoxHeight = 12 + 16 + 8 + 6 + 12;
 
 QLinearGradient diagonal(const QRectF& rect, const QColor& from, const QColor& to)
@@ -38,7 +38,7 @@ GatewaySetupStepRail::GatewaySetupStepRail(const GatewaySetupWizardAnimations& a
     : QWidget(parent)
 {
     setFixedWidth(width);
-    setMinimumHeight(2 * verticalPadding + brandHeight + columnSpacing + 5 * rowHeight + 4 * railStepSpacing
+    setMinimumHeight(2 * railVerticalPadding + brandHeight + columnSpacing + 5 * railRowHeight + 4 * railStepSpacing
                      + columnSpacing + 8 + progressBoxHeight);
     const QEasingCurve easeInOut = GatewaySetupWizardAnimations::easeInOut();
     m_progress.setDuration(int(animations.railProgress.count()));
@@ -149,8 +149,8 @@ void GatewaySetupStepRail::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), diagonal(rect(), white(0.06), white(0.025)));
 
-    const QRectF content = QRectF(rect()).adjusted(horizontalPadding, verticalPadding, -horizontalPadding,
-                                                   -verticalPadding);
+    const QRectF content = QRectF(rect()).adjusted(railHorizontalPadding, railVerticalPadding, -railHorizontalPadding,
+                                                   -railVerticalPadding);
     paintBrand(painter, QRectF(content.topLeft(), QSizeF(content.width(), brandCircle)));
     paintSteps(painter, content.topLeft() + QPointF(0, brandHeight + columnSpacing), content.width());
     paintProgressBox(painter, QRectF(content.left(), content.bottom() - progressBoxHeight, content.width(),
@@ -200,8 +200,8 @@ void GatewaySetupStepRail::paintSteps(QPainter& painter, const QPointF& origin, 
     }
 
     // The current row's background, on its way from the row of the step before.
-    const QRectF highlight(origin.x(), origin.y() + m_highlightIndex * (rowHeight + railStepSpacing), rowWidth,
-                           rowHeight);
+    const QRectF highlight(origin.x(), origin.y() + m_highlightIndex * (railRowHeight + railStepSpacing), rowWidth,
+                           railRowHeight);
     painter.setPen(QPen(withOpacity(blue(), 0.24), 1));
     painter.setBrush(white(0.08));
     painter.drawRoundedRect(highlight.adjusted(0.5, 0.5, -0.5, -0.5), 11, 11);
@@ -209,7 +209,7 @@ void GatewaySetupStepRail::paintSteps(QPainter& painter, const QPointF& origin, 
     const int current = GatewaySetupSteps::rawValue(m_step);
     for (int index = 0; index < stepCount; ++index) {
         const GatewaySetupStep step = GatewaySetupSteps::all().at(index);
-        const QRectF row(origin.x(), origin.y() + index * (rowHeight + railStepSpacing), rowWidth, rowHeight);
+        const QRectF row(origin.x(), origin.y() + index * (railRowHeight + railStepSpacing), rowWidth, railRowHeight);
         const bool isCurrent = index == current;
         paintIndicator(painter, QPointF(row.left() + stepCenterXOffset, row.center().y()), index);
 

@@ -53,7 +53,7 @@ private:
     qreal m_radius;
 };
 
-QWidget* divider(Qt::Orientation orientation)
+QWidget* wizardDivider(Qt::Orientation orientation)
 {
     auto* line = new Surface(white(0.08), 0);
     if (orientation == Qt::Horizontal)
@@ -103,7 +103,7 @@ GatewaySetupWizardView::GatewaySetupWizardView(std::unique_ptr<GatewaySetupWizar
     row->setSpacing(0);
     m_rail = new GatewaySetupStepRail(m_options.animations);
     row->addWidget(m_rail);
-    row->addWidget(divider(Qt::Vertical));
+    row->addWidget(wizardDivider(Qt::Vertical));
     row->addWidget(buildPageColumn(), 1);
 
     connect(m_model.get(), &GatewaySetupWizardViewModel::changed, this, &GatewaySetupWizardView::refresh);
@@ -164,7 +164,7 @@ QWidget* GatewaySetupWizardView::buildPageColumn()
     connect(m_export, &QPushButton::clicked, this, &GatewaySetupWizardView::exportSummaryPDF);
     header->addWidget(m_export, 0, Qt::AlignVCenter);
     layout->addLayout(header);
-    layout->addWidget(divider(Qt::Horizontal));
+    layout->addWidget(wizardDivider(Qt::Horizontal));
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -201,7 +201,7 @@ QWidget* GatewaySetupWizardView::buildPageColumn()
     m_validation = Parts::label({}, 12, QFont::Medium, withOpacity(red(), 0.95), true);
     m_validation->setContentsMargins(24, 0, 24, 8);
     layout->addWidget(m_validation);
-    layout->addWidget(divider(Qt::Horizontal));
+    layout->addWidget(wizardDivider(Qt::Horizontal));
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(24, 16, 24, 16);

@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr int textInset = 12;
+constexpr int termsTextInset = 12;
 
-QLabel* secondaryLabel(const QString& text, int pointSize, QWidget* parent)
+QLabel* termsSecondaryLabel(const QString& text, int pointSize, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -54,8 +54,8 @@ GatewayBrivelCloudTermsView::GatewayBrivelCloudTermsView(GatewayBrivelCloudTerms
     auto* title = new QLabel(GatewayBrivelCloudTermsViewModel::title, this);
     title->setFont(GatewayFonts::system(15, QFont::DemiBold));
     heading->addWidget(title);
-    heading->addWidget(secondaryLabel(GatewayBrivelCloudTermsViewModel::subtitle, 12, this));
-    m_reason = secondaryLabel(QString(), 10, this);   // the cloud's words: plain text
+    heading->addWidget(termsSecondaryLabel(GatewayBrivelCloudTermsViewModel::subtitle, 12, this));
+    m_reason = termsSecondaryLabel(QString(), 10, this);   // the cloud's words: plain text
     heading->addWidget(m_reason);
     column->addLayout(heading);
 
@@ -81,7 +81,7 @@ GatewayBrivelCloudTermsView::GatewayBrivelCloudTermsView(GatewayBrivelCloudTerms
     m_text->setOpenLinks(false);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse
                                     | Qt::LinksAccessibleByKeyboard);
-    m_text->document()->setDocumentMargin(textInset);
+    m_text->document()->setDocumentMargin(termsTextInset);
     m_textViewport = m_text->viewport();
     m_textViewport->installEventFilter(this);
     m_termsArea->addWidget(m_text);
@@ -94,7 +94,7 @@ GatewayBrivelCloudTermsView::GatewayBrivelCloudTermsView(GatewayBrivelCloudTerms
     auto* hintSymbol = new QLabel(m_hint);
     hintSymbol->setPixmap(GatewaySymbols::pixmap(GatewaySymbols::arrowDownCircleFill, palette().color(QPalette::PlaceholderText), 12));
     hintRow->addWidget(hintSymbol);
-    hintRow->addWidget(secondaryLabel(GatewayBrivelCloudTermsViewModel::scrollHint, 10, m_hint), 1);
+    hintRow->addWidget(termsSecondaryLabel(GatewayBrivelCloudTermsViewModel::scrollHint, 10, m_hint), 1);
     column->addWidget(m_hint);
 
     m_error = new QLabel(this);

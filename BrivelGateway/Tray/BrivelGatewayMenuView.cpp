@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int symbolSize = 16;
+constexpr int traySymbolSize = 16;
 
 QString cssColor(const QColor& color)
 {
@@ -41,14 +41,14 @@ QLabel* label(const QString& text, const QFont& shape, const QColor& color, QWid
     return made;
 }
 
-QLabel* symbolLabel(QWidget* parent)
+QLabel* traySymbolLabel(QWidget* parent)
 {
     auto* made = new QLabel(parent);
-    made->setFixedSize(symbolSize, symbolSize);
+    made->setFixedSize(traySymbolSize, traySymbolSize);
     return made;
 }
 
-QWidget* divider(QWidget* parent)
+QWidget* trayDivider(QWidget* parent)
 {
     auto* line = new QWidget(parent);
     line->setFixedHeight(1);
@@ -74,7 +74,7 @@ QPushButton* plainButton(const QString& text, const QFont& shape, const QColor& 
     return button;
 }
 
-QHBoxLayout* row(QWidget* owner, int spacing)
+QHBoxLayout* trayRow(QWidget* owner, int spacing)
 {
     auto* layout = new QHBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -108,35 +108,35 @@ BrivelGatewayMenuView::BrivelGatewayMenuView(BrivelGatewayMenuViewModel& model, 
     column->setSpacing(8);
 
     column->addWidget(makeHeader());
-    column->addWidget(divider(content));
+    column->addWidget(trayDivider(content));
     column->addWidget(makeUpdateNotice());
-    m_updateDivider = divider(content);
+    m_updateDivider = trayDivider(content);
     column->addWidget(m_updateDivider);
     column->addWidget(makeReceivedFilesNotice());
-    m_receivedFilesDivider = divider(content);
+    m_receivedFilesDivider = trayDivider(content);
     column->addWidget(m_receivedFilesDivider);
     column->addWidget(makeAccountBlock());
-    column->addWidget(divider(content));
+    column->addWidget(trayDivider(content));
     column->addWidget(makeCloudRow());
-    column->addWidget(divider(content));
+    column->addWidget(trayDivider(content));
     column->addWidget(
         makeCounterRow(GatewaySymbols::folderFill, GatewayColors::blue(), QStringLiteral("Received Images"), m_received));
     column->addWidget(makeCounterRow(GatewaySymbols::trayAndArrowUpFill, GatewayColors::green(),
                                      QStringLiteral("Uploaded Images"), m_uploaded));
     column->addWidget(makeCounterRow(GatewaySymbols::exclamationmarkTriangleFill, GatewayColors::red(),
                                      QStringLiteral("Upload Failures"), m_failures));
-    column->addWidget(divider(content));
+    column->addWidget(trayDivider(content));
     column->addWidget(makeListenerCard());
-    column->addWidget(divider(content));
+    column->addWidget(trayDivider(content));
     auto* dashboard = plainButton(QStringLiteral("Open Dashboard"), GatewayFonts::system(13), GatewayColors::white(0.9), content);
     connect(dashboard, &QPushButton::clicked, &m_model, &BrivelGatewayMenuViewModel::openDashboard);
     column->addWidget(dashboard, 0, Qt::AlignLeft);
-    column->addWidget(divider(content));
+    column->addWidget(trayDivider(content));
     m_checkForUpdates = plainButton(QStringLiteral("Check for Updates…"), GatewayFonts::system(13), GatewayColors::white(0.9), content);
-    m_checkForUpdates->setIconSize(QSize(symbolSize, symbolSize));
+    m_checkForUpdates->setIconSize(QSize(traySymbolSize, traySymbolSize));
     connect(m_checkForUpdates, &QPushButton::clicked, &m_model, &BrivelGatewayMenuViewModel::checkForUpdates);
     column->addWidget(m_checkForUpdates, 0, Qt::AlignLeft);
-    column->addWidget(divider(content));
+    column->addWidget(trayDivider(content));
     column->addWidget(makeBottomRow());
     column->addStretch(1);
     scroll->setWidget(content);
@@ -153,13 +153,13 @@ void BrivelGatewayMenuView::paintEvent(QPaintEvent*)
 
 QPixmap BrivelGatewayMenuView::symbol(const QString& name, const QColor& color) const
 {
-    return GatewaySymbols::pixmap(name, color, symbolSize, devicePixelRatioF());
+    return GatewaySymbols::pixmap(name, color, traySymbolSize, devicePixelRatioF());
 }
 
 QWidget* BrivelGatewayMenuView::makeHeader()
 {
     auto* header = new QWidget(this);
-    QHBoxLayout* layout = row(header, 12);
+    QHBoxLayout* layout = trayRow(header, 12);
     layout->addWidget(new GatewayIconTile(header));
     layout->addWidget(label(QStringLiteral("Brivel Gateway"), GatewayFonts::system(16, QFont::DemiBold), Qt::white, header));
     layout->addStretch(1);
@@ -171,9 +171,9 @@ QWidget* BrivelGatewayMenuView::makeUpdateNotice()
     auto* card = new RoundedCard(10, this);
     card->setColors(GatewayColors::withOpacity(GatewayColors::yellow(), 0.17),
                     GatewayColors::withOpacity(GatewayColors::yellow(), 0.38));
-    QHBoxLayout* layout = row(card, 10);
+    QHBoxLayout* layout = trayRow(card, 10);
     layout->setContentsMargins(10, 8, 10, 8);
-    auto* sign = symbolLabel(card);
+    auto* sign = traySymbolLabel(card);
     sign->setPixmap(symbol(GatewaySymbols::arrowTriangle2CirclepathCircleFill, GatewayColors::yellow()));
     layout->addWidget(sign, 0, Qt::AlignTop);
     m_updateMessage = label({}, GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.92), card);
@@ -190,9 +190,9 @@ QWidget* BrivelGatewayMenuView::makeReceivedFilesNotice()
     auto* card = new RoundedCard(10, this);
     card->setColors(GatewayColors::withOpacity(GatewayColors::orange(), 0.17),
                     GatewayColors::withOpacity(GatewayColors::orange(), 0.38));
-    QHBoxLayout* layout = row(card, 10);
+    QHBoxLayout* layout = trayRow(card, 10);
     layout->setContentsMargins(10, 8, 10, 8);
-    auto* sign = symbolLabel(card);
+    auto* sign = traySymbolLabel(card);
     sign->setPixmap(symbol(GatewaySymbols::exclamationmarkTriangleFill, GatewayColors::orange()));
     layout->addWidget(sign, 0, Qt::AlignTop);
     m_receivedFilesMessage = label({}, GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.92), card);
@@ -212,9 +212,9 @@ QWidget* BrivelGatewayMenuView::makeAccountBlock()
     layout->setSpacing(6);
 
     auto* status = new QWidget(block);
-    QHBoxLayout* statusRow = row(status, 12);
-    m_signInIndicator = new ActivityIndicator(symbolSize, status);
-    m_signInSymbol = symbolLabel(status);
+    QHBoxLayout* statusRow = trayRow(status, 12);
+    m_signInIndicator = new ActivityIndicator(traySymbolSize, status);
+    m_signInSymbol = traySymbolLabel(status);
     statusRow->addWidget(m_signInIndicator, 0, Qt::AlignTop);
     statusRow->addWidget(m_signInSymbol, 0, Qt::AlignTop);
     m_signInStatus = label({}, GatewayFonts::system(13), GatewayColors::white(0.9), status);
@@ -225,18 +225,18 @@ QWidget* BrivelGatewayMenuView::makeAccountBlock()
     layout->addWidget(status);
 
     auto* buttons = new QWidget(block);
-    QHBoxLayout* buttonsRow = row(buttons, 10);
+    QHBoxLayout* buttonsRow = trayRow(buttons, 10);
     buttonsRow->addStretch(1);
 
     m_checkingButtons = new QWidget(buttons);
-    QHBoxLayout* checking = row(m_checkingButtons, 6);
+    QHBoxLayout* checking = trayRow(m_checkingButtons, 6);
     checking->addWidget(new ActivityIndicator(12, m_checkingButtons));
     checking->addWidget(label(QStringLiteral("Checking…"), GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.7),
                               m_checkingButtons));
     buttonsRow->addWidget(m_checkingButtons);
 
     m_signedOutButtons = new QWidget(buttons);
-    QHBoxLayout* signedOut = row(m_signedOutButtons, 10);
+    QHBoxLayout* signedOut = trayRow(m_signedOutButtons, 10);
     auto* signIn = plainButton(QStringLiteral("Sign in"), GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.9),
                                m_signedOutButtons);
     signIn->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px;"
@@ -247,7 +247,7 @@ QWidget* BrivelGatewayMenuView::makeAccountBlock()
     buttonsRow->addWidget(m_signedOutButtons);
 
     m_signedInButtons = new QWidget(buttons);
-    QHBoxLayout* signedIn = row(m_signedInButtons, 10);
+    QHBoxLayout* signedIn = trayRow(m_signedInButtons, 10);
     auto* manage = plainButton(QStringLiteral("Manage"), GatewayFonts::system(12, QFont::DemiBold),
                                GatewayColors::withOpacity(GatewayColors::blue(), 0.9), m_signedInButtons);
     connect(manage, &QPushButton::clicked, &m_model, &BrivelGatewayMenuViewModel::manage);
@@ -264,8 +264,8 @@ QWidget* BrivelGatewayMenuView::makeAccountBlock()
 QWidget* BrivelGatewayMenuView::makeCloudRow()
 {
     auto* cloud = new QWidget(this);
-    QHBoxLayout* layout = row(cloud, 8);
-    m_cloudSymbol = symbolLabel(cloud);
+    QHBoxLayout* layout = trayRow(cloud, 8);
+    m_cloudSymbol = traySymbolLabel(cloud);
     layout->addWidget(m_cloudSymbol);
     m_cloudStatus = label({}, GatewayFonts::system(13), GatewayColors::white(0.9), cloud);
     m_cloudStatus->setObjectName(QStringLiteral("cloudStatus"));
@@ -277,8 +277,8 @@ QWidget* BrivelGatewayMenuView::makeCounterRow(const QString& symbolName, const 
                                                CounterRow& counter)
 {
     auto* counterRow = new QWidget(this);
-    QHBoxLayout* layout = row(counterRow, 8);
-    counter.symbol = symbolLabel(counterRow);
+    QHBoxLayout* layout = trayRow(counterRow, 8);
+    counter.symbol = traySymbolLabel(counterRow);
     counter.symbol->setPixmap(symbol(symbolName, color));
     layout->addWidget(counter.symbol);
     counter.count = label({}, GatewayFonts::system(14, QFont::DemiBold), color, counterRow);
@@ -291,7 +291,7 @@ QWidget* BrivelGatewayMenuView::makeCounterRow(const QString& symbolName, const 
 QWidget* BrivelGatewayMenuView::makeListenerCard()
 {
     m_listenerCard = new RoundedCard(10, this);
-    QHBoxLayout* layout = row(m_listenerCard, 10);
+    QHBoxLayout* layout = trayRow(m_listenerCard, 10);
     layout->setContentsMargins(12, 8, 12, 8);
     m_listenerSwitch = new ToggleSwitch(GatewayColors::listenerSwitchTint(), m_listenerCard);
     m_listenerSwitch->setAccessibleName(QStringLiteral("Listener"));
@@ -311,15 +311,15 @@ QWidget* BrivelGatewayMenuView::makeListenerCard()
 QWidget* BrivelGatewayMenuView::makeBottomRow()
 {
     auto* bottom = new QWidget(this);
-    QHBoxLayout* layout = row(bottom, 8);
+    QHBoxLayout* layout = trayRow(bottom, 8);
     auto* preferences = plainButton(QStringLiteral("Preferences…"), GatewayFonts::system(13), GatewayColors::white(0.9), bottom);
     connect(preferences, &QPushButton::clicked, &m_model, &BrivelGatewayMenuViewModel::openPreferences);
     layout->addWidget(preferences);
     layout->addStretch(1);
 
     auto* more = plainButton(QStringLiteral("More"), GatewayFonts::system(13), GatewayColors::white(0.9), bottom);
-    more->setIcon(GatewaySymbols::icon(GatewaySymbols::ellipsisCircle, GatewayColors::white(0.9), symbolSize));
-    more->setIconSize(QSize(symbolSize, symbolSize));
+    more->setIcon(GatewaySymbols::icon(GatewaySymbols::ellipsisCircle, GatewayColors::white(0.9), traySymbolSize));
+    more->setIconSize(QSize(traySymbolSize, traySymbolSize));
     auto* menu = new QMenu(more);
     menu->addAction(QStringLiteral("Setup Wizard…"), &m_model, &BrivelGatewayMenuViewModel::openSetupWizard);
     menu->addSeparator();
@@ -370,6 +370,6 @@ void BrivelGatewayMenuView::showState()
     m_listenerStatus->setText(m_model.listenerStatusText());
 
     m_checkForUpdates->setIcon(notice ? GatewaySymbols::icon(GatewaySymbols::exclamationmarkTriangleFill,
-                                                             GatewayColors::yellow(), symbolSize)
+                                                             GatewayColors::yellow(), traySymbolSize)
                                       : QIcon());
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-QLabel* plainLabel(QWidget* parent)
+QLabel* updatePlainLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);   // owned by the parent
     label->setTextFormat(Qt::PlainText);   // versions come from the update feed
@@ -25,11 +25,11 @@ GatewayUpdateCheckView::GatewayUpdateCheckView(GatewayUpdateCheckViewModel& mode
     : QWidget(parent),
       m_model(model),
       m_busy(new ActivityIndicator(20, this)),
-      m_status(plainLabel(this)),
-      m_version(plainLabel(this)),
+      m_status(updatePlainLabel(this)),
+      m_version(updatePlainLabel(this)),
       m_openDownloadPage(new QPushButton(GatewayUpdateCheckViewModel::openDownloadPageTitle, this))
 {
-    QLabel* heading = plainLabel(this);
+    QLabel* heading = updatePlainLabel(this);
     heading->setText(title);
     QFont bold = heading->font();
     bold.setBold(true);

@@ -6,13 +6,13 @@
 
 namespace {
 
-using Kind = GatewayUpdateFeedError::Kind;
+using ItemKind = GatewayUpdateFeedError::Kind;
 
 QString requiredText(const QJsonObject& json, const QString& key)
 {
     const QJsonValue value = json.value(key);
     if (!value.isString())
-        throw GatewayUpdateFeedError(Kind::malformedDocument);
+        throw GatewayUpdateFeedError(ItemKind::malformedDocument);
     return value.toString();
 }
 
@@ -28,7 +28,7 @@ QUrl address(const QString& text)
 {
     const QUrl url(text, QUrl::StrictMode);
     if (!GatewayUpdateFeed::isAllowedAddress(url))
-        throw GatewayUpdateFeedError(Kind::malformedDocument);
+        throw GatewayUpdateFeedError(ItemKind::malformedDocument);
     return url;
 }
 
@@ -43,7 +43,7 @@ GatewayUpdateItem GatewayUpdateItem::fromJson(const QJsonObject& json)
         item.releaseNotesUrl = address(*notes);
     item.downloadPageUrl = address(requiredText(json, QStringLiteral("downloadPageUrl")));
     if (!Version::compare(item.version, item.version))
-        throw GatewayUpdateFeedError(Kind::versionUnreadable);
+        throw GatewayUpdateFeedError(ItemKind::versionUnreadable);
     return item;
 }
 

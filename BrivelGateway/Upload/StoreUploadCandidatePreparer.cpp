@@ -15,12 +15,12 @@ using namespace StoreUpload;
 
 namespace {
 
-QString standardized(const QString& path)
+QString candidateStandardized(const QString& path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-bool fileExists(const QString& path)
+bool candidateFileExists(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() && info.isFile();
@@ -52,8 +52,8 @@ CandidatePreparationResult prepareOnWorker(const StoreUploadCandidatePreparer::C
                                            const CandidateContext& context, const ExecutionConfig& config,
                                            const QMap<QString, QString>& details)
 {
-    const QString stored = standardized(context.candidate.fileURL);
-    if (!fileExists(stored))
+    const QString stored = candidateStandardized(context.candidate.fileURL);
+    if (!candidateFileExists(stored))
         return CandidatePreparationResult::missingFile(details);
     PreparedCandidate prepared{context, stored, std::nullopt, details, plainUIDs(context.candidate, stored)};
     if (!config.compressionEnabled) {
@@ -68,13 +68,13 @@ CandidatePreparationResult prepareOnWorker(const StoreUploadCandidatePreparer::C
     if (!returned || returned->trimmed().isEmpty()) {
         reason = errorText ? QStringLiteral("conversion_error") : QStringLiteral("empty_conversion_result");
     } else {
-        const QString converted = standardized(*returned);
+        const QString converted = candidateStandardized(*returned);
         if (converted == stored) {
             prepared.details.insert(
                 {{uploadSourceKey, QStringLiteral("original")}, {fallbackKey, QStringLiteral("false")}});
             return CandidatePreparationResult::prepared(prepared);
         }
-        if (fileExists(converted)) {
+        if (candidateFileExists(converted)) {
             prepared.uploadURL = converted;
             prepared.cleanupURL = converted;
             prepared.details.insert(
@@ -87,7 +87,7 @@ CandidatePreparationResult prepareOnWorker(const StoreUploadCandidatePreparer::C
     const QMap<QString, QString> fallback = mergedDetails(details, {{uploadSourceKey, QStringLiteral("original")},
                                                              {fallbackKey, QStringLiteral("true")},
                                                              {fallbackReasonKey, reason}});
-    if (!fileExists(stored))
+    if (!candidateFileExists(stored))
         return CandidatePreparationResult::missingFile(fallback);
     prepared.details = fallback;
     return CandidatePreparationResult::prepared(prepared);
@@ -108,10 +108,10 @@ QCoro::Task<CandidatePreparationResult> StoreUploadCandidatePreparer::prepare(Ca
     if (scope.isAbandoned()) {
         // No more work for the workers: the stored file as it is, which nothing will send.
         co_return CandidatePreparationResult::prepared(
-            PreparedCandidate{context, standardized(context.candidate.fileURL), std::nullopt, details, {}});
+            PreparedCandidate{context, candidateStandardized(context.candidate.fileURL), std::nullopt, details, {}});
     }
     Converter converter = m_converter;
-    const QString stored = standardized(context.candidate.fileURL);
+    const QString stored = candidateStandardized(context.candidate.fileURL);
     std::optional<Conversion> madeAhead;
     if (const auto ahead = m_ahead.constFind(stored); ahead != m_ahead.constEnd()) {
         QFuture<Conversion> conversion = *ahead;
@@ -134,7 +134,7 @@ QCoro::Task<CandidatePreparationResult> StoreUploadCandidatePreparer::prepare(Ca
     } catch (const std::exception& error) {
         // Preparation only reads and converts; a fault there leaves the stored file to be sent as it is.
         Log::error(error);
-        PreparedCandidate prepared{context, standardized(context.candidate.fileURL), std::nullopt,
+        PreparedCandidate prepared{context, candidateStandardized(context.candidate.fileURL), std::nullopt,
                                    mergedDetails(details, {{uploadSourceKey, QStringLiteral("original")},
                                                     {fallbackKey, QStringLiteral("true")},
                                                     {fallbackReasonKey, QStringLiteral("conversion_error")}}),
@@ -142,8 +142,8 @@ QCoro::Task<CandidatePreparationResult> StoreUploadCandidatePreparer::prepare(Ca
         result = CandidatePreparationResult::prepared(prepared);
     }
     // A copy made ahead that is not sent (the stored file went meanwhile) is not kept either.
-    if (madeAhead && madeAhead->copy && standardized(*madeAhead->copy) != stored
-        && !(result.ready && result.ready->cleanupURL == standardized(*madeAhead->copy))) {
+    if (madeAhead && madeAhead->copy && candidateStandardized(*madeAhead->copy) != stored
+        && !(result.ready && result.ready->cleanupURL == candidateStandardized(*madeAhead->copy))) {
         const QStringList unsent{*madeAhead->copy};   // named: g++ 12 fails on a braced list in a co_await
         co_await removeCopies(unsent);
     }
@@ -157,12 +157,12 @@ void StoreUploadCandidatePreparer::convertAhead(const QList<CandidateContext>& c
     if (!config.compressionEnabled)
         return;
     for (const CandidateContext& context : contexts) {
-        const QString stored = standardized(context.candidate.fileURL);
+        const QString stored = candidateStandardized(context.candidate.fileURL);
         if (m_ahead.contains(stored))
             continue;
         m_ahead.insert(stored, QtConcurrent::run(&m_workers, [converter = m_converter, stored] {
             Conversion conversion;
-            if (!fileExists(stored))
+            if (!candidateFileExists(stored))
                 return conversion;   // a stored file that went is told at its turn
             conversion.converted = true;
             try {
@@ -185,7 +185,7 @@ QCoro::Task<> StoreUploadCandidatePreparer::dropConversionsAhead()
     for (auto conversion = ahead.begin(); conversion != ahead.end(); ++conversion) {
         QFuture<Conversion> future = conversion.value();
         const Conversion made = co_await future;
-        if (made.copy && !made.copy->trimmed().isEmpty() && standardized(*made.copy) != conversion.key())
+        if (made.copy && !made.copy->trimmed().isEmpty() && candidateStandardized(*made.copy) != conversion.key())
             copies << *made.copy;
     }
     co_await removeCopies(copies);
@@ -214,7 +214,7 @@ QCoro::Task<> StoreUploadCandidatePreparer::removeConvertedFiles(QList<PreparedC
     QStringList copies;
     for (const PreparedCandidate& candidate : prepared) {
         if (candidate.cleanupURL &&
-            standardized(*candidate.cleanupURL) != standardized(candidate.context.candidate.fileURL))
+            candidateStandardized(*candidate.cleanupURL) != candidateStandardized(candidate.context.candidate.fileURL))
             copies << *candidate.cleanupURL;
     }
     co_await removeCopies(copies);

@@ -20,7 +20,7 @@ qint64 saturatingProduct(std::initializer_list<qint64> factors)
     return product;
 }
 
-QString flag(bool value)
+QString configFlag(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
@@ -61,10 +61,10 @@ ExecutionConfig ExecutionConfig::make(qint64 wadoLimit, qint64 batchUploadCount,
 QMap<QString, QString> ExecutionConfig::logDetails() const
 {
     return {{QStringLiteral("execution_mode"), mode.rawValue()},
-            {QStringLiteral("batch_enabled"), flag(batchEnabled)},
+            {QStringLiteral("batch_enabled"), configFlag(batchEnabled)},
             {QStringLiteral("batch_size"), QString::number(batchSize)},
             {QStringLiteral("max_concurrent"), QString::number(maxConcurrent)},
-            {QStringLiteral("compression_enabled"), flag(compressionEnabled)}};
+            {QStringLiteral("compression_enabled"), configFlag(compressionEnabled)}};
 }
 
 } // namespace StoreUpload

@@ -14,7 +14,7 @@ namespace StoreUpload {
 
 namespace {
 
-using TransportFailure = BrvHttpClientError::TransportFailure;
+using UploadTransportFailure = BrvHttpClientError::TransportFailure;
 
 // The kind a status decides by itself.
 std::optional<FailureKind> kindOfStatus(const std::optional<int>& status)
@@ -57,7 +57,7 @@ UploadFailure ofClientError(const BrvHttpClientError& error)
         failure.kind = FailureKind::cancelled;
     else if (error.kind() == BrvHttpClientError::Kind::serverTrustFailed ||
              (error.kind() == BrvHttpClientError::Kind::sessionTaskFailed &&
-              error.transportFailure() != TransportFailure::none))
+              error.transportFailure() != UploadTransportFailure::none))
         failure.kind = FailureKind::unreachable;   // also when the connection broke in the middle of a reply
     else
         failure.kind = kindOfReply(failure.httpStatus, failure.instances);

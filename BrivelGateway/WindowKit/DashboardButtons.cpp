@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr qreal cornerRadius = 8;
+constexpr qreal dashboardButtonCornerRadius = 8;
 
 } // namespace
 
@@ -55,7 +55,7 @@ void DashboardButton::paintEvent(QPaintEvent*)
     QPainterPath shape;
     // A stroke's one-point line lies inside the button's bounds.
     const qreal inset = m_look.stroke.isValid() ? 0.5 : 0;
-    shape.addRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), cornerRadius, cornerRadius);
+    shape.addRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), dashboardButtonCornerRadius, dashboardButtonCornerRadius);
     painter.fillPath(shape, fill);
     if (m_look.stroke.isValid()) {
         painter.setPen(QPen(m_look.stroke, 1));

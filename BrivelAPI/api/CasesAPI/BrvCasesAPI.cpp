@@ -20,14 +20,14 @@ namespace {
 using Method = BrvHttpMethod;
 
 // <base>/api/cases followed by the segments.
-QUrl cases(const QStringList& segments = {})
+QUrl teachingCases(const QStringList& segments = {})
 {
     return BrvEndpoint::url(QStringLiteral("api/cases"), segments);
 }
 
 QUrl chapters(qint64 caseId, const QStringList& segments = {})
 {
-    return cases(QStringList{segment(caseId), QStringLiteral("chapters")} + segments);
+    return teachingCases(QStringList{segment(caseId), QStringLiteral("chapters")} + segments);
 }
 
 QUrl questions(qint64 caseId, qint64 chapterId, const QStringList& segments = {})
@@ -37,7 +37,7 @@ QUrl questions(qint64 caseId, qint64 chapterId, const QStringList& segments = {}
 
 QUrl references(qint64 caseId, const QStringList& segments = {})
 {
-    return cases(QStringList{segment(caseId), QStringLiteral("references")} + segments);
+    return teachingCases(QStringList{segment(caseId), QStringLiteral("references")} + segments);
 }
 
 // A display window value as the whole number the form carries, truncated toward zero; none when it
@@ -86,86 +86,86 @@ QCoro::Task<T> uploadCaseFile(Method method, QUrl address, float windowWidth, fl
 
 QCoro::Task<BrvListResponse<BrvCaseListResponse>> BrvCasesAPI::getCases(BrvSearchFilterRequest request)
 {
-    return BrvEndpoint::request<BrvListResponse<BrvCaseListResponse>>(Method::get, cases(), std::move(request),
+    return BrvEndpoint::request<BrvListResponse<BrvCaseListResponse>>(Method::get, teachingCases(), std::move(request),
                                                                       AsyncHandler::Encoding::searchFilter);
 }
 
 QCoro::Task<BrvListResponse<BrvCaseListResponse>> BrvCasesAPI::getUserCases()
 {
     return BrvEndpoint::request<BrvListResponse<BrvCaseListResponse>>(
-        Method::get, cases({QStringLiteral("usercases")}), BrvUserRequest{});
+        Method::get, teachingCases({QStringLiteral("usercases")}), BrvUserRequest{});
 }
 
 QCoro::Task<BrvCaseReviewDetailsResponse> BrvCasesAPI::createEmpty()
 {
-    return BrvEndpoint::request<BrvCaseReviewDetailsResponse>(Method::post, cases({QStringLiteral("createempty")}));
+    return BrvEndpoint::request<BrvCaseReviewDetailsResponse>(Method::post, teachingCases({QStringLiteral("createempty")}));
 }
 
 QCoro::Task<> BrvCasesAPI::setFavourite(qint64 caseId)
 {
-    return BrvEndpoint::command(Method::post, cases({segment(caseId), QStringLiteral("favourite")}));
+    return BrvEndpoint::command(Method::post, teachingCases({segment(caseId), QStringLiteral("favourite")}));
 }
 
 QCoro::Task<> BrvCasesAPI::clearScore(qint64 caseId)
 {
-    return BrvEndpoint::command(Method::deleteMethod, cases({segment(caseId), QStringLiteral("clearscore")}));
+    return BrvEndpoint::command(Method::deleteMethod, teachingCases({segment(caseId), QStringLiteral("clearscore")}));
 }
 
 QCoro::Task<BrvCaseUserScoreResponse> BrvCasesAPI::score(qint64 caseId)
 {
-    return BrvEndpoint::request<BrvCaseUserScoreResponse>(Method::get, cases({segment(caseId), QStringLiteral("score")}));
+    return BrvEndpoint::request<BrvCaseUserScoreResponse>(Method::get, teachingCases({segment(caseId), QStringLiteral("score")}));
 }
 
 QCoro::Task<BrvCaseDetails> BrvCasesAPI::details(qint64 caseId)
 {
-    return BrvEndpoint::request<BrvCaseDetails>(Method::get, cases({segment(caseId)}));
+    return BrvEndpoint::request<BrvCaseDetails>(Method::get, teachingCases({segment(caseId)}));
 }
 
 QCoro::Task<BrvEmptyResponse> BrvCasesAPI::updateCaseThumbnail(qint64 caseId, qint64 fileId)
 {
-    return BrvEndpoint::request<BrvEmptyResponse>(Method::post, cases({segment(caseId), QStringLiteral("thumbnail")}),
+    return BrvEndpoint::request<BrvEmptyResponse>(Method::post, teachingCases({segment(caseId), QStringLiteral("thumbnail")}),
                                                   BrvUpdateCaseThumnailRequest{fileId});
 }
 
 QCoro::Task<BrvCaseGeneralResponse> BrvCasesAPI::getGeneral(qint64 caseId)
 {
-    return BrvEndpoint::request<BrvCaseGeneralResponse>(Method::get, cases({segment(caseId), QStringLiteral("general")}));
+    return BrvEndpoint::request<BrvCaseGeneralResponse>(Method::get, teachingCases({segment(caseId), QStringLiteral("general")}));
 }
 
 QCoro::Task<BrvCaseGeneralResponse> BrvCasesAPI::updateGeneral(qint64 caseId, BrvUpdateCaseGeneralRequest request)
 {
     return BrvEndpoint::request<BrvCaseGeneralResponse>(
-        Method::put, cases({segment(caseId), QStringLiteral("general")}), std::move(request));
+        Method::put, teachingCases({segment(caseId), QStringLiteral("general")}), std::move(request));
 }
 
 QCoro::Task<BrvUpdateCaseDiscussionsResponse> BrvCasesAPI::getDiscussions(qint64 caseId)
 {
     return BrvEndpoint::request<BrvUpdateCaseDiscussionsResponse>(
-        Method::get, cases({segment(caseId), QStringLiteral("discussion")}));
+        Method::get, teachingCases({segment(caseId), QStringLiteral("discussion")}));
 }
 
 QCoro::Task<BrvUpdateCaseDiscussionsResponse> BrvCasesAPI::updateDiscussions(qint64 caseId,
                                                                               BrvUpdateCaseDiscussionsRequest request)
 {
     return BrvEndpoint::request<BrvUpdateCaseDiscussionsResponse>(
-        Method::put, cases({segment(caseId), QStringLiteral("discussion")}), std::move(request));
+        Method::put, teachingCases({segment(caseId), QStringLiteral("discussion")}), std::move(request));
 }
 
 QCoro::Task<BrvEmptyResponse> BrvCasesAPI::deleteCase(qint64 caseId)
 {
-    return BrvEndpoint::request<BrvEmptyResponse>(Method::deleteMethod, cases({segment(caseId)}));
+    return BrvEndpoint::request<BrvEmptyResponse>(Method::deleteMethod, teachingCases({segment(caseId)}));
 }
 
 QCoro::Task<BrvListResponse<BrvCaseFileResponse>> BrvCasesAPI::Files::getList(qint64 caseId)
 {
     return BrvEndpoint::request<BrvListResponse<BrvCaseFileResponse>>(
-        Method::get, cases({segment(caseId), QStringLiteral("files")}));
+        Method::get, teachingCases({segment(caseId), QStringLiteral("files")}));
 }
 
 QCoro::Task<BrvCaseFileResponse> BrvCasesAPI::Files::add(qint64 caseId, BrvAddCaseFileRequest query,
                                                          std::optional<BrvCancellationToken> cancellation)
 {
-    return uploadCaseFile<BrvCaseFileResponse>(Method::post, cases({segment(caseId), QStringLiteral("files")}),
+    return uploadCaseFile<BrvCaseFileResponse>(Method::post, teachingCases({segment(caseId), QStringLiteral("files")}),
                                                query.windowWidth, query.windowLevel, query.dicom, query.thumbnail,
                                                std::move(cancellation));
 }
@@ -174,7 +174,7 @@ QCoro::Task<BrvEmptyResponse> BrvCasesAPI::Files::update(qint64 caseId, qint64 f
                                                          std::optional<BrvCancellationToken> cancellation)
 {
     return uploadCaseFile<BrvEmptyResponse>(Method::put,
-                                            cases({segment(caseId), QStringLiteral("files"), segment(fileId)}),
+                                            teachingCases({segment(caseId), QStringLiteral("files"), segment(fileId)}),
                                             query.windowWidth, query.windowLevel, std::nullopt, query.thumbnail,
                                             std::move(cancellation));
 }
@@ -182,7 +182,7 @@ QCoro::Task<BrvEmptyResponse> BrvCasesAPI::Files::update(qint64 caseId, qint64 f
 QCoro::Task<BrvEmptyResponse> BrvCasesAPI::Files::deleteFile(qint64 caseId, qint64 fileId)
 {
     return BrvEndpoint::request<BrvEmptyResponse>(Method::deleteMethod,
-                                                  cases({segment(caseId), QStringLiteral("files"), segment(fileId)}));
+                                                  teachingCases({segment(caseId), QStringLiteral("files"), segment(fileId)}));
 }
 
 QCoro::Task<BrvCaseChapterListResponse> BrvCasesAPI::Chapters::createEmpty(qint64 caseId)

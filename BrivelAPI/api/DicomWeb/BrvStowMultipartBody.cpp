@@ -12,7 +12,7 @@
 
 namespace {
 
-const QByteArray crlf = QByteArrayLiteral("\r\n");
+const QByteArray bodyCrlf = QByteArrayLiteral("\r\n");
 const QByteArray partHeader = QByteArrayLiteral("Content-Type: application/dicom\r\n\r\n");
 
 } // namespace
@@ -37,11 +37,11 @@ std::unique_ptr<BrvStowMultipartBody> BrvStowMultipartBody::open(const QStringLi
     Q_ASSERT(files.size() == fileSizes.size());
     std::unique_ptr<BrvStowMultipartBody> body(new BrvStowMultipartBody);
     for (qsizetype index = 0; index < files.size(); ++index) {
-        body->append({0, 0, "--" + boundary + crlf + partHeader, {}});
+        body->append({0, 0, "--" + boundary + bodyCrlf + partHeader, {}});
         body->append({0, fileSizes.at(index), {}, files.at(index)});
-        body->append({0, 0, crlf, {}});
+        body->append({0, 0, bodyCrlf, {}});
     }
-    body->append({0, 0, "--" + boundary + "--" + crlf, {}});
+    body->append({0, 0, "--" + boundary + "--" + bodyCrlf, {}});
     body->QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     return body;
 }

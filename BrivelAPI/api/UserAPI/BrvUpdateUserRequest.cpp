@@ -4,10 +4,10 @@
 
 namespace {
 
-using Field = std::optional<QString> BrvUpdateUserRequest::*;
+using UserField = std::optional<QString> BrvUpdateUserRequest::*;
 
 // The eight changeable fields with their keys.
-const std::pair<const char*, Field> changeableFields[] = {
+const std::pair<const char*, UserField> changeableFields[] = {
     {"Suffix", &BrvUpdateUserRequest::Suffix},         {"Title", &BrvUpdateUserRequest::Title},
     {"PhoneNumber", &BrvUpdateUserRequest::PhoneNumber}, {"Profession", &BrvUpdateUserRequest::Profession},
     {"LastName", &BrvUpdateUserRequest::LastName},     {"MiddleName", &BrvUpdateUserRequest::MiddleName},

@@ -16,7 +16,7 @@
 namespace {
 
 // The base URL with a fixed path of the library, its slashes kept as separators.
-QUrl url(const QString& path)
+QUrl libraryUrl(const QString& path)
 {
     return UrlPath::appendingPath(NetworkSettings::baseUrl(), path);
 }
@@ -24,7 +24,7 @@ QUrl url(const QString& path)
 // "api/user/<id>" followed by the rest, for the stored user; BrvUnknownError when there is none.
 QUrl userUrl(const QString& rest = {})
 {
-    return url(QStringLiteral("api/user/") + QString::number(AsyncHandler::requireUserId()) + rest);
+    return libraryUrl(QStringLiteral("api/user/") + QString::number(AsyncHandler::requireUserId()) + rest);
 }
 
 // "api/user/<id>/workplace" and the workplace's id when one is given, for the stored user; the id is
@@ -34,7 +34,7 @@ QUrl workplaceUrl(std::optional<qint64> workplaceId = std::nullopt, const QStrin
     QStringList segments{QString::number(AsyncHandler::requireUserId()), QStringLiteral("workplace")};
     if (workplaceId)
         segments << QString::number(*workplaceId);
-    return UrlPath::appendingPathComponents(url(QStringLiteral("api/user")), segments + rest);
+    return UrlPath::appendingPathComponents(libraryUrl(QStringLiteral("api/user")), segments + rest);
 }
 
 // The id that names an existing workplace; BrvUnknownError when it has none.
@@ -88,7 +88,7 @@ QCoro::Task<> BrvUserAPI::deleteUser()
     if (!user)
         throw BrvUnknownError();   // never report a deletion that was not sent
     co_await send<BrvEmptyResponse>(BrvHttpMethod::deleteMethod,
-                                    url(QStringLiteral("api/user/") + QString::number(user->id)), BrvEmptyRequest{});
+                                    libraryUrl(QStringLiteral("api/user/") + QString::number(user->id)), BrvEmptyRequest{});
     BrivelAPI::setLoggedInUser(std::nullopt);
     BrivelAPI::setFeaturePermissions({});
     NetworkSettings::setToken(std::nullopt);
@@ -96,7 +96,7 @@ QCoro::Task<> BrvUserAPI::deleteUser()
 
 QCoro::Task<BrvEmptyResponse> BrvUserAPI::changePassword(BrvPasswordChangeRequest request)
 {
-    const QUrl address = url(QStringLiteral("api/users/") + QString::number(AsyncHandler::requireUserId())
+    const QUrl address = libraryUrl(QStringLiteral("api/users/") + QString::number(AsyncHandler::requireUserId())
                              + QStringLiteral("/change-password"));
     co_return co_await send<BrvEmptyResponse>(BrvHttpMethod::post, address, request);
 }
@@ -104,7 +104,7 @@ QCoro::Task<BrvEmptyResponse> BrvUserAPI::changePassword(BrvPasswordChangeReques
 QCoro::Task<BrvTokenExpirationResponse> BrvUserAPI::tokenExpiration()
 {
     co_return co_await send<BrvTokenExpirationResponse>(
-        BrvHttpMethod::get, url(QStringLiteral("api/User/TokenExpiration")), BrvUserRequest{});
+        BrvHttpMethod::get, libraryUrl(QStringLiteral("api/User/TokenExpiration")), BrvUserRequest{});
 }
 
 QCoro::Task<bool> BrvUserAPI::IsImportAllowed()
@@ -153,60 +153,60 @@ QCoro::Task<BrvUnreadCountResponse> BrvUserAPI::unreadCount()
 
 QCoro::Task<BrvEmptyResponse> BrvUserAPI::resetPassword(BrvPasswordResetRequest request)
 {
-    co_return co_await send<BrvEmptyResponse>(BrvHttpMethod::post, url(QStringLiteral("api/users/reset-password")),
+    co_return co_await send<BrvEmptyResponse>(BrvHttpMethod::post, libraryUrl(QStringLiteral("api/users/reset-password")),
                                               request);
 }
 
 QCoro::Task<BrvEmptyResponse> BrvUserAPI::sendEmailConfirmationCode(BrvSendEmailConfirmationCodeRequest request)
 {
     co_return co_await send<BrvEmptyResponse>(BrvHttpMethod::post,
-                                              url(QStringLiteral("api/verifications/send-email-code")), request);
+                                              libraryUrl(QStringLiteral("api/verifications/send-email-code")), request);
 }
 
 QCoro::Task<BrvEmptyResponse> BrvUserAPI::sendResetPasswordConfirmationCode(BrvSendPasswordResetCodeRequest request)
 {
     co_return co_await send<BrvEmptyResponse>(
-        BrvHttpMethod::post, url(QStringLiteral("api/users/send-reset-password-confirmation-code")), request);
+        BrvHttpMethod::post, libraryUrl(QStringLiteral("api/users/send-reset-password-confirmation-code")), request);
 }
 
 QCoro::Task<BrvEmptyResponse> BrvUserAPI::sendPhoneConfirmationCode(BrvSendPhoneConfirmationCodeRequest request)
 {
     co_return co_await send<BrvEmptyResponse>(BrvHttpMethod::post,
-                                              url(QStringLiteral("api/verifications/send-sms-code")), request);
+                                              libraryUrl(QStringLiteral("api/verifications/send-sms-code")), request);
 }
 
 QCoro::Task<BrvEmptyResponse> BrvUserAPI::sendVerificationCodes(BrvSendConfirmationCodeRequest request)
 {
     co_return co_await send<BrvEmptyResponse>(
-        BrvHttpMethod::post, url(QStringLiteral("api/verifications/send-verification-codes")), request);
+        BrvHttpMethod::post, libraryUrl(QStringLiteral("api/verifications/send-verification-codes")), request);
 }
 
 QCoro::Task<BrvEmptyResponse> BrvUserAPI::verifyEmailConfirmationCode(BrvVerifyEmailCodeRequest request)
 {
     co_return co_await send<BrvEmptyResponse>(
-        BrvHttpMethod::post, url(QStringLiteral("api/users/verify-email-confirmation-code")), request);
+        BrvHttpMethod::post, libraryUrl(QStringLiteral("api/users/verify-email-confirmation-code")), request);
 }
 
 QCoro::Task<BrvEmptyResponse> BrvUserAPI::verifyConfirmationCode(BrvVerifyConfirmationCodeRequest request)
 {
     co_return co_await send<BrvEmptyResponse>(BrvHttpMethod::post,
-                                              url(QStringLiteral("api/users/verify-confirmation-codes")), request);
+                                              libraryUrl(QStringLiteral("api/users/verify-confirmation-codes")), request);
 }
 
 QCoro::Task<BrvEmptyResponse> BrvUserAPI::sendMigrationVerificationCode(BrvSendConfirmationCodeRequest request)
 {
     co_return co_await send<BrvEmptyResponse>(
-        BrvHttpMethod::post, url(QStringLiteral("api/userMigrations/send-confirmation-code")), request);
+        BrvHttpMethod::post, libraryUrl(QStringLiteral("api/userMigrations/send-confirmation-code")), request);
 }
 
 QCoro::Task<BrvUser> BrvUserAPI::firebaseMigration(BrvFirebaseMigrationRequest request)
 {
-    co_return co_await send<BrvUser>(BrvHttpMethod::post, url(QStringLiteral("api/firebaseMigrations")), request);
+    co_return co_await send<BrvUser>(BrvHttpMethod::post, libraryUrl(QStringLiteral("api/firebaseMigrations")), request);
 }
 
 QCoro::Task<BrvEmptyResponse> BrvUserAPI::checkEmail(BrvCheckEmailRequest request)
 {
-    co_return co_await send<BrvEmptyResponse>(BrvHttpMethod::post, url(QStringLiteral("api/Registration/check-email")),
+    co_return co_await send<BrvEmptyResponse>(BrvHttpMethod::post, libraryUrl(QStringLiteral("api/Registration/check-email")),
                                               request);
 }
 
@@ -232,12 +232,12 @@ QCoro::Task<> BrvUserAPI::deleteWorkplace(BrvUserWorkplace request)
     co_await reloadLoggedInUser();
 }
 
-QCoro::Task<> BrvUserAPI::updateWorkplaceAvatar(qint64 workplaceId, QString url, BrvProgressCallback progress,
+QCoro::Task<> BrvUserAPI::updateWorkplaceAvatar(qint64 workplaceId, QString libraryUrl, BrvProgressCallback progress,
                                                 std::optional<BrvCancellationToken> cancellation)
 {
     const QUrl address = workplaceUrl(workplaceId, {QStringLiteral("avatar")});
     BrvMultipartFormData form;
-    form.appendFile(QStringLiteral("file"), url, BrvMultipartFormData::Extension::optional);
+    form.appendFile(QStringLiteral("file"), libraryUrl, BrvMultipartFormData::Extension::optional);
     if (form.failure()) {
         Log::d(QStringLiteral("The workplace image was not sent."));
         throw BrvUnknownError();

@@ -21,7 +21,7 @@ namespace {
 const QString instanceAccept = QStringLiteral("application/dicom; type=\"application/dicom\"; transfer-syntax=\"*\"");
 const QString studyAccept = BrvWadoStudyFiles::accept;
 
-BrvRetryPolicySetting& policySetting()
+BrvRetryPolicySetting& wadoPolicySetting()
 {
     static BrvRetryPolicySetting setting(BrvWadoAPI::defaultRetryPolicy());
     return setting;
@@ -262,10 +262,10 @@ BrvRetryPolicy BrvWadoAPI::defaultRetryPolicy()
 
 BrvRetryPolicy BrvWadoAPI::retryPolicy()
 {
-    return policySetting().value();
+    return wadoPolicySetting().value();
 }
 
 void BrvWadoAPI::setRetryPolicy(BrvRetryPolicy policy)
 {
-    policySetting().set(std::move(policy));
+    wadoPolicySetting().set(std::move(policy));
 }
