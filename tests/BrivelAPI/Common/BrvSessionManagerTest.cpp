@@ -601,8 +601,13 @@ TEST_F(BrvSessionManagerTest, RepliesPastTheirLimitEndTheRequestBeforeMemoryFill
             EXPECT_FALSE(response.body && !response.body->isEmpty());
             // What the reply took in stays within one read of the limit, and so does the process's memory
             // (with room for the allocator; without the limit it grows by gigabytes before the time-out).
+            // The address sanitizer keeps freed memory aside, so there the resident set tells nothing.
             EXPECT_LE(mostReceived, limit + 1024 * 1024);
+#ifndef __SANITIZE_ADDRESS__
             EXPECT_LE(peakGrowth, 4 * limit) << peakGrowth / 1024 << " KB";
+#else
+            static_cast<void>(peakGrowth);
+#endif
         }
     }
 }
