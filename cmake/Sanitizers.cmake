@@ -8,4 +8,9 @@ set(BRIVEL_SANITIZE "" CACHE STRING "Sanitizers to build with (comma-separated, 
 if(BRIVEL_SANITIZE)
     add_compile_options(-fsanitize=${BRIVEL_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${BRIVEL_SANITIZE})
+    # g++ 12 loses track of std::optional's payload in the sanitizers' extra code and warns that it
+    # "may be used uninitialized" where it cannot be: kept as a warning, not an error, in these builds.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        add_compile_options(-Wno-error=maybe-uninitialized)
+    endif()
 endif()

@@ -4,12 +4,15 @@
 #include "BrivelAPI/Common/Internal/BrvStreamedReply.h"
 #include "BrivelAPI/Common/NetworkReachability.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QSslConfiguration>
+
+#include <utility>
 
 using Kind = BrvHttpClientError::Kind;
 using TransportFailure = BrvHttpClientError::TransportFailure;
@@ -123,13 +126,20 @@ void BrvTransfer::sendAttempt()
     });
     // Qt's replies hold the whole body: one that passes the limit, or declares that it will, ends the
     // request, so that a peer cannot fill the memory. The session's own replies keep limits of theirs.
-    // Checked on every arrival: download progress is reported at most every 100 ms. (A read buffer size
-    // would not do: Qt's reader of a chunked body then keeps reading without handing anything over.)
+    // Qt's HTTP thread hands over at most a read buffer at a time and waits until it was read: the body
+    // is taken here as it comes and counted, so that what is held never passes the limit by more than a
+    // read buffer. (Without a read buffer, Qt's thread keeps handing over whatever it reads, and the
+    // reply reports nothing until it has caught up.)
+    m_replyBody.clear();
     const bool ownLimit = !dynamic_cast<BrvStreamedReply*>(reply);
     if (ownLimit) {
+        reply->setReadBufferSize(replyReadBufferSize);
         connect(reply, &QNetworkReply::readyRead, this, [this] {
-            if (m_reply)
-                abortIfPastReplyLimit(m_reply->bytesAvailable());
+            if (!m_reply || m_abortReason != AbortReason::none)
+                return;
+            if (m_replyBody.size() + m_reply->bytesAvailable() > BrvHttp1ReplyParser::maxRecordBodySize)
+                return abortReply(AbortReason::replyTooLarge);
+            m_replyBody += m_reply->readAll();
         });
     }
     connect(reply, &QNetworkReply::downloadProgress, this, [this, touch, ownLimit](qint64 received, qint64 total) {
@@ -167,6 +177,26 @@ QNetworkReply* BrvTransfer::createReply()
 
     QNetworkAccessManager& network = m_session.network();
     const QByteArray verb = httpVerb(m_request.method);
+    // Qt reads a plain connection without a buffer of its own, and its reader of a chunked body then
+    // takes in whatever the peer sends, as fast as it sends it, before handing any of it over: such
+    // replies are read by our own reader, which holds them to their limit. (Plain http goes only to
+    // this computer, where a connection of its own costs little.)
+    if (m_request.url.scheme() == QLatin1String("http") && !m_request.largeReply
+        && !proxyApplies(network, m_request.url)) {
+        const QByteArray* bytes = std::get_if<QByteArray>(&m_request.body);
+        if (bytes || std::holds_alternative<std::monostate>(m_request.body)) {
+            BrvStreamedReply::BodySource source;
+            if (bytes)   // even an empty one, so that its length is sent
+                source = [body = *bytes]() -> std::unique_ptr<QIODevice> {
+                    auto device = std::make_unique<QBuffer>();
+                    device->setData(body);
+                    device->open(QIODevice::ReadOnly);
+                    return device;
+                };
+            return new BrvStreamedReply(request, verb, source ? source() : nullptr, source,
+                                        BrvHttp1ReplyParser::maxRecordBodySize, false, this);
+        }
+    }
     if (const auto* bytes = std::get_if<QByteArray>(&m_request.body))
         return network.sendCustomRequest(request, verb, *bytes);
     if (const auto* multipart = std::get_if<BrvMultipartBody>(&m_request.body)) {
@@ -292,7 +322,9 @@ void BrvTransfer::onFinished()
         response.statusCode = status.toInt();
         response.headers = reply->rawHeaderPairs();
         auto* streamed = dynamic_cast<BrvStreamedReply*>(reply);
-        response.body = !reply->isOpen() ? QByteArray() : streamed ? streamed->takeBody() : reply->readAll();
+        response.body = !reply->isOpen() ? QByteArray()
+            : streamed                   ? streamed->takeBody()
+                                         : std::exchange(m_replyBody, {}) + reply->readAll();
         if (streamed && reply->isOpen())
             response.multipartLayout = streamed->multipartLayout();
     }

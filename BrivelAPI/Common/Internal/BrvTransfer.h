@@ -28,6 +28,9 @@ public:
     void start();
 
 private:
+    // What Qt's HTTP thread may hold of a reply before it waits for it to be read.
+    static constexpr qint64 replyReadBufferSize = 256 * 1024;
+
     enum class AbortReason { none, timedOut, cancelled, pinnedKeyMismatch, redirectRefused, replyTooLarge };
 
     void sendAttempt();
@@ -58,5 +61,6 @@ private:
     AbortReason m_abortReason = AbortReason::none;
     bool m_pinnedKeysChecked = false;
     QList<QSslError> m_sslErrors;
+    QByteArray m_replyBody;   // of Qt's reply, read as it arrives
     bool m_completed = false;
 };

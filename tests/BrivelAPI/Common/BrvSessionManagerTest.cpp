@@ -6,10 +6,13 @@
 #include "tests/support/PrivateNetwork.h"
 #include "tests/support/TestCertificateAuthority.h"
 
+#include "bench/PeakMemory.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QProcess>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -498,30 +501,57 @@ TEST(BrvSessionManagerNetworkTest, OfflineAndUnresolvableHostsAreToldApartInAPri
 namespace {
 
 // A loopback server whose one reply has the given head and then a body that never ends, written as fast
-// as the connection takes it.
-class EndlessReplyServer : public QObject {
+// as the connection takes it; over TLS when given an identity.
+class EndlessReplyServer : public QTcpServer {
 public:
-    explicit EndlessReplyServer(QByteArray head) : m_head(std::move(head))
+    EndlessReplyServer(QByteArray head, std::optional<TestCertificateAuthority::Identity> identity)
+        : m_head(std::move(head)), m_identity(std::move(identity))
     {
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            QTcpSocket* socket = m_server.nextPendingConnection();
-            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                if (m_started)
-                    return;
-                m_started = true;
-                socket->readAll();
-                socket->write(m_head);
-                writeMore(socket);
-            });
-            connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
-                if (socket->bytesToWrite() < block.size())
-                    writeMore(socket);
-            });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        });
+        listen(QHostAddress::LocalHost);
     }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/endless").arg(m_server.serverPort())); }
+    QUrl url() const
+    {
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2/endless")
+                        .arg(m_identity ? QStringLiteral("https") : QStringLiteral("http"))
+                        .arg(serverPort()));
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        QTcpSocket* socket = m_identity ? new QSslSocket(this) : new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        if (auto* secure = qobject_cast<QSslSocket*>(socket)) {
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.setLocalCertificateChain(m_identity->chain);
+            configuration.setPrivateKey(m_identity->privateKey);
+            configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+            secure->setSslConfiguration(configuration);
+            secure->startServerEncryption();
+        }
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            if (m_started)
+                return;
+            m_started = true;
+            socket->readAll();
+            socket->write(m_head);
+            writeMore(socket);
+        });
+        // A TLS socket holds what it encrypted apart, and tells when it went with encryptedBytesWritten.
+        const auto onWritten = [this, socket] {
+            const auto* secure = qobject_cast<QSslSocket*>(socket);
+            const qint64 waiting = socket->bytesToWrite() + (secure ? secure->encryptedBytesToWrite() : 0);
+            if (m_started && waiting < block.size())
+                writeMore(socket);
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, onWritten);
+        if (auto* secure = qobject_cast<QSslSocket*>(socket))
+            connect(secure, &QSslSocket::encryptedBytesWritten, socket, onWritten);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
 
 private:
     void writeMore(QTcpSocket* socket)
@@ -532,8 +562,8 @@ private:
     }
 
     const QByteArray block = QByteArray(64 * 1024, 'x');
-    QTcpServer m_server;
     QByteArray m_head;
+    std::optional<TestCertificateAuthority::Identity> m_identity;
     bool m_started = false;
 };
 
@@ -544,27 +574,40 @@ TEST_F(BrvSessionManagerTest, RepliesPastTheirLimitEndTheRequestBeforeMemoryFill
     const struct {
         const char* name;
         QByteArray head;
-    } cases[] = {
+    } replies[] = {
         {"an endless body", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n"},
+        {"an endless chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nfffffffffff\r\n"},
         {"a declared length past the limit", "HTTP/1.1 200 OK\r\nContent-Length: 10000000000\r\n\r\n"},
     };
     const qint64 limit = 8 * 1024 * 1024;   // a few MB: what the cloud's records never come near
     auto own = session();
     own->setTimeouts(10s, 30s);   // without a limit an endless body would only end with the time-out
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EndlessReplyServer server(c.head);
-        BrvHttpRequest request = get(server.url());
-        qint64 mostReceived = 0;
-        request.downloadProgress = [&](qint64 received, qint64) { mostReceived = std::max(mostReceived, received); };
-        const BrvHttpResponse response = send(*own, request);
-        ASSERT_TRUE(response.error);
-        EXPECT_EQ(response.error->kind(), Kind::sessionTaskFailed);
-        EXPECT_EQ(response.error->transportFailure(), TransportFailure::badServerResponse);
-        EXPECT_TRUE(response.error->underlying().startsWith(QStringLiteral("The reply is larger than")))
-            << response.error->underlying().toStdString();
-        EXPECT_FALSE(response.body && !response.body->isEmpty());
-        // What the reply took in stays within one read of the limit.
-        EXPECT_LE(mostReceived, limit + 1024 * 1024);
+    for (const bool overTls : {false, true}) {
+        for (const auto& reply : replies) {
+            SCOPED_TRACE(std::string(reply.name) + (overTls ? " over TLS" : " in plain HTTP"));
+            EndlessReplyServer server(reply.head, overTls ? std::optional(serverIdentity) : std::nullopt);
+            BrvHttpRequest request = get(server.url());
+            qint64 mostReceived = 0;
+            request.downloadProgress = [&](qint64 received, qint64) { mostReceived = std::max(mostReceived, received); };
+            ASSERT_TRUE(PeakMemory::reset());
+            const qint64 residentBefore = PeakMemory::statusKilobytes("VmRSS:");
+            const BrvHttpResponse response = send(*own, request);
+            const qint64 peakGrowth = (PeakMemory::statusKilobytes("VmHWM:") - residentBefore) * 1024;
+            ASSERT_TRUE(response.error);
+            EXPECT_EQ(response.error->kind(), Kind::sessionTaskFailed);
+            EXPECT_EQ(response.error->transportFailure(), TransportFailure::badServerResponse);
+            EXPECT_TRUE(response.error->underlying().startsWith(QStringLiteral("The reply is larger than")))
+                << response.error->underlying().toStdString();
+            EXPECT_FALSE(response.body && !response.body->isEmpty());
+            // What the reply took in stays within one read of the limit, and so does the process's memory
+            // (with room for the allocator; without the limit it grows by gigabytes before the time-out).
+            // The address sanitizer keeps freed memory aside, so there the resident set tells nothing.
+            EXPECT_LE(mostReceived, limit + 1024 * 1024);
+#ifndef __SANITIZE_ADDRESS__
+            EXPECT_LE(peakGrowth, 4 * limit) << peakGrowth / 1024 << " KB";
+#else
+            static_cast<void>(peakGrowth);
+#endif
+        }
     }
 }
