@@ -6,7 +6,7 @@
 #include "BrivelGateway/App/GatewayApplication.h"
 #include "BrivelGateway/App/GatewaySignInView.h"
 #include "BrivelGateway/App/GatewayStartFailure.h"
-#include "BrivelGateway/App/GatewayUpdatePresentation.h"
+#include "BrivelGateway/Updates/GatewayUpdatePresentation.h"
 #include "BrivelGateway/App/SingleInstanceChannel.h"
 #include "BrivelGateway/App/SingleInstanceLock.h"
 #include "BrivelGateway/App/TerminationSignals.h"
@@ -105,7 +105,8 @@ int main(int argc, char* argv[])
         BrivelCloudStudiesWindowController::screen(BrivelCloudBrowserServices::of(*gateway)));
     AppDelegate::Options options = updates.delegateOptions();
     options.dashboardContent = [&gateway, &localStudies, &cloudStudies] {
-        const DashboardServices services = DashboardServices::of(*gateway, localStudies, cloudStudies);
+        const DashboardServices services = DashboardServices::of(
+            *gateway, [&localStudies] { localStudies.show(); }, [&cloudStudies] { cloudStudies.show(); });
         return std::make_unique<DashboardView>(services,
                                                GatewaySignInView::presenter(services.auth, *services.state.prompts()));
     };
@@ -126,6 +127,7 @@ int main(int argc, char* argv[])
         return std::make_unique<BrivelGatewaySettingsView>(BrivelGatewaySettingsView::Services{
             application.authViewModel(), application.store(), application.settings(), application.notifications()});
     };
+    options.showListenerSettings = &BrivelGatewaySettingsView::showListenerSettings;
     options.bugReportContent = [](std::function<void()> onClose) -> std::unique_ptr<QWidget> {
         auto model = std::make_unique<GatewayBugReportViewModel>(std::make_shared<BrvBugReportAPI>());
         return std::make_unique<BugReportView>(std::move(model), std::move(onClose));

@@ -65,7 +65,8 @@ double millisecondsOf(Clock::duration duration)
 std::unique_ptr<QWidget> makeDashboardContent(GatewayApplication& application, LocalStudiesWindowController& localStudies,
                                               BrivelCloudStudiesWindowController& cloudStudies)
 {
-    return std::make_unique<DashboardView>(DashboardServices::of(application, localStudies, cloudStudies));
+    return std::make_unique<DashboardView>(DashboardServices::of(
+        application, [&localStudies] { localStudies.show(); }, [&cloudStudies] { cloudStudies.show(); }));
 }
 
 // The product's transfer log, written to its files on its own thread as the application's is (the

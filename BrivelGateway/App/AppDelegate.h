@@ -5,7 +5,7 @@
 #include "BrivelGateway/App/GatewayBugReportWindowController.h"
 #include "BrivelGateway/App/GatewaySetupWizardWindowController.h"
 #include "BrivelGateway/App/PreferencesWindowController.h"
-#include "BrivelGateway/App/ReusableWindow.h"
+#include "BrivelGateway/WindowKit/ReusableWindow.h"
 
 #include <QObject>
 #include <QString>
@@ -54,6 +54,8 @@ public:
         // What each window shows.
         WindowContentFactory dashboardContent;
         WindowContentFactory preferencesContent;
+        // Turns the shown preferences window to the listener's settings; none: it shows what it shows.
+        std::function<void(QWidget& preferencesWindow)> showListenerSettings;
         GatewayBugReportWindowController::ContentFactory bugReportContent;
         GatewaySetupWizardWindowController::ContentFactory setupWizardContent;
         // Starts what checks for a newer version before the listener starts; none: nothing to start.

@@ -1,6 +1,6 @@
 #include "BrivelGateway/App/DashboardWindowController.h"
 
-#include "BrivelGateway/Browsers/WindowCloseWatcher.h"
+#include "BrivelGateway/WindowKit/WindowCloseWatcher.h"
 
 #include <QMainWindow>
 #include <QMenuBar>

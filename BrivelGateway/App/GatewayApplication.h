@@ -2,8 +2,8 @@
 
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
 #include "BrivelGateway/App/GatewayAppState.h"
-#include "BrivelGateway/App/GatewayUpdaterService.h"
-#include "BrivelGateway/App/GatewayVersionPolicyService.h"
+#include "BrivelGateway/Updates/GatewayUpdaterService.h"
+#include "BrivelGateway/Updates/GatewayVersionPolicyService.h"
 #include "BrivelGateway/App/Store.h"
 #include "BrivelGateway/ApplicationMember.h"
 #include "BrivelGateway/Events/NotificationCenter.h"

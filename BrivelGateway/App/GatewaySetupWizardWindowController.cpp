@@ -1,7 +1,7 @@
 #include "BrivelGateway/App/GatewaySetupWizardWindowController.h"
 
 #include "BrivelGateway/App/GatewaySetupRequirement.h"
-#include "BrivelGateway/App/ReusableWindow.h"
+#include "BrivelGateway/WindowKit/ReusableWindow.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/Settings/Settings.h"

@@ -1,7 +1,7 @@
 #include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
 
 #include "BrivelGateway/Browsers/BrivelCloudQidoStudyTableView.h"
-#include "BrivelGateway/Browsers/WindowCloseWatcher.h"
+#include "BrivelGateway/WindowKit/WindowCloseWatcher.h"
 
 #include <QWidget>
 

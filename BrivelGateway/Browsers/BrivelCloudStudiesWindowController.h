@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrivelGateway/App/ReusableWindow.h"
+#include "BrivelGateway/WindowKit/ReusableWindow.h"
 #include "BrivelGateway/Browsers/BrivelCloudBrowserServices.h"
 
 #include <QString>

@@ -1,10 +1,10 @@
 #include "BrivelGateway/Browsers/BrowserEmptyState.h"
 
-#include "BrivelGateway/App/ActivityIndicator.h"
-#include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/App/GatewayFonts.h"
-#include "BrivelGateway/App/GatewaySymbols.h"
-#include "BrivelGateway/Dashboard/DashboardLabel.h"
+#include "BrivelGateway/WindowKit/ActivityIndicator.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayFonts.h"
+#include "BrivelGateway/WindowKit/GatewaySymbols.h"
+#include "BrivelGateway/WindowKit/DashboardLabel.h"
 
 #include <QEvent>
 #include <QLabel>

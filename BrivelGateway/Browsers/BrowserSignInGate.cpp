@@ -1,9 +1,9 @@
 #include "BrivelGateway/Browsers/BrowserSignInGate.h"
 
-#include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/App/GatewayFonts.h"
-#include "BrivelGateway/App/GatewaySymbols.h"
-#include "BrivelGateway/Dashboard/DashboardLabel.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayFonts.h"
+#include "BrivelGateway/WindowKit/GatewaySymbols.h"
+#include "BrivelGateway/WindowKit/DashboardLabel.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,16 +1,16 @@
 #include "BrivelGateway/Browsers/LocalBrowserPanel.h"
 
-#include "BrivelGateway/App/ActivityIndicator.h"
+#include "BrivelGateway/WindowKit/ActivityIndicator.h"
 #include "BrivelGateway/App/GatewayAlerts.h"
-#include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/App/GatewayFonts.h"
-#include "BrivelGateway/App/GatewaySymbols.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayFonts.h"
+#include "BrivelGateway/WindowKit/GatewaySymbols.h"
 #include "BrivelGateway/Browsers/LocalRowsTableModel.h"
 #include "BrivelGateway/Browsers/LocalTableScreenModel.h"
 #include "BrivelGateway/Browsers/LocalTableViewModel.h"
-#include "BrivelGateway/Dashboard/CardText.h"
-#include "BrivelGateway/Dashboard/DashboardLabel.h"
-#include "BrivelGateway/Dashboard/FittingLabel.h"
+#include "BrivelGateway/WindowKit/CardText.h"
+#include "BrivelGateway/WindowKit/DashboardLabel.h"
+#include "BrivelGateway/WindowKit/FittingLabel.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

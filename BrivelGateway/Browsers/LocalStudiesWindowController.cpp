@@ -1,7 +1,7 @@
 #include "BrivelGateway/Browsers/LocalStudiesWindowController.h"
 
 #include "BrivelGateway/Browsers/BrivelGatewayLocalStudyTableView.h"
-#include "BrivelGateway/Browsers/WindowCloseWatcher.h"
+#include "BrivelGateway/WindowKit/WindowCloseWatcher.h"
 
 #include <QWidget>
 

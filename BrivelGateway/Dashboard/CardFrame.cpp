@@ -1,6 +1,6 @@
 #include "BrivelGateway/Dashboard/CardFrame.h"
 
-#include "BrivelGateway/App/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
 
 #include <QLinearGradient>
 #include <QPainter>

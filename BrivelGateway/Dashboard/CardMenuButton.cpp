@@ -1,7 +1,7 @@
 #include "BrivelGateway/Dashboard/CardMenuButton.h"
 
-#include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/App/GatewaySymbols.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewaySymbols.h"
 
 namespace {
 

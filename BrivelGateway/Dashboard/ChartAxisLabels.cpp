@@ -1,8 +1,8 @@
 #include "BrivelGateway/Dashboard/ChartAxisLabels.h"
 
 #include "BrivelGateway/App/FormattedCount.h"
-#include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/App/GatewayFonts.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayFonts.h"
 #include "BrivelGateway/Dashboard/ChartTimeLabel.h"
 
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #include "BrivelGateway/Dashboard/ChartLine.h"
 
-#include "BrivelGateway/App/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
 
 #include <QPainter>
 #include <QPainterPath>

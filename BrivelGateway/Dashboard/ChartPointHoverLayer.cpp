@@ -1,6 +1,6 @@
 #include "BrivelGateway/Dashboard/ChartPointHoverLayer.h"
 
-#include "BrivelGateway/App/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
 #include "BrivelGateway/Dashboard/HoverValueCallout.h"
 
 #include <QMouseEvent>

@@ -2,9 +2,9 @@
 
 #include "BrivelGateway/App/GatewayApplication.h"
 
-DashboardServices DashboardServices::of(GatewayApplication& application, LocalStudiesWindowController& localStudies,
-                                        BrivelCloudStudiesWindowController& cloudStudies)
+DashboardServices DashboardServices::of(GatewayApplication& application, std::function<void()> openLocalStudies,
+                                        std::function<void()> openCloudStudies)
 {
     return {application.appState(), application.authViewModel(), application.store(), application.settings(),
-            application.notifications(), localStudies, cloudStudies};
+            application.notifications(), std::move(openLocalStudies), std::move(openCloudStudies)};
 }

@@ -1,6 +1,6 @@
 #include "BrivelGateway/Dashboard/DashboardTabButton.h"
 
-#include "BrivelGateway/App/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
 
 DashboardTabButton::DashboardTabButton(const QString& title, const QString& icon, QWidget* parent)
     : DashboardButton(title, icon, lookFor(false), parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrivelGateway/Dashboard/DashboardButtons.h"
+#include "BrivelGateway/WindowKit/DashboardButtons.h"
 
 // A tab of the dashboard's header: blue while its screen is the one shown, faint otherwise.
 // Checkable; the header keeps one of them checked.

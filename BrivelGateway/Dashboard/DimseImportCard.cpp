@@ -1,8 +1,8 @@
 #include "BrivelGateway/Dashboard/DimseImportCard.h"
 
 #include "BrivelGateway/App/GatewayAppState.h"
-#include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/App/GatewaySymbols.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewaySymbols.h"
 #include "BrivelGateway/App/Store.h"
 #include "BrivelGateway/Dashboard/CardMenuButton.h"
 #include "BrivelGateway/Dashboard/CardMetricRow.h"
@@ -34,7 +34,7 @@ constexpr int dropOverlayInset = 4;
 } // namespace
 
 DimseImportCard::DimseImportCard(const DashboardServices& services, QWidget* parent)
-    : CardFrame(parent), m_model(services.state, services.store.manualImportService(), services.localStudies)
+    : CardFrame(parent), m_model(services.state, services.store.manualImportService(), services.openLocalStudies)
 {
     setAcceptDrops(true);
     setFillGradient(GatewayColors::withOpacity(GatewayColors::blue(), 0.7),

@@ -1,8 +1,7 @@
 #include "BrivelGateway/Dashboard/DimseImportCardViewModel.h"
 
 #include "BrivelGateway/App/GatewayAppState.h"
-#include "BrivelGateway/App/GatewaySymbols.h"
-#include "BrivelGateway/Browsers/LocalStudiesWindowController.h"
+#include "BrivelGateway/WindowKit/GatewaySymbols.h"
 #include "BrivelGateway/Dashboard/DroppedFiles.h"
 #include "BrivelGateway/Dashboard/GigabytesText.h"
 #include "BrivelGateway/Import/StoreManualImportService.h"
@@ -22,8 +21,8 @@ constexpr double bytesPerGigabyte = 1'073'741'824.0;
 } // namespace
 
 DimseImportCardViewModel::DimseImportCardViewModel(GatewayAppState& state, StoreManualImportService& importer,
-                                                   LocalStudiesWindowController& localStudies, QObject* parent)
-    : QObject(parent), m_state(state), m_importer(importer), m_localStudies(localStudies)
+                                                   std::function<void()> openLocalStudies, QObject* parent)
+    : QObject(parent), m_state(state), m_importer(importer), m_openLocalStudies(std::move(openLocalStudies))
 {
     m_dropPool.setMaxThreadCount(1);
     connect(state.counters(), &RecordCounters::changed, this, &DimseImportCardViewModel::changed);
@@ -199,7 +198,8 @@ QCoro::Task<> DimseImportCardViewModel::refreshCountsThenStorage()
 
 void DimseImportCardViewModel::openLocalStudies()
 {
-    m_localStudies.show();
+    if (m_openLocalStudies)
+        m_openLocalStudies();
 }
 
 void DimseImportCardViewModel::setDropTargeted(bool targeted)

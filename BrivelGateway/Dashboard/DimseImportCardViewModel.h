@@ -9,9 +9,9 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 
 class GatewayAppState;
-class LocalStudiesWindowController;
 class QMimeData;
 class StoreManualImportService;
 
@@ -48,7 +48,7 @@ public:
     static constexpr std::chrono::milliseconds defaultImportIndicatorDuration{1300};
 
     DimseImportCardViewModel(GatewayAppState& state, StoreManualImportService& importer,
-                             LocalStudiesWindowController& localStudies, QObject* parent = nullptr);
+                             std::function<void()> openLocalStudies, QObject* parent = nullptr);
     ~DimseImportCardViewModel() override;
 
     qint64 receivedStudiesCount() const;
@@ -123,7 +123,7 @@ private:
 
     GatewayAppState& m_state;
     StoreManualImportService& m_importer;
-    LocalStudiesWindowController& m_localStudies;
+    std::function<void()> m_openLocalStudies;
     std::chrono::milliseconds m_importIndicatorDuration = defaultImportIndicatorDuration;
     bool m_isStorageRingHovered = false;
     bool m_isUsedStorageHovered = false;

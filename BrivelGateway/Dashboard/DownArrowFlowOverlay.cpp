@@ -1,6 +1,6 @@
 #include "BrivelGateway/Dashboard/DownArrowFlowOverlay.h"
 
-#include "BrivelGateway/App/GatewaySymbols.h"
+#include "BrivelGateway/WindowKit/GatewaySymbols.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "BrivelGateway/Dashboard/GatewayLogRowText.h"
 
-#include "BrivelGateway/App/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
 
 #include <QLocale>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "BrivelGateway/Dashboard/ListenerCard.h"
 
-#include "BrivelGateway/App/GatewaySymbols.h"
+#include "BrivelGateway/WindowKit/GatewaySymbols.h"
 #include "BrivelGateway/Dashboard/CardActionButton.h"
 #include "BrivelGateway/Dashboard/CardValueRow.h"
 #include "BrivelGateway/Dashboard/ListenerCardViewModel.h"

@@ -2,7 +2,7 @@
 
 #include "BrivelGateway/App/DimseListenerViewModel.h"
 #include "BrivelGateway/App/GatewayAppState.h"
-#include "BrivelGateway/App/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
 #include "BrivelGateway/Dashboard/DashboardServices.h"
 
 ListenerCardViewModel::ListenerCardViewModel(const DashboardServices& services, QObject* parent)

@@ -1,13 +1,13 @@
 #include "BrivelGateway/Dashboard/SentItemsCard.h"
 
 #include "BrivelGateway/App/GatewayAppState.h"
-#include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/App/GatewayFonts.h"
-#include "BrivelGateway/App/GatewaySymbols.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayFonts.h"
+#include "BrivelGateway/WindowKit/GatewaySymbols.h"
 #include "BrivelGateway/Dashboard/CardMenuButton.h"
 #include "BrivelGateway/Dashboard/CardMetricRow.h"
 #include "BrivelGateway/Dashboard/DashboardServices.h"
-#include "BrivelGateway/Dashboard/FittingLabel.h"
+#include "BrivelGateway/WindowKit/FittingLabel.h"
 #include "BrivelGateway/Dashboard/HoverWatch.h"
 #include "BrivelGateway/Dashboard/SentItemsCardViewModel.h"
 #include "BrivelGateway/Dashboard/StorageHoverTooltip.h"
@@ -37,7 +37,7 @@ SentItemsCard::SentItemsCard(const DashboardServices& services, QWidget* parent)
     : CardFrame(parent),
       m_state(services.state),
       m_model(std::make_unique<SentItemsCardViewModel>(*services.state.prompts(), services.auth, services.notifications,
-                                                       services.cloudStudies))
+                                                       services.openCloudStudies))
 {
     setFillGradient(GatewayColors::withOpacity(GatewayColors::grey(), 0.65),
                     GatewayColors::withOpacity(GatewayColors::grey(), 0.35));

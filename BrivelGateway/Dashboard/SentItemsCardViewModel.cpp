@@ -3,7 +3,6 @@
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
 #include "BrivelGateway/App/DashboardWindowController.h"
 #include "BrivelGateway/App/GatewayPrompts.h"
-#include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
 #include "BrivelGateway/Dashboard/GigabytesText.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
@@ -24,13 +23,13 @@ constexpr double kilobytesPerGigabyte = 1024.0 * 1024.0;
 
 SentItemsCardViewModel::SentItemsCardViewModel(GatewayPrompts& prompts, BrivelAuthViewModel& auth,
                                                NotificationCenter& notifications,
-                                               BrivelCloudStudiesWindowController& cloudStudies,
+                                               std::function<void()> openCloudStudies,
                                                std::chrono::milliseconds pollInterval, QObject* parent)
     : QObject(parent),
       m_prompts(prompts),
       m_auth(auth),
       m_notifications(notifications),
-      m_cloudStudies(cloudStudies),
+      m_openCloudStudies(std::move(openCloudStudies)),
       m_pollInterval(pollInterval),
       m_sheetShown(prompts.showSignInSheet())
 {
@@ -85,7 +84,8 @@ void SentItemsCardViewModel::openBrivelCloud()
     if (isSignedIn()) {
         m_pendingOpen = false;
         emit changed();
-        m_cloudStudies.show();
+        if (m_openCloudStudies)
+            m_openCloudStudies();
         return;
     }
     m_pendingOpen = true;
@@ -101,7 +101,8 @@ QCoro::Task<> SentItemsCardViewModel::refreshAfterSignInChange()
         co_return;
     m_pendingOpen = false;
     emit changed();
-    m_cloudStudies.show();
+    if (m_openCloudStudies)
+        m_openCloudStudies();
 }
 
 void SentItemsCardViewModel::signInSheetChanged()

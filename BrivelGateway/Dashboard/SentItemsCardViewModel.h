@@ -7,9 +7,9 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 class BrivelAuthViewModel;
-class BrivelCloudStudiesWindowController;
 class GatewayPrompts;
 class NotificationCenter;
 
@@ -35,7 +35,7 @@ public:
     inline static const QString noFigure = QStringLiteral("--");
 
     SentItemsCardViewModel(GatewayPrompts& prompts, BrivelAuthViewModel& auth, NotificationCenter& notifications,
-                           BrivelCloudStudiesWindowController& cloudStudies,
+                           std::function<void()> openCloudStudies,
                            std::chrono::milliseconds pollInterval =
                                BrivelCloudStorageLimitViewModel::defaultPollInterval,
                            QObject* parent = nullptr);
@@ -81,7 +81,7 @@ private:
     GatewayPrompts& m_prompts;
     BrivelAuthViewModel& m_auth;
     NotificationCenter& m_notifications;
-    BrivelCloudStudiesWindowController& m_cloudStudies;
+    std::function<void()> m_openCloudStudies;
     std::chrono::milliseconds m_pollInterval;
     BrivelCloudStorageLimitViewModel m_cloudStorage;
     bool m_pendingOpen = false;

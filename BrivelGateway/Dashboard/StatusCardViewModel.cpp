@@ -2,8 +2,8 @@
 
 #include "BrivelGateway/App/BrivelCloudStatusViewModel.h"
 #include "BrivelGateway/App/GatewayAppState.h"
-#include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/App/GatewaySymbols.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewaySymbols.h"
 #include "BrivelGateway/Dashboard/DashboardServices.h"
 #include "KorUtils/Log.h"
 

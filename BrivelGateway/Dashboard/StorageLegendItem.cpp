@@ -1,8 +1,8 @@
 #include "BrivelGateway/Dashboard/StorageLegendItem.h"
 
-#include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/App/GatewayFonts.h"
-#include "BrivelGateway/Dashboard/DashboardLabel.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayFonts.h"
+#include "BrivelGateway/WindowKit/DashboardLabel.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

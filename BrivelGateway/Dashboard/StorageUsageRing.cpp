@@ -1,7 +1,7 @@
 #include "BrivelGateway/Dashboard/StorageUsageRing.h"
 
-#include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/App/GatewayFonts.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayFonts.h"
 
 #include <QConicalGradient>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #include "BrivelGateway/Dashboard/TransferLineChart.h"
 
-#include "BrivelGateway/App/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
 #include "BrivelGateway/Dashboard/ChartAxisLabels.h"
 #include "BrivelGateway/Dashboard/ChartGrid.h"
 #include "BrivelGateway/Dashboard/ChartPointHoverLayer.h"

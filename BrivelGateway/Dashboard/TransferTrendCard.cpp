@@ -1,9 +1,9 @@
 #include "BrivelGateway/Dashboard/TransferTrendCard.h"
 
-#include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/App/GatewayFonts.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayFonts.h"
 #include "BrivelGateway/App/TransferChart.h"
-#include "BrivelGateway/Dashboard/DashboardLabel.h"
+#include "BrivelGateway/WindowKit/DashboardLabel.h"
 #include "BrivelGateway/Dashboard/LegendItem.h"
 #include "BrivelGateway/Dashboard/SummaryPill.h"
 #include "BrivelGateway/Dashboard/TimeRangeMenuButton.h"

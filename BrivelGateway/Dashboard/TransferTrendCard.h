@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrivelGateway/App/RoundedCard.h"
+#include "BrivelGateway/WindowKit/RoundedCard.h"
 #include "BrivelGateway/Dashboard/TransferSeriesWindow.h"
 
 class QGraphicsOpacityEffect;

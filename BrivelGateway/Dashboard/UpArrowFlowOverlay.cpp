@@ -1,6 +1,6 @@
 #include "BrivelGateway/Dashboard/UpArrowFlowOverlay.h"
 
-#include "BrivelGateway/App/GatewaySymbols.h"
+#include "BrivelGateway/WindowKit/GatewaySymbols.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "BrivelGateway/Dashboard/UploadSpeedValueLabel.h"
 
-#include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/App/GatewayFonts.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayFonts.h"
 #include "BrivelGateway/Dashboard/SentItemsCardViewModel.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrivelGateway/Dashboard/FittingLabel.h"
+#include "BrivelGateway/WindowKit/FittingLabel.h"
 
 #include <QVariantAnimation>
 

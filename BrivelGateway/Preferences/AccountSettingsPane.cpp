@@ -1,9 +1,9 @@
 #include "BrivelGateway/Preferences/AccountSettingsPane.h"
 
-#include "BrivelGateway/App/ActivityIndicator.h"
-#include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/App/GatewayFonts.h"
-#include "BrivelGateway/Preferences/GatewayBrivelCloudTermsView.h"
+#include "BrivelGateway/WindowKit/ActivityIndicator.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayFonts.h"
+#include "BrivelGateway/Terms/GatewayBrivelCloudTermsView.h"
 #include "BrivelGateway/Preferences/GatewayChangePasswordSheet.h"
 
 #include <QDesktopServices>

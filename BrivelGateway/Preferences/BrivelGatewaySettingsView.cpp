@@ -1,7 +1,7 @@
 #include "BrivelGateway/Preferences/BrivelGatewaySettingsView.h"
 
-#include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/App/GatewaySymbols.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewaySymbols.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/Preferences/AccountSettingsPane.h"
@@ -97,6 +97,12 @@ QWidget* BrivelGatewaySettingsView::buildSidebar()
         setSelection(GatewaySettingsItems::all().value(m_sidebar->row(selected.first())));
     });
     return m_sidebar;
+}
+
+void BrivelGatewaySettingsView::showListenerSettings(QWidget& window)
+{
+    if (auto* settings = window.findChild<BrivelGatewaySettingsView*>())
+        settings->setSelection(GatewaySettingsItem::listener);
 }
 
 void BrivelGatewaySettingsView::setSelection(std::optional<GatewaySettingsItem> item)

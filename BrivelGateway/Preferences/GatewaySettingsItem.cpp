@@ -1,13 +1,8 @@
 #include "BrivelGateway/Preferences/GatewaySettingsItem.h"
 
-#include "BrivelGateway/App/GatewaySymbols.h"
+#include "BrivelGateway/WindowKit/GatewaySymbols.h"
 
 namespace GatewaySettingsItems {
-
-QList<GatewaySettingsItem> all()
-{
-    return {GatewaySettingsItem::account, GatewaySettingsItem::listener, GatewaySettingsItem::brivelCloud};
-}
 
 QString rawValue(GatewaySettingsItem item)
 {

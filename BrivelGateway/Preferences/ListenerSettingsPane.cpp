@@ -1,9 +1,9 @@
 #include "BrivelGateway/Preferences/ListenerSettingsPane.h"
 
-#include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/App/GatewayFonts.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayFonts.h"
 #include "BrivelGateway/App/Store.h"
-#include "BrivelGateway/App/ToggleSwitch.h"
+#include "BrivelGateway/WindowKit/ToggleSwitch.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Preferences/SettingsFormSection.h"
 #include "BrivelGateway/Preferences/SettingsPaneContainer.h"

@@ -6,8 +6,8 @@
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
 #include "BrivelGateway/Settings/Settings.h"
-#include "BrivelGateway/SetupWizard/GatewaySetupPortProbe.h"
-#include "BrivelGateway/SetupWizard/GatewaySetupValidation.h"
+#include "BrivelGateway/Receive/ListenerPortProbe.h"
+#include "BrivelGateway/Settings/ListenerSettingsRules.h"
 
 ListenerSettingsPaneModel::ListenerSettingsPaneModel(Store& store, Settings& settings,
                                                      NotificationCenter& notifications, FolderChooser chooseFolder,
@@ -23,7 +23,7 @@ ListenerSettingsPaneModel::ListenerSettingsPaneModel(Store& store, Settings& set
       m_store(store),
       m_settings(settings),
       m_notifications(notifications),
-      m_canBind(portCheck.canBind ? std::move(portCheck.canBind) : PortBindCheck(&GatewaySetupPortProbe::canBind)),
+      m_canBind(portCheck.canBind ? std::move(portCheck.canBind) : PortBindCheck(&ListenerPortProbe::canBind)),
       m_portRights(portCheck.rights.value_or(ListenerPortRights::ofThisProcess())),
       m_chooseFolder(std::move(chooseFolder)),
       m_listener(store, settings, notifications)
@@ -96,7 +96,7 @@ std::optional<qint64> ListenerSettingsPaneModel::parseTyped(const QString& text)
 {
     if (text != text.trimmed())
         return std::nullopt;   // read as typed: a blank around the digits is no number
-    return GatewaySetupValidation::parseDecimalInteger(text);
+    return ListenerSettingsRules::parseDecimalInteger(text);
 }
 
 void ListenerSettingsPaneModel::save()
@@ -107,9 +107,9 @@ void ListenerSettingsPaneModel::save()
         emit changed();
     };
     // An AE title the listener cannot use would be stored and then refused by every peer.
-    if (GatewaySetupValidation::aeTitleHasError(m_aeTitle))
-        return refuse(*GatewaySetupValidation::aeTitleHint(m_aeTitle));
-    const QString aeTitle = GatewaySetupValidation::formattedAETitle(m_aeTitle);
+    if (ListenerSettingsRules::aeTitleHasError(m_aeTitle))
+        return refuse(*ListenerSettingsRules::aeTitleHint(m_aeTitle));
+    const QString aeTitle = ListenerSettingsRules::formattedAETitle(m_aeTitle);
     const std::optional<qint64> port = parseTyped(m_portText);
     if (!port || *port < 1 || *port > 65535)
         return refuse(portInvalidMessage);
@@ -124,7 +124,7 @@ void ListenerSettingsPaneModel::save()
     // As the wizard checks: the running listener's own port counts as free.
     const bool ownPort = listener.isListening() && current.port == *port;
     if (willStart && !ownPort && !m_canBind(*port, listener.bindAddress()))
-        return refuse(GatewaySetupValidation::portUnavailableMessage(*port, m_portRights));
+        return refuse(m_portRights.unavailableMessage(*port));
 
     const std::optional<QString> currentFolder = m_settings.listenerDestinationFolder.value();
     const std::optional<QByteArray> currentBookmark = m_settings.listenerDestinationFolderBookmark.value();

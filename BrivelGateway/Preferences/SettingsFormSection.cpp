@@ -1,8 +1,8 @@
 #include "BrivelGateway/Preferences/SettingsFormSection.h"
 
-#include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/App/GatewayFonts.h"
-#include "BrivelGateway/App/RoundedCard.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayFonts.h"
+#include "BrivelGateway/WindowKit/RoundedCard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

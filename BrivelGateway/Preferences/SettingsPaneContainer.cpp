@@ -1,6 +1,6 @@
 #include "BrivelGateway/Preferences/SettingsPaneContainer.h"
 
-#include "BrivelGateway/App/GatewayFonts.h"
+#include "BrivelGateway/WindowKit/GatewayFonts.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

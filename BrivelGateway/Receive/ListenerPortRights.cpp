@@ -39,3 +39,10 @@ QString ListenerPortRights::notPermittedMessage(qint64 port) const
                           "or give Brivel Gateway the right to open low ports (CAP_NET_BIND_SERVICE).")
         .arg(QString::number(port), QString::number(unprivilegedPortStart));
 }
+
+QString ListenerPortRights::unavailableMessage(qint64 port) const
+{
+    if (!mayBind(port))
+        return notPermittedMessage(port);
+    return QStringLiteral("Port %1 is already in use by another process.").arg(port);
+}

@@ -15,4 +15,7 @@ struct ListenerPortRights {
     bool mayBind(qint64 port) const { return port <= 0 || port >= unprivilegedPortStart || mayBindLowPorts; }
     // What a user who may not open the port reads: why, and what to do.
     QString notPermittedMessage(qint64 port) const;
+    // "Port <port> is already in use by another process.", or, for a port this user may not open,
+    // why and what to do.
+    QString unavailableMessage(qint64 port) const;
 };

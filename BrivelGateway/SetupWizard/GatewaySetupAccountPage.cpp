@@ -1,11 +1,11 @@
 #include "BrivelGateway/SetupWizard/GatewaySetupAccountPage.h"
 #include "BrivelGateway/App/BrivelMDStoreLink.h"
 
-#include "BrivelGateway/App/ActivityIndicator.h"
+#include "BrivelGateway/WindowKit/ActivityIndicator.h"
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
-#include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/App/GatewayFonts.h"
-#include "BrivelGateway/App/GatewaySymbols.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayFonts.h"
+#include "BrivelGateway/WindowKit/GatewaySymbols.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardParts.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardViewModel.h"
 

@@ -1,7 +1,7 @@
 #include "BrivelGateway/SetupWizard/GatewaySetupListenerPage.h"
 
-#include "BrivelGateway/App/ActivityIndicator.h"
-#include "BrivelGateway/App/GatewayColors.h"
+#include "BrivelGateway/WindowKit/ActivityIndicator.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardParts.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardViewModel.h"
 

@@ -1,7 +1,7 @@
 #include "BrivelGateway/SetupWizard/GatewaySetupLocalFilesPage.h"
 
 #include "BrivelGateway/App/DimseListenerViewModel.h"
-#include "BrivelGateway/App/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardParts.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardViewModel.h"
 

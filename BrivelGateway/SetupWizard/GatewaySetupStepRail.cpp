@@ -1,8 +1,8 @@
 #include "BrivelGateway/SetupWizard/GatewaySetupStepRail.h"
 
-#include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/App/GatewayFonts.h"
-#include "BrivelGateway/App/GatewaySymbols.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayFonts.h"
+#include "BrivelGateway/WindowKit/GatewaySymbols.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupStepTexts.h"
 
 #include <QLinearGradient>

@@ -1,9 +1,9 @@
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardParts.h"
 
-#include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/App/GatewayFonts.h"
-#include "BrivelGateway/App/GatewaySymbols.h"
-#include "BrivelGateway/Dashboard/CardText.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayFonts.h"
+#include "BrivelGateway/WindowKit/GatewaySymbols.h"
+#include "BrivelGateway/WindowKit/CardText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

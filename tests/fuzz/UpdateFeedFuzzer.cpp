@@ -1,6 +1,6 @@
 // Reads the input as the update feed: a feed is read or refused with the feed's own error, never otherwise.
-#include "BrivelGateway/App/GatewayUpdateFeedError.h"
-#include "BrivelGateway/App/GatewayUpdateItem.h"
+#include "BrivelGateway/Updates/GatewayUpdateFeedError.h"
+#include "BrivelGateway/Updates/GatewayUpdateItem.h"
 
 #include <QJsonDocument>
 

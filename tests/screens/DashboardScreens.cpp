@@ -107,7 +107,8 @@ ShownScreen showDashboard(ScreenFixture& fixture, const DashboardState& wanted)
     shown->controller = std::make_unique<DashboardWindowController>(
         [&application, shown = shown.get()] {
             return std::make_unique<DashboardView>(
-                DashboardServices::of(application, shown->localStudies, shown->cloudStudies));
+                DashboardServices::of(
+                    application, [shown] { shown->localStudies.show(); }, [shown] { shown->cloudStudies.show(); }));
         },
         [&application](QMenuBar& bar) {
             GatewayApplicationMenu::fill(bar,

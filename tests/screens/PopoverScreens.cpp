@@ -2,10 +2,10 @@
 #include "tests/screens/ScreenFixture.h"
 #include "tests/screens/ScreenRegistry.h"
 
-#include "BrivelGateway/App/BrivelGatewayMenuViewModel.h"
-#include "BrivelGateway/App/GatewayUpdaterService.h"
-#include "BrivelGateway/App/GatewayVersionPolicyService.h"
-#include "BrivelGateway/App/StatusBarController.h"
+#include "BrivelGateway/Tray/BrivelGatewayMenuViewModel.h"
+#include "BrivelGateway/Updates/GatewayUpdaterService.h"
+#include "BrivelGateway/Updates/GatewayVersionPolicyService.h"
+#include "BrivelGateway/Tray/StatusBarController.h"
 #include "tests/support/Eventually.h"
 
 #include <QWidget>

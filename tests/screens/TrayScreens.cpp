@@ -2,8 +2,8 @@
 #include "tests/screens/ScreenFixture.h"
 #include "tests/screens/ScreenRegistry.h"
 
-#include "BrivelGateway/App/BrivelGatewayMenuViewModel.h"
-#include "BrivelGateway/App/StatusBarController.h"
+#include "BrivelGateway/Tray/BrivelGatewayMenuViewModel.h"
+#include "BrivelGateway/Tray/StatusBarController.h"
 
 #include <QIcon>
 #include <QPainter>

@@ -3,9 +3,9 @@
 #include "tests/screens/ScreenRegistry.h"
 
 #include "BrivelGateway/App/GatewayAlerts.h"
-#include "BrivelGateway/App/GatewayUpdateCheckView.h"
-#include "BrivelGateway/App/GatewayUpdateCheckViewModel.h"
-#include "BrivelGateway/App/GatewayVersionPolicyService.h"
+#include "BrivelGateway/Updates/GatewayUpdateCheckView.h"
+#include "BrivelGateway/Updates/GatewayUpdateCheckViewModel.h"
+#include "BrivelGateway/Updates/GatewayVersionPolicyService.h"
 
 #include <QMessageBox>
 

@@ -2,7 +2,7 @@
 
 #include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/App/GatewayApplication.h"
-#include "BrivelGateway/App/GatewayVersionPolicyService.h"
+#include "BrivelGateway/Updates/GatewayVersionPolicyService.h"
 #include "BrivelGateway/Settings/Settings.h"
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/Preferences/BrivelGatewaySettingsView.h"
@@ -520,6 +520,7 @@ TEST_F(AppDelegateTest, AListenerErrorOffersTheListenerSettings)
         return std::make_unique<BrivelGatewaySettingsView>(BrivelGatewaySettingsView::Services{
             application->authViewModel(), application->store(), application->settings(), application->notifications()});
     };
+    options.showListenerSettings = &BrivelGatewaySettingsView::showListenerSettings;
     const std::unique_ptr<AppDelegate> delegate = makeDelegate(std::move(options));
     delegate->applicationDidFinishLaunching();
     runQueued();

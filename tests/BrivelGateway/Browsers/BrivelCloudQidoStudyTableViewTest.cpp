@@ -4,8 +4,8 @@
 #include "BrivelGateway/Browsers/BrivelCloudQidoStudyTableView.h"
 
 #include "BrivelGateway/Browsers/BrivelCloudQidoSeriesTableSheet.h"
-#include "BrivelGateway/App/ActivityIndicator.h"
-#include "BrivelGateway/App/GatewaySymbols.h"
+#include "BrivelGateway/WindowKit/ActivityIndicator.h"
+#include "BrivelGateway/WindowKit/GatewaySymbols.h"
 #include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
 #include "BrivelGateway/Browsers/BrowserEmptyState.h"
 #include "BrivelGateway/Events/NotificationNames.h"
@@ -28,7 +28,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brivelCloudQidoStudyTableViewTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 const QByteArray studiesTarget =
     "/cloud/studies?fuzzymatching=true&includefield=00080060&includefield=00201208&includefield=00081030";

@@ -1,6 +1,6 @@
 #include "BrivelGateway/Browsers/BrivelGatewayLocalStudyTableView.h"
 
-#include "BrivelGateway/Browsers/BrowserPillButton.h"
+#include "BrivelGateway/WindowKit/BrowserPillButton.h"
 #include "BrivelGateway/Browsers/LocalBrowserPanel.h"
 #include "BrivelGateway/Browsers/LocalSeriesSheetModel.h"
 #include "BrivelGateway/Browsers/LocalStudiesScreenModel.h"

@@ -1,6 +1,6 @@
 #include "BrivelGateway/Dashboard/CardMetricRow.h"
 #include "BrivelGateway/Dashboard/DownArrowFlowOverlay.h"
-#include "BrivelGateway/Dashboard/FittingLabel.h"
+#include "BrivelGateway/WindowKit/FittingLabel.h"
 #include "BrivelGateway/Dashboard/StorageHoverTooltip.h"
 #include "BrivelGateway/Dashboard/StorageUsageRing.h"
 #include "BrivelGateway/Dashboard/UnifiedCardHeader.h"

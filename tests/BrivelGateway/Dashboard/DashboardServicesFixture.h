@@ -1,11 +1,9 @@
 #pragma once
 
 // The services a dashboard card is made from, over a store fixture: its state, store, settings and
-// notifications, a sign-in view model of its own and the two study windows, never shown. The
+// notifications, a sign-in view model of its own, and study windows that only count their openings. The
 // listener is saved switched off on a port of the system's choosing, and the first-time setup done.
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
-#include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
-#include "BrivelGateway/Browsers/LocalStudiesWindowController.h"
 #include "BrivelGateway/Dashboard/DashboardServices.h"
 #include "tests/BrivelGateway/App/StoreFixture.h"
 #include "tests/BrivelGateway/Receive/ListenerSettingsForTests.h"
@@ -13,8 +11,8 @@
 class DashboardServicesFixture : public StoreFixture {
 protected:
     BrivelAuthViewModel auth{settings, notifications};
-    LocalStudiesWindowController localStudies;
-    BrivelCloudStudiesWindowController cloudStudies;
+    int localStudiesOpened = 0;
+    int cloudStudiesOpened = 0;
 
     void SetUp() override
     {
@@ -26,7 +24,8 @@ protected:
 
     DashboardServices services()
     {
-        return {appState, auth, *store, settings, notifications, localStudies, cloudStudies};
+        return {appState, auth, *store, settings, notifications, [this] { ++localStudiesOpened; },
+                [this] { ++cloudStudiesOpened; }};
     }
     void completeSetup(bool completed)
     {

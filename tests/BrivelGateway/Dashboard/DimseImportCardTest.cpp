@@ -1,8 +1,6 @@
 #include "BrivelGateway/Dashboard/DimseImportCard.h"
 
 #include "BrivelGateway/App/GatewayApplication.h"
-#include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
-#include "BrivelGateway/Browsers/LocalStudiesWindowController.h"
 #include "BrivelGateway/Dashboard/CardMenuButton.h"
 #include "BrivelGateway/Dashboard/CardMetricRow.h"
 #include "BrivelGateway/Dashboard/DashboardServices.h"
@@ -27,10 +25,9 @@ protected:
     TestHome home;
     RecordingLogger logger;
     std::unique_ptr<GatewayApplication> application = std::make_unique<GatewayApplication>(options());
-    LocalStudiesWindowController localStudies;
-    BrivelCloudStudiesWindowController cloudStudies;
+    int localStudiesOpened = 0;
     DashboardServices services{application->appState(), application->authViewModel(), application->store(),
-                               application->settings(), application->notifications(), localStudies, cloudStudies};
+                               application->settings(), application->notifications(), [this] { ++localStudiesOpened; }, {}};
     std::unique_ptr<DimseImportCard> card = std::make_unique<DimseImportCard>(services);
     DropImportOverlay* overlay = card->findChild<DropImportOverlay*>();
 
@@ -148,6 +145,5 @@ TEST_F(DimseImportCardTest, TheMoreMenuOpensTheLocalStudies)
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0]->text(), QStringLiteral("Open Local Studies"));
     items[0]->trigger();
-    ASSERT_TRUE(localStudies.window());
-    EXPECT_TRUE(localStudies.window()->isVisible());
+    EXPECT_EQ(localStudiesOpened, 1);
 }

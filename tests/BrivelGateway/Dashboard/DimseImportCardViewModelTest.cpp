@@ -1,7 +1,6 @@
 #include "BrivelGateway/Dashboard/DimseImportCardViewModel.h"
 
-#include "BrivelGateway/App/GatewaySymbols.h"
-#include "BrivelGateway/Browsers/LocalStudiesWindowController.h"
+#include "BrivelGateway/WindowKit/GatewaySymbols.h"
 #include "tests/BrivelGateway/App/StoreFixture.h"
 #include "tests/BrivelGateway/Dashboard/DropImportChecks.h"
 #include "tests/support/AwaitTask.h"
@@ -21,7 +20,7 @@ constexpr qint64 gibibyte = 1'073'741'824;
 
 class DimseImportCardViewModelTest : public StoreFixture {
 protected:
-    LocalStudiesWindowController localStudies;
+    int localStudiesOpened = 0;
     std::unique_ptr<DimseImportCardViewModel> model;
     // The drop confirmation as it was each time the drop state changed.
     QList<std::pair<bool, QString>> confirmations;
@@ -29,7 +28,8 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        model = std::make_unique<DimseImportCardViewModel>(appState, store->manualImportService(), localStudies);
+        model = std::make_unique<DimseImportCardViewModel>(appState, store->manualImportService(),
+                                                           [this] { ++localStudiesOpened; });
         model->setImportIndicatorDuration(std::chrono::milliseconds(20));
         QObject::connect(model.get(), &DimseImportCardViewModel::dropChanged, model.get(), [this] {
             confirmations.append({model->isDropImportIndicatorVisible(), model->dropOverlayTitle()});
@@ -193,10 +193,8 @@ TEST_F(DimseImportCardViewModelTest, APathDroppedAsTextIsImported)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM DicomImage"), 1);
 }
 
-TEST_F(DimseImportCardViewModelTest, OpenLocalStudiesShowsTheLocalStudiesWindow)
+TEST_F(DimseImportCardViewModelTest, OpenLocalStudiesOpensTheLocalStudiesWindow)
 {
     model->openLocalStudies();
-    ASSERT_TRUE(localStudies.window());
-    EXPECT_TRUE(localStudies.window()->isVisible());
-    EXPECT_EQ(localStudies.window()->windowTitle(), LocalStudiesWindowController::title);
+    EXPECT_EQ(localStudiesOpened, 1);
 }

@@ -1,6 +1,6 @@
 #include "BrivelGateway/App/GatewayAlerts.h"
-#include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/App/GatewayFonts.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayFonts.h"
 #include "BrivelGateway/Dashboard/GatewayLogCard.h"
 #include "BrivelGateway/Dashboard/GatewayLogListModel.h"
 #include "BrivelGateway/Dashboard/GatewayLogListView.h"

@@ -2,7 +2,7 @@
 
 #include "BrivelGateway/Dashboard/CardActionButton.h"
 #include "BrivelGateway/Dashboard/CardValueRow.h"
-#include "BrivelGateway/Dashboard/FittingLabel.h"
+#include "BrivelGateway/WindowKit/FittingLabel.h"
 #include "tests/BrivelGateway/Dashboard/DashboardServicesFixture.h"
 
 #include <QTest>

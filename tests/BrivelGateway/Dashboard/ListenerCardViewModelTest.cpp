@@ -1,7 +1,7 @@
 #include "BrivelGateway/Dashboard/ListenerCardViewModel.h"
 
 #include "BrivelGateway/App/DimseListenerViewModel.h"
-#include "BrivelGateway/App/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "tests/BrivelGateway/Dashboard/DashboardServicesFixture.h"
 

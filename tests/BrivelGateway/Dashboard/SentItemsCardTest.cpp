@@ -1,8 +1,6 @@
 #include "BrivelGateway/Dashboard/SentItemsCard.h"
 
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
-#include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
-#include "BrivelGateway/Browsers/LocalStudiesWindowController.h"
 #include "BrivelGateway/Dashboard/CardMetricRow.h"
 #include "BrivelGateway/Dashboard/DashboardServices.h"
 #include "BrivelGateway/Dashboard/SentItemsCardViewModel.h"
@@ -29,15 +27,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const sentItemsCardTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 const QByteArray storageTarget = "/cloud/api/user/42/brivelcloud/storage";
 
 class SentItemsCardTest : public StoreFixture {
 protected:
     BrivelAuthViewModel auth{settings, notifications};
-    LocalStudiesWindowController localStudies;
-    BrivelCloudStudiesWindowController cloudStudies;
+    int cloudStudiesOpened = 0;
     QHash<QByteArray, ScriptedReply> replies;
     std::unique_ptr<SentItemsCard> card;
 
@@ -63,7 +60,7 @@ protected:
     void showCard()
     {
         card = std::make_unique<SentItemsCard>(
-            DashboardServices{appState, auth, *store, settings, notifications, localStudies, cloudStudies});
+            DashboardServices{appState, auth, *store, settings, notifications, {}, [this] { ++cloudStudiesOpened; }});
         card->resize(270, 240);
         card->show();
         ASSERT_TRUE(eventually([&] { return !card->model().cloudStorage().isLoading(); }));
@@ -132,7 +129,7 @@ TEST_F(SentItemsCardTest, SignedInTheStorageShowsTheAccountsUse)
     }
 
     card->openBrivelCloudAction()->trigger();
-    EXPECT_TRUE(cloudStudies.window() && cloudStudies.window()->isVisible());
+    EXPECT_EQ(cloudStudiesOpened, 1);
 }
 
 TEST_F(SentItemsCardTest, OpenBrivelCloudWhileSignedOutAsksForTheSignIn)
@@ -140,7 +137,7 @@ TEST_F(SentItemsCardTest, OpenBrivelCloudWhileSignedOutAsksForTheSignIn)
     showCard();
     card->openBrivelCloudAction()->trigger();
     EXPECT_TRUE(appState.prompts()->showSignInSheet());
-    EXPECT_FALSE(cloudStudies.window());
+    EXPECT_EQ(cloudStudiesOpened, 0);
 }
 
 TEST_F(SentItemsCardTest, TheFiguresAndArrowsFollowTheCounters)

@@ -2,7 +2,6 @@
 
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
 #include "BrivelGateway/App/GatewayPrompts.h"
-#include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/Settings/Settings.h"
@@ -26,13 +25,13 @@
 #include <limits>
 
 using namespace std::chrono_literals;
-using StorageUsage = SentItemsCardViewModel::StorageUsage;
+using CloudStorageUsage = SentItemsCardViewModel::StorageUsage;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const sentItemsCardViewModelTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
-const QByteArray storage = "/cloud/api/user/42/brivelcloud/storage";
+const QByteArray sentItemsStorage = "/cloud/api/user/42/brivelcloud/storage";
 
 class SentItemsCardViewModelTest : public ::testing::Test {
 protected:
@@ -41,10 +40,10 @@ protected:
     Settings settings{defaults};
     NotificationCenter notifications;
     GatewayPrompts prompts;
-    BrivelCloudStudiesWindowController cloudStudies;
+    int cloudStudiesOpened = 0;
     std::unique_ptr<BrivelAuthViewModel> auth = std::make_unique<BrivelAuthViewModel>(settings, notifications);
     std::unique_ptr<SentItemsCardViewModel> model =
-        std::make_unique<SentItemsCardViewModel>(prompts, *auth, notifications, cloudStudies);
+        std::make_unique<SentItemsCardViewModel>(prompts, *auth, notifications, [this] { ++cloudStudiesOpened; });
     QHash<QByteArray, ScriptedReply> replies;
     qsizetype firstRequest = 0;
 
@@ -52,7 +51,7 @@ protected:
     {
         NetworkSettings::setToken(std::nullopt);
         NetworkSettings::setUserId(std::nullopt);
-        replies.insert(storage,
+        replies.insert(sentItemsStorage,
                        ScriptedReply::json(200, R"({"allowanceInKb": 10485760, "usedBrivelCloudDataInKb": 2621440})"));
         server().setHandler([this](const RecordedRequest& request) {
             return replies.value(request.target, ScriptedReply::json(404, "{}"));
@@ -68,8 +67,8 @@ protected:
     }
 
     static ApiTestServer& server() { return CloudTestEnvironment::server(); }
-    qsizetype storageRequests() const { return server().restTargets(firstRequest).count(storage); }
-    bool cloudStudiesShown() const { return cloudStudies.window() && cloudStudies.window()->isVisible(); }
+    qsizetype storageRequests() const { return server().restTargets(firstRequest).count(sentItemsStorage); }
+    bool cloudStudiesShown() const { return cloudStudiesOpened > 0; }
     // Stores a session and lets the sign-in model find it, as a sign-in does; its notification
     // starts the card's refresh, which this waits for too.
     void signIn()
@@ -87,7 +86,7 @@ TEST_F(SentItemsCardViewModelTest, StorageFiguresAndTheirTexts)
 {
     const struct {
         const char* name;
-        StorageUsage usage;
+        CloudStorageUsage usage;
         bool signedIn;
         double fraction;
         QString used;
@@ -146,7 +145,7 @@ TEST_F(SentItemsCardViewModelTest, SignedInTheFiguresComeFromTheCloud)
     EXPECT_EQ(model->freeText(), QStringLiteral("7.50 GB"));
     EXPECT_EQ(model->storageTooltipText(), QStringLiteral("Used: 2.50 GB\nFree: 7.50 GB\nTotal: 10.00 GB"));
 
-    replies.insert(storage,
+    replies.insert(sentItemsStorage,
                    ScriptedReply::json(200, R"({"allowanceInKb": 1048576, "usedBrivelCloudDataInKb": 2097152})"));
     awaitTask(model->cloudStorage().refresh());
     EXPECT_DOUBLE_EQ(model->usedFraction(), 1) << "use above the allowance fills the ring";
@@ -154,7 +153,7 @@ TEST_F(SentItemsCardViewModelTest, SignedInTheFiguresComeFromTheCloud)
 
     replies.insert("/cloud/api/authentication/logout", ScriptedReply::json(200, "{}"));
     awaitTask(auth->signOut());
-    ASSERT_TRUE(eventually([&] { return model->cloudStorage().storageUsage() == StorageUsage{}; }));
+    ASSERT_TRUE(eventually([&] { return model->cloudStorage().storageUsage() == CloudStorageUsage{}; }));
     EXPECT_DOUBLE_EQ(model->usedFraction(), 0) << "signed out, the ring is empty";
     EXPECT_EQ(model->usedText(), QStringLiteral("--"));
     EXPECT_EQ(model->storageTooltipText(), SentItemsCardViewModel::signedOutTooltip);
@@ -164,7 +163,7 @@ TEST_F(SentItemsCardViewModelTest, TriggersThatComeAtOnceSendOneRequest)
 {
     NetworkSettings::setToken(QStringLiteral("token-A"));
     NetworkSettings::setUserId(42);
-    replies[storage].delay = 200ms;
+    replies[sentItemsStorage].delay = 200ms;
     model->appeared();
     model->applicationBecameActive();
     model->windowBecameActive(QStringLiteral("Brivel Gateway"));
@@ -210,7 +209,7 @@ TEST_F(SentItemsCardViewModelTest, PollingStartsWithTheFirstAppearanceAtTheGiven
 {
     NetworkSettings::setToken(QStringLiteral("token-A"));
     NetworkSettings::setUserId(42);
-    model = std::make_unique<SentItemsCardViewModel>(prompts, *auth, notifications, cloudStudies, 20ms);
+    model = std::make_unique<SentItemsCardViewModel>(prompts, *auth, notifications, [] {}, 20ms);
     model->appeared();
     ASSERT_TRUE(eventually([&] { return storageRequests() >= 3; }));
 }
@@ -238,7 +237,7 @@ TEST_F(SentItemsCardViewModelTest, OpenBrivelCloudWhileSignedOutOpensTheCloudStu
     EXPECT_FALSE(cloudStudiesShown());
 
     // The sheet signs in, then closes itself while the card's refresh is still under way.
-    replies[storage].delay = 200ms;
+    replies[sentItemsStorage].delay = 200ms;
     signInAsUser42(replies, QStringLiteral("Clinic"));
     awaitTask(auth->refresh(true));
     prompts.setShowSignInSheet(false);

@@ -1,9 +1,9 @@
 #include "BrivelGateway/Dashboard/StatusCard.h"
 
-#include "BrivelGateway/App/ActivityIndicator.h"
+#include "BrivelGateway/WindowKit/ActivityIndicator.h"
 #include "BrivelGateway/Dashboard/CardActionButton.h"
 #include "BrivelGateway/Dashboard/CardValueRow.h"
-#include "BrivelGateway/Dashboard/FittingLabel.h"
+#include "BrivelGateway/WindowKit/FittingLabel.h"
 #include "BrivelGateway/Dashboard/StatusCardViewModel.h"
 #include "tests/BrivelGateway/App/ScriptedCloudFixture.h"
 #include "tests/BrivelGateway/Dashboard/DashboardServicesFixture.h"
@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const statusCardTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 class StatusCardTest : public ScriptedCloudFixture<DashboardServicesFixture> {
 protected:

@@ -1,8 +1,8 @@
 #include "BrivelGateway/Dashboard/StatusCardViewModel.h"
 
 #include "BrivelGateway/App/BrivelCloudStatusViewModel.h"
-#include "BrivelGateway/App/GatewayColors.h"
-#include "BrivelGateway/App/GatewaySymbols.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewaySymbols.h"
 #include "tests/BrivelGateway/App/ScriptedCloudFixture.h"
 #include "tests/BrivelGateway/Dashboard/DashboardServicesFixture.h"
 #include "tests/support/AwaitTask.h"
@@ -13,7 +13,7 @@ using AuthState = BrivelAuthViewModel::AuthState;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const statusCardViewModelTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 class StatusCardViewModelTest : public ScriptedCloudFixture<DashboardServicesFixture> {
 protected:

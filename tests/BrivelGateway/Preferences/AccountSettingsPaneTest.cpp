@@ -2,7 +2,7 @@
 
 #include "BrivelAPI/api/BrivelCloudTermsAPI/BrvBrivelCloudTermsAPI.h"
 #include "BrivelGateway/Events/NotificationNames.h"
-#include "BrivelGateway/Preferences/GatewayBrivelCloudTermsView.h"
+#include "BrivelGateway/Terms/GatewayBrivelCloudTermsView.h"
 #include "BrivelGateway/Preferences/GatewayChangePasswordSheet.h"
 #include "tests/BrivelGateway/App/SignInFixture.h"
 #include "tests/support/AwaitTask.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const accountSettingsPaneTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 class AccountSettingsPaneTest : public ScriptedCloudFixture<SignInWorld> {
 protected:

@@ -1,6 +1,6 @@
 #include "BrivelGateway/Preferences/ListenerSettingsPaneModel.h"
 
-#include "BrivelGateway/SetupWizard/GatewaySetupValidation.h"
+#include "BrivelGateway/Settings/ListenerSettingsRules.h"
 #include "tests/BrivelGateway/App/StoreFixture.h"
 #include "tests/BrivelGateway/Receive/ListenerSettingsForTests.h"
 #include "tests/support/WithoutLowPortRight.h"
@@ -89,9 +89,9 @@ TEST_F(ListenerSettingsPaneModelTest, FieldsAreCheckedInOrderAndARefusedSaveStor
         {"timeout 0", QStringLiteral("GW"), QStringLiteral("104"), QStringLiteral("0"), timeoutMessage, {}, 0},
         {"port and timeout wrong", QStringLiteral("GW"), QStringLiteral("x"), QStringLiteral("x"), portMessage, {}, 0},
         {"no AE title", QStringLiteral(" \n"), QStringLiteral("104"), QStringLiteral("30"),
-         GatewaySetupValidation::aeTitleRequiredMessage, {}, 0},
+         ListenerSettingsRules::aeTitleRequiredMessage, {}, 0},
         {"an AE title with nothing to keep", QStringLiteral("\\\\ \u65e5\u672c"), QStringLiteral("x"),
-         QStringLiteral("30"), GatewaySetupValidation::aeTitleInvalidMessage, {}, 0},
+         QStringLiteral("30"), ListenerSettingsRules::aeTitleInvalidMessage, {}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

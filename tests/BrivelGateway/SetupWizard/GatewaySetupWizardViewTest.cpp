@@ -4,8 +4,8 @@
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
 #include "BrivelAPI/api/BrivelCloudTermsAPI/BrvBrivelCloudTermsAPI.h"
 #include "BrivelGateway/Events/NotificationNames.h"
-#include "BrivelGateway/Preferences/GatewayBrivelCloudTermsCoordinator.h"
-#include "BrivelGateway/Preferences/GatewayBrivelCloudTermsView.h"
+#include "BrivelGateway/Terms/GatewayBrivelCloudTermsCoordinator.h"
+#include "BrivelGateway/Terms/GatewayBrivelCloudTermsView.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupAccountPage.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupListenerPage.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupLocalFilesPage.h"
@@ -43,7 +43,7 @@ using Step = GatewaySetupStep;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const gatewaySetupWizardViewTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 // The text poppler reads out of a PDF file (poppler-utils is among the test tools).
 QString textOfPDF(const QString& path)

@@ -1,0 +1,82 @@
+#include "BrivelGateway/Updates/GatewayUpdateCheckView.h"
+
+#include "BrivelGateway/WindowKit/ActivityIndicator.h"
+#include "BrivelGateway/Updates/GatewayUpdateCheckViewModel.h"
+#include "BrivelGateway/WindowKit/ReusableWindow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* plainLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);   // owned by the parent
+    label->setTextFormat(Qt::PlainText);   // versions come from the update feed
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+GatewayUpdateCheckView::GatewayUpdateCheckView(GatewayUpdateCheckViewModel& model, QWidget* parent)
+    : QWidget(parent),
+      m_model(model),
+      m_busy(new ActivityIndicator(20, this)),
+      m_status(plainLabel(this)),
+      m_version(plainLabel(this)),
+      m_openDownloadPage(new QPushButton(GatewayUpdateCheckViewModel::openDownloadPageTitle, this))
+{
+    QLabel* heading = plainLabel(this);
+    heading->setText(title);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    m_version->setForegroundRole(QPalette::PlaceholderText);
+
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(heading);
+    texts->addWidget(m_status);
+    texts->addWidget(m_version);
+    texts->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addLayout(texts, 1);
+    top->addWidget(m_busy, 0, Qt::AlignTop);
+
+    auto* close = new QPushButton(closeTitle, this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_openDownloadPage);
+    buttons->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->addLayout(top, 1);
+    layout->addLayout(buttons);
+
+    connect(m_openDownloadPage, &QPushButton::clicked, this, [this] { m_model.openDownloadPage(); });
+    connect(close, &QPushButton::clicked, this, [this] { window()->close(); });
+    connect(&m_model, &GatewayUpdateCheckViewModel::changed, this, &GatewayUpdateCheckView::refresh);
+    refresh();
+}
+
+std::unique_ptr<QWidget> GatewayUpdateCheckView::makeWindow(GatewayUpdateCheckViewModel& model)
+{
+    std::unique_ptr<QWidget> window = ReusableWindow::makeWindow(
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint, title, contentSize);
+    ReusableWindow::fillWith(*window, [&model] { return std::make_unique<GatewayUpdateCheckView>(model); });
+    return window;
+}
+
+void GatewayUpdateCheckView::refresh()
+{
+    const GatewayUpdateCheckViewModel::State state = m_model.state();
+    m_busy->setVisible(state == GatewayUpdateCheckViewModel::State::checking);
+    m_status->setText(m_model.statusText());
+    m_version->setText(versionText.arg(m_model.displayVersion()));
+    m_version->setVisible(!m_model.displayVersion().isEmpty());
+    m_openDownloadPage->setVisible(state == GatewayUpdateCheckViewModel::State::updateAvailable);
+    m_openDownloadPage->setDefault(state == GatewayUpdateCheckViewModel::State::updateAvailable);
+}

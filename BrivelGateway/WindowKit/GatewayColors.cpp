@@ -1,0 +1,117 @@
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+
+namespace GatewayColors {
+
+QColor blue()
+{
+    return QColor(10, 132, 255);
+}
+
+QColor green()
+{
+    return QColor(48, 209, 88);
+}
+
+QColor red()
+{
+    return QColor(255, 69, 58);
+}
+
+QColor yellow()
+{
+    return QColor(255, 214, 10);
+}
+
+QColor grey()
+{
+    return QColor(152, 152, 157);
+}
+
+QColor cyan()
+{
+    return QColor(100, 210, 255);
+}
+
+QColor teal()
+{
+    return QColor(64, 200, 224);
+}
+
+QColor orange()
+{
+    return QColor(255, 159, 10);
+}
+
+QColor withOpacity(QColor color, qreal opacity)
+{
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
+QColor white(qreal opacity)
+{
+    return withOpacity(Qt::white, opacity);
+}
+
+QColor black(qreal opacity)
+{
+    return withOpacity(Qt::black, opacity);
+}
+
+QColor brandTileTop()
+{
+    return QColor::fromRgbF(0.24f, 0.37f, 0.78f);
+}
+
+QColor brandTileBottom()
+{
+    return QColor::fromRgbF(0.18f, 0.27f, 0.58f);
+}
+
+QColor listenerRunningFill()
+{
+    return QColor::fromRgbF(0.26f, 0.56f, 0.28f);
+}
+
+QColor listenerSwitchTint()
+{
+    return QColor::fromRgbF(0.35f, 0.74f, 0.37f);
+}
+
+QColor darkPanel()
+{
+    return QColor(36, 37, 41);
+}
+
+QColor divider()
+{
+    return white(0.12);
+}
+
+QPalette darkPanelPalette()
+{
+    QPalette palette;
+    const QColor text = white(0.9);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, darkPanel());
+        palette.setColor(group, QPalette::Base, darkPanel().lighter(115));
+        palette.setColor(group, QPalette::AlternateBase, darkPanel().lighter(125));
+        palette.setColor(group, QPalette::Button, darkPanel().lighter(130));
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::Highlight, blue());
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        palette.setColor(group, QPalette::ToolTipBase, darkPanel());
+        palette.setColor(group, QPalette::ToolTipText, text);
+        palette.setColor(group, QPalette::PlaceholderText, white(0.5));
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Window, darkPanel());
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, white(0.4));
+    palette.setColor(QPalette::Disabled, QPalette::Text, white(0.4));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, white(0.4));
+    palette.setColor(QPalette::Disabled, QPalette::Button, darkPanel().lighter(110));
+    return palette;
+}
+
+} // namespace GatewayColors
