@@ -51,19 +51,27 @@ private:
         auto* service = new QTcpSocket(this);
         m_open << service;
         service->connectToHost(QHostAddress::LocalHost, m_servicePort);   // written to while connecting: buffered
-        const auto close = [client = QPointer(client), service = QPointer(service)] {
+        // One side's end ends the other once what it still has to write went out: a reply the
+        // service sends just before it closes reaches the client whole.
+        const auto endBoth = [client = QPointer(client), service = QPointer(service)] {
             for (QTcpSocket* socket : {client.data(), service.data()}) {
-                if (socket) {
-                    socket->abort();
+                if (socket && socket->state() != QAbstractSocket::UnconnectedState)
+                    socket->disconnectFromHost();
+                if (socket && socket->state() == QAbstractSocket::UnconnectedState)
                     socket->deleteLater();
-                }
             }
         };
-        connect(client, &QTcpSocket::readyRead, service, [client, service] { service->write(client->readAll()); });
-        connect(service, &QTcpSocket::readyRead, client, [client, service] { client->write(service->readAll()); });
+        connect(client, &QTcpSocket::readyRead, service, [client = QPointer(client), service] {
+            if (client)
+                service->write(client->readAll());
+        });
+        connect(service, &QTcpSocket::readyRead, client, [client, service = QPointer(service)] {
+            if (service)
+                client->write(service->readAll());
+        });
         for (QTcpSocket* socket : {client, service}) {
-            connect(socket, &QTcpSocket::disconnected, this, close);
-            connect(socket, &QTcpSocket::errorOccurred, this, close);
+            connect(socket, &QTcpSocket::disconnected, this, endBoth);
+            connect(socket, &QTcpSocket::errorOccurred, this, endBoth);
         }
     }
 

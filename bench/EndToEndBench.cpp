@@ -37,7 +37,7 @@ constexpr int fileCount = 1000;
 constexpr int fileSide = 512;   // 512 x 512 x 16 bits: about 0.5 MB a file
 constexpr int batchSize = 20;   // files per STOW request, ours and curl's
 constexpr int concurrentBatches = 2;
-constexpr int rounds = 3;   // each in another order, so every side meets the same load and peer state
+constexpr int defaultRounds = 3;   // each in another order, so every side meets the same load and peer state
 const QString deviceId = QStringLiteral("bench-device");
 
 using Clock = std::chrono::steady_clock;
@@ -229,6 +229,12 @@ int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("BrivelGateway"));
+    // Arguments, for profiling one side alone: [rounds] [default|tuned|tools ...] (all three when none).
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const int rounds = arguments.isEmpty() ? defaultRounds : std::max(1, arguments.first().toInt());
+    QStringList sides = arguments.mid(1);
+    if (sides.isEmpty())
+        sides = {QStringLiteral("default"), QStringLiteral("tuned"), QStringLiteral("tools")};
     OrthancCloud cloud;
     const TestHome& home = cloud.home;
 
@@ -255,12 +261,15 @@ int main(int argc, char* argv[])
         const auto sendFolder = [&folder](const char* side) {
             return QDir(folder).filePath(QStringLiteral("modality-") + QLatin1String(side));
         };
-        for (const char* side : {"default", "tuned", "tools"})
-            StorescuStudy::write(sendFolder(side), fileCount, fileSide);
+        for (const char* side : {"default", "tuned", "tools"}) {
+            if (sides.contains(QLatin1String(side)))
+                StorescuStudy::write(sendFolder(side), fileCount, fileSide);
+        }
         double defaultRound = 0;
         double tunedRound = 0;
         ToolsTime toolsRound;
-        std::vector<std::function<void()>> measures{
+        std::vector<std::function<void()>> measures;
+        const std::vector<std::function<void()>> every{
             [&] {
                 defaultRound = ours(sendFolder("default"), QDir(folder).filePath(QStringLiteral("gateway-default")),
                                     std::nullopt, "default");
@@ -273,6 +282,11 @@ int main(int argc, char* argv[])
                 toolsRound = tools(sendFolder("tools"), QDir(folder).filePath(QStringLiteral("storescp")), stowUrl,
                                    cloud.authorizationHeaderFile);
             }};
+        const char* const names[] = {"default", "tuned", "tools"};
+        for (std::size_t side = 0; side < every.size(); ++side) {
+            if (sides.contains(QLatin1String(names[side])))
+                measures.push_back(every[side]);
+        }
         std::rotate(measures.begin(), measures.begin() + round % measures.size(), measures.end());
         for (const std::function<void()>& measure : measures)
             measure();

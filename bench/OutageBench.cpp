@@ -87,6 +87,38 @@ void uploadUntilSynced(EndToEndGateway& gateway, SyncCounter& counter, const cha
     }
 }
 
+struct Recovery {
+    qint64 requestsDuringOutage = 0;
+    double seconds = 0;   // from the service's return to the last image synced
+};
+
+// The service out for the outage while an upload is asked for every requestInterval. A gateway of
+// its own, gone before the next phase makes another: one application object at a time.
+Recovery recoverFromOutage(const TestHome& home, CloudFront& front)
+{
+    SyncCounter counter(imageCount);
+    EndToEndGateway gateway(home.filePath(QStringLiteral("outage/gateway")), counter);
+    gateway.configure(0, uploadSettings);
+    importStudy(gateway, home.filePath(QStringLiteral("outage/modality")));
+    front.setServiceOut(true);
+    const Clock::time_point outageStart = Clock::now();
+    Clock::time_point serviceBack;
+    Recovery recovery;
+    QTimer::singleShot(outage, &front, [&] {
+        recovery.requestsDuringOutage = front.refusedRequests();
+        front.setServiceOut(false);
+        serviceBack = Clock::now();
+    });
+    uploadUntilSynced(gateway, counter, "through the outage");
+    if (serviceBack == Clock::time_point())
+        qFatal("every image was synced while the service was out");
+    recovery.seconds = secondsBetween(serviceBack, counter.lastSyncedAt());
+    say(QStringLiteral("outage: %1 s; all synced %2 s after it began")
+            .arg(secondsBetween(outageStart, serviceBack), 0, 'f', 2)
+            .arg(secondsBetween(outageStart, counter.lastSyncedAt()), 0, 'f', 2));
+    return recovery;
+}
+
 struct Resumed {
     qint64 requestsWhileAway = 0;
     double seconds = 0;   // from the service's return to the last image synced
@@ -159,29 +191,10 @@ int main(int argc, char* argv[])
     }
     say(QStringLiteral("no_failure_s=%1").arg(withoutFailure, 0, 'f', 2));
 
-    SyncCounter counter(imageCount);
-    EndToEndGateway gateway(home.filePath(QStringLiteral("outage/gateway")), counter);
-    gateway.configure(0, uploadSettings);
-    importStudy(gateway, home.filePath(QStringLiteral("outage/modality")));
-    front.setServiceOut(true);
-    const Clock::time_point outageStart = Clock::now();
-    Clock::time_point serviceBack;
-    qint64 requestsDuringOutage = 0;
-    QTimer::singleShot(outage, &front, [&] {
-        requestsDuringOutage = front.refusedRequests();
-        front.setServiceOut(false);
-        serviceBack = Clock::now();
-    });
-    uploadUntilSynced(gateway, counter, "through the outage");
-    if (serviceBack == Clock::time_point())
-        qFatal("every image was synced while the service was out");
-    const double recovery = secondsBetween(serviceBack, counter.lastSyncedAt());
-    say(QStringLiteral("outage: %1 s; all synced %2 s after it began")
-            .arg(secondsBetween(outageStart, serviceBack), 0, 'f', 2)
-            .arg(secondsBetween(outageStart, counter.lastSyncedAt()), 0, 'f', 2));
+    const Recovery recovery = recoverFromOutage(home, front);
     say(QStringLiteral("goal: requests_during_outage <= 10, recovery_s <= %1").arg(10 + withoutFailure, 0, 'f', 2));
-    say(QStringLiteral("requests_during_outage=%1").arg(requestsDuringOutage));
-    say(QStringLiteral("recovery_s=%1").arg(recovery, 0, 'f', 2));
+    say(QStringLiteral("requests_during_outage=%1").arg(recovery.requestsDuringOutage));
+    say(QStringLiteral("recovery_s=%1").arg(recovery.seconds, 0, 'f', 2));
 
     const Resumed resumed = resumeUnattended(home, front);
     say(QStringLiteral("goal: requests_while_away <= 20, resumed_s <= %1 (one capped wait plus no_failure_s=%2)")

@@ -29,7 +29,7 @@ namespace {
 constexpr int studyFiles = 400;
 constexpr int batchFiles = 20;
 constexpr int fileSide = 512;   // 512 x 512 x 16 bits: about 0.5 MB a file
-constexpr int rounds = 3;
+constexpr int rounds = 5;   // the peer's speed swings from round to round: a median of five
 const QString deviceId = QStringLiteral("bench-device");
 
 void say(const QString& line)

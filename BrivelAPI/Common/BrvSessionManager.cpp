@@ -1,6 +1,7 @@
 #include "BrivelAPI/Common/BrvSessionManager.h"
 
 #include "BrivelAPI/Common/BrvNetworkActivityLogger.h"
+#include "BrivelAPI/Common/Internal/BrvConnectionPool.h"
 #include "BrivelAPI/Common/Internal/BrvTransfer.h"
 
 #include <QCoreApplication>
@@ -61,7 +62,8 @@ BrvSessionManager& BrvSessionManager::shared()
 }
 
 BrvSessionManager::BrvSessionManager(BrvHostTrustTable trustTable, QObject* parent)
-    : QObject(parent), m_trustTable(std::move(trustTable)), m_sslConfiguration(QSslConfiguration::defaultConfiguration())
+    : QObject(parent), m_trustTable(std::move(trustTable)), m_sslConfiguration(QSslConfiguration::defaultConfiguration()),
+      m_connections(std::make_unique<BrvConnectionPool>())
 {
 }
 
@@ -101,16 +103,21 @@ void BrvSessionManager::addCaCertificates(const QList<QSslCertificate>& certific
         m_sslConfiguration.addCaCertificates(certificates);
     }
     // A kept connection holds the configuration it was made with; drop them so the next one trusts anew.
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_network)
-            m_network->clearConnectionCache();
-    }, QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { clearConnectionCaches(); },
+                              QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
 }
 
 QSslConfiguration BrvSessionManager::sslConfiguration() const
 {
     std::lock_guard lock(m_mutex);
     return m_sslConfiguration;
+}
+
+void BrvSessionManager::clearConnectionCaches()
+{
+    if (m_network)
+        m_network->clearConnectionCache();
+    m_connections->clear();
 }
 
 QNetworkAccessManager& BrvSessionManager::network()

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+class BrvConnectionPool;
 class QNetworkAccessManager;
 
 // The one HTTP session of the process, over one QNetworkAccessManager living on the GUI thread
@@ -52,6 +53,10 @@ public:
 
     // GUI thread only: the manager, created on first use.
     QNetworkAccessManager& network();
+    // GUI thread only: where our own writer keeps connections between requests.
+    BrvConnectionPool& connectionPool() { return *m_connections; }
+    // GUI thread only: no connection made before serves another request.
+    void clearConnectionCaches();
 
     // GUI thread only: starts the request; done gets the outcome exactly once, later, on the GUI thread.
     void startTransfer(BrvHttpRequest request, std::function<void(BrvHttpResponse)> done);
@@ -63,4 +68,5 @@ private:
     std::chrono::milliseconds m_resourceTimeout = defaultResourceTimeout;
     QSslConfiguration m_sslConfiguration;
     std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<BrvConnectionPool> m_connections;
 };

@@ -36,10 +36,11 @@ DicomDB::DicomDB(QString databasePath, LocalStorageArea& storage, NotificationCe
     const Opened opened = m_databaseThread.runAndWait([this, &databasePath] { return open(databasePath); });
     // The first jobs of the database thread: everything asked of the database later waits for them,
     // so nothing reads or writes a database before its check has passed, yet the constructor (and
-    // with it the listener's start) does not wait for a check that reads every page.
+    // with it the listener's start) does not wait for a check that reads every page. Queued ahead,
+    // so that no job queued ahead later (see writeWithoutWaitingForDisk) passes them.
     if (opened == Opened::toCheck)
-        m_databaseThread.post([this, databasePath] { checkInBackground(databasePath); });
-    m_databaseThread.post([this] { recountInBackground(); });
+        m_databaseThread.postAhead([this, databasePath] { checkInBackground(databasePath); });
+    m_databaseThread.postAhead([this] { recountInBackground(); });
     if (opened == Opened::madeAnew)
         m_recoveredFromStoredFiles = recordStoredFiles();
 }

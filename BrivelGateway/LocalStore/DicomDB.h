@@ -167,10 +167,14 @@ private:
     // take back without losing anything (an image in progress is reset at start, one whose result is
     // lost is sent again). The journal keeps the database whole, and the next commit that waits for
     // the disk (an import's) takes these with it.
+    // Queued ahead of the imports and reads waiting for the database thread, since an upload waits for
+    // each of these before its next step.
     template <typename Fn>
     auto writeWithoutWaitingForDisk(Fn fn)
     {
-        return perform([&fn](SQLite::Database& database) {
+        return m_databaseThread.runAheadAndWait([this, &fn] {
+            throwIfDamaged();
+            SQLite::Database& database = *m_database;
             return reported(GatewayDatabaseError::Kind::saveFailed, [&] {
                 database.exec("PRAGMA synchronous = NORMAL");
                 try {

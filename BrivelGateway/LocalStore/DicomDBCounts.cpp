@@ -19,13 +19,13 @@ qint64 keptCount(SQLite::Database& database, const char* entity, const char* col
         .getInt64();
 }
 
-// Children counts per parent: key, stored state, children, synced, in progress, failed.
+// Children counts of every parent: key, stored state, children, synced, in progress, failed.
 const char* const seriesStates = R"sql(
     SELECT s.pk, s.syncState, count(i.pk), total(i.syncState = 1), total(i.syncState = 3), total(i.syncState = 2)
-    FROM Series s LEFT JOIN DicomImage i ON i.series = s.pk %1 GROUP BY s.pk)sql";
+    FROM Series s LEFT JOIN DicomImage i ON i.series = s.pk GROUP BY s.pk)sql";
 const char* const studyStates = R"sql(
     SELECT st.pk, st.syncState, count(s.pk), total(s.syncState = 1), total(s.syncState = 3), total(s.syncState = 2)
-    FROM Study st LEFT JOIN Series s ON s.study = st.pk %1 GROUP BY st.pk)sql";
+    FROM Study st LEFT JOIN Series s ON s.study = st.pk GROUP BY st.pk)sql";
 
 // Rewrites the stored state of each row the query lists from its children's counts. A missing
 // state stays missing while the children say "not synced". Returns whether a value was written.
@@ -50,15 +50,85 @@ bool rewriteStates(SQLite::Database& database, SQLite::Statement& query, const c
     return changed;
 }
 
-bool rewriteKeyed(SQLite::Database& database, const char* sqlTemplate, const char* keyColumn, const char* table,
+// The children of one parent, asked whether any is in a state: each question is one look-up in an
+// index on (parent, state), so a refresh costs the same whatever the number of children.
+class ChildStates {
+public:
+    ChildStates(SQLite::Database& database, const char* childTable, const char* parentColumn)
+        : m_any(probe(database, childTable, parentColumn, "")),
+          m_withoutState(probe(database, childTable, parentColumn, " AND syncState IS NULL")),
+          m_below(probe(database, childTable, parentColumn, " AND syncState < ?2")),
+          m_above(probe(database, childTable, parentColumn, " AND syncState > ?2")),
+          m_equal(probe(database, childTable, parentColumn, " AND syncState = ?2"))
+    {
+    }
+
+    // The same rule as SyncStates::aggregate over the children's counts.
+    SyncState aggregate(qint64 parent)
+    {
+        if (!exists(m_any, parent))
+            return SyncState::notSynced;
+        const int synced = static_cast<int>(SyncState::synced);
+        if (!exists(m_withoutState, parent) && !exists(m_below, parent, synced) && !exists(m_above, parent, synced))
+            return SyncState::synced;   // every child holds exactly the synced value
+        if (exists(m_equal, parent, static_cast<int>(SyncState::inProgress)))
+            return SyncState::inProgress;
+        if (exists(m_equal, parent, static_cast<int>(SyncState::failed)))
+            return SyncState::failed;
+        return SyncState::notSynced;
+    }
+
+private:
+    static SQLite::Statement probe(SQLite::Database& database, const char* childTable, const char* parentColumn,
+                                   const char* condition)
+    {
+        return SQLite::Statement(database, std::string("SELECT 1 FROM ") + childTable + " WHERE " + parentColumn
+                                               + " = ?1" + condition + " LIMIT 1");
+    }
+
+    static bool exists(SQLite::Statement& probe, qint64 parent, std::optional<int> state = std::nullopt)
+    {
+        probe.bind(1, static_cast<int64_t>(parent));
+        if (state)
+            probe.bind(2, *state);
+        const bool found = probe.executeStep();
+        probe.reset();
+        return found;
+    }
+
+    SQLite::Statement m_any;
+    SQLite::Statement m_withoutState;
+    SQLite::Statement m_below;
+    SQLite::Statement m_above;
+    SQLite::Statement m_equal;
+};
+
+// Rewrites the stored state of each listed parent that still exists from its children's states.
+// A missing state stays missing while the children say "not synced". Returns whether a value was written.
+bool rewriteKeyed(SQLite::Database& database, const char* table, const char* childTable, const char* parentColumn,
                   const QSet<qint64>& keys)
 {
-    SQLite::Statement query(
-        database, QString::fromLatin1(sqlTemplate).arg(QStringLiteral("WHERE %1 = ?").arg(QLatin1String(keyColumn))).toStdString());
+    if (keys.isEmpty())
+        return false;
+    ChildStates children(database, childTable, parentColumn);
+    SQLite::Statement stored(database, std::string("SELECT syncState FROM ") + table + " WHERE pk = ?");
+    SQLite::Statement update(database, std::string("UPDATE ") + table + " SET syncState = ? WHERE pk = ?");
     bool changed = false;
     for (qint64 key : keys) {
-        query.bind(1, static_cast<int64_t>(key));
-        changed = rewriteStates(database, query, table) || changed;
+        stored.bind(1, static_cast<int64_t>(key));
+        const bool exists = stored.executeStep();
+        const std::optional<qint64> state = exists ? SqlValues::integer(stored.getColumn(0)) : std::nullopt;
+        stored.reset();
+        if (!exists)
+            continue;
+        const SyncState aggregate = children.aggregate(key);
+        if (!SyncStates::differs(state, aggregate))
+            continue;
+        update.bind(1, static_cast<int>(aggregate));
+        update.bind(2, static_cast<int64_t>(key));
+        update.exec();
+        update.reset();
+        changed = true;
     }
     return changed;
 }
@@ -67,16 +137,16 @@ bool rewriteKeyed(SQLite::Database& database, const char* sqlTemplate, const cha
 
 bool DicomDB::refreshSyncStates(SQLite::Database& database, const QSet<qint64>& seriesKeys, const QSet<qint64>& studyKeys)
 {
-    const bool seriesChanged = rewriteKeyed(database, seriesStates, "s.pk", "Series", seriesKeys);
-    const bool studiesChanged = rewriteKeyed(database, studyStates, "st.pk", "Study", studyKeys);
+    const bool seriesChanged = rewriteKeyed(database, "Series", "DicomImage", "series", seriesKeys);
+    const bool studiesChanged = rewriteKeyed(database, "Study", "Series", "study", studyKeys);
     return seriesChanged || studiesChanged;
 }
 
 bool DicomDB::refreshAllSyncStates(SQLite::Database& database)
 {
-    SQLite::Statement series(database, QString::fromLatin1(seriesStates).arg(QString()).toStdString());
+    SQLite::Statement series(database, seriesStates);
     const bool seriesChanged = rewriteStates(database, series, "Series");
-    SQLite::Statement studies(database, QString::fromLatin1(studyStates).arg(QString()).toStdString());
+    SQLite::Statement studies(database, studyStates);
     const bool studiesChanged = rewriteStates(database, studies, "Study");
     return seriesChanged || studiesChanged;
 }
@@ -182,23 +252,20 @@ void DicomDB::transferActivity(const QDateTime& start, const QDateTime& end, dou
 {
     if (bucketSeconds <= 0 || bucketCount <= 0)
         return;
+    // Each series from its own index alone, without reading the images' rows.
     read([&](SQLite::Database& database) {
-        SQLite::Statement rows(database, R"sql(
-            SELECT createDate, uploadDate, syncState FROM DicomImage
-            WHERE (createDate >= ?1 AND createDate < ?2) OR (uploadDate >= ?1 AND uploadDate < ?2))sql");
         const double from = SqlValues::seconds(start);
-        rows.bind(1, from);
-        rows.bind(2, SqlValues::seconds(end));
-        const auto add = [&](QList<qint64>& buckets, double when) {
-            const double index = std::floor((when - from) / bucketSeconds);
-            if (index >= 0 && index < bucketCount && index < buckets.size())
-                ++buckets[static_cast<qsizetype>(index)];
+        const auto fill = [&](QList<qint64>& buckets, const char* sql) {
+            SQLite::Statement dates(database, sql);
+            dates.bind(1, from);
+            dates.bind(2, SqlValues::seconds(end));
+            while (dates.executeStep()) {
+                const double index = std::floor((dates.getColumn(0).getDouble() - from) / bucketSeconds);
+                if (index >= 0 && index < bucketCount && index < buckets.size())
+                    ++buckets[static_cast<qsizetype>(index)];
+            }
         };
-        while (rows.executeStep()) {
-            if (!rows.getColumn(0).isNull())
-                add(received, rows.getColumn(0).getDouble());
-            if (SqlValues::integer(rows.getColumn(2)) == qint64(SyncState::synced) && !rows.getColumn(1).isNull())
-                add(sent, rows.getColumn(1).getDouble());
-        }
+        fill(received, "SELECT createDate FROM DicomImage WHERE createDate >= ?1 AND createDate < ?2");
+        fill(sent, "SELECT uploadDate FROM DicomImage WHERE syncState = 1 AND uploadDate >= ?1 AND uploadDate < ?2");
     });
 }

@@ -103,6 +103,13 @@ const char* const versionFour = R"sql(
 ALTER TABLE Study ADD COLUMN patientID TEXT;
 )sql";
 
+// The states of a parent's children, looked up without reading every child: a series' or study's
+// state follows each upload's change at the same cost whatever the number of its images.
+const char* const versionFive = R"sql(
+CREATE INDEX ImageBySeriesAndState ON DicomImage(series, syncState);
+CREATE INDEX SeriesByStudyAndState ON Series(study, syncState);
+)sql";
+
 } // namespace
 
 bool needsMigration(SQLite::Database& database)
@@ -124,6 +131,8 @@ void migrate(SQLite::Database& database)
             database.exec(versionThree);
         if (version < 4)
             database.exec(versionFour);
+        if (version < 5)
+            database.exec(versionFive);
         database.exec("PRAGMA user_version = " + std::to_string(currentVersion));
     });
 }

@@ -180,6 +180,8 @@ void StoreUploadCandidatePreparer::convertAhead(const QList<CandidateContext>& c
 
 QCoro::Task<> StoreUploadCandidatePreparer::dropConversionsAhead()
 {
+    for (QFuture<void> removal : std::exchange(m_removals, {}))
+        co_await removal;
     QStringList copies;
     const QHash<QString, QFuture<Conversion>> ahead = std::exchange(m_ahead, {});
     for (auto conversion = ahead.begin(); conversion != ahead.end(); ++conversion) {
@@ -218,6 +220,17 @@ QCoro::Task<> StoreUploadCandidatePreparer::removeConvertedFiles(QList<PreparedC
             copies << *candidate.cleanupURL;
     }
     co_await removeCopies(copies);
+}
+
+void StoreUploadCandidatePreparer::removeConvertedFileLater(const PreparedCandidate& prepared)
+{
+    if (!prepared.cleanupURL
+        || standardized(*prepared.cleanupURL) == standardized(prepared.context.candidate.fileURL))
+        return;
+    m_removals.removeIf([](const QFuture<void>& removal) { return removal.isFinished(); });
+    m_removals << QtConcurrent::run(&m_workers, [copy = *prepared.cleanupURL] {
+        QFile::remove(copy);   // best effort: the copy sits in a private temporary folder
+    });
 }
 
 // Converted copies only: never a path that is a stored file.

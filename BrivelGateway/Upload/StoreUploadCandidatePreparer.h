@@ -44,12 +44,15 @@ public:
     // marked or sent for them until their turn; what no preparation takes is deleted by
     // dropConversionsAhead().
     void convertAhead(const QList<StoreUpload::CandidateContext>& contexts, const StoreUpload::ExecutionConfig& config);
-    // Waits for the conversions started ahead that no preparation took, and deletes their copies.
+    // Waits for the conversions started ahead that no preparation took, and deletes their copies;
+    // and waits for the deletions started by removeConvertedFileLater().
     QCoro::Task<> dropConversionsAhead();
 
     // Deletes the converted copies, never a stored file; best effort.
     QCoro::Task<> removeConvertedFile(StoreUpload::PreparedCandidate prepared);
     QCoro::Task<> removeConvertedFiles(QList<StoreUpload::PreparedCandidate> prepared);
+    // The same, on a worker, without waiting: the next candidate's turn does not wait for a deletion.
+    void removeConvertedFileLater(const StoreUpload::PreparedCandidate& prepared);
 
     // The event of a candidate whose stored file is gone.
     static StoreLogEntry fileMissingEvent(const StoreUpload::CandidateContext& context, const QString& runId,
@@ -71,4 +74,5 @@ private:
     QThreadPool& m_workers;
     Converter m_converter;
     QHash<QString, QFuture<Conversion>> m_ahead;   // by standardized stored path
+    QList<QFuture<void>> m_removals;   // started by removeConvertedFileLater, not yet waited for
 };

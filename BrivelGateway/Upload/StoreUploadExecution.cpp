@@ -5,11 +5,12 @@
 #include "BrivelGateway/Upload/StoreUploadCandidatePreparer.h"
 #include "BrivelGateway/Upload/StoreUploadDetails.h"
 #include "BrivelGateway/Upload/StoreUploadStowAttempts.h"
-#include "KorUtils/Concurrency/RunOnWorker.h"
 #include "KorUtils/Concurrency/TaskGroup.h"
 #include "KorUtils/Log.h"
 
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 
@@ -84,8 +85,15 @@ QList<QList<CandidateContext>> StoreUploadExecution::chunkContexts(const QList<C
 QCoro::Task<> StoreUploadExecution::startCandidate(CandidateContext context, RunScope scope,
                                                    QMap<QString, QString> details)
 {
+    QFuture<void> marking = beginCandidate(context, scope, details);
+    co_await marking;
+}
+
+QFuture<void> StoreUploadExecution::beginCandidate(const CandidateContext& context, const RunScope& scope,
+                                                   const QMap<QString, QString>& details)
+{
     if (scope.isAbandoned())
-        co_return;   // nothing starts once the run is abandoned; the child that follows ends at once
+        return QtFuture::makeReadyFuture();   // nothing starts once the run is abandoned
     m_log.emitEvent({.level = GatewayLogLevel::info,
                      .category = GatewayLogCategory::send,
                      .action = GatewayLogAction::uploadCandidateSelected,
@@ -96,12 +104,13 @@ QCoro::Task<> StoreUploadExecution::startCandidate(CandidateContext context, Run
                      .details = details});
     DicomDB* database = &m_database;
     const QList<qint64> images = context.candidate.imageObjectIDs;
-    const auto mark = [database, images] { database->markImagesInProgress(images); };
-    try {
-        co_await runOnWorker(m_workers, mark);
-    } catch (const std::exception& error) {
-        Log::error(error);
-    }
+    return QtConcurrent::run(&m_workers, [database, images] {
+        try {
+            database->markImagesInProgress(images);
+        } catch (const std::exception& error) {
+            Log::error(error);
+        }
+    });
 }
 
 QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runSingleMode(QList<CandidateContext> contexts,
@@ -121,9 +130,10 @@ QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runSingleMode(QL
         m_preparer.convertAhead(contexts.mid(index + 1, conversionsAhead()), config);
         ++result.startedCandidates;
         const QMap<QString, QString> details = candidateDetails(context.candidate, config);
-        co_await startCandidate(context, scope, details);
+        // Prepared and sent while its mark is saved; its result is recorded after the mark.
+        const QFuture<void> marking = beginCandidate(context, scope, details);
         const std::optional<CandidateOutcome> outcome =
-            co_await processCandidate(context, config, scope, details, record);
+            co_await processCandidate(context, config, scope, details, record, marking);
         if (outcome)
             result.outcomes << *outcome;
     }
@@ -141,21 +151,29 @@ QCoro::Task<std::optional<CandidateOutcome>> StoreUploadExecution::processCandid
                                                                                     ExecutionConfig config,
                                                                                     RunScope scope,
                                                                                     QMap<QString, QString> details,
-                                                                                    OutcomeRecorder record)
+                                                                                    OutcomeRecorder record,
+                                                                                    QFuture<void> marking)
 {
-    if (startsNoMore(scope))
+    const bool singleMode = config.mode.value() == ExecutionMode::single;
+    if (startsNoMore(scope)) {
+        co_await marking;   // the run's reconciliation resets what was marked: after the mark
         co_return std::nullopt;
+    }
     const CandidatePreparationResult preparation = co_await m_preparer.prepare(context, config, scope, details);
     std::optional<CandidateOutcome> outcome;
     if (preparation.isMissingFile())
         outcome = CandidateOutcome{context, AttemptResult::missingFile, preparation.details};
     else
         outcome = co_await m_attempts.uploadSingle(*preparation.ready, scope);
+    co_await marking;
     if (outcome) {
         const QList<CandidateOutcome> arrived{*outcome};   // named: g++ 12 fails on a braced list in a co_await
         co_await recordOutcomes(record, arrived);
     }
-    if (preparation.ready)
+    // The single mode's next turn does not wait for the deletion; the mode waits for all at its end.
+    if (preparation.ready && singleMode)
+        m_preparer.removeConvertedFileLater(*preparation.ready);
+    else if (preparation.ready)
         co_await m_preparer.removeConvertedFile(*preparation.ready);
     co_return outcome;
 }
@@ -174,7 +192,7 @@ QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runParallelFileM
         ++result.startedCandidates;
         const QMap<QString, QString> details = candidateDetails(context.candidate, config);
         co_await startCandidate(context, scope, details);
-        group.add(processCandidate(context, config, scope, details, record));
+        group.add(processCandidate(context, config, scope, details, record, QtFuture::makeReadyFuture()));
     };
 
     // Until the cloud has answered this run, one request goes alone (see RunScope).

@@ -6,6 +6,7 @@
 #include "BrivelGateway/Upload/StoreUploadRunScope.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -25,9 +26,10 @@ class StoreUploadStowAttempts;
 // parallel_file works up to maxConcurrent files at once, each
 // as its own request; parallel_batch sends chunks of batchSize as one multipart request each, up to
 // maxConcurrent chunks at once; in both parallel modes a run's first request goes alone until the
-// cloud answers it, so a cloud that is away meets one request, not one per place. A candidate is selected (its event) and marked in progress before
-// its work begins, and its outcome is handed to the recorder as soon as its reply is read, so that
-// a process that dies re-sends at most the requests under way. Once the scope is cancelled or
+// cloud answers it, so a cloud that is away meets one request, not one per place. A candidate is selected (its event) and its marking in progress is
+// started before its work begins (in the parallel modes also finished; the single mode prepares and
+// sends it while the mark is saved), and its outcome is handed to the recorder as soon as its reply
+// is read and its mark saved, so that a process that dies re-sends at most the requests under way. Once the scope is cancelled or
 // stopped no more work starts; after a cancellation, what work already under way still delivers is
 // not collected, after a stop it is.
 class StoreUploadExecution {
@@ -73,14 +75,19 @@ public:
 private:
     QCoro::Task<> startCandidate(StoreUpload::CandidateContext context, StoreUpload::RunScope scope,
                                  QMap<QString, QString> details);
+    // Selects the candidate (its event) and starts marking it in progress on a worker; the mark
+    // under way, or a finished one when the run is abandoned.
+    QFuture<void> beginCandidate(const StoreUpload::CandidateContext& context, const StoreUpload::RunScope& scope,
+                                 const QMap<QString, QString>& details);
     // The work of one candidate once started (a parallel_file child): prepared, sent, its outcome
-    // recorded, its copy removed. None when the run was cancelled or stopped before it began, or when
+    // recorded once its mark (marking) is saved, its copy removed. None when the run was cancelled or stopped before it began, or when
     // it stays waiting.
     QCoro::Task<std::optional<StoreUpload::CandidateOutcome>> processCandidate(StoreUpload::CandidateContext context,
                                                                                StoreUpload::ExecutionConfig config,
                                                                                StoreUpload::RunScope scope,
                                                                                QMap<QString, QString> details,
-                                                                               OutcomeRecorder record);
+                                                                               OutcomeRecorder record,
+                                                                               QFuture<void> marking);
     QCoro::Task<QList<StoreUpload::CandidateOutcome>> processChunk(QList<StoreUpload::CandidateContext> chunk,
                                                                    StoreUpload::ExecutionConfig config,
                                                                    StoreUpload::RunScope scope,

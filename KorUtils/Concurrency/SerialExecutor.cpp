@@ -29,6 +29,16 @@ void SerialExecutor::post(std::function<void()> job)
     m_wake.notify_one();
 }
 
+void SerialExecutor::postAhead(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.insert(m_jobs.begin() + static_cast<std::ptrdiff_t>(m_jobsAhead), std::move(job));
+        ++m_jobsAhead;
+    }
+    m_wake.notify_one();
+}
+
 void SerialExecutor::run()
 {
     for (;;) {
@@ -40,6 +50,8 @@ void SerialExecutor::run()
                 return;   // stopping, and nothing left to run
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
+            if (m_jobsAhead > 0)
+                --m_jobsAhead;
         }
         try {
             job();

@@ -20,30 +20,48 @@ public:
 
     // Queues the job and returns at once.
     void post(std::function<void()> job);
+    // Queues the job ahead of those given by post() that have not started, behind those given
+    // before it by postAhead(): for short jobs that must not wait behind long ones.
+    void postAhead(std::function<void()> job);
 
     // Runs the job on the worker and waits for it; inline when called from the worker itself, so a
     // job may call back into the executor. The job's exception reaches the caller.
     template <typename Fn>
     std::invoke_result_t<Fn> runAndWait(Fn fn)
     {
-        if (isCurrentThread())
-            return fn();
-        std::packaged_task<std::invoke_result_t<Fn>()> task(std::move(fn));
-        auto result = task.get_future();
-        post([&task] { task(); });
-        return result.get();
+        return runAndWait(std::move(fn), false);
+    }
+    // The same, queued as postAhead() queues.
+    template <typename Fn>
+    std::invoke_result_t<Fn> runAheadAndWait(Fn fn)
+    {
+        return runAndWait(std::move(fn), true);
     }
 
     bool isCurrentThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
     const QString& label() const { return m_label; }
 
 private:
+    template <typename Fn>
+    std::invoke_result_t<Fn> runAndWait(Fn fn, bool ahead)
+    {
+        if (isCurrentThread())
+            return fn();
+        std::packaged_task<std::invoke_result_t<Fn>()> task(std::move(fn));
+        auto result = task.get_future();
+        if (ahead)
+            postAhead([&task] { task(); });
+        else
+            post([&task] { task(); });
+        return result.get();
+    }
     void run();
 
     QString m_label;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;
+    std::size_t m_jobsAhead = 0;   // the first of m_jobs, given by postAhead()
     bool m_stopping = false;
     std::thread m_thread;
 };

@@ -39,8 +39,9 @@ QNetworkReply::NetworkError networkError(QAbstractSocket::SocketError error)
 
 } // namespace
 
-BrvHttp1Exchange::BrvHttp1Exchange(Request request, std::unique_ptr<QIODevice> body)
-    : m_request(std::move(request)), m_parser(m_request.verb == "HEAD", m_request.replyBodyLimit)
+BrvHttp1Exchange::BrvHttp1Exchange(Request request, std::unique_ptr<QIODevice> body, QTcpSocket* keptSocket)
+    : m_request(std::move(request)), m_keptSocket(keptSocket),
+      m_parser(m_request.verb == "HEAD", m_request.replyBodyLimit)
 {
     if (m_request.sink)
         m_parser.setBodyTakenAsItArrives();   // a body the sink declines is held within the limit
@@ -55,6 +56,8 @@ BrvHttp1Exchange::~BrvHttp1Exchange() = default;
 
 void BrvHttp1Exchange::start()
 {
+    if (m_keptSocket && adoptKeptSocket())
+        return;
     const QUrl& url = m_request.url;
     const QString host = url.host();
     if (m_request.tls) {
@@ -62,10 +65,6 @@ void BrvHttp1Exchange::start()
         QSslConfiguration configuration = *m_request.tls;
         configuration.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
         socket->setSslConfiguration(configuration);
-        connect(socket, &QSslSocket::sslErrors, this, &BrvHttp1Exchange::sslErrors);
-        connect(socket, &QSslSocket::encrypted, this, [this, socket] { emit encrypted(socket->sslConfiguration()); });
-        // Its bytesWritten tells of bytes encrypted, not sent: the room in the socket shows only here.
-        connect(socket, &QSslSocket::encryptedBytesWritten, this, &BrvHttp1Exchange::sendBody);
         m_socket = socket;
         m_secureSocket = socket;
     } else {
@@ -77,14 +76,53 @@ void BrvHttp1Exchange::start()
     // The socket reads into its buffer no more than the parser takes from it at once, so that the
     // buffer's memory is used again instead of new pages for each read of a large reply.
     m_socket->setReadBufferSize(readBufferSize);
-    connect(m_socket, &QTcpSocket::bytesWritten, this, &BrvHttp1Exchange::onBytesWritten);
-    connect(m_socket, &QTcpSocket::readyRead, this, &BrvHttp1Exchange::onReadyRead);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, &BrvHttp1Exchange::onSocketError);
-    connect(m_socket, &QTcpSocket::disconnected, this, &BrvHttp1Exchange::onSocketError);
+    watchSocket();
     if (m_secureSocket)
         m_secureSocket->connectToHostEncrypted(host, static_cast<quint16>(url.port(443)));
     else
         m_socket->connectToHost(host, static_cast<quint16>(url.port(80)));
+}
+
+// A connection kept from an earlier request, when it is still open with nothing waiting on it; false
+// (and it is closed) otherwise, and a new one is made. Over TLS its peer is judged again, by the
+// same signal a new connection gives, before a byte is sent.
+bool BrvHttp1Exchange::adoptKeptSocket()
+{
+    QTcpSocket* socket = std::exchange(m_keptSocket, nullptr);
+    socket->setParent(this);
+    auto* secure = qobject_cast<QSslSocket*>(socket);
+    if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesAvailable() > 0
+        || (secure && !secure->isEncrypted()) || bool(secure) != m_request.tls.has_value()) {
+        delete socket;
+        return false;
+    }
+    m_socket = socket;
+    m_secureSocket = secure;
+    m_reused = true;
+    watchSocket();
+    if (m_secureSocket)
+        QMetaObject::invokeMethod(this, [this] {
+            if (!m_finished)
+                emit encrypted(m_secureSocket->sslConfiguration());
+        }, Qt::QueuedConnection);
+    else
+        QMetaObject::invokeMethod(this, &BrvHttp1Exchange::proceed, Qt::QueuedConnection);
+    return true;
+}
+
+void BrvHttp1Exchange::watchSocket()
+{
+    if (m_secureSocket) {
+        connect(m_secureSocket, &QSslSocket::sslErrors, this, &BrvHttp1Exchange::sslErrors);
+        connect(m_secureSocket, &QSslSocket::encrypted, this,
+                [this] { emit encrypted(m_secureSocket->sslConfiguration()); });
+        // Its bytesWritten tells of bytes encrypted, not sent: the room in the socket shows only here.
+        connect(m_secureSocket, &QSslSocket::encryptedBytesWritten, this, &BrvHttp1Exchange::sendBody);
+    }
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &BrvHttp1Exchange::onBytesWritten);
+    connect(m_socket, &QTcpSocket::readyRead, this, &BrvHttp1Exchange::onReadyRead);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &BrvHttp1Exchange::onSocketError);
+    connect(m_socket, &QTcpSocket::disconnected, this, &BrvHttp1Exchange::onSocketError);
 }
 
 void BrvHttp1Exchange::proceed()
@@ -116,12 +154,10 @@ QByteArray BrvHttp1Exchange::head() const
         if (!isOwnHeader(name))
             bytes += name + ": " + value + "\r\n";
     }
-    // The connection is closed after the reply either way. A request with a body lets the reply end
-    // with the connection; one without (a large reply) stays persistent as HTTP/1.1 has it, so that
-    // servers frame the reply by its length or in chunks, where its end is told apart from a cut
-    // connection (and some of them send it faster).
+    // Persistent, as HTTP/1.1 has it: servers frame the reply by its length or in chunks, where its
+    // end is told apart from a cut connection, and the connection may carry the next request.
     if (m_body)
-        bytes += "Content-Length: " + QByteArray::number(m_bodySize) + "\r\nConnection: close\r\n";
+        bytes += "Content-Length: " + QByteArray::number(m_bodySize) + "\r\n";
     return bytes + "\r\n";
 }
 
@@ -169,6 +205,7 @@ void BrvHttp1Exchange::onReadyRead()
 {
     if (m_finished)
         return;
+    m_replyStarted = m_replyStarted || m_socket->bytesAvailable() > 0;
     const bool hadHead = m_parser.headComplete();
     const BrvHttp1ReplyParser::State state = m_parser.feedFrom(*m_socket);
     if (state == BrvHttp1ReplyParser::State::failed)
@@ -254,6 +291,8 @@ void BrvHttp1Exchange::onSocketError()
     const QString text = error == QAbstractSocket::RemoteHostClosedError
         ? QStringLiteral("The server closed the connection before its reply was complete.")
         : m_socket->errorString();
+    // A kept connection its peer closed before a byte of the reply: the request may go again on a new one.
+    m_staleConnection = m_reused && !m_replyStarted;
     finish(networkError(error), text);
 }
 
@@ -266,10 +305,20 @@ void BrvHttp1Exchange::finish(QNetworkReply::NetworkError error, const QString& 
     std::optional<BrvMultipartScanner::Layout> layout;
     if (error == QNetworkReply::NoError && m_scanner)
         layout = m_scanner->finish(m_parser.body());
+    m_socket->disconnect(this);
+    // Kept only when the whole request went and the whole reply came by its own framing, with nothing
+    // after it: then the next request meets the connection as a new one would.
+    QTcpSocket* kept = nullptr;
+    if (error == QNetworkReply::NoError && m_parser.leavesConnectionReusable() && m_queued == m_bodySize
+        && m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesAvailable() == 0
+        && m_socket->bytesToWrite() == 0) {
+        kept = m_socket;
+        kept->setParent(nullptr);
+    } else {
+        m_socket->abort();
+    }
     // Moved out, so that the receiver holds the only reference to the body's buffer.
     emit finished(error, errorText,
                   std::make_shared<QByteArray>(error == QNetworkReply::NoError ? m_parser.takeBody() : QByteArray()),
-                  layout);
-    m_socket->disconnect(this);
-    m_socket->abort();
+                  layout, kept, m_staleConnection);
 }

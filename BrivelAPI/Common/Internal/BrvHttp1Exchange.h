@@ -20,8 +20,9 @@ class QIODevice;
 class QSslSocket;
 class QTcpSocket;
 
-// One HTTP/1.1 request and its reply over a connection of its own, closed after the reply, on the
-// thread it was moved to: the head, then the body read from its device in large blocks and written with at
+// One HTTP/1.1 request and its reply, on the thread it was moved to, over a new connection or one
+// kept from an earlier request (on the same thread), which it hands back after a reply that leaves it
+// reusable: the head, then the body read from its device in large blocks and written with at
 // most two blocks waiting in the socket, then the reply read by BrvHttp1ReplyParser. Over TLS it
 // stops after the handshake until proceed(), so that the peer's keys are judged before a byte is sent.
 // The body is read at most readAhead past the progress its receiver acknowledged, so that what the
@@ -50,7 +51,10 @@ public:
     };
 
     // body: open for reading with a known size, or none; it becomes a child of this exchange.
-    BrvHttp1Exchange(Request request, std::unique_ptr<QIODevice> body);
+    // keptSocket: a connection to the same origin kept from an earlier request, living on the thread
+    // this exchange is moved to and without a parent; this exchange takes it, or closes it when it
+    // is no longer open and connects anew.
+    BrvHttp1Exchange(Request request, std::unique_ptr<QIODevice> body, QTcpSocket* keptSocket = nullptr);
     ~BrvHttp1Exchange() override;
 
     void start();
@@ -67,11 +71,17 @@ signals:
     void downloadProgress(qint64 received);
     // body: the reply's body in a holder, so that the receiver can take the only reference to its
     // buffer whenever this thread lets go of its copy of the holder. multipartLayout: where the parts
-    // of a multipart body lie, when they were asked for and the reply was read whole.
+    // of a multipart body lie, when they were asked for and the reply was read whole. keptSocket:
+    // the connection, still open and without a parent, when it may carry another request; the
+    // receiver owns it. staleConnection: the failure was a kept connection that its peer had closed
+    // before a byte of the reply came, so the request may be sent again on a new connection.
     void finished(QNetworkReply::NetworkError error, const QString& errorText, std::shared_ptr<QByteArray> body,
-                  const std::optional<BrvMultipartScanner::Layout>& multipartLayout);
+                  const std::optional<BrvMultipartScanner::Layout>& multipartLayout, QTcpSocket* keptSocket,
+                  bool staleConnection);
 
 private:
+    bool adoptKeptSocket();
+    void watchSocket();
     QByteArray head() const;
     void sendBody();
     qint64 waitingBytes() const;
@@ -85,6 +95,10 @@ private:
     void finish(QNetworkReply::NetworkError error, const QString& errorText);
 
     Request m_request;
+    QTcpSocket* m_keptSocket = nullptr;   // until start() adopts it
+    bool m_reused = false;
+    bool m_replyStarted = false;   // a byte of the reply came
+    bool m_staleConnection = false;
     QIODevice* m_body = nullptr;   // a child
     qint64 m_bodySize = 0;
     QTcpSocket* m_socket = nullptr;   // a child

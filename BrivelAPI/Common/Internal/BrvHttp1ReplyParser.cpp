@@ -148,9 +148,25 @@ bool BrvHttp1ReplyParser::makeRoom(qint64 count)
 
 BrvHttp1ReplyParser::State BrvHttp1ReplyParser::endOfInput()
 {
+    m_endedByClose = true;
     if (m_state == State::body && m_framing == Framing::untilClose)
         m_state = State::complete;
     return m_state;
+}
+
+bool BrvHttp1ReplyParser::leavesConnectionReusable() const
+{
+    if (m_state != State::complete || m_endedByClose || !m_http11 || !pending().isEmpty())
+        return false;
+    for (const auto& [name, value] : m_headers) {
+        if (name.compare("Connection", Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QByteArray& option : value.split(',')) {
+            if (option.trimmed().compare("close", Qt::CaseInsensitive) == 0)
+                return false;
+        }
+    }
+    return true;
 }
 
 // Removes count bytes from the front of what is pending; the buffer is compacted only once most of it is
@@ -226,6 +242,7 @@ bool BrvHttp1ReplyParser::takeHead(QByteArrayView head)
     }
 
     m_statusCode = static_cast<int>(status);
+    m_http11 = statusLine[7] == '1';
     m_reasonPhrase = statusLine.size() > 13 ? statusLine.sliced(13).toByteArray() : QByteArray();
     m_headers = std::move(headers);
     std::optional<qint64> length;

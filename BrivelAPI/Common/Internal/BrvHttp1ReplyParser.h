@@ -57,6 +57,10 @@ public:
     // The body, moved out: its buffer is no longer shared with the parser.
     QByteArray takeBody() { return std::exchange(m_body, {}); }
     const QString& failure() const { return m_failure; }
+    // Whether the connection may carry another request: the reply ended by its own framing (its
+    // length, the last chunk, or a status without a body) rather than by the connection's end, it is
+    // HTTP/1.1 and does not ask for the connection to close, and nothing came after it.
+    bool leavesConnectionReusable() const;
 
 private:
     enum class Framing { length, chunked, untilClose };
@@ -79,6 +83,8 @@ private:
     bool m_bodyless = false;
     qint64 m_bodyLimit = maxBodySize;
     bool m_bodyTakenAsItArrives = false;
+    bool m_http11 = false;
+    bool m_endedByClose = false;
     State m_state = State::head;
     QByteArray m_buffer;   // bytes received, of which the first m_consumed are dealt with
     qsizetype m_consumed = 0;

@@ -11,9 +11,10 @@
 
 BrvStreamedReply::BrvStreamedReply(const QNetworkRequest& request, QByteArray verb,
                                    std::unique_ptr<QIODevice> firstBody, BodySource source, qint64 replyBodyLimit,
-                                   bool multipartReply, QObject* parent, std::shared_ptr<BrvReplySink> sink)
+                                   bool multipartReply, QObject* parent, std::shared_ptr<BrvReplySink> sink,
+                                   BrvConnectionPool* pool)
     : QNetworkReply(parent), m_verb(std::move(verb)), m_source(std::move(source)), m_replyBodyLimit(replyBodyLimit),
-      m_multipartReply(multipartReply), m_sink(std::move(sink))
+      m_multipartReply(multipartReply), m_sink(std::move(sink)), m_pool(pool)
 {
     setRequest(request);
     setOperation(m_verb == "GET"    ? QNetworkAccessManager::GetOperation
@@ -34,6 +35,7 @@ BrvStreamedReply::~BrvStreamedReply()
 void BrvStreamedReply::send(const QUrl& url, std::unique_ptr<QIODevice> body)
 {
     setUrl(url);
+    m_hasBody = body != nullptr;
     BrvHttp1Exchange::Request exchangeRequest{url, m_verb, {}, std::nullopt, m_replyBodyLimit, m_multipartReply,
                                               m_sink};
     const QNetworkRequest& original = request();
@@ -51,12 +53,20 @@ void BrvStreamedReply::send(const QUrl& url, std::unique_ptr<QIODevice> body)
     if (url.scheme() == QLatin1String("https"))
         exchangeRequest.tls = original.sslConfiguration();
 
-    m_thread = new QThread;
-    m_thread->setObjectName(QStringLiteral("BrvStreamedReply"));
-    m_exchange = new BrvHttp1Exchange(std::move(exchangeRequest), std::move(body));
+    m_origin = BrvConnectionPool::Origin{url.scheme(), url.host(), url.port(exchangeRequest.tls ? 443 : 80),
+                                         exchangeRequest.tls};
+    std::optional<BrvConnectionPool::Connection> kept;
+    if (m_pool && m_pooling)
+        kept = m_pool->take(m_origin);
+    const bool newThread = !kept;
+    m_thread = kept ? kept->thread : new QThread;
+    m_exchange = new BrvHttp1Exchange(std::move(exchangeRequest), std::move(body), kept ? kept->socket : nullptr);
     m_exchange->moveToThread(m_thread);
     connect(m_thread, &QThread::finished, m_exchange, &QObject::deleteLater);
-    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+    if (newThread) {
+        m_thread->setObjectName(QStringLiteral("BrvStreamedReply"));
+        connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+    }
     connect(m_exchange, &BrvHttp1Exchange::encrypted, this, &BrvStreamedReply::onEncrypted);
     connect(m_exchange, &BrvHttp1Exchange::sslErrors, this, [this](const QList<QSslError>& errors) {
         if (!isFinished())
@@ -80,18 +90,30 @@ void BrvStreamedReply::send(const QUrl& url, std::unique_ptr<QIODevice> body)
             QMetaObject::invokeMethod(m_exchange, &BrvHttp1Exchange::acknowledgeReceived, Qt::QueuedConnection);
     });
     connect(m_exchange, &BrvHttp1Exchange::finished, this, &BrvStreamedReply::onFinished);
-    m_thread->start();
+    if (newThread)
+        m_thread->start();
     QMetaObject::invokeMethod(m_exchange, &BrvHttp1Exchange::start, Qt::QueuedConnection);
 }
 
 // The exchange's thread ends and takes the exchange, its socket and its body with it; this never
-// waits for it (a read of a block may be under way).
-void BrvStreamedReply::stop()
+// waits for it (a read of a block may be under way). A connection to keep goes to the pool with its
+// thread, and only the exchange ends.
+void BrvStreamedReply::stop(QTcpSocket* keptSocket)
 {
-    if (!m_exchange)
+    if (!m_exchange) {
+        if (keptSocket)
+            keptSocket->deleteLater();   // on its own thread, which was told to end
         return;
+    }
     m_exchange->disconnect(this);
-    m_thread->quit();
+    if (keptSocket && m_pool) {
+        m_exchange->deleteLater();
+        m_pool->put(m_origin, BrvConnectionPool::Connection{m_thread, keptSocket});
+    } else {
+        if (keptSocket)
+            connect(m_thread, &QThread::finished, keptSocket, &QObject::deleteLater);
+        m_thread->quit();
+    }
     m_exchange = nullptr;
     m_thread = nullptr;
 }
@@ -172,11 +194,16 @@ void BrvStreamedReply::onHeadReceived(int statusCode, const QByteArray& reasonPh
 
 void BrvStreamedReply::onFinished(QNetworkReply::NetworkError error, const QString& errorText,
                                   std::shared_ptr<QByteArray> body,
-                                  const std::optional<BrvMultipartScanner::Layout>& multipartLayout)
+                                  const std::optional<BrvMultipartScanner::Layout>& multipartLayout,
+                                  QTcpSocket* keptSocket, bool staleConnection)
 {
-    if (isFinished())
+    if (isFinished()) {
+        stop(keptSocket);
         return;
-    stop();
+    }
+    stop(keptSocket);
+    if (error != QNetworkReply::NoError && staleConnection && sendAgainOnANewConnection())
+        return;
     if (error == QNetworkReply::NoError && followRedirect())
         return;
     // Nothing of a reply that could not be read whole is passed on, however far it got.
@@ -190,6 +217,25 @@ void BrvStreamedReply::onFinished(QNetworkReply::NetworkError error, const QStri
     if (!m_body.isEmpty())
         emit readyRead();
     end(error, errorText);
+}
+
+// Once only, with a new body from the source: nothing of the reply had come, so nothing of it is lost.
+bool BrvStreamedReply::sendAgainOnANewConnection()
+{
+    if (m_sentAgain)
+        return false;
+    m_sentAgain = true;
+    m_pooling = false;
+    std::unique_ptr<QIODevice> body;
+    if (m_source) {
+        body = m_source();
+        if (!body)
+            return false;
+    } else if (m_hasBody) {
+        return false;
+    }
+    send(url(), std::move(body));
+    return true;
 }
 
 bool BrvStreamedReply::followRedirect()

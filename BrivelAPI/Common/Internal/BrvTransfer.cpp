@@ -219,7 +219,7 @@ QNetworkReply* BrvTransfer::createReply()
         // host directly; through a proxy, and for a body without a known size, by Qt's.
         if (!device->isSequential() && !proxyApplies(network, m_request.url))
             return new BrvStreamedReply(request, verb, std::move(device), source, BrvHttp1ReplyParser::maxBodySize,
-                                        false, this);
+                                        false, this, nullptr, &m_session.connectionPool());
         QNetworkReply* reply = network.sendCustomRequest(request, verb, device.get());
         device.release()->setParent(reply);   // lives as long as the reply reads it
         return reply;
@@ -229,7 +229,7 @@ QNetworkReply* BrvTransfer::createReply()
     if (m_request.largeReply && m_request.method == BrvHttpMethod::get && !proxyApplies(network, m_request.url))
         return new BrvStreamedReply(request, verb, nullptr, {}, BrvHttp1ReplyParser::maxLargeBodySize,
                                     m_request.multipartReply, this,
-                                    m_request.replySink ? m_request.replySink() : nullptr);
+                                    m_request.replySink ? m_request.replySink() : nullptr, &m_session.connectionPool());
     if (m_request.method == BrvHttpMethod::get)
         return network.get(request);
     if (m_request.method == BrvHttpMethod::head)
@@ -335,7 +335,7 @@ void BrvTransfer::onFinished()
     if (m_abortReason == AbortReason::pinnedKeyMismatch) {
         // The refused connection must not serve another request. Not from within the handshake's
         // signal, where Qt's network thread waits for this one.
-        QMetaObject::invokeMethod(&m_session, [session = &m_session] { session->network().clearConnectionCache(); },
+        QMetaObject::invokeMethod(&m_session, [session = &m_session] { session->clearConnectionCaches(); },
                                   Qt::QueuedConnection);
     }
     response.error = failureOf(*reply, response.statusCode);

@@ -126,6 +126,21 @@ protected:
         return request;
     }
 
+    // Sent as it is; then the server closes the connection.
+    static ScriptedReply raw(QByteArray bytes)
+    {
+        ScriptedReply reply;
+        reply.raw = std::move(bytes);
+        return reply;
+    }
+
+    static ScriptedReply closedWithoutReply()
+    {
+        ScriptedReply reply;
+        reply.fault = ScriptedReply::Fault::closeWithoutReply;
+        return reply;
+    }
+
     static BrvHttpResponse send(BrvSessionManager& session, BrvHttpRequest request)
     {
         return awaitTask(session.send(std::move(request)));
@@ -179,7 +194,8 @@ TEST_F(BrvStreamedReplyTest, BodiesArriveByteForByteWithProgressRisingToTheTotal
         EXPECT_EQ(received.header("Content-Length"), QByteArray::number(c.size));
         EXPECT_EQ(received.header("Content-Type"), "application/dicom");
         EXPECT_EQ(received.header("Host"), "127.0.0.1:" + QByteArray::number(server.serverPort()));
-        EXPECT_EQ(received.header("Connection"), "close");   // our writer's, not Qt's
+        // Our writer's (Qt's says Keep-Alive): persistent, as HTTP/1.1 has it without the field.
+        EXPECT_FALSE(received.header("Connection"));
         if (c.size == 0) {
             EXPECT_TRUE(progress.isEmpty());
             continue;
@@ -189,7 +205,7 @@ TEST_F(BrvStreamedReplyTest, BodiesArriveByteForByteWithProgressRisingToTheTotal
         for (qsizetype index = 1; index < progress.size(); ++index)
             EXPECT_LT(progress[index - 1].first, progress[index].first);
     }
-    EXPECT_EQ(server.connectionCount(), static_cast<int>(std::size(cases)));
+    EXPECT_EQ(server.connectionCount(), 1) << "every request over the connection kept from the first";
 }
 
 TEST_F(BrvStreamedReplyTest, RepliesAreReadByTheirFramingAndGarbageGivesAClearError)
@@ -476,10 +492,12 @@ TEST_F(BrvStreamedReplyTest, LargeRepliesAreReadWholeByTheirFramingAndACutOneIsA
     };
     ApiTestServer server;
     auto plain = session();
+    bool kept = false;   // the last reply left its connection whole, open and reusable
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.enqueue(c.reply);
         const int connections = server.connectionCount();
+        const bool reused = std::exchange(kept, c.reply.raw.isEmpty() && c.reply.fault == ScriptedReply::Fault::none);
         BrvHttpRequest request = largeGet(server.url(QStringLiteral("/studies/1.2")));
         QList<QPair<qint64, qint64>> progress;
         request.downloadProgress = [&progress](qint64 received, qint64 total) {
@@ -494,7 +512,7 @@ TEST_F(BrvStreamedReplyTest, LargeRepliesAreReadWholeByTheirFramingAndACutOneIsA
         EXPECT_EQ(received.header("Accept"), "multipart/related");
         EXPECT_TRUE(received.body.isEmpty());
         EXPECT_FALSE(received.header("Connection"));   // persistent, so that the reply is framed
-        EXPECT_EQ(server.connectionCount(), connections + 1);   // a connection of its own
+        EXPECT_EQ(server.connectionCount(), connections + (reused ? 0 : 1));   // the one kept, or a new one
         if (!c.body) {
             ASSERT_TRUE(response.error);
             EXPECT_EQ(response.error->kind(), Kind::sessionTaskFailed);
@@ -637,4 +655,116 @@ TEST_F(BrvStreamedReplyTest, ThePartsOfALargeMultipartReplyAreFoundAsItArrivesWh
             EXPECT_EQ(response.multipartLayout->parts, *c.layout);
         }
     }
+}
+
+TEST_F(BrvStreamedReplyTest, AConnectionIsKeptForTheNextRequestOnlyWhenItsReplyLeftItWhole)
+{
+    ScriptedReply closing = ScriptedReply::json(200, "{}");
+    closing.headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));   // the server keeps it open
+    ScriptedReply trickling = ScriptedReply::json(200, "{\"slow\":true}");
+    trickling.fault = ScriptedReply::Fault::trickle;
+    const struct {
+        const char* name;
+        ScriptedReply first;
+        bool cancelled;   // the first request is cancelled while its reply arrives
+        int connections;   // for both requests
+    } cases[] = {
+        {"a whole reply", ScriptedReply::json(201, "{}"), false, 1},
+        {"a refusal, read whole", ScriptedReply::json(409, "{\"error\":1}"), false, 1},
+        {"a reply that asks for the connection to close", closing, false, 2},
+        {"a reply that ends with the connection", raw("HTTP/1.1 200 OK\r\n\r\nto the end"), false, 2},
+        {"an HTTP/1.0 reply", raw("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"), false, 2},
+        {"a reply not read to its end", trickling, true, 2},
+    };
+    auto plain = session();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApiTestServer server;
+        server.enqueue(c.first);
+        BrvHttpRequest first = post(server.url(), bufferBody("first"));
+        BrvCancellationToken cancellation;
+        if (c.cancelled) {
+            first.cancellation = cancellation;
+            first.downloadProgress = [cancellation](qint64 received, qint64) mutable {
+                if (received > 0)
+                    cancellation.cancel();
+            };
+        }
+        const BrvHttpResponse answered = send(*plain, first);
+        EXPECT_EQ(answered.error.has_value(), c.cancelled);
+        const BrvHttpResponse next = send(*plain, post(server.url(), bufferBody("second")));
+        ASSERT_FALSE(next.error) << next.error->underlying().toStdString();
+        EXPECT_EQ(next.statusCode, 200);
+        EXPECT_EQ(server.connectionCount(), c.connections);
+        ASSERT_EQ(server.requests().size(), 2);
+        EXPECT_EQ(server.requests().last().body, "second");
+        EXPECT_FALSE(server.requests().first().header("Connection")) << "persistent, as HTTP/1.1 has it";
+    }
+}
+
+TEST_F(BrvStreamedReplyTest, AKeptConnectionThatItsPeerClosedCarriesNothingAndTheRequestGoesOnANewOne)
+{
+    const QByteArray content = pattern(block + 5);
+    auto plain = session();
+    {
+        SCOPED_TRACE("closed while it waited");
+        ApiTestServer server;
+        server.enqueue(raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));   // then the server closes
+        ASSERT_FALSE(send(*plain, post(server.url(), bufferBody("first"))).error);
+        const BrvHttpResponse next = send(*plain, post(server.url(), bufferBody(content)));
+        ASSERT_FALSE(next.error) << next.error->underlying().toStdString();
+        EXPECT_EQ(server.connectionCount(), 2);
+        ASSERT_EQ(server.requests().size(), 2);
+        EXPECT_TRUE(server.requests().last().body == content);
+    }
+    {
+        SCOPED_TRACE("closed as the next request came, before a byte of its reply");
+        ApiTestServer server;
+        server.enqueue(ScriptedReply::json(200, "{}"));
+        server.enqueue(closedWithoutReply());
+        ASSERT_FALSE(send(*plain, post(server.url(), bufferBody("first"))).error);
+        const BrvHttpResponse next = send(*plain, post(server.url(), bufferBody(content)));
+        ASSERT_FALSE(next.error) << next.error->underlying().toStdString();
+        EXPECT_EQ(next.statusCode, 200);
+        EXPECT_EQ(server.connectionCount(), 2);
+        ASSERT_EQ(server.requests().size(), 3) << "sent once more, on a new connection";
+        EXPECT_TRUE(server.requests()[1].body == content);
+        EXPECT_TRUE(server.requests()[2].body == content);
+    }
+    {
+        SCOPED_TRACE("a new connection closed without a reply is not sent again");
+        ApiTestServer server;
+        server.enqueue(closedWithoutReply());
+        const BrvHttpResponse lost = send(*plain, post(server.url(), bufferBody(content)));
+        ASSERT_TRUE(lost.error);
+        EXPECT_EQ(lost.error->transportFailure(), TransportFailure::networkConnectionLost);
+        EXPECT_EQ(server.requests().size(), 1);
+    }
+}
+
+TEST_F(BrvStreamedReplyTest, AKeptSecureConnectionServesItsOwnOriginAndSettingsOnlyAndIsJudgedAgainEachTime)
+{
+    const TestCertificateAuthority::Identity& trusted = TestCertificateAuthority::loopbackServer();
+    const TestCertificateAuthority::Identity other = TestCertificateAuthority::shared().selfSigned(QStringLiteral("kept-other"));
+    BrvHostTrustTable table;
+    table.setEvaluator(QStringLiteral("localhost"), {PublicKeysTrustEvaluator({trusted.certificate.publicKey()})});
+    table.setEvaluator(QStringLiteral("127.0.0.1"), {});
+    auto secure = session(table);
+    ApiTestServer server(trusted);
+    ApiTestServer plainServer;
+    for (int round = 0; round < 3; ++round) {
+        const BrvHttpResponse response = send(*secure, post(server.urlByName(), bufferBody("x")));
+        ASSERT_FALSE(response.error) << response.error->underlying().toStdString();
+        const BrvHttpResponse fetched = send(*secure, largeGet(server.urlByName()));
+        ASSERT_FALSE(fetched.error) << fetched.error->underlying().toStdString();
+        ASSERT_FALSE(send(*secure, post(plainServer.url(), bufferBody("y"))).error);   // another origin between
+    }
+    EXPECT_EQ(server.connectionCount(), 1) << "six requests, each judged by the pinned key again";
+    EXPECT_EQ(plainServer.connectionCount(), 1);
+    EXPECT_EQ(server.requests().size(), 6);
+
+    // Trust that changes ends the kept connections: the next request makes a new one.
+    secure->addCaCertificates({other.certificate});
+    ASSERT_FALSE(send(*secure, post(server.urlByName(), bufferBody("z"))).error);
+    EXPECT_EQ(server.connectionCount(), 2);
 }

@@ -133,7 +133,7 @@ TEST_F(DicomDBRefusalDelayTest, OlderDatabasesGainTheDelayInPlace)
         downgradeTo(version);
         db.reset();
         db = openDatabase();
-        EXPECT_EQ(scalar("PRAGMA user_version"), 4);
+        EXPECT_EQ(scalar("PRAGMA user_version"), 5);
         EXPECT_EQ(pendingPaths(), QStringList{failing}) << "a file that failed before waits for nothing";
         EXPECT_EQ(db->failedImageCount(), 1);
         refuse(failing);

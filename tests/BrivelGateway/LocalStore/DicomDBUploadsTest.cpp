@@ -75,7 +75,7 @@ TEST_F(DicomDBUploadsTest, ADatabaseOfTheFirstVersionGainsThePlainUidColumn)
     downgradeTo(1);
     db.reset();
     db = openDatabase();
-    EXPECT_EQ(scalar("PRAGMA user_version"), 4);
+    EXPECT_EQ(scalar("PRAGMA user_version"), 5);
     const QList<PendingImageUpload> uploads = db->fetchPendingUploads(5);
     ASSERT_EQ(uploads.size(), 1);
     EXPECT_TRUE(uploads[0].sopInstanceUIDs.isEmpty()) << "recorded before the column existed";
@@ -249,4 +249,67 @@ TEST_F(DicomDBUploadsTest, UploadStatesDoNotWaitForTheDiskWhileEveryOtherCommitS
     EXPECT_THROW(db->markUploadResults(ids, path, false), GatewayDatabaseError);
     EXPECT_EQ(synchronous(), full);
     EXPECT_EQ(db->syncedImageCount(), 1);
+}
+
+// The states of a series and its study follow each upload's change by looking up their children's
+// states, not by counting them: every mix of the other images' stored values, odd ones included,
+// gives what a full count gives.
+TEST_F(DicomDBUploadsTest, ParentStatesAfterEachUploadChangeAgreeWithAFullCount)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> others;   // stored values of the series' other images
+    } cases[] = {
+        {"no other image", {}},
+        {"others synced", {"1", "1"}},
+        {"another without a state", {"1", "NULL"}},
+        {"another not synced", {"0", "1"}},
+        {"another failed", {"2", "1"}},
+        {"another in progress", {"3", "2"}},
+        {"a value the states do not know", {"7", "1"}},
+        {"a text value", {"'1x'", "1"}},
+        {"a fractional value", {"1.5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM Study");
+        const QString path = storeFile(QStringLiteral("U"), QStringLiteral("S"), QStringLiteral("R"));
+        const qint64 image = scalar("SELECT pk FROM DicomImage");
+        for (std::size_t i = 0; i < c.others.size(); ++i) {
+            storeFile(QStringLiteral("O%1").arg(i), QStringLiteral("S"), QStringLiteral("R"));
+            exec("UPDATE DicomImage SET syncState = " + c.others[i] + " WHERE pk = (SELECT max(pk) FROM DicomImage)");
+        }
+        storeFile(QStringLiteral("T"), QStringLiteral("S"), QStringLiteral("R2"));   // a second series of the study
+        exec("UPDATE DicomImage SET syncState = 1 WHERE pk = (SELECT max(pk) FROM DicomImage)");
+        db->backfillSyncStates(true);   // the states written behind the database's back, counted once
+
+        const std::vector<std::function<void()>> changes{
+            [&] { db->markImagesInProgress({image}); },
+            [&] { db->markUploadResults({image}, path, true); },
+            [&] { db->markUploadResults({image}, path, false); },
+            [&] { db->markUploadRefused({image}, path); },
+            [&] { db->markUploadResults({image}, path, true); },
+        };
+        int step = 0;
+        for (const std::function<void()>& change : changes) {
+            change();
+            EXPECT_FALSE(db->backfillSyncStates(false)) << "a full count changes a state after change " << step;
+            ++step;
+        }
+    }
+}
+
+TEST_F(DicomDBUploadsTest, ADatabaseOfTheFourthVersionGainsTheIndexesOfChildStates)
+{
+    storeFile(QStringLiteral("A"));
+    downgradeTo(4);
+    db.reset();
+    db = openDatabase();
+    EXPECT_EQ(scalar("PRAGMA user_version"), 5);
+    EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE name IN ('ImageBySeriesAndState', 'SeriesByStudyAndState') "
+                     "ORDER BY name"),
+              (QStringList{"ImageBySeriesAndState", "SeriesByStudyAndState"}));
+    const qint64 image = scalar("SELECT pk FROM DicomImage");
+    db->markImagesInProgress({image});
+    EXPECT_EQ(column("SELECT syncState FROM Series UNION ALL SELECT syncState FROM Study"), (QStringList{"3", "3"}));
 }

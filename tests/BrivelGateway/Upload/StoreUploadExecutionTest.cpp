@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <future>
+#include <thread>
 
 using namespace StoreUpload;
 
@@ -80,6 +82,48 @@ TEST_F(StoreUploadExecutionTest, SingleModeWorksTheCandidatesOneAfterAnotherInOr
     EXPECT_EQ(selected.correlationId, runId);
     EXPECT_EQ(selected.attempt, 1);
     EXPECT_EQ(selected.details->value(QStringLiteral("linked_images")), QStringLiteral("1"));
+}
+
+// The single mode sends a candidate while its mark in progress is still being saved (here: while the
+// database is busy with a long job), and hands its result to the recorder only after the mark, so that
+// the mark never overwrites the recorded result.
+TEST_F(StoreUploadExecutionTest, SingleModeSendsWhileTheMarkIsSavedAndRecordsTheResultOnlyAfterIt)
+{
+    receiveMany(2);
+    const QList<CandidateContext> contexts = pendingContexts();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> holding;
+    std::thread busy([this, released, &holding] {
+        db->perform([released, &holding](SQLite::Database&) {
+            holding.set_value();
+            released.wait();
+        });
+    });
+    holding.get_future().wait();   // the database thread is held from here
+    int sentWhileHeld = 0;
+    uploader->onCall = [&](const StowCall&) {
+        if (released.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++sentWhileHeld;
+            release.set_value();
+        }
+    };
+    QStringList recordedStates;
+    const StoreUploadExecution::OutcomeRecorder record = [&](QList<CandidateOutcome> outcomes) -> QCoro::Task<> {
+        for (const CandidateOutcome& outcome : outcomes) {
+            const QList<qint64> images = outcome.context.candidate.imageObjectIDs;
+            recordedStates << column(("SELECT syncState FROM DicomImage WHERE pk = " + QByteArray::number(images.first()))
+                                         .constData());
+            db->markUploadResults(images, outcome.context.candidate.storagePath, true);
+        }
+        co_return;
+    };
+    const auto result = awaitTask(execution().runSingleMode(contexts, config, scope(), record));
+    busy.join();
+    EXPECT_EQ(sentWhileHeld, 1) << "the first request went before its mark was saved";
+    EXPECT_EQ(result.outcomes.size(), 2);
+    EXPECT_EQ(recordedStates, (QStringList{"3", "3"})) << "each result recorded after its mark";
+    EXPECT_EQ(column("SELECT DISTINCT syncState FROM DicomImage"), QStringList{"1"});
 }
 
 TEST_F(StoreUploadExecutionTest, ParallelFileModeRunsUpToTheLimitAtOnceAndCollectsInFinishingOrder)

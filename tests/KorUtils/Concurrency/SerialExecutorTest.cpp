@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -50,4 +52,23 @@ TEST(SerialExecutorTest, CallersOnManyThreadsAreServedOneAtATime)
     for (std::thread& caller : callers)
         caller.join();
     EXPECT_EQ(executor.runAndWait([&counter] { return counter; }), 8000);
+}
+
+TEST(SerialExecutorTest, JobsGivenAheadRunBeforeWaitingOnesInTheirOwnOrder)
+{
+    SerialExecutor executor(QStringLiteral("test.serial"));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::vector<std::string> order;   // touched only by the executor's thread
+    executor.post([released] { released.wait(); });   // holds the queue while the others are given
+    for (const char* name : {"a", "b"})
+        executor.post([&order, name] { order.push_back(name); });
+    for (const char* name : {"first ahead", "second ahead"})
+        executor.postAhead([&order, name] { order.push_back(name); });
+    executor.post([&order] { order.push_back("c"); });
+    release.set_value();
+    executor.runAndWait([] {});
+    EXPECT_EQ(order, (std::vector<std::string>{"first ahead", "second ahead", "a", "b", "c"}));
+    // Once those ran, a job given ahead goes first again, and one waited for returns its result.
+    EXPECT_EQ(executor.runAheadAndWait([] { return 5; }), 5);
 }
