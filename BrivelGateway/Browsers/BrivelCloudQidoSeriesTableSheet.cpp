@@ -1,5 +1,6 @@
 #include "BrivelGateway/Browsers/BrivelCloudQidoSeriesTableSheet.h"
 
+#include "BrivelGateway/WindowKit/FittingLabel.h"
 #include "BrivelGateway/WindowKit/ActivityIndicator.h"
 #include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/WindowKit/GatewayColors.h"
@@ -62,8 +63,12 @@ BrivelCloudQidoSeriesTableSheet::BrivelCloudQidoSeriesTableSheet(const BrivelClo
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
     titles->addWidget(plainLabel(QStringLiteral("Brivel Cloud Series"), QStringLiteral("color: white; font-size: 19px; font-weight: 600;"), this));
-    QLabel* studyLine = plainLabel({}, QStringLiteral("color: rgba(255,255,255,0.7); font-size: 12px; font-weight: 500;"), this);
-    studyLine->setText(studyLine->fontMetrics().elidedText(studyText(study), Qt::ElideMiddle, 640));
+    auto* studyLine = new FittingLabel(studyText(study), this);
+    studyLine->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7); font-size: 12px; font-weight: 500;"));
+    studyLine->setElideMode(Qt::ElideMiddle);
+    // The patient and the "UID:" label stay; a long UID gives way.
+    studyLine->setKeptLead(studyText(study).size() - study.studyInstanceUIDDisplay.size());
+    studyLine->setMinimumWidth(1);
     studyLine->setToolTip(studyText(study));
     titles->addWidget(studyLine);
     header->addLayout(titles, 1);

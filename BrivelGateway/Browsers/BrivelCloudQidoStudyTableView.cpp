@@ -290,7 +290,17 @@ BrivelCloudQidoStudyTableView::BrivelCloudQidoStudyTableView(const BrivelCloudBr
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->verticalHeader()->hide();
     m_table->setWordWrap(false);
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // Name and description share the room left; the UID gets a fixed share and is shortened in
+    // the middle, so it never crowds out whose study a row is.
+    m_table->setTextElideMode(Qt::ElideMiddle);
+    m_table->horizontalHeader()->setStretchLastSection(false);
+    using Model = BrivelCloudQidoStudyTableModel;
+    for (const auto& [column, width] : std::initializer_list<std::pair<int, int>>{
+             {Model::patientID, 110}, {Model::modality, 76}, {Model::date, 96}, {Model::time, 76},
+             {Model::accession, 100}, {Model::images, 66}, {Model::studyUid, 190}})
+        m_table->setColumnWidth(column, width);
+    for (const int column : {Model::patientName, Model::description})
+        m_table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
     m_table->horizontalHeader()->setSectionsClickable(true);
     m_table->horizontalHeader()->setSortIndicatorShown(true);
     m_table->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
@@ -346,8 +356,7 @@ QWidget* BrivelCloudQidoStudyTableView::makeHeader()
     row->addStretch(1);
     m_loading = new ActivityIndicator(14, header);
     row->addWidget(m_loading);
-    m_delete = pillButton(GatewaySymbols::trash, QStringLiteral("Delete Selected"),
-                          GatewayColors::withOpacity(GatewayColors::red(), 0.95),
+    m_delete = pillButton(GatewaySymbols::trash, QStringLiteral("Delete Selected"), GatewayColors::red(),
                           GatewayColors::withOpacity(GatewayColors::red(), 0.10),
                           GatewayColors::withOpacity(GatewayColors::red(), 0.35), header);
     m_query = pillButton(QStringLiteral("line.3.horizontal.decrease.circle"), QStringLiteral("Query"),

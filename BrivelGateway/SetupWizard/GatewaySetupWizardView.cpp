@@ -17,7 +17,9 @@
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardParts.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardViewModel.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -127,6 +129,9 @@ std::optional<QString> GatewaySetupWizardView::chooseSummaryLocation(QWidget* pa
     dialog.setNameFilter(QStringLiteral("PDF files (*.pdf)"));
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Export"));
+    // In the user's documents, not wherever the gateway was started from.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog.setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
     dialog.selectFile(fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
@@ -217,6 +222,8 @@ QWidget* GatewaySetupWizardView::buildPageColumn()
     for (QPushButton* button : {m_back, m_close, m_primary})
         if (button)
             button->setMinimumHeight(32);
+    // Room around the longer of the primary button's two titles, so neither touches its edges.
+    m_primary->setMinimumWidth(m_primary->fontMetrics().horizontalAdvance(QStringLiteral("Finish Setup")) + 40);
     layout->addLayout(footer);
     return column;
 }
@@ -419,7 +426,8 @@ void GatewaySetupWizardView::exportSummaryPDF()
         if (!bytes.isEmpty())
             writeFailure = GatewaySetupSummaryPDF::write(bytes, *path);
         if (bytes.isEmpty() || writeFailure) {
-            m_exportMessage = QStringLiteral("Export failed: ") + (bytes.isEmpty() ? failure : *writeFailure);
+            m_exportMessage = bytes.isEmpty() ? QStringLiteral("Export failed: ") + failure
+                                              : QStringLiteral("Export failed: %1 could not be written: %2").arg(*path, *writeFailure);
             m_exportMessageIsError = true;
         } else {
             m_exportMessage = QStringLiteral("Setup summary exported to ") + *path;

@@ -35,7 +35,7 @@ QFont FittingLabel::fittedFont(int width) const
     for (qreal scale = 1.0; scale > m_minimumScale; scale -= shrinkStep) {
         const QFont tried = scaled(scale);
         // Fits as the text is drawn: eliding measures a little more than the advance does.
-        if (QFontMetrics(tried).elidedText(text(), m_elideMode, width) == text())
+        if (elided(QFontMetrics(tried), width) == text())
             return tried;
     }
     return scaled(m_minimumScale);
@@ -43,7 +43,19 @@ QFont FittingLabel::fittedFont(int width) const
 
 QString FittingLabel::fittedText(int width) const
 {
-    return QFontMetrics(fittedFont(width)).elidedText(text(), m_elideMode, width);
+    return elided(QFontMetrics(fittedFont(width)), width);
+}
+
+QString FittingLabel::elided(const QFontMetrics& metrics, int width) const
+{
+    const QString full = text();
+    if (m_keptLead > 0 && m_keptLead < full.size()) {
+        const QString lead = full.left(m_keptLead);
+        const int rest = width - metrics.horizontalAdvance(lead);
+        if (rest >= metrics.horizontalAdvance(QStringLiteral("…")))
+            return lead + metrics.elidedText(full.mid(m_keptLead), m_elideMode, rest);
+    }
+    return metrics.elidedText(full, m_elideMode, width);
 }
 
 QSize FittingLabel::minimumSizeHint() const
