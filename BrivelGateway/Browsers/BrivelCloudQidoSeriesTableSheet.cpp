@@ -1,6 +1,7 @@
 #include "BrivelGateway/Browsers/BrivelCloudQidoSeriesTableSheet.h"
 
 #include "BrivelGateway/WindowKit/FittingLabel.h"
+#include "BrivelGateway/WindowKit/StudyLineGiveWay.h"
 #include "BrivelGateway/WindowKit/ActivityIndicator.h"
 #include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/WindowKit/GatewayColors.h"
@@ -66,8 +67,7 @@ BrivelCloudQidoSeriesTableSheet::BrivelCloudQidoSeriesTableSheet(const BrivelClo
     auto* studyLine = new FittingLabel(studyText(study), this);
     studyLine->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7); font-size: 12px; font-weight: 500;"));
     studyLine->setElideMode(Qt::ElideMiddle);
-    // The patient and the "UID:" label stay; a long UID gives way.
-    studyLine->setKeptLead(studyText(study).size() - study.studyInstanceUIDDisplay.size());
+    studyLine->setGiveWay(StudyLineGiveWay::of(studyText(study), study.studyDescription, study.studyInstanceUIDDisplay));
     studyLine->setMinimumWidth(1);
     studyLine->setToolTip(studyText(study));
     titles->addWidget(studyLine);
@@ -126,6 +126,7 @@ BrivelCloudQidoSeriesTableSheet::BrivelCloudQidoSeriesTableSheet(const BrivelClo
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->verticalHeader()->hide();
     m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideMiddle);   // a long UID keeps both its ends
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_table->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
     m_table->horizontalHeader()->setSortIndicatorShown(true);

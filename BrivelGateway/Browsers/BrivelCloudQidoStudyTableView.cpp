@@ -290,17 +290,17 @@ BrivelCloudQidoStudyTableView::BrivelCloudQidoStudyTableView(const BrivelCloudBr
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->verticalHeader()->hide();
     m_table->setWordWrap(false);
-    // Name and description share the room left; the UID gets a fixed share and is shortened in
-    // the middle, so it never crowds out whose study a row is.
+    // Whose study a row is shows whole: name, ID and description fit their texts, and the UID takes
+    // what room is left, shortened in its middle.
     m_table->setTextElideMode(Qt::ElideMiddle);
-    m_table->horizontalHeader()->setStretchLastSection(false);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setMinimumSectionSize(60);
     using Model = BrivelCloudQidoStudyTableModel;
     for (const auto& [column, width] : std::initializer_list<std::pair<int, int>>{
-             {Model::patientID, 110}, {Model::modality, 76}, {Model::date, 96}, {Model::time, 76},
-             {Model::accession, 100}, {Model::images, 66}, {Model::studyUid, 190}})
+             {Model::modality, 72}, {Model::date, 90}, {Model::time, 72}, {Model::accession, 96}, {Model::images, 62}})
         m_table->setColumnWidth(column, width);
-    for (const int column : {Model::patientName, Model::description})
-        m_table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
+    for (const int column : {Model::patientName, Model::patientID, Model::description})
+        m_table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionsClickable(true);
     m_table->horizontalHeader()->setSortIndicatorShown(true);
     m_table->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);

@@ -103,7 +103,7 @@ QPalette darkPanelPalette()
         palette.setColor(group, QPalette::WindowText, text);
         palette.setColor(group, QPalette::Text, text);
         palette.setColor(group, QPalette::ButtonText, text);
-        palette.setColor(group, QPalette::Highlight, blue());
+        palette.setColor(group, QPalette::Highlight, blue().darker(145));   // white text reads on it
         palette.setColor(group, QPalette::HighlightedText, Qt::white);
         palette.setColor(group, QPalette::ToolTipBase, darkPanel());
         palette.setColor(group, QPalette::ToolTipText, text);

@@ -60,14 +60,20 @@ void apply(QApplication& application)
     application.setPalette(palette());
 }
 
+QColor chosenSegment()
+{
+    // Dark enough for white text (4.5:1), light enough to stand out from the panel (3:1).
+    return GatewayColors::blue().darker(132);
+}
+
 QString segmentedButtonsStyleSheet()
 {
     const QColor panel = GatewayColors::darkPanel();
     return QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; padding: 5px 14px; }"
                           " QPushButton:checked { color: #ffffff; background: %4; border-color: %4; font-weight: 600; }"
                           " QPushButton:disabled { color: %5; }")
-        .arg(onPanel(Qt::white, 0.88).name(), panel.lighter(125).name(), panel.lighter(190).name(),
-             GatewayColors::blue().darker(145).name(), onPanel(Qt::white, 0.4).name());
+        .arg(onPanel(Qt::white, 0.88).name(), panel.name(), panel.lighter(190).name(),
+             chosenSegment().name(), onPanel(Qt::white, 0.4).name());
 }
 
 } // namespace GatewayLook

@@ -18,6 +18,9 @@ QPalette palette();
 // Sets the style and the palette on the application; call once, before the first window.
 void apply(QApplication& application);
 
+// The fill of a segmented control's chosen segment.
+QColor chosenSegment();
+
 // Push buttons that act as one segmented control: the chosen one filled in the accent colour, the
 // others outlined, so the choice reads at a glance.
 QString segmentedButtonsStyleSheet();

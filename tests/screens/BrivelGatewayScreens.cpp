@@ -57,6 +57,23 @@ bool hasContent(const QImage& image)
     return false;
 }
 
+// Qt's warnings about the program's own objects (a connection to nothing, a widget misused): each
+// one a fault. The offscreen platform's notes on what it cannot do are not.
+QStringList& qtWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+void recordQtWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const bool offscreenHasNoTray = message.contains(QStringLiteral("systemTrayWindowChanged"));
+    if (type == QtWarningMsg && !offscreenHasNoTray
+        && (message.startsWith(QStringLiteral("QObject::")) || message.startsWith(QStringLiteral("QWidget::"))))
+        qtWarnings() << message;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 // A desktop's stock palette, light or dark, as the platform would hand it to the application.
 QPalette desktopPalette(bool dark)
 {
@@ -74,6 +91,7 @@ int main(int argc, char* argv[])
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(recordQtWarnings);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("BrivelGateway"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));   // the same pictures on every machine
@@ -116,6 +134,8 @@ int main(int argc, char* argv[])
             std::printf("%s\n", qPrintable(path));
         }
     }
+    for (const QString& warning : qtWarnings())
+        failures << QStringLiteral("Qt warned: ") + warning;
     for (const QString& failure : failures)
         std::fprintf(stderr, "%s\n", qPrintable(failure));
     return failures.isEmpty() ? 0 : 1;

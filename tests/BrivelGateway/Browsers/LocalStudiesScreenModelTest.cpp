@@ -138,7 +138,7 @@ TEST_F(LocalStudiesScreenModelTest, DetailsOpenTheSeriesOfExactlyOneRow)
     const std::optional<BrivelGatewayLocalStudyRow> row = screen->row({b});
     ASSERT_TRUE(row);
     EXPECT_EQ(*screen->presentedSeriesContext(),
-              (LocalStudySeriesContext{b, b, b, QStringLiteral("Beta^Bob"), row->patientID, QStringLiteral("Fixture study")}));
+              (LocalStudySeriesContext{b, b, b, QStringLiteral("Beta Bob"), row->patientID, QStringLiteral("Fixture study")}));
     screen->seriesClosed();
     EXPECT_FALSE(screen->presentedSeriesContext());
     EXPECT_EQ(screen->viewModel().lastUpdatedAt(), QDateTime::fromSecsSinceEpoch(1, Qt::UTC)) << "no reload for the sheet";
