@@ -70,7 +70,7 @@ QString segmentedButtonsStyleSheet()
 {
     const QColor panel = GatewayColors::darkPanel();
     return QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; padding: 5px 14px; }"
-                          " QPushButton:checked { color: #ffffff; background: %4; border-color: %4; font-weight: 600; }"
+                          " QPushButton:checked { color: #ffffff; background: %4; border-color: %4; }"
                           " QPushButton:disabled { color: %5; }")
         .arg(onPanel(Qt::white, 0.88).name(), panel.name(), panel.lighter(190).name(),
              chosenSegment().name(), onPanel(Qt::white, 0.4).name());
