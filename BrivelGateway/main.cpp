@@ -129,6 +129,7 @@ int main(int argc, char* argv[])
         return std::make_unique<BrivelGatewaySettingsView>(BrivelGatewaySettingsView::Services{
             application.authViewModel(), application.store(), application.settings(), application.notifications()});
     };
+    options.showListenerSettings = &BrivelGatewaySettingsView::showListenerSettings;
     options.bugReportContent = [](std::function<void()> onClose) -> std::unique_ptr<QWidget> {
         auto model = std::make_unique<GatewayBugReportViewModel>(std::make_shared<BrvBugReportAPI>());
         return std::make_unique<BugReportView>(std::move(model), std::move(onClose));

@@ -10,7 +10,6 @@
 #include "BrivelGateway/App/Store.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
-#include "BrivelGateway/Preferences/BrivelGatewaySettingsView.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
 #include "BrivelGateway/Settings/Settings.h"
 #include "BrivelGateway/Retention/GatewayAutoDeleteCleanupServicing.h"
@@ -217,10 +216,8 @@ GatewayAlert AppDelegate::keepsRunningAlert()
 void AppDelegate::openListenerSettings()
 {
     openPreferences();
-    if (QWidget* window = m_preferencesWindowController.window()) {
-        if (auto* settings = window->findChild<BrivelGatewaySettingsView*>())
-            settings->setSelection(GatewaySettingsItem::listener);
-    }
+    if (QWidget* window = m_preferencesWindowController.window(); window && m_options.showListenerSettings)
+        m_options.showListenerSettings(*window);
 }
 
 void AppDelegate::announceUpdateNotice()

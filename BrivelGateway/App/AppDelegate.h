@@ -54,6 +54,8 @@ public:
         // What each window shows.
         WindowContentFactory dashboardContent;
         WindowContentFactory preferencesContent;
+        // Turns the shown preferences window to the listener's settings; none: it shows what it shows.
+        std::function<void(QWidget& preferencesWindow)> showListenerSettings;
         GatewayBugReportWindowController::ContentFactory bugReportContent;
         GatewaySetupWizardWindowController::ContentFactory setupWizardContent;
         // Starts what checks for a newer version before the listener starts; none: nothing to start.

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -191,5 +192,71 @@ private:
     QString m_correlationId;
     qsizetype m_selectedCount = 0;
 };
+
+// What a fetch or deletion run changes in its view model. The references are the view model's own
+// fields: nothing is touched once owner is gone.
+template <typename Row>
+struct RunTarget {
+    QPointer<QObject> owner;
+    QList<Row>& allRows;
+    std::optional<QString>& lastError;
+    std::optional<QDateTime>& lastUpdatedAt;
+    bool& isLoading;
+    bool& isDeleting;
+    std::function<void()> changed;              // the view model's changed()
+    std::function<void()> applySearchAndSort;
+    std::function<qsizetype()> filteredCount;
+    Clock clock;
+};
+
+// One fetch of the rows: loading while the cloud is asked, then the reply in the rows (or the
+// failure in lastError), the end event and the time of the end.
+template <typename Row>
+QCoro::Task<> fetchRows(RunTarget<Row> target, FetchRun fetch, std::function<QCoro::Task<QList<QJsonObject>>()> call)
+{
+    fetch.started();
+    target.isLoading = true;
+    target.changed();
+    QCoro::Task<FetchReply> asking = FetchRun::awaitReply(std::move(call));
+    const FetchReply reply = co_await std::move(asking);
+    if (!target.owner)
+        co_return;
+    FetchRun::take(reply, target.allRows, target.lastError, target.lastUpdatedAt, now(target.clock));
+    target.applySearchAndSort();
+    fetch.ended(reply, target.allRows.size(), target.filteredCount());
+    target.isLoading = false;
+    target.changed();
+}
+
+// One deletion run over the selected UIDs: deleting while the items go one by one, the deleted rows
+// out of the list, then the fetch that follows, and the run's summary in lastError.
+template <typename Row>
+QCoro::Task<> deleteRows(RunTarget<Row> target, DeleteRun run, QStringList selectedUids, QString Row::*uid,
+                         std::function<QCoro::Task<>(QString)> deleteOne, std::function<QCoro::Task<>()> fetchAfter,
+                         QString noUidMessage)
+{
+    const std::optional<QStringList> uids = run.requestedUids(selectedUids);
+    if (!uids) {
+        target.lastError = noUidMessage;
+        target.changed();
+        co_return;
+    }
+    target.isDeleting = true;
+    target.changed();
+    QCoro::Task<DeleteOutcome> deletions = run.deleteEach(*uids, std::move(deleteOne));
+    const DeleteOutcome outcome = co_await std::move(deletions);
+    if (!target.owner)
+        co_return;
+    // What was deleted leaves the table even when the fetch that follows fails or does not run.
+    dropDeleted(target.allRows, outcome.deleted, uid);
+    target.applySearchAndSort();
+    QCoro::Task<> fetch = fetchAfter();
+    co_await std::move(fetch);
+    if (!target.owner)
+        co_return;
+    target.lastError = run.finish(*uids, outcome);
+    target.isDeleting = false;
+    target.changed();
+}
 
 } // namespace BrivelCloudBrowser

@@ -3,22 +3,17 @@
 #include "BrivelGateway/WindowKit/FittingLabel.h"
 #include "BrivelGateway/WindowKit/StudyLineGiveWay.h"
 #include "BrivelGateway/WindowKit/ActivityIndicator.h"
-#include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/WindowKit/GatewayColors.h"
 #include "BrivelGateway/WindowKit/GatewaySymbols.h"
 #include "BrivelGateway/Browsers/BrowserEmptyState.h"
 #include "BrivelGateway/WindowKit/BrowserPillButton.h"
 #include "BrivelGateway/Browsers/BrowserSignInGate.h"
-#include "BrivelGateway/Browsers/BrivelCloudQidoStudyScreenModel.h"
-#include "BrivelGateway/Events/NotificationCenter.h"
-#include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/Settings/Settings.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QKeyEvent>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -49,7 +44,8 @@ BrivelCloudQidoSeriesTableSheet::BrivelCloudQidoSeriesTableSheet(const BrivelClo
       m_viewModel(std::make_unique<BrivelCloudQidoSeriesTableViewModel>(
           study, services.logger, BrivelCloudQidoSeriesTableViewModel::Clock(),
           [&settings = services.settings] { return settings.deviceId(); })),
-      m_alerts(services.alerts), m_signedIn(std::move(signedIn)), m_signIn(std::move(signIn))
+      m_screen(std::make_unique<BrivelCloudQidoSeriesScreenModel>(*m_viewModel, services.alerts, services.notifications,
+                                                                  std::move(signedIn), std::move(signIn)))
 {
     setWindowTitle(QStringLiteral("Brivel Cloud Series"));
     setMinimumSize(980, 560);
@@ -78,9 +74,8 @@ BrivelCloudQidoSeriesTableSheet::BrivelCloudQidoSeriesTableSheet(const BrivelClo
     m_delete = new BrowserPillButton(QStringLiteral("Delete Selected"), GatewaySymbols::trash, Tone::destructive, this);
     m_refresh = new BrowserPillButton(QStringLiteral("Refresh"), GatewaySymbols::arrowClockwise, Tone::plain, this);
     auto* close = new BrowserPillButton(QStringLiteral("Close"), GatewaySymbols::xmark, Tone::plain, this);
-    connect(m_delete, &QAbstractButton::clicked, this, [this] { requestDelete(); });
-    connect(m_refresh, &QAbstractButton::clicked, this,
-            [this] { m_viewModel->refresh(QStringLiteral("manual_refresh_button")); });
+    connect(m_delete, &QAbstractButton::clicked, m_screen.get(), &BrivelCloudQidoSeriesScreenModel::requestDelete);
+    connect(m_refresh, &QAbstractButton::clicked, m_screen.get(), &BrivelCloudQidoSeriesScreenModel::refresh);
     connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
     header->addWidget(m_delete);
     header->addWidget(m_refresh);
@@ -145,7 +140,7 @@ BrivelCloudQidoSeriesTableSheet::BrivelCloudQidoSeriesTableSheet(const BrivelClo
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_updatingSelection)
             return;
-        QSet<QString> selected = m_selected;
+        QSet<QString> selected = m_screen->selectedSeriesIDs();
         for (const BrivelCloudQidoSeriesRow& row : m_viewModel->filteredRows())
             selected.remove(row.id);
         for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
@@ -157,20 +152,11 @@ BrivelCloudQidoSeriesTableSheet::BrivelCloudQidoSeriesTableSheet(const BrivelClo
     m_body->addWidget(content);
 
     auto* gate = new BrowserSignInGate(QStringLiteral("Sign in to load Brivel Cloud series."), m_body);
-    connect(gate, &BrowserSignInGate::signInRequested, this, [this] {
-        if (m_signIn)
-            m_signIn();
-    });
+    connect(gate, &BrowserSignInGate::signInRequested, m_screen.get(), &BrivelCloudQidoSeriesScreenModel::requestSignIn);
     m_body->addWidget(gate);
     layout->addWidget(m_body, 1);
 
-    connect(m_viewModel.get(), &BrivelCloudQidoSeriesTableViewModel::changed, this,
-            &BrivelCloudQidoSeriesTableSheet::refresh);
-    services.notifications.addObserver(NotificationNames::authStateChanged, this, [this](const QVariantMap&) {
-        if (m_signedIn())
-            m_viewModel->refresh(QStringLiteral("auth_state_changed"));
-        refresh();
-    });
+    connect(m_screen.get(), &BrivelCloudQidoSeriesScreenModel::changed, this, &BrivelCloudQidoSeriesTableSheet::refresh);
     refresh();
 }
 
@@ -185,97 +171,31 @@ QString BrivelCloudQidoSeriesTableSheet::studyText(const BrivelCloudSeriesStudyC
 void BrivelCloudQidoSeriesTableSheet::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!m_loadedOnce && m_signedIn()) {
-        m_loadedOnce = true;
-        m_viewModel->refresh(QStringLiteral("sheet_open"));
-    }
+    m_screen->appeared();
 }
 
 void BrivelCloudQidoSeriesTableSheet::keyPressEvent(QKeyEvent* event)
 {
     // The delete command while the sheet has the focus; the search field keeps its own keys.
     if (event->matches(QKeySequence::Delete) || event->key() == Qt::Key_Backspace) {
-        requestDelete();
+        m_screen->requestDelete();
         return;
     }
     QDialog::keyPressEvent(event);
 }
 
-QString BrivelCloudQidoSeriesTableSheet::statusText() const
-{
-    const BrivelCloudQidoSeriesTableViewModel& model = *m_viewModel;
-    if (model.lastError() && !model.lastError()->isEmpty())
-        return *model.lastError();
-    if (model.lastUpdatedAt())
-        return QStringLiteral("Last refresh: ") +
-               BrivelCloudQidoStudyScreenModel::lastRefreshText(*model.lastUpdatedAt(), QLocale());
-    return m_signedIn() ? QStringLiteral("No Brivel Cloud series loaded yet.")
-                        : QStringLiteral("Sign in to load Brivel Cloud series.");
-}
-
-bool BrivelCloudQidoSeriesTableSheet::isDeleteDisabled() const
-{
-    return !m_signedIn() || m_viewModel->isLoading() || m_viewModel->isDeleting() || m_selected.isEmpty();
-}
-
-void BrivelCloudQidoSeriesTableSheet::setSelectedSeriesIDs(const QSet<QString>& ids)
-{
-    if (ids == m_selected)
-        return;
-    m_selected = ids;
-    refresh();
-}
-
-BrivelCloudQidoSeriesTableSheet::Alert BrivelCloudQidoSeriesTableSheet::deleteConfirmationAlert(
-    DeleteConfirmationStep step) const
-{
-    return ::deleteConfirmationAlert(step, m_selected.size(), QStringLiteral("series"), QStringLiteral("Series"));
-}
-
-void BrivelCloudQidoSeriesTableSheet::requestDelete()
-{
-    for (const DeleteConfirmationStep step :
-         {DeleteConfirmationStep::first, DeleteConfirmationStep::second, DeleteConfirmationStep::third}) {
-        if (isDeleteDisabled())
-            return;
-        const Alert alert = deleteConfirmationAlert(step);
-        QPointer<BrivelCloudQidoSeriesTableSheet> self(this);
-        const int chosen = m_alerts.runModal({.messageText = alert.title,
-                                              .informativeText = alert.message,
-                                              .buttons = {alert.primaryButton, QStringLiteral("Cancel")}});
-        if (!self || chosen != 0)
-            return;
-    }
-    deleteSelectedRows();
-}
-
-QCoro::Task<> BrivelCloudQidoSeriesTableSheet::deleteSelectedRows()
-{
-    QList<BrivelCloudQidoSeriesRow> rows;
-    for (const BrivelCloudQidoSeriesRow& row : m_viewModel->allRows()) {
-        if (m_selected.contains(row.id))
-            rows << row;
-    }
-    if (rows.isEmpty())
-        co_return;
-    QPointer<BrivelCloudQidoSeriesTableSheet> self(this);
-    QCoro::Task<> deletion = m_viewModel->deleteSelectedSeries(std::move(rows));
-    co_await std::move(deletion);
-    if (self)
-        setSelectedSeriesIDs({});
-}
-
 void BrivelCloudQidoSeriesTableSheet::refresh()
 {
-    const bool signedIn = m_signedIn();
+    const BrivelCloudQidoSeriesScreenModel& screen = *m_screen;
     const BrivelCloudQidoSeriesTableViewModel& model = *m_viewModel;
-    m_body->setCurrentIndex(signedIn ? 0 : 1);
+    m_body->setCurrentIndex(screen.isSignedIn() ? 0 : 1);
     m_loading->setVisible(model.isLoading());
-    m_delete->setEnabled(!isDeleteDisabled());
-    m_refresh->setEnabled(signedIn && !model.isLoading());
+    m_delete->setEnabled(!screen.isDeleteDisabled());
+    m_refresh->setEnabled(!screen.isRefreshDisabled());
+    const QString status = screen.statusText();
     const int width = m_status->width() > 0 && isVisible() ? m_status->width() : 10000;
-    m_status->setText(m_status->fontMetrics().elidedText(statusText(), Qt::ElideRight, width));
-    const bool failed = model.lastError() && !model.lastError()->isEmpty();
+    m_status->setText(m_status->fontMetrics().elidedText(status, Qt::ElideRight, width));
+    const bool failed = screen.hasFailed();
     if (failed)
         m_statusIcon->setPixmap(GatewaySymbols::pixmap(GatewaySymbols::exclamationmarkTriangleFill,
                                                        GatewayColors::withOpacity(GatewayColors::red(), 0.9), 12,
@@ -283,9 +203,8 @@ void BrivelCloudQidoSeriesTableSheet::refresh()
     else if (model.lastUpdatedAt())
         m_statusIcon->setPixmap(GatewaySymbols::pixmap(GatewaySymbols::clock, GatewayColors::white(0.62), 12, devicePixelRatioF()));
     m_statusIcon->setVisible(failed || model.lastUpdatedAt());
-    m_status->setToolTip(statusText());
-    m_selectedCount->setText(signedIn && !m_selected.isEmpty() ? QString::number(m_selected.size()) + QStringLiteral(" selected")
-                                                               : QString());
+    m_status->setToolTip(status);
+    m_selectedCount->setText(screen.selectedCountText());
     m_deleting->setVisible(model.isDeleting());
 
     m_updatingSelection = true;
@@ -307,19 +226,20 @@ void BrivelCloudQidoSeriesTableSheet::refresh()
     // One selection for all rows: selecting row by row would replace it at each row.
     QItemSelection selection;
     for (int row = 0; row < rows.size(); ++row) {
-        if (m_selected.contains(rows.at(row).id))
+        if (screen.selectedSeriesIDs().contains(rows.at(row).id))
             selection.select(m_table->model()->index(row, 0), m_table->model()->index(row, m_table->columnCount() - 1));
     }
     m_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     m_updatingSelection = false;
-    if (!rows.isEmpty())
+    using EmptyState = BrivelCloudQidoSeriesScreenModel::EmptyStateKind;
+    const std::optional<EmptyState> empty = screen.emptyStateKind();
+    if (!empty)
         m_empty->hide();
-    else if (model.isLoading())
-        m_empty->showState({}, {}, QStringLiteral("Loading Brivel Cloud series…"));
-    else if (failed)   // a failed load never says that nothing was found
+    else if (*empty == EmptyState::loading)
+        m_empty->showState({}, {}, screen.emptyStateText());
+    else if (*empty == EmptyState::failed)
         m_empty->showState(GatewaySymbols::exclamationmarkTriangleFill, GatewayColors::withOpacity(GatewayColors::red(), 0.9),
-                           QStringLiteral("Brivel Cloud series could not be loaded."));
+                           screen.emptyStateText());
     else
-        m_empty->showState(GatewaySymbols::squareStack3dUp, GatewayColors::white(0.55),
-                           QStringLiteral("No Brivel Cloud series found."));
+        m_empty->showState(GatewaySymbols::squareStack3dUp, GatewayColors::white(0.55), screen.emptyStateText());
 }

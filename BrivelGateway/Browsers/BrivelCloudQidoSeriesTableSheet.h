@@ -2,6 +2,7 @@
 
 #include "BrivelGateway/Browsers/BrivelCloudBrowserServices.h"
 #include "BrivelGateway/Browsers/BrivelCloudQidoRows.h"
+#include "BrivelGateway/Browsers/BrivelCloudQidoSeriesScreenModel.h"
 #include "BrivelGateway/Browsers/BrivelCloudQidoSeriesTableViewModel.h"
 
 #include <QDialog>
@@ -20,9 +21,8 @@ class QStackedWidget;
 class QTableWidget;
 
 // The series of one study in the cloud, over the cloud studies window: refresh, search, sort and a
-// three-step deletion of the selected series, asked through the alerts. Loads when shown and on
-// every sign-in check while signed in; shows the sign-in gate while signed out. Outside texts are
-// plain text.
+// three-step deletion of the selected series, all decided by its screen model. Shows the sign-in gate
+// while signed out. Outside texts are plain text.
 class BrivelCloudQidoSeriesTableSheet : public QDialog {
     Q_OBJECT
 
@@ -34,18 +34,12 @@ public:
     ~BrivelCloudQidoSeriesTableSheet() override;
 
     BrivelCloudQidoSeriesTableViewModel& viewModel() { return *m_viewModel; }
+    BrivelCloudQidoSeriesScreenModel& screenModel() { return *m_screen; }
     // "Study: … | Patient: … (…) | UID: …", the values inserted as they are.
     static QString studyText(const BrivelCloudSeriesStudyContext& study);
-    QString statusText() const;
-    bool isDeleteDisabled() const;
-    const QSet<QString>& selectedSeriesIDs() const { return m_selected; }
-    void setSelectedSeriesIDs(const QSet<QString>& ids);
-    // The three-step confirmation: the alert texts of a step.
-    using Alert = DeleteConfirmationAlert;
-    Alert deleteConfirmationAlert(DeleteConfirmationStep step) const;
-    QCoro::Task<> deleteSelectedRows();
-    // The Delete Selected button and the delete key: the three confirmations, then the deletion.
-    void requestDelete();
+    const QSet<QString>& selectedSeriesIDs() const { return m_screen->selectedSeriesIDs(); }
+    void setSelectedSeriesIDs(const QSet<QString>& ids) { m_screen->setSelectedSeriesIDs(ids); }
+    QCoro::Task<> deleteSelectedRows() { return m_screen->deleteSelectedRows(); }
     QTableWidget* table() const { return m_table; }
 
 protected:
@@ -56,11 +50,7 @@ private:
     void refresh();
 
     std::unique_ptr<BrivelCloudQidoSeriesTableViewModel> m_viewModel;
-    GatewayAlerts& m_alerts;
-    std::function<bool()> m_signedIn;
-    std::function<void()> m_signIn;
-    QSet<QString> m_selected;
-    bool m_loadedOnce = false;
+    std::unique_ptr<BrivelCloudQidoSeriesScreenModel> m_screen;
     bool m_updatingSelection = false;
     QLabel* m_statusIcon = nullptr;
     QLabel* m_status = nullptr;

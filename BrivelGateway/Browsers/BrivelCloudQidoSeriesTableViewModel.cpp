@@ -129,44 +129,24 @@ QCoro::Task<> BrivelCloudQidoSeriesTableViewModel::refresh(QString trigger)
         emit changed();
         co_return;
     }
-    QPointer<BrivelCloudQidoSeriesTableViewModel> self(this);
     FetchRun fetch(m_logger, m_clock, seriesFetchNames,
                    {{QStringLiteral("trigger"), trigger},
                     {QStringLiteral("study_instance_uid"), uidHash(m_study.studyInstanceUIDRaw)}});
-    fetch.started();
-    m_isLoading = true;
-    emit changed();
-
-    QCoro::Task<FetchReply> call =
-        FetchRun::awaitReply([series = m_series, study = m_study.studyInstanceUIDRaw] { return series(study); });
-    const FetchReply reply = co_await std::move(call);
-    if (!self)
-        co_return;
-    FetchRun::take(reply, m_allRows, m_lastError, m_lastUpdatedAt, now());
-    applySearchAndSort();
-    fetch.ended(reply, m_allRows.size(), m_filteredRows.size());
-    m_isLoading = false;
-    emit changed();
+    QCoro::Task<> fetching = fetchRows(runTarget(), std::move(fetch), [series = m_series, study = m_study.studyInstanceUIDRaw] {
+        return series(study);
+    });
+    co_await std::move(fetching);
 }
 
 QCoro::Task<> BrivelCloudQidoSeriesTableViewModel::deleteSelectedSeries(QList<BrivelCloudQidoSeriesRow> rows)
 {
     if (m_isDeleting)
         co_return;
-    QPointer<BrivelCloudQidoSeriesTableViewModel> self(this);
     DeleteRun run(m_logger, m_clock, seriesDeleteNames,
                   {{QStringLiteral("study_instance_uid"), uidHash(m_study.studyInstanceUIDRaw)}});
     QStringList selected;
     for (const BrivelCloudQidoSeriesRow& row : rows)
         selected << row.seriesInstanceUIDRaw;
-    const std::optional<QStringList> uids = run.requestedUids(selected);
-    if (!uids) {
-        m_lastError = seriesDeleteNames.noUidMessage;
-        emit changed();
-        co_return;
-    }
-    m_isDeleting = true;
-    emit changed();
     const QString deviceId = m_deviceId();
     const QString study = m_study.studyInstanceUIDRaw;
     DeleteCall remove = m_delete;
@@ -175,17 +155,23 @@ QCoro::Task<> BrivelCloudQidoSeriesTableViewModel::deleteSelectedSeries(QList<Br
             throw std::invalid_argument("The study UID is not a valid DICOM UID.");
         return remove(study, std::move(uid), deviceId);
     };
-    QCoro::Task<DeleteOutcome> deletions = run.deleteEach(*uids, std::move(deleteOne));
-    const DeleteOutcome outcome = co_await std::move(deletions);
-    if (!self)
-        co_return;
-    dropDeleted(m_allRows, outcome.deleted, &BrivelCloudQidoSeriesRow::seriesInstanceUIDRaw);
-    applySearchAndSort();
-    QCoro::Task<> fetch = refresh(QStringLiteral("post_series_delete"));
-    co_await std::move(fetch);
-    if (!self)
-        co_return;
-    m_lastError = run.finish(*uids, outcome);
-    m_isDeleting = false;
-    emit changed();
+    std::function<QCoro::Task<>()> fetchAfter = [this] { return refresh(QStringLiteral("post_series_delete")); };
+    QCoro::Task<> deleting = deleteRows(runTarget(), std::move(run), std::move(selected),
+                                        &BrivelCloudQidoSeriesRow::seriesInstanceUIDRaw, std::move(deleteOne),
+                                        std::move(fetchAfter), seriesDeleteNames.noUidMessage);
+    co_await std::move(deleting);
+}
+
+BrivelCloudBrowser::RunTarget<BrivelCloudQidoSeriesRow> BrivelCloudQidoSeriesTableViewModel::runTarget()
+{
+    return {this,
+            m_allRows,
+            m_lastError,
+            m_lastUpdatedAt,
+            m_isLoading,
+            m_isDeleting,
+            [this] { emit changed(); },
+            [this] { applySearchAndSort(); },
+            [this] { return m_filteredRows.size(); },
+            m_clock};
 }

@@ -81,6 +81,8 @@ signals:
 
 private:
     QDateTime now() const { return BrivelCloudBrowser::now(m_clock); }
+    // This view model's fields as the shared fetch and deletion runs change them.
+    BrivelCloudBrowser::RunTarget<BrivelCloudQidoSeriesRow> runTarget();
 
     BrivelCloudSeriesStudyContext m_study;
     GatewayLogging& m_logger;

@@ -229,60 +229,45 @@ QCoro::Task<> BrivelCloudQidoStudyTableViewModel::runQuery(QString trigger)
 {
     if (m_isLoading)
         co_return;
-    QPointer<BrivelCloudQidoStudyTableViewModel> self(this);
     m_hasExecutedQuery = true;
     BrvQidoQueryRequest request = makeQueryRequest();
     FetchRun fetch(m_logger, m_clock, studyFetchNames, {{QStringLiteral("trigger"), trigger}});
-    fetch.started();
-    m_isLoading = true;
-    emit changed();
-
-    QCoro::Task<FetchReply> call = FetchRun::awaitReply(
-        [query = m_query, request = std::move(request)] { return query(request); });
-    const FetchReply reply = co_await std::move(call);
-    if (!self)
-        co_return;
-    FetchRun::take(reply, m_allRows, m_lastError, m_lastUpdatedAt, now());
-    applySearchAndSort();
-    fetch.ended(reply, m_allRows.size(), m_filteredRows.size());
-    m_isLoading = false;
-    emit changed();
+    QCoro::Task<> fetching = fetchRows(runTarget(), std::move(fetch), [query = m_query, request = std::move(request)] {
+        return query(request);
+    });
+    co_await std::move(fetching);
 }
 
 QCoro::Task<> BrivelCloudQidoStudyTableViewModel::deleteSelectedStudies(QList<BrivelCloudQidoStudyRow> rows)
 {
     if (m_isDeleting)
         co_return;
-    QPointer<BrivelCloudQidoStudyTableViewModel> self(this);
     DeleteRun run(m_logger, m_clock, studyDeleteNames, {});
     QStringList selected;
     for (const BrivelCloudQidoStudyRow& row : rows)
         selected << row.studyInstanceUIDRaw;
-    const std::optional<QStringList> uids = run.requestedUids(selected);
-    if (!uids) {
-        m_lastError = studyDeleteNames.noUidMessage;
-        emit changed();
-        co_return;
-    }
-    m_isDeleting = true;
-    emit changed();
     const QString deviceId = m_deviceId();
     DeleteCall remove = m_delete;
     std::function<QCoro::Task<>(QString)> deleteOne = [remove, deviceId](QString uid) {
         return remove(std::move(uid), deviceId);
     };
-    QCoro::Task<DeleteOutcome> deletions = run.deleteEach(*uids, std::move(deleteOne));
-    const DeleteOutcome outcome = co_await std::move(deletions);
-    if (!self)
-        co_return;
-    // What was deleted leaves the table even when the search that follows fails or does not run.
-    dropDeleted(m_allRows, outcome.deleted, &BrivelCloudQidoStudyRow::studyInstanceUIDRaw);
-    applySearchAndSort();
-    QCoro::Task<> query = runQuery(QStringLiteral("post_delete"));
-    co_await std::move(query);
-    if (!self)
-        co_return;
-    m_lastError = run.finish(*uids, outcome);
-    m_isDeleting = false;
-    emit changed();
+    std::function<QCoro::Task<>()> queryAfter = [this] { return runQuery(QStringLiteral("post_delete")); };
+    QCoro::Task<> deleting = deleteRows(runTarget(), std::move(run), std::move(selected),
+                                        &BrivelCloudQidoStudyRow::studyInstanceUIDRaw, std::move(deleteOne),
+                                        std::move(queryAfter), studyDeleteNames.noUidMessage);
+    co_await std::move(deleting);
+}
+
+BrivelCloudBrowser::RunTarget<BrivelCloudQidoStudyRow> BrivelCloudQidoStudyTableViewModel::runTarget()
+{
+    return {this,
+            m_allRows,
+            m_lastError,
+            m_lastUpdatedAt,
+            m_isLoading,
+            m_isDeleting,
+            [this] { emit changed(); },
+            [this] { applySearchAndSort(); },
+            [this] { return m_filteredRows.size(); },
+            m_clock};
 }

@@ -119,6 +119,8 @@ signals:
 
 private:
     QDateTime now() const { return BrivelCloudBrowser::now(m_clock); }
+    // This view model's fields as the shared fetch and deletion runs change them.
+    BrivelCloudBrowser::RunTarget<BrivelCloudQidoStudyRow> runTarget();
 
     GatewayLogging& m_logger;
     Clock m_clock;

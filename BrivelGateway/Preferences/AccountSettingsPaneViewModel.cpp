@@ -13,7 +13,7 @@ AccountSettingsPaneViewModel::AccountSettingsPaneViewModel(
     : QObject(parent),
       m_auth(auth),
       m_account(auth),
-      m_terms(GatewayBrivelCloudTermsCoordinator::make(makeTermsCoordinator))
+      m_terms(auth, BrivelCloudTermsFlow::Options{.makeCoordinator = makeTermsCoordinator})
 {
     connect(&m_auth, &BrivelAuthViewModel::changed, this, [this] {
         // Only a new state (a new display name included) loads or clears the profile.
@@ -23,6 +23,7 @@ AccountSettingsPaneViewModel::AccountSettingsPaneViewModel(
         emit changed();
     });
     connect(&m_account, &GatewayAccountSettingsViewModel::changed, this, &AccountSettingsPaneViewModel::changed);
+    connect(&m_terms, &BrivelCloudTermsFlow::changed, this, &AccountSettingsPaneViewModel::changed);
     const QPointer<AccountSettingsPaneViewModel> self(this);
     notifications.addObserver(NotificationNames::brivelCloudTermsRequired, this, [self](const QVariantMap&) {
         onGuiThread(self, [](AccountSettingsPaneViewModel& pane) {
@@ -76,12 +77,8 @@ QCoro::Task<> AccountSettingsPaneViewModel::stateChanged()
     const quint64 run = ++m_stateRun;
     if (!m_shownState.signedIn) {
         m_account.clear();
-        forgetTerms();
+        co_await m_terms.check();   // signed out: forgets the terms at once
         co_return;
-    }
-    if (m_keepsDeclinedNotice) {   // signed in again: the refusal is behind the user
-        m_keepsDeclinedNotice = false;
-        setBrivelCloudTermsError(std::nullopt);
     }
     QPointer self(this);
     co_await m_account.load(false);
@@ -92,15 +89,7 @@ QCoro::Task<> AccountSettingsPaneViewModel::stateChanged()
 
 QCoro::Task<> AccountSettingsPaneViewModel::checkTerms()
 {
-    if (!m_auth.isSignedIn()) {
-        forgetTerms();
-        co_return;
-    }
-    QPointer self(this);
-    co_await m_terms->checkStatus();
-    if (!self || !m_auth.isSignedIn())
-        co_return;   // signed out meanwhile: the reset has spoken
-    setBrivelCloudTermsError(m_terms->errorMessage());
+    return m_terms.check();
 }
 
 QCoro::Task<> AccountSettingsPaneViewModel::signIn()
@@ -132,34 +121,4 @@ void AccountSettingsPaneViewModel::passwordChanged()
 {
     m_account.setErrorMessage(std::nullopt);
     m_account.setSuccessMessage(passwordUpdatedMessage);
-}
-
-void AccountSettingsPaneViewModel::termsAccepted()
-{
-    setBrivelCloudTermsError(std::nullopt);
-}
-
-QCoro::Task<> AccountSettingsPaneViewModel::termsDeclined()
-{
-    m_keepsDeclinedNotice = true;   // before the sign-out, whose reset would clear the line
-    QPointer self(this);
-    co_await m_auth.signOutWhenIdle();
-    if (!self)
-        co_return;
-    setBrivelCloudTermsError(GatewayBrivelCloudTermsCoordinator::declinedNotice);
-}
-
-void AccountSettingsPaneViewModel::setBrivelCloudTermsError(const std::optional<QString>& text)
-{
-    if (m_brivelCloudTermsError == text)
-        return;
-    m_brivelCloudTermsError = text;
-    emit changed();
-}
-
-void AccountSettingsPaneViewModel::forgetTerms()
-{
-    m_terms->reset();
-    if (!m_keepsDeclinedNotice)
-        setBrivelCloudTermsError(std::nullopt);
 }

@@ -3,7 +3,7 @@
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
 #include "BrivelGateway/App/BrivelMDStoreLink.h"
 #include "BrivelGateway/Preferences/GatewayAccountSettingsViewModel.h"
-#include "BrivelGateway/Terms/GatewayBrivelCloudTermsCoordinator.h"
+#include "BrivelGateway/Terms/BrivelCloudTermsFlow.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -17,7 +17,7 @@ class NotificationCenter;
 
 // The account pane of the preferences: the sign-in fields of a signed-out user, the session line and
 // the profile of a signed-in one, the moments the profile loads or clears as the sign-in state
-// changes, and the cloud's terms: checked by a coordinator of the pane's own when the pane comes on
+// changes, and the cloud's terms: checked by a terms flow of the pane's own when the pane comes on
 // screen signed in, when the sign-in state changes and when the cloud asks for them, their failure or
 // the notice after a refusal in the pane's terms line. Lives on the GUI thread, as long as the pane is
 // shown.
@@ -47,7 +47,8 @@ public:
 
     BrivelAuthViewModel& auth() { return m_auth; }
     GatewayAccountSettingsViewModel& account() { return m_account; }
-    GatewayBrivelCloudTermsCoordinator& termsCoordinator() { return *m_terms; }
+    BrivelCloudTermsFlow& terms() { return m_terms; }
+    GatewayBrivelCloudTermsCoordinator& termsCoordinator() { return m_terms.coordinator(); }
 
     const QString& signInEmail() const { return m_signInEmail; }
     // An edit of either field clears the last sign-in failure.
@@ -60,8 +61,8 @@ public:
     // "Signed in as <name>", "Signed in with an active session." or, signed out, empty.
     QString sessionLine() const;
     // The terms line: the failure of the last terms check, or the notice after a refusal.
-    const std::optional<QString>& brivelCloudTermsError() const { return m_brivelCloudTermsError; }
-    QString brivelCloudTermsErrorText() const { return m_brivelCloudTermsError.value_or(QString()); }
+    const std::optional<QString>& brivelCloudTermsError() const { return m_terms.message(); }
+    QString brivelCloudTermsErrorText() const { return m_terms.messageText(); }
 
     // The pane came on screen or the sign-in state changed: a signed-out pane clears the profile and
     // the terms, a signed-in one loads the profile unless a load runs and then checks the terms. A
@@ -79,24 +80,18 @@ public:
     void passwordChanged();
     // The terms sheet's outcomes: an acceptance clears the terms line; a refusal signs out and says
     // so in the terms line, which the sign-out's own reset leaves in place. The next sign-in clears it.
-    void termsAccepted();
-    QCoro::Task<> termsDeclined();
+    void termsAccepted() { m_terms.accepted(); }
+    QCoro::Task<> termsDeclined() { return m_terms.declined(); }
 
 signals:
     void changed();
 
 private:
-    void setBrivelCloudTermsError(const std::optional<QString>& text);
-    // Signed out: nothing of the terms is left, but the notice of a refusal stays.
-    void forgetTerms();
-
     BrivelAuthViewModel& m_auth;
     GatewayAccountSettingsViewModel m_account;
-    std::unique_ptr<GatewayBrivelCloudTermsCoordinator> m_terms;
+    BrivelCloudTermsFlow m_terms;
     QString m_signInEmail;
     QString m_signInPassword;
-    std::optional<QString> m_brivelCloudTermsError;
-    bool m_keepsDeclinedNotice = false;   // from a refusal until the next sign-in
     BrivelAuthViewModel::AuthState m_shownState;
     bool m_hasShownState = false;
     quint64 m_stateRun = 0;   // moved on by every run of stateChanged()

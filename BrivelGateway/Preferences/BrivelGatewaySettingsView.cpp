@@ -99,6 +99,12 @@ QWidget* BrivelGatewaySettingsView::buildSidebar()
     return m_sidebar;
 }
 
+void BrivelGatewaySettingsView::showListenerSettings(QWidget& window)
+{
+    if (auto* settings = window.findChild<BrivelGatewaySettingsView*>())
+        settings->setSelection(GatewaySettingsItem::listener);
+}
+
 void BrivelGatewaySettingsView::setSelection(std::optional<GatewaySettingsItem> item)
 {
     if (item == m_selection && (m_pane || !item))

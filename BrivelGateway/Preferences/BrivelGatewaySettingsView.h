@@ -46,6 +46,8 @@ public:
     std::optional<GatewaySettingsItem> selection() const { return m_selection; }
     // Selecting the item already shown keeps its pane; none shows the hint instead of a pane.
     void setSelection(std::optional<GatewaySettingsItem> item);
+    // Turns a preferences window that shows this view to the listener's settings.
+    static void showListenerSettings(QWidget& window);
     // The pane the detail column shows; none while nothing is selected.
     QWidget* pane() const { return m_pane; }
 

@@ -70,6 +70,9 @@ GatewaySetupPreflightCheck folderCheck(const QList<GatewaySetupIssue>& localFile
 {
     if (!inputs.destinationFolder)
         return passed(id, title, defaultDetail);
+    if (inputs.isCheckingFolderAccess)
+        return {id, title, GatewaySetupSummary::folderCheckingDetail, Status::checking, GatewaySetupStep::localFiles,
+                std::nullopt};
     if (const GatewaySetupIssue* issue = findIssue(localFiles, issueId))
         return {id, title, issue->message, Status::failed, GatewaySetupStep::localFiles, issue->fixAction};
     return passed(id, title, passedDetail);

@@ -20,6 +20,8 @@ namespace GatewaySetupSummary {
 inline const QString blockingIssuesDetail =
     QStringLiteral("Resolve blocking listener or local file issues before finishing setup.");
 inline const QString accountNotConnectedDetail = QStringLiteral("Not connected. You can finish setup and sign in later.");
+// The two folder checks while the chosen folder is being looked at.
+inline const QString folderCheckingDetail = QStringLiteral("Checking the selected folder...");
 
 // What the checks read beyond the listener and local-files issues.
 struct PreflightInputs {
@@ -28,6 +30,7 @@ struct PreflightInputs {
     std::optional<QString> destinationFolder;
     std::optional<QString> listenerStartupFailureMessage;
     bool isSignedIn = false;
+    bool isCheckingFolderAccess = false;
 };
 
 // The six checks, in order: AE title, port, folder permission, folder writability, listener

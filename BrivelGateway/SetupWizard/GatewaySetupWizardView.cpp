@@ -6,13 +6,12 @@
 #include "BrivelGateway/App/LocalListenerAddress.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
-#include "BrivelGateway/Terms/GatewayBrivelCloudTermsCoordinator.h"
 #include "BrivelGateway/Terms/GatewayBrivelCloudTermsView.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupAccountPage.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupListenerPage.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupStepRail.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupStepTexts.h"
-#include "BrivelGateway/SetupWizard/GatewaySetupSummaryPDF.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupSummaryExport.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupSummaryPage.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardParts.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardViewModel.h"
@@ -90,7 +89,11 @@ GatewaySetupWizardView::GatewaySetupWizardView(std::unique_ptr<GatewaySetupWizar
         m_options.chooseSaveLocation = &GatewaySetupWizardView::chooseSummaryLocation;
     if (!m_options.now)
         m_options.now = [] { return QDateTime::currentDateTimeUtc(); };
-    m_terms = GatewayBrivelCloudTermsCoordinator::make(m_options.makeTermsCoordinator);
+    m_terms = std::make_unique<BrivelCloudTermsFlow>(
+        auth, BrivelCloudTermsFlow::Options{.makeCoordinator = m_options.makeTermsCoordinator,
+                                            .acceptedMessage = termsAcceptedMessage,
+                                            .signOut = [model = m_model.get()] { return model->signOut(true); }});
+    m_summaryExport = std::make_unique<GatewaySetupSummaryExport>();
     setPalette(darkPanelPalette());
 
     auto* outer = new QVBoxLayout(this);
@@ -107,7 +110,12 @@ GatewaySetupWizardView::GatewaySetupWizardView(std::unique_ptr<GatewaySetupWizar
 
     connect(m_model.get(), &GatewaySetupWizardViewModel::changed, this, &GatewaySetupWizardView::refresh);
     connect(&m_auth, &BrivelAuthViewModel::changed, this, &GatewaySetupWizardView::refresh);
-    connect(m_terms.get(), &GatewayBrivelCloudTermsCoordinator::changed, this, &GatewaySetupWizardView::termsChanged);
+    connect(m_terms.get(), &BrivelCloudTermsFlow::changed, this, &GatewaySetupWizardView::termsChanged);
+    connect(m_terms.get(), &BrivelCloudTermsFlow::said, this, &GatewaySetupWizardView::termsSaid);
+    connect(m_summaryExport.get(), &GatewaySetupSummaryExport::changed, this, [this] {
+        m_summaryPage->setExportMessage(m_summaryExport->message(), m_summaryExport->messageIsError());
+        refresh();
+    });
     // Whatever page is open: the account step is where the terms are dealt with.
     notifications.addObserver(NotificationNames::brivelCloudTermsRequired, this, [this](const QVariantMap&) {
         m_model->setStep(GatewaySetupStep::brivelAccount);
@@ -265,43 +273,25 @@ bool GatewaySetupWizardView::isCheckingTerms() const
 
 void GatewaySetupWizardView::termsAccepted()
 {
-    m_model->setAccountMessage(termsAcceptedMessage);
-    m_model->setAccountMessageIsError(false);
+    m_terms->accepted();
 }
 
 QCoro::Task<> GatewaySetupWizardView::termsDeclined()
 {
-    QPointer<GatewaySetupWizardView> self(this);
-    co_await m_model->signOut(true);
-    if (!self)
-        co_return;
-    m_model->setAccountMessage(termsDeclinedMessage);
-    m_model->setAccountMessageIsError(true);
+    return m_terms->declined();
 }
 
-bool GatewaySetupWizardView::reportTermsCheckFailure()
+void GatewaySetupWizardView::termsSaid()
 {
-    if (!m_terms->errorMessage())
-        return false;
-    m_model->setAccountMessage(m_terms->errorMessage());
-    m_model->setAccountMessageIsError(true);
-    return true;
+    m_model->setAccountMessage(m_terms->message());
+    m_model->setAccountMessageIsError(m_terms->messageIsError());
 }
 
 QCoro::Task<> GatewaySetupWizardView::refreshTermsForAccountStep()
 {
     if (m_model->step() != GatewaySetupStep::brivelAccount)
         co_return;
-    if (!m_auth.state().signedIn) {
-        m_terms->reset();
-        co_return;
-    }
-    QPointer<GatewaySetupWizardView> self(this);
-    const quint64 run = m_accountTaskRun;
-    co_await m_terms->checkStatus();
-    if (!self || run != m_accountTaskRun)
-        co_return;   // restarted meanwhile: the later run speaks
-    reportTermsCheckFailure();
+    co_await m_terms->check();
 }
 
 void GatewaySetupWizardView::restartAccountStepTaskIfKeyChanged()
@@ -312,7 +302,7 @@ void GatewaySetupWizardView::restartAccountStepTaskIfKeyChanged()
     if (key == m_accountTaskKey)
         return;
     m_accountTaskKey = key;
-    ++m_accountTaskRun;
+    m_terms->restart();
     refreshTermsForAccountStep();
 }
 
@@ -323,9 +313,9 @@ GatewayBrivelCloudTermsView* GatewaySetupWizardView::termsSheet() const
 
 void GatewaySetupWizardView::termsChanged()
 {
-    setCheckingTerms(m_terms->isLoading());
+    setCheckingTerms(m_terms->isChecking());
     GatewayBrivelCloudTermsView::present(
-        m_termsSheet, *m_terms, this, [this] { termsAccepted(); }, [this] { termsDeclined(); });
+        m_termsSheet, m_terms->coordinator(), this, [this] { termsAccepted(); }, [this] { termsDeclined(); });
 }
 
 qreal GatewaySetupWizardView::pageOpacity() const
@@ -361,7 +351,7 @@ void GatewaySetupWizardView::refresh()
     m_title->setText(GatewaySetupStepTexts::pageTitle(step));
     m_subtitle->setText(GatewaySetupStepTexts::pageSubtitle(step));
     m_export->setVisible(onSummary);
-    m_export->setEnabled(!m_isExportingSummaryPDF);
+    m_export->setEnabled(!m_summaryExport->isExporting());
     for (qsizetype index = 0; index < m_pages.size(); ++index)
         m_pages.at(index)->setVisible(index == GatewaySetupSteps::rawValue(step));
     m_listenerPage->refresh();
@@ -387,14 +377,9 @@ QCoro::Task<> GatewaySetupWizardView::performPrimaryAction()
 {
     QPointer<GatewaySetupWizardView> self(this);
     if (m_model->step() == GatewaySetupStep::brivelAccount && m_auth.state().signedIn) {
-        // A check already running decides; moving on before it ends would skip terms it may find.
-        if (m_terms->isLoading())
-            co_return;
-        co_await m_terms->checkStatus();
-        if (!self || reportTermsCheckFailure())
-            co_return;
+        const bool nothingToAccept = co_await m_terms->checkBeforeMovingOn();
         // The user may have gone back or signed out meanwhile: only this step moves on.
-        if (!m_terms->showTerms() && m_model->step() == GatewaySetupStep::brivelAccount && m_auth.state().signedIn)
+        if (self && nothingToAccept && m_model->step() == GatewaySetupStep::brivelAccount && m_auth.state().signedIn)
             m_model->continueFromCurrentStep();
         co_return;
     }
@@ -409,33 +394,24 @@ QCoro::Task<> GatewaySetupWizardView::performPrimaryAction()
 
 void GatewaySetupWizardView::exportSummaryPDF()
 {
-    if (m_isExportingSummaryPDF)
-        return;
-    m_isExportingSummaryPDF = true;
-    m_summaryPage->setExportMessage({}, false);
-    m_exportMessage.clear();
-    m_exportMessageIsError = false;
-    refresh();
-    const QDateTime exportedAt = m_options.now();
+    m_summaryExport->exportSummary([this](const QDateTime& exportedAt) { return m_model->summaryText(exportedAt); },
+                                   m_options.now(),
+                                   [this](const QString& fileName) { return m_options.chooseSaveLocation(this, fileName); });
+}
 
-    if (const std::optional<QString> path =
-            m_options.chooseSaveLocation(this, GatewaySetupWizardViewModel::summaryPDFFileName(exportedAt))) {
-        QString failure;
-        const QByteArray bytes = GatewaySetupSummaryPDF::data(m_model->summaryText(exportedAt), failure);
-        std::optional<QString> writeFailure;
-        if (!bytes.isEmpty())
-            writeFailure = GatewaySetupSummaryPDF::write(bytes, *path);
-        if (bytes.isEmpty() || writeFailure) {
-            m_exportMessage = bytes.isEmpty() ? QStringLiteral("Export failed: ") + failure
-                                              : QStringLiteral("Export failed: %1 could not be written: %2").arg(*path, *writeFailure);
-            m_exportMessageIsError = true;
-        } else {
-            m_exportMessage = QStringLiteral("Setup summary exported to ") + *path;
-        }
-        m_summaryPage->setExportMessage(m_exportMessage, m_exportMessageIsError);
-    }
-    m_isExportingSummaryPDF = false;
-    refresh();
+bool GatewaySetupWizardView::isExportingSummaryPDF() const
+{
+    return m_summaryExport->isExporting();
+}
+
+QString GatewaySetupWizardView::exportMessage() const
+{
+    return m_summaryExport->message();
+}
+
+bool GatewaySetupWizardView::exportMessageIsError() const
+{
+    return m_summaryExport->messageIsError();
 }
 
 void GatewaySetupWizardView::paintEvent(QPaintEvent*)

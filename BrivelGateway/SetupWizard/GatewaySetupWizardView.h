@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrivelGateway/Terms/GatewayBrivelCloudTermsCoordinator.h"
+#include "BrivelGateway/Terms/BrivelCloudTermsFlow.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupLocalFilesPage.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupStep.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardAnimations.h"
@@ -21,6 +21,7 @@ class GatewayBrivelCloudTermsView;
 class GatewaySetupAccountPage;
 class GatewaySetupListenerPage;
 class GatewaySetupStepRail;
+class GatewaySetupSummaryExport;
 class GatewaySetupSummaryPage;
 class GatewaySetupWizardViewModel;
 class NotificationCenter;
@@ -31,10 +32,11 @@ class QVariantAnimation;
 
 // The whole content of the setup window: the step rail, the page header, the current page in a
 // scrolling area, the model's message line and the footer with Back, Close and the primary action.
-// The setup data and its rules are the model's; the view adds the order of actions behind the primary
-// button, the cloud's terms on the account step (checked there when the user is signed in, on entering
-// the step, on signing in, on "Continue" and when the cloud asks for them; a required acceptance brings
-// up the terms sheet) and the summary export. Lives on the GUI thread.
+// The setup data and its rules are the model's, the cloud's terms a terms flow's and the summary
+// export its own model's; the view adds the order of actions behind the primary button, when the terms
+// are checked on the account step (when the user is signed in: on entering the step, on signing in, on
+// "Continue" and when the cloud asks for them; a required acceptance brings up the terms sheet) and
+// the dialogs. Lives on the GUI thread.
 class GatewaySetupWizardView : public QWidget {
     Q_OBJECT
 public:
@@ -79,7 +81,8 @@ public:
     // taskIdentifier() changes (a restart makes the earlier run's outcome moot) and when the cloud asks
     // for the terms.
     QCoro::Task<> refreshTermsForAccountStep();
-    GatewayBrivelCloudTermsCoordinator& termsCoordinator() const { return *m_terms; }
+    GatewayBrivelCloudTermsCoordinator& termsCoordinator() const { return m_terms->coordinator(); }
+    BrivelCloudTermsFlow& terms() const { return *m_terms; }
     // The terms sheet while it is, or was last, presented; none before.
     GatewayBrivelCloudTermsView* termsSheet() const;
     void exportSummaryPDF();
@@ -91,9 +94,10 @@ public:
     bool isCheckingTerms() const;
     void termsAccepted();
     QCoro::Task<> termsDeclined();
-    bool isExportingSummaryPDF() const { return m_isExportingSummaryPDF; }
-    QString exportMessage() const { return m_exportMessage; }
-    bool exportMessageIsError() const { return m_exportMessageIsError; }
+    GatewaySetupSummaryExport& summaryExport() const { return *m_summaryExport; }
+    bool isExportingSummaryPDF() const;
+    QString exportMessage() const;
+    bool exportMessageIsError() const;
 
     GatewaySetupStepRail* rail() const { return m_rail; }
     QLabel* titleLabel() const { return m_title; }
@@ -120,20 +124,17 @@ private:
     void fadeInPage();
     void restartAccountStepTaskIfKeyChanged();
     void termsChanged();
-    // Copies a failed terms check's text into the account message; true when there was one.
-    bool reportTermsCheckFailure();
+    // What the terms flow says goes to the account message.
+    void termsSaid();
 
     std::unique_ptr<GatewaySetupWizardViewModel> m_model;
     BrivelAuthViewModel& m_auth;
     Options m_options;
     bool m_hasAppeared = false;
-    std::unique_ptr<GatewayBrivelCloudTermsCoordinator> m_terms;
+    std::unique_ptr<BrivelCloudTermsFlow> m_terms;
     QPointer<GatewayBrivelCloudTermsView> m_termsSheet;
     QString m_accountTaskKey;      // the taskIdentifier() the account-step task last ran for
-    quint64 m_accountTaskRun = 0;  // moved on by every start of that task
-    bool m_isExportingSummaryPDF = false;
-    QString m_exportMessage;
-    bool m_exportMessageIsError = false;
+    std::unique_ptr<GatewaySetupSummaryExport> m_summaryExport;
 
     GatewaySetupStepRail* m_rail = nullptr;
     QLabel* m_title = nullptr;

@@ -2,19 +2,16 @@
 
 #include "BrivelAPI/Common/NetworkSettings.h"
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
+#include "BrivelGateway/App/GatewaySignInCredentials.h"
 #include "BrivelGateway/App/LocalListenerAddress.h"
 #include "BrivelGateway/App/Store.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
-#include "BrivelGateway/Receive/ListenerPortProbe.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupSummary.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupValidation.h"
 #include "BrivelGateway/Settings/ListenerSettingsRules.h"
 #include "BrivelGateway/Settings/Settings.h"
-#include "KorUtils/Concurrency/RunOnWorker.h"
-#include "KorUtils/Log.h"
 
 #include <QPointer>
-#include <QThread>
 
 #include <algorithm>
 
@@ -83,13 +80,13 @@ GatewaySetupWizardViewModel::GatewaySetupWizardViewModel(QObject* parent)
 
 GatewaySetupWizardViewModel::GatewaySetupWizardViewModel(Services services, Options options, QObject* parent)
     : QObject(parent), m_settings(services.settings), m_store(services.store), m_auth(services.auth),
-      m_canBind(options.canBind ? std::move(options.canBind) : PortBindCheck(&ListenerPortProbe::canBind))
+      m_portCheck(services.store.listenerService(), [this] { return parsedPort(); }, options.portProbeDelay,
+                  std::move(options.canBind)),
+      m_folderCheck(std::move(options.checkFolder))
 {
-    m_probePool.setMaxThreadCount(1);
-    m_probePool.setThreadPriority(QThread::LowPriority);
-    m_portProbeDelay.setSingleShot(true);
-    m_portProbeDelay.setInterval(options.portProbeDelay);
-    connect(&m_portProbeDelay, &QTimer::timeout, this, &GatewaySetupWizardViewModel::startPortProbe);
+    // A probe's answer revalidates; an answer that came too late was dropped before.
+    connect(&m_portCheck, &GatewaySetupPortCheck::finished, this, [this] { refreshValidation(false, false); });
+    connect(&m_folderCheck, &GatewaySetupFolderCheck::finished, this, [this] { refreshValidation(false, false); });
     // The gates and the account's summary row follow the sign-in model.
     connect(&m_auth, &BrivelAuthViewModel::changed, this, &GatewaySetupWizardViewModel::changed);
 
@@ -109,10 +106,7 @@ GatewaySetupWizardViewModel::GatewaySetupWizardViewModel(Services services, Opti
     refreshValidation(false, true);
 }
 
-GatewaySetupWizardViewModel::~GatewaySetupWizardViewModel()
-{
-    cancelPortProbe();
-}
+GatewaySetupWizardViewModel::~GatewaySetupWizardViewModel() = default;
 
 // Draft fields and plain state
 
@@ -189,7 +183,7 @@ void GatewaySetupWizardViewModel::clearListenerStartupFailureMessage()
 
 void GatewaySetupWizardViewModel::clearCachedFolderValidationPath()
 {
-    m_cachedFolderValidationPath.reset();
+    m_folderCheck.forget();
 }
 
 std::optional<qint64> GatewaySetupWizardViewModel::parsedPort() const
@@ -217,9 +211,9 @@ bool GatewaySetupWizardViewModel::canContinue() const
     case GatewaySetupStep::welcome:
         return true;
     case GatewaySetupStep::listener:
-        return !m_isCheckingPortAvailability && !firstBlockingIssue(m_step);
+        return !isCheckingPortAvailability() && !firstBlockingIssue(m_step);
     case GatewaySetupStep::localFiles:
-        return !firstBlockingIssue(m_step);
+        return !isCheckingFolderAccess() && !firstBlockingIssue(m_step);
     case GatewaySetupStep::brivelAccount:
         return !m_auth.isChecking();
     case GatewaySetupStep::summary:
@@ -230,7 +224,7 @@ bool GatewaySetupWizardViewModel::canContinue() const
 
 bool GatewaySetupWizardViewModel::canFinish() const
 {
-    return !m_isApplying && !m_isCheckingPortAvailability && !m_isCheckingFolderAccess
+    return !m_isApplying && !isCheckingPortAvailability() && !isCheckingFolderAccess()
         && !m_summaryPreflightResult.hasBlockingIssues();
 }
 
@@ -296,9 +290,12 @@ void GatewaySetupWizardViewModel::refreshValidation(bool checkPort, bool checkFo
     const QList<GatewaySetupIssue> listener = listenerIssues();
     const QList<GatewaySetupIssue> localFiles = localFilesIssues(checkFolder);
     m_validationIssues = listener + localFiles;
-    const GatewaySetupSummary::PreflightInputs inputs{parsedPort(), m_isCheckingPortAvailability,
-                                                      m_draft.destinationFolder, m_listenerStartupFailureMessage,
-                                                      m_auth.isSignedIn()};
+    const GatewaySetupSummary::PreflightInputs inputs{parsedPort(),
+                                                      isCheckingPortAvailability(),
+                                                      m_draft.destinationFolder,
+                                                      m_listenerStartupFailureMessage,
+                                                      m_auth.isSignedIn(),
+                                                      isCheckingFolderAccess()};
     m_summaryPreflightChecks = GatewaySetupSummary::preflightChecks(listener, localFiles, inputs);
     m_summaryPreflightResult = GatewaySetupSummary::preflightResult(m_summaryPreflightChecks);
     if (!firstBlockingIssue(m_step))
@@ -308,13 +305,15 @@ void GatewaySetupWizardViewModel::refreshValidation(bool checkPort, bool checkFo
 
 QList<GatewaySetupIssue> GatewaySetupWizardViewModel::listenerIssues() const
 {
-    return GatewaySetupValidation::listenerIssues(
-        m_draft, {m_isCheckingPortAvailability, m_checkedPort, m_checkedPortAvailable, m_portRights});
+    return GatewaySetupValidation::listenerIssues(m_draft, m_portCheck.state());
 }
 
 QList<GatewaySetupIssue> GatewaySetupWizardViewModel::localFilesIssues(bool forceFolderCheck)
 {
-    return GatewaySetupValidation::localFilesIssues(m_draft, validateDestinationFolder(forceFolderCheck));
+    // While the folder is checked the gates wait; its last answer, if it is for this folder, stands.
+    m_folderCheck.request(m_draft.destinationFolder, forceFolderCheck);
+    return GatewaySetupValidation::localFilesIssues(
+        m_draft, m_folderCheck.answer(m_draft.destinationFolder).value_or(FolderValidationResult{}));
 }
 
 void GatewaySetupWizardViewModel::revalidate(GatewaySetupStep step)
@@ -325,15 +324,31 @@ void GatewaySetupWizardViewModel::revalidate(GatewaySetupStep step)
 
 void GatewaySetupWizardViewModel::continueFromCurrentStep()
 {
+    QCoro::Task<> continuing = continueAfterFolderCheck();   // goes on when dropped here
+}
+
+QCoro::Task<> GatewaySetupWizardViewModel::continueAfterFolderCheck()
+{
     m_validationMessage.reset();
-    revalidate(m_step);
+    const GatewaySetupStep step = m_step;
+    if (step == GatewaySetupStep::localFiles || step == GatewaySetupStep::summary) {
+        // The folder is asked again before the step is left; without a folder this goes on at once.
+        QPointer<GatewaySetupWizardViewModel> self(this);
+        const std::optional<QString> folder = m_draft.destinationFolder;
+        co_await m_folderCheck.check(folder, true);
+        if (!self || m_step != step)
+            co_return;   // the user moved on or back meanwhile
+        refreshValidation(false, false);
+    } else {
+        revalidate(step);
+    }
     if (!canContinue()) {
         showBlockingMessage(m_step);
-        return;
+        co_return;
     }
     const std::optional<GatewaySetupStep> next = nextStep(m_step);
     if (!next)
-        return;   // finishing is apply()
+        co_return;   // finishing is apply()
     m_step = *next;
     if (m_step == GatewaySetupStep::summary)
         refreshValidation(true, true);
@@ -379,7 +394,7 @@ void GatewaySetupWizardViewModel::applyFixAction(GatewaySetupIssueFixAction acti
     case GatewaySetupIssueFixAction::restoreRecommendedPort:
         m_draft.portText = QString::number(DCMListenerSettings::defaults().port);
         m_listenerStartupFailureMessage.reset();
-        clearPortCheck();
+        m_portCheck.clear();
         refreshListenerAddress();
         schedulePortAvailabilityCheck();
         refreshValidation(false, false);
@@ -389,12 +404,12 @@ void GatewaySetupWizardViewModel::applyFixAction(GatewaySetupIssueFixAction acti
         break;
     case GatewaySetupIssueFixAction::useDefaultFolder:
         m_draft.destinationFolder.reset();
-        m_cachedFolderValidationPath.reset();
+        m_folderCheck.forget();
         m_listenerStartupFailureMessage.reset();
         refreshValidation(false, true);
         break;
     case GatewaySetupIssueFixAction::rerunFolderProbe:
-        m_cachedFolderValidationPath.reset();
+        m_folderCheck.forget();
         refreshValidation(false, true);
         break;
     case GatewaySetupIssueFixAction::openListenerStep:
@@ -410,7 +425,7 @@ void GatewaySetupWizardViewModel::applyFixAction(GatewaySetupIssueFixAction acti
 void GatewaySetupWizardViewModel::updatePortText(const QString& text)
 {
     m_draft.portText = ListenerSettingsRules::keepNumericCharacters(text);
-    clearPortCheck();
+    m_portCheck.clear();
     m_listenerStartupFailureMessage.reset();
     refreshListenerAddress();
     schedulePortAvailabilityCheck();
@@ -447,7 +462,7 @@ void GatewaySetupWizardViewModel::restoreRecommendedListenerDefaults()
     m_draft.portText = QString::number(defaults.port);
     m_draft.advertiseWithBonjour = defaults.advertiseWithBonjour.value_or(true);
     m_listenerStartupFailureMessage.reset();
-    clearPortCheck();
+    m_portCheck.clear();
     refreshListenerAddress();
     schedulePortAvailabilityCheck();
     refreshValidation(false, false);
@@ -458,7 +473,7 @@ void GatewaySetupWizardViewModel::restoreRecommendedLocalDefaults()
     m_draft.destinationFolder.reset();
     m_draft.autoDeleteMode = GatewayAutoDeleteMode::never;
     m_draft.autoDeleteValueText.clear();
-    m_cachedFolderValidationPath.reset();
+    m_folderCheck.forget();
     refreshValidation(false, true);
 }
 
@@ -467,134 +482,35 @@ void GatewaySetupWizardViewModel::refreshListenerAddress()
     m_draft.listenerAddress = localListenerEndpointText(parsedPort());
 }
 
-// Port and folder probes
-
-bool GatewaySetupWizardViewModel::isPortAvailable(qint64 port) const
-{
-    // The listener that runs now holds the port it got; a restart with the new settings frees it.
-    const StoreListenerService& listener = m_store.listenerService();
-    if (listener.isListening() && listener.boundPort() == port)
-        return true;
-    return m_canBind(port, listener.bindAddress());
-}
-
-std::optional<qint64> GatewaySetupWizardViewModel::findAvailablePort(qint64 start,
-                                                                     const std::function<bool(qint64)>& isAvailable)
-{
-    return ListenerPortProbe::findAvailablePort(start, isAvailable);
-}
-
-void GatewaySetupWizardViewModel::clearPortCheck()
-{
-    m_checkedPort.reset();
-    m_checkedPortAvailable.reset();
-}
-
-void GatewaySetupWizardViewModel::cancelPortProbe()
-{
-    m_portProbeDelay.stop();
-    ++m_portProbeGeneration;
-}
+// The port check
 
 void GatewaySetupWizardViewModel::checkPortAvailabilityNow()
 {
-    const std::optional<qint64> port = parsedPort();
-    if (!port) {
-        // A probe under way finds the port changed and is dropped.
-        clearPortCheck();
-        m_isCheckingPortAvailability = false;
-        return;
-    }
-    cancelPortProbe();
-    m_isCheckingPortAvailability = false;
-    m_checkedPort = port;
-    m_checkedPortAvailable = isPortAvailable(*port);
+    m_portCheck.checkNow(parsedPort());
 }
 
 void GatewaySetupWizardViewModel::schedulePortAvailabilityCheck()
 {
-    cancelPortProbe();
-    const std::optional<qint64> port = parsedPort();
-    if (!port) {
-        m_isCheckingPortAvailability = false;
-        clearPortCheck();
+    if (!m_portCheck.schedule(parsedPort())) {
         refreshValidation(false, false);
         return;
     }
-    m_isCheckingPortAvailability = true;
-    m_portToProbe = *port;
-    m_portProbeDelay.start();
     emit changed();
-}
-
-void GatewaySetupWizardViewModel::startPortProbe()
-{
-    QCoro::Task<> probe = runPortProbe(m_portToProbe, m_portProbeGeneration);   // goes on when dropped here
-}
-
-QCoro::Task<> GatewaySetupWizardViewModel::runPortProbe(qint64 port, quint64 generation)
-{
-    QPointer<GatewaySetupWizardViewModel> self(this);
-    // What the probe needs of the listener is read here, on the GUI thread, where the listener changes.
-    const StoreListenerService& listener = m_store.listenerService();
-    bool available = listener.isListening() && listener.boundPort() == port;
-    if (!available) {
-        auto bind = [canBind = m_canBind, port, address = listener.bindAddress()] { return canBind(port, address); };
-        try {
-            available = co_await runOnWorker(m_probePool, std::move(bind));
-        } catch (const std::exception& error) {
-            Log::error(error);
-            available = false;
-        }
-    }
-    if (!self || generation != m_portProbeGeneration || parsedPort() != port)
-        co_return;   // cancelled or edited meanwhile: a stale result changes nothing
-    m_checkedPort = port;
-    m_checkedPortAvailable = available;
-    m_isCheckingPortAvailability = false;
-    refreshValidation(false, false);
 }
 
 void GatewaySetupWizardViewModel::suggestAvailablePort()
 {
     const qint64 start = parsedPort().value_or(
         std::max<qint64>(Settings::loadListenerSettings(m_settings.defaults()).port, 1));
-    const std::optional<qint64> found =
-        findAvailablePort(start, [this](qint64 port) { return isPortAvailable(port); });
+    const std::optional<qint64> found = m_portCheck.findAvailable(start);
     if (!found) {
         setValidationMessage(noFreePortMessage);
         return;
     }
-    cancelPortProbe();   // the found port is checked: a probe of the old one must not leave the check running
-    m_isCheckingPortAvailability = false;
     m_draft.portText = QString::number(*found);
-    m_checkedPort = found;
-    m_checkedPortAvailable = true;
     m_listenerStartupFailureMessage.reset();
     refreshListenerAddress();
     refreshValidation(false, false);
-}
-
-GatewaySetupWizardViewModel::FolderValidationResult GatewaySetupWizardViewModel::validateDestinationFolder(bool force)
-{
-    if (!m_draft.destinationFolder) {
-        m_cachedFolderValidationPath.reset();
-        m_cachedFolderValidationResult = {};
-        return {};
-    }
-    const QString folder = *m_draft.destinationFolder;
-    if (!force && m_cachedFolderValidationPath == folder)
-        return m_cachedFolderValidationResult;
-    m_isCheckingFolderAccess = true;
-    m_cachedFolderValidationResult = GatewaySetupFolderProbe::check(folder);
-    m_cachedFolderValidationPath = folder;
-    m_isCheckingFolderAccess = false;
-    return m_cachedFolderValidationResult;
-}
-
-bool GatewaySetupWizardViewModel::probeFolderWritable(const QString& folder)
-{
-    return GatewaySetupFolderProbe::probeFolderWritable(folder);
 }
 
 // Applying and signing in
@@ -607,14 +523,23 @@ QCoro::Task<bool> GatewaySetupWizardViewModel::apply()
     m_accountMessage.reset();
     m_accountMessageIsError = false;
     m_listenerStartupFailureMessage.reset();
-    refreshValidation(true, true);
+    // The folder is asked again first; meanwhile a second apply is refused.
+    m_isApplying = true;
+    emit changed();
+    QPointer<GatewaySetupWizardViewModel> self(this);
+    const std::optional<QString> folder = m_draft.destinationFolder;
+    co_await m_folderCheck.check(folder, true);
+    if (!self)
+        co_return false;
+    m_isApplying = false;
+    checkPortAvailabilityNow();
+    refreshValidation(false, false);
     if (!canFinish()) {
         showBlockingMessage(GatewaySetupStep::summary);
         co_return false;
     }
     m_isApplying = true;
     emit changed();
-    QPointer<GatewaySetupWizardViewModel> self(this);
     const bool applied = co_await finishApply();
     if (!self)
         co_return applied;
@@ -637,9 +562,15 @@ QCoro::Task<bool> GatewaySetupWizardViewModel::finishApply()
         co_return false;
     }
     // There are no folder bookmarks here: the folder itself must still be one the listener can use.
-    if (m_draft.destinationFolder && !GatewaySetupFolderProbe::isUsableFolder(*m_draft.destinationFolder)) {
-        setValidationMessage(folderPermissionsMessage);
-        co_return false;
+    QPointer<GatewaySetupWizardViewModel> self(this);
+    if (m_draft.destinationFolder) {
+        const bool usable = co_await m_folderCheck.isUsable(*m_draft.destinationFolder);
+        if (!self)
+            co_return false;
+        if (!usable) {
+            setValidationMessage(folderPermissionsMessage);
+            co_return false;
+        }
     }
 
     DCMListenerSettings listener = Settings::loadListenerSettings(m_settings.defaults());
@@ -656,7 +587,6 @@ QCoro::Task<bool> GatewaySetupWizardViewModel::finishApply()
     StoreListenerService& service = m_store.listenerService();
     if (service.isListening())
         service.stopListening();
-    QPointer<GatewaySetupWizardViewModel> self(this);
     std::optional<QString> failure;
     try {
         co_await m_store.startListenerAndWait(listenerStartTimeoutSeconds);
@@ -681,9 +611,9 @@ QCoro::Task<bool> GatewaySetupWizardViewModel::finishApply()
 
 QCoro::Task<> GatewaySetupWizardViewModel::signIn()
 {
-    const QString email = m_draft.accountEmail.trimmed();
-    const QString password = m_draft.accountPassword;
-    if (email.isEmpty() || password.isEmpty()) {
+    const std::optional<GatewaySignInCredentials> credentials =
+        GatewaySignInCredentials::fromFields(m_draft.accountEmail, m_draft.accountPassword);
+    if (!credentials) {
         m_accountMessage = signInInputMissingMessage;
         m_accountMessageIsError = true;
         emit changed();
@@ -694,7 +624,7 @@ QCoro::Task<> GatewaySetupWizardViewModel::signIn()
     m_auth.clearLastAuthError();
     emit changed();
     QPointer<GatewaySetupWizardViewModel> self(this);
-    const bool signedIn = co_await m_auth.signIn(email, password);
+    const bool signedIn = co_await m_auth.signIn(credentials->email, credentials->password);
     if (!self)
         co_return;
     if (signedIn) {
@@ -736,11 +666,6 @@ QList<GatewaySetupSummaryRow> GatewaySetupWizardViewModel::summaryRows() const
     return GatewaySetupSummary::summaryRows(m_draft, m_auth.state(), m_store.listenerService().announcementProblem());
 }
 
-QString GatewaySetupWizardViewModel::autoDeleteSummaryText() const
-{
-    return GatewaySetupSummary::autoDeleteSummaryText(m_draft);
-}
-
 QString GatewaySetupWizardViewModel::accountSummaryText() const
 {
     return GatewaySetupSummary::accountSummaryText(
@@ -749,17 +674,5 @@ QString GatewaySetupWizardViewModel::accountSummaryText() const
 
 QString GatewaySetupWizardViewModel::summaryText(const QDateTime& exportedAt) const
 {
-    return summaryText(summaryRows(), m_summaryPreflightChecks, exportedAt);
-}
-
-QString GatewaySetupWizardViewModel::summaryText(const QList<GatewaySetupSummaryRow>& rows,
-                                                 const QList<GatewaySetupPreflightCheck>& checks,
-                                                 const QDateTime& exportedAt)
-{
-    return GatewaySetupSummary::summaryText(rows, checks, exportedAt);
-}
-
-QString GatewaySetupWizardViewModel::summaryPDFFileName(const QDateTime& date)
-{
-    return GatewaySetupSummary::summaryPDFFileName(date);
+    return GatewaySetupSummary::summaryText(summaryRows(), m_summaryPreflightChecks, exportedAt);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BrivelGateway/Receive/ListenerPortRights.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupDraft.h"
-#include "BrivelGateway/SetupWizard/GatewaySetupFolderProbe.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupFolderCheck.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupIssue.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupPreflightCheck.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupPortCheck.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupPreflightResult.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupStep.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupSummaryRow.h"
@@ -14,8 +14,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -27,15 +25,17 @@ class Store;
 
 // The model of the first-time setup wizard: an editable draft of the listener, incoming folder,
 // retention and account settings taken from the saved ones, the issues each step's rules find in it
-// (with one-click fixes), the background checks of the listener port and the chosen folder, the
-// gates of the step machine, the preflight checks and summary of the last step, and the step that
-// saves the draft, restarts the listener and records setup as completed. Every problem is data (an
-// issue, a check or a message); only apply() has a result.
+// (with one-click fixes), the gates of the step machine, the preflight checks and summary of the last
+// step, and the step that saves the draft, restarts the listener and records setup as completed. The
+// listener port and the chosen folder are checked by a port check and a folder check of its own, the
+// sign-in goes through the shared credentials check. Every problem is data (an issue, a check or a
+// message); only apply() has a result.
 //
 // Pages bind to the properties (all announced by changed()) and call the invokables; a page that
 // writes a draft field through its setter then calls refreshValidation() itself, as its edit asks.
-// Lives on the GUI thread; only the port probe's socket work runs elsewhere. The coroutines check
-// that the model still exists after each wait, so closing the window resumes nothing into it.
+// Lives on the GUI thread; the port probe's socket work and the folder check run on workers. The
+// coroutines check that the model still exists after each wait, so closing the window resumes nothing
+// into it.
 class GatewaySetupWizardViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(GatewaySetupStep step READ step WRITE setStep NOTIFY changed)
@@ -65,8 +65,7 @@ class GatewaySetupWizardViewModel : public QObject {
 
 public:
     using FolderValidationResult = GatewaySetupFolderProbe::FolderValidationResult;
-    // Opens and closes a socket the way the listener would (port, the listener's bind address).
-    using PortBindCheck = std::function<bool(qint64 port, const QString& bindAddress)>;
+    using PortBindCheck = GatewaySetupPortCheck::PortBindCheck;
 
     struct Services {
         Settings& settings;
@@ -78,6 +77,8 @@ public:
         std::chrono::milliseconds portProbeDelay = std::chrono::milliseconds(350);
         // None: ListenerPortProbe::canBind. Called on a worker thread by the delayed probe.
         PortBindCheck canBind = {};
+        // None: GatewaySetupFolderProbe::check. Called on a worker thread.
+        GatewaySetupFolderCheck::Probe checkFolder = {};
     };
 
     inline static const QString resolveIssuesMessage = QStringLiteral("Resolve highlighted issues before continuing.");
@@ -129,8 +130,9 @@ public:
     bool accountMessageIsError() const { return m_accountMessageIsError; }
     void setAccountMessageIsError(bool isError);
     bool isApplying() const { return m_isApplying; }
-    bool isCheckingPortAvailability() const { return m_isCheckingPortAvailability; }
-    bool isCheckingFolderAccess() const { return m_isCheckingFolderAccess; }
+    bool isCheckingPortAvailability() const { return m_portCheck.isChecking(); }
+    // From the start of a folder check to its answer; the gates wait for it.
+    bool isCheckingFolderAccess() const { return m_folderCheck.isChecking(); }
     const QList<GatewaySetupIssue>& validationIssues() const { return m_validationIssues; }
     const GatewaySetupPreflightResult& summaryPreflightResult() const { return m_summaryPreflightResult; }
     const QList<GatewaySetupPreflightCheck>& summaryPreflightChecks() const { return m_summaryPreflightChecks; }
@@ -139,8 +141,8 @@ public:
     std::optional<qint64> parsedPort() const;
     // The draft retention count as a whole number (not range-checked).
     std::optional<qint64> parsedAutoDeleteValue() const;
-    const std::optional<qint64>& checkedPort() const { return m_checkedPort; }
-    const std::optional<bool>& checkedPortAvailable() const { return m_checkedPortAvailable; }
+    const std::optional<qint64>& checkedPort() const { return m_portCheck.checkedPort(); }
+    const std::optional<bool>& checkedPortAvailable() const { return m_portCheck.checkedPortAvailable(); }
     const std::optional<QString>& listenerStartupFailureMessage() const { return m_listenerStartupFailureMessage; }
     // The listener page clears it on an AE title edit, the local files page on a folder change.
     Q_INVOKABLE void clearListenerStartupFailureMessage();
@@ -166,10 +168,11 @@ public:
     QString aeTitleHintText() const { return aeTitleHint().value_or(QString()); }
     bool aeTitleHasError() const;
 
-    // Recomputes every issue and check; checkPort first checks the port at once, checkFolder checks
-    // the folder again even when it is unchanged.
+    // Recomputes every issue and check; checkPort first checks the port at once, checkFolder starts a
+    // check of the folder even when it is unchanged (its answer revalidates again).
     Q_INVOKABLE void refreshValidation(bool checkPort, bool checkFolder);
-    // Revalidates the step and moves on when it may; otherwise shows why not.
+    // Revalidates the step (after a new check of the folder on the folder's steps) and moves on when it
+    // may; otherwise shows why not.
     Q_INVOKABLE void continueFromCurrentStep();
     Q_INVOKABLE void goBack();
     Q_INVOKABLE void revalidateCurrentStep();
@@ -185,15 +188,12 @@ public:
     Q_INVOKABLE void restoreRecommendedListenerDefaults();
     Q_INVOKABLE void restoreRecommendedLocalDefaults();
 
-    // Port and folder probes.
+    // The port check.
     // The gateway's own running listener holds the port: free; otherwise whether it can be opened.
-    bool isPortAvailable(qint64 port) const;
-    static std::optional<qint64> findAvailablePort(qint64 start, const std::function<bool(qint64)>& isAvailable);
+    bool isPortAvailable(qint64 port) const { return m_portCheck.isAvailable(port); }
     Q_INVOKABLE void checkPortAvailabilityNow();
     Q_INVOKABLE void schedulePortAvailabilityCheck();
     Q_INVOKABLE void suggestAvailablePort();
-    FolderValidationResult validateDestinationFolder(bool force);
-    static bool probeFolderWritable(const QString& folder);
 
     // Saves the draft, restarts the listener with it and, once it runs, records setup as completed.
     // True when all of that happened; otherwise validationMessage says why.
@@ -205,13 +205,9 @@ public:
 
     // The summary step.
     QList<GatewaySetupSummaryRow> summaryRows() const;
-    QString autoDeleteSummaryText() const;
     QString accountSummaryText() const;
     // The setup summary of the current rows and checks.
     QString summaryText(const QDateTime& exportedAt) const;
-    static QString summaryText(const QList<GatewaySetupSummaryRow>& rows, const QList<GatewaySetupPreflightCheck>& checks,
-                               const QDateTime& exportedAt);
-    static QString summaryPDFFileName(const QDateTime& date);
 
 signals:
     void changed();
@@ -220,19 +216,14 @@ private:
     QList<GatewaySetupIssue> listenerIssues() const;
     QList<GatewaySetupIssue> localFilesIssues(bool forceFolderCheck);
     void refreshListenerAddress();
-    void clearPortCheck();
-    void cancelPortProbe();
-    void startPortProbe();
-    QCoro::Task<> runPortProbe(qint64 port, quint64 generation);
     void revalidate(GatewaySetupStep step);
+    QCoro::Task<> continueAfterFolderCheck();
     QCoro::Task<bool> finishApply();
     void setValidationMessage(std::optional<QString> message);
 
     Settings& m_settings;
     Store& m_store;
     BrivelAuthViewModel& m_auth;
-    PortBindCheck m_canBind;
-    ListenerPortRights m_portRights = ListenerPortRights::ofThisProcess();   // which ports this user may open
 
     GatewaySetupStep m_step = GatewaySetupStep::welcome;
     GatewaySetupDraft m_draft;
@@ -243,17 +234,7 @@ private:
     QList<GatewaySetupIssue> m_validationIssues;
     GatewaySetupPreflightResult m_summaryPreflightResult;
     QList<GatewaySetupPreflightCheck> m_summaryPreflightChecks;
-    bool m_isCheckingPortAvailability = false;
-    bool m_isCheckingFolderAccess = false;
-
-    std::optional<qint64> m_checkedPort;
-    std::optional<bool> m_checkedPortAvailable;   // set and cleared with m_checkedPort
-    std::optional<QString> m_cachedFolderValidationPath;
-    FolderValidationResult m_cachedFolderValidationResult;
     std::optional<QString> m_listenerStartupFailureMessage;
-
-    QTimer m_portProbeDelay;       // the pause after the last port edit
-    qint64 m_portToProbe = 0;
-    quint64 m_portProbeGeneration = 0;   // moves on with every cancel: an older probe's result is dropped
-    QThreadPool m_probePool;       // last: drained first
+    GatewaySetupPortCheck m_portCheck;
+    GatewaySetupFolderCheck m_folderCheck;
 };

@@ -91,6 +91,8 @@ ShownScreen showWizard(ScreenFixture& fixture, const WizardState& wanted)
     wizard.setStep(wanted.step);
     if (wanted.step == GatewaySetupStep::summary)
         wizard.refreshValidation(true, true);   // as arriving there does
+    if (!eventually([&wizard] { return !wizard.isCheckingFolderAccess(); }))   // the folder's answer is shown
+        qFatal("The folder check did not end");
     shown->view->setCheckingTerms(wanted.checkingTerms);
     shown->view->resize(1040, 700);
     shown->view->show();
@@ -111,6 +113,8 @@ ShownScreen showSummaryPDF(ScreenFixture& fixture)
     probe.close();
     wizard->viewModel().setStep(GatewaySetupStep::summary);
     wizard->viewModel().refreshValidation(true, true);
+    if (!eventually([&wizard] { return !wizard->viewModel().isCheckingFolderAccess(); }))
+        qFatal("The folder check did not end");
     const QDateTime exportedAt(QDate(2026, 3, 4), QTime(5, 6, 7), QTimeZone::utc());
     QString failure;
     const QByteArray pdf = GatewaySetupSummaryPDF::data(wizard->viewModel().summaryText(exportedAt), failure);

@@ -520,6 +520,7 @@ TEST_F(AppDelegateTest, AListenerErrorOffersTheListenerSettings)
         return std::make_unique<BrivelGatewaySettingsView>(BrivelGatewaySettingsView::Services{
             application->authViewModel(), application->store(), application->settings(), application->notifications()});
     };
+    options.showListenerSettings = &BrivelGatewaySettingsView::showListenerSettings;
     const std::unique_ptr<AppDelegate> delegate = makeDelegate(std::move(options));
     delegate->applicationDidFinishLaunching();
     runQueued();

@@ -1,5 +1,6 @@
 // The cloud study and series view models against the loopback cloud: the requests they send, the
 // rows they make of the replies, and deletion runs with scripted failures.
+#include "BrivelGateway/Browsers/BrivelCloudQidoSeriesScreenModel.h"
 #include "BrivelGateway/Browsers/BrivelCloudQidoSeriesTableViewModel.h"
 #include "BrivelGateway/Browsers/BrivelCloudQidoStudyScreenModel.h"
 #include "BrivelGateway/Browsers/BrivelCloudQidoStudyTableViewModel.h"
@@ -9,7 +10,9 @@
 
 #include "BrivelAPI/Common/NetworkSettings.h"
 
+#include "tests/BrivelGateway/Browsers/ScriptedAlerts.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/CloudPeerEnvironment.h"
 #include "tests/support/RecordingLogger.h"
 
@@ -401,6 +404,95 @@ TEST_F(BrivelCloudQidoViewModelsTest, TheScreenAsksThreeTimesAndDeletesTheWholeS
     notifications.post(NotificationNames::authStateChanged);
     EXPECT_EQ(screen.statusText(), QStringLiteral("Set filters and click Query to load Brivel Cloud studies."));
     EXPECT_EQ(sent().size(), before);
+}
+
+// The series sheet's screen: three alerts before a deletion of the whole selection, each able to stop
+// it; the status, the empty state and the gates follow the sign-in and the loads.
+TEST_F(BrivelCloudQidoViewModelsTest, TheSeriesScreenAsksThreeTimesThroughTheAlertsBeforeDeleting)
+{
+    NotificationCenter notifications;
+    ScriptedAlerts alerts;
+    bool signedIn = false;
+    int signInRequests = 0;
+    const BrivelCloudQidoStudyRow studyRow = BrivelCloudQidoStudyRow::fromDicomJson(
+        QJsonDocument::fromJson(studyJson("3.1", "A", "20260101", "CT")).object());
+    BrivelCloudQidoSeriesTableViewModel viewModel(BrivelCloudSeriesStudyContext::of(studyRow), logger, clock,
+                                                  [] { return deviceId; });
+    BrivelCloudQidoSeriesScreenModel screen(viewModel, alerts, notifications, [&] { return signedIn; },
+                                           [&] { ++signInRequests; });
+    using Empty = BrivelCloudQidoSeriesScreenModel::EmptyStateKind;
+
+    screen.appeared();
+    EXPECT_TRUE(sent().isEmpty()) << "signed out: nothing loads";
+    EXPECT_EQ(screen.statusText(), QStringLiteral("Sign in to load Brivel Cloud series."));
+    EXPECT_TRUE(screen.isRefreshDisabled());
+    screen.requestSignIn();
+    EXPECT_EQ(signInRequests, 1);
+
+    server.enqueue(ScriptedReply::dicomJson(200, list({seriesJson("3.1.1", "1", "CT"), seriesJson("3.1.2", "2", "MR")})));
+    signedIn = true;
+    notifications.post(NotificationNames::authStateChanged);   // the sign-in loads the series
+    ASSERT_TRUE(viewModel.isLoading());
+    EXPECT_EQ(screen.emptyStateKind(), Empty::loading);
+    EXPECT_EQ(screen.emptyStateText(), QStringLiteral("Loading Brivel Cloud series…"));
+    ASSERT_TRUE(eventually([&] { return !viewModel.isLoading(); }));
+    EXPECT_FALSE(screen.emptyStateKind());
+    EXPECT_TRUE(screen.statusText().startsWith(QStringLiteral("Last refresh: ")));
+    EXPECT_TRUE(screen.isDeleteDisabled()) << "nothing selected";
+
+    screen.setSelectedSeriesIDs({QStringLiteral("3.1.1"), QStringLiteral("3.1.2")});
+    viewModel.setSearchText(QStringLiteral("mr"));   // hides one of the two
+    EXPECT_EQ(screen.selectedCountText(), QStringLiteral("2 selected"));
+    const struct {
+        const char* name;
+        QList<int> answers;
+        int alertsShown;
+    } stops[] = {
+        {"cancelled at the first", {1}, 1},
+        {"cancelled at the second", {0, 1}, 2},
+        {"cancelled at the third", {0, 0, 1}, 3},
+    };
+    for (const auto& c : stops) {
+        SCOPED_TRACE(c.name);
+        alerts.shown.clear();
+        alerts.answers = c.answers;
+        screen.requestDelete();
+        EXPECT_EQ(alerts.shown.size(), c.alertsShown);
+        EXPECT_EQ(alerts.shown.first().informativeText,
+                  QStringLiteral("You selected 2 series. Continue to the next confirmation."));
+        EXPECT_EQ(sent().size(), 1) << "nothing deleted";
+    }
+
+    server.setHandler([](const RecordedRequest& request) {
+        return request.method == "DELETE" ? ScriptedReply::json(200, "{}") : ScriptedReply::dicomJson(200, "[]");
+    });
+    alerts.shown.clear();
+    alerts.answers = {0, 0, 0};
+    screen.requestDelete();
+    ASSERT_EQ(alerts.shown.size(), 3);
+    EXPECT_EQ(alerts.shown.last().informativeText, QStringLiteral("This action is permanent. Delete 2 selected series now?"));
+    ASSERT_TRUE(eventually([&] { return !viewModel.isDeleting() && screen.selectedSeriesIDs().isEmpty(); }));
+    QList<QByteArray> deletes;
+    for (const RecordedRequest& request : sent()) {
+        if (request.method == "DELETE")
+            deletes << request.target;
+    }
+    EXPECT_EQ(deletes, (QList<QByteArray>{"/cloud/studies/3.1/series/3.1.1", "/cloud/studies/3.1/series/3.1.2"}))
+        << "the hidden row too";
+    viewModel.setSearchText({});
+    EXPECT_EQ(screen.emptyStateKind(), Empty::nothingFound);
+    EXPECT_EQ(screen.emptyStateText(), QStringLiteral("No Brivel Cloud series found."));
+
+    server.setHandler([](const RecordedRequest&) { return ScriptedReply::json(500, R"({"message":"no"})"); });
+    screen.refresh();
+    ASSERT_TRUE(eventually([&] { return !viewModel.isLoading(); }));
+    EXPECT_TRUE(screen.hasFailed());
+    EXPECT_EQ(screen.emptyStateKind(), Empty::failed) << "a failed load never says that nothing was found";
+    EXPECT_EQ(screen.statusText(), *viewModel.lastError());
+
+    signedIn = false;
+    EXPECT_TRUE(screen.isDeleteDisabled());
+    EXPECT_TRUE(screen.isRefreshDisabled());
 }
 
 TEST_F(BrivelCloudQidoViewModelsTest, SeriesUidsThatAreNoDicomUidsNeverReachAPathAndAreLoggedByTheirHash)

@@ -16,10 +16,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 using namespace std::chrono_literals;
@@ -53,11 +55,12 @@ protected:
 
     // A model whose delayed port probe waits the given time; the loopback address as the listener's.
     std::unique_ptr<GatewaySetupWizardViewModel> makeModel(std::chrono::milliseconds probeDelay = 1h,
-                                                           GatewaySetupWizardViewModel::PortBindCheck canBind = {})
+                                                           GatewaySetupWizardViewModel::PortBindCheck canBind = {},
+                                                           GatewaySetupFolderCheck::Probe checkFolder = {})
     {
         return std::make_unique<GatewaySetupWizardViewModel>(
             GatewaySetupWizardViewModel::Services{settings, *store, auth},
-            GatewaySetupWizardViewModel::Options{probeDelay, std::move(canBind)});
+            GatewaySetupWizardViewModel::Options{probeDelay, std::move(canBind), std::move(checkFolder)});
     }
     static quint16 freePort()
     {
@@ -76,6 +79,10 @@ protected:
     {
         return eventually([&model] { return !model.isCheckingPortAvailability(); });
     }
+    static bool waitForFolderCheck(GatewaySetupWizardViewModel& model)
+    {
+        return eventually([&model] { return !model.isCheckingFolderAccess(); });
+    }
     // A model on the listener step, the draft port the one given and checked.
     std::unique_ptr<GatewaySetupWizardViewModel> modelOnListenerStep(quint16 port)
     {
@@ -86,6 +93,39 @@ protected:
         model->refreshValidation(false, false);
         return model;
     }
+};
+
+// A folder probe that answers only once the test lets it, and notes where it ran.
+class HeldFolderProbe {
+public:
+    ~HeldFolderProbe() { release(); }   // a worker still waiting would hold up the model's end
+    GatewaySetupFolderCheck::Probe probe()
+    {
+        return [this](const QString& folder) {
+            ++m_calls;
+            m_ranOnGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            std::unique_lock lock(m_mutex);
+            m_released.wait(lock, [this] { return m_open; });
+            return GatewaySetupFolderProbe::check(folder);
+        };
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_released.notify_all();
+    }
+    int calls() const { return m_calls; }
+    bool ranOnGuiThread() const { return m_ranOnGuiThread; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_open = false;
+    std::atomic<int> m_calls{0};
+    std::atomic<bool> m_ranOnGuiThread{false};
 };
 
 } // namespace
@@ -111,9 +151,11 @@ TEST_F(GatewaySetupWizardViewModelTest, TheDraftStartsFromTheSavedSettings)
     EXPECT_EQ(draft.listenerAddress, localListenerEndpointText(savedPort));
     EXPECT_EQ(model->step(), Step::welcome);
     EXPECT_TRUE(model->isCheckingPortAvailability()) << "a probe is scheduled";
+    EXPECT_TRUE(model->isCheckingFolderAccess()) << "the folder is being checked";
+    ASSERT_TRUE(waitForFolderCheck(*model));
     EXPECT_EQ(ids(model->validationIssues()),
               (QStringList{QStringLiteral("listener.port.checking"), QStringLiteral("local.folder.bookmark")}))
-        << "the folder was checked at once: it does not exist";
+        << "the folder does not exist";
 
     settings.gatewayAutoDeleteValue = 5000;   // a stored rule out of range counts as never
     EXPECT_EQ(makeModel()->draft().autoDeleteMode, GatewayAutoDeleteMode::never);
@@ -393,6 +435,7 @@ TEST_F(GatewaySetupWizardViewModelTest, AFailingCheckIsNeverReady)
 
     model->setDestinationFolder(home.filePath(QStringLiteral("gone")));
     model->refreshValidation(false, true);
+    ASSERT_TRUE(waitForFolderCheck(*model));
     ASSERT_FALSE(model->canFinish());
     EXPECT_EQ(model->summaryReadinessTitle(), QStringLiteral("Not Ready to Apply"));
     EXPECT_TRUE(model->stepNeedsAttention(Step::localFiles));
@@ -429,12 +472,15 @@ TEST_F(GatewaySetupWizardViewModelTest, TheFolderCheckIsCachedUntilItIsAskedForA
     auto model = makeModel();
     model->setDestinationFolder(folder);
     model->refreshValidation(false, true);
+    ASSERT_TRUE(waitForFolderCheck(*model));
     EXPECT_EQ(ids(model->issues(Step::localFiles)), QStringList{QStringLiteral("local.folder.bookmark")});
     ASSERT_TRUE(QDir().mkpath(folder));
     model->refreshValidation(false, false);
+    EXPECT_FALSE(model->isCheckingFolderAccess());
     EXPECT_EQ(ids(model->issues(Step::localFiles)), QStringList{QStringLiteral("local.folder.bookmark")})
         << "the same folder, not asked again";
     model->applyFixAction(Fix::rerunFolderProbe);
+    ASSERT_TRUE(waitForFolderCheck(*model));
     EXPECT_TRUE(model->issues(Step::localFiles).isEmpty());
     EXPECT_EQ(model->summaryPreflightChecks()[2].detail, QStringLiteral("%1 can be opened.").arg(folder));
     EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
@@ -443,6 +489,59 @@ TEST_F(GatewaySetupWizardViewModelTest, TheFolderCheckIsCachedUntilItIsAskedForA
     model->applyFixAction(Fix::useDefaultFolder);
     EXPECT_EQ(model->draft().destinationFolder, std::nullopt);
     EXPECT_EQ(model->summaryRows()[3].value, DimseListenerViewModel::defaultStoragePath());
+}
+
+// A folder on a slow mount: the probe runs on a worker, the window stays responsive, and while it runs
+// the gates see the check and hold.
+TEST_F(GatewaySetupWizardViewModelTest, TheFolderIsCheckedOffTheGuiThreadAndTheGatesWaitForIt)
+{
+    const QString folder = home.filePath(QStringLiteral("slow"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    HeldFolderProbe held;
+    auto model = makeModel(1h, {}, held.probe());
+    model->checkPortAvailabilityNow();
+    model->setStep(Step::localFiles);
+    model->setDestinationFolder(folder);
+    model->refreshValidation(false, true);   // returns while the probe is held
+
+    EXPECT_TRUE(model->isCheckingFolderAccess());
+    EXPECT_FALSE(model->canContinue()) << "the local files step waits for the folder";
+    model->setStep(Step::summary);
+    model->refreshValidation(false, false);
+    EXPECT_FALSE(model->canFinish());
+    EXPECT_EQ(model->summaryPreflightChecks()[2].status, GatewaySetupPreflightCheckStatus::checking);
+    EXPECT_EQ(model->summaryPreflightChecks()[3].status, GatewaySetupPreflightCheckStatus::checking);
+
+    held.release();
+    ASSERT_TRUE(waitForFolderCheck(*model));
+    EXPECT_FALSE(held.ranOnGuiThread());
+    EXPECT_EQ(held.calls(), 1) << "asking again while it runs starts no second probe";
+    EXPECT_TRUE(model->canFinish());
+    EXPECT_EQ(model->summaryPreflightChecks()[3].detail, QStringLiteral("Selected folder is writable."));
+}
+
+// Continue on the local files step asks the folder again, and moves on with its answer.
+TEST_F(GatewaySetupWizardViewModelTest, ContinueOnTheLocalFilesStepWaitsForTheFolderCheck)
+{
+    const QString folder = home.filePath(QStringLiteral("chosen"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto model = makeModel();
+    model->setDestinationFolder(folder);
+    model->setStep(Step::localFiles);
+    model->refreshValidation(false, true);
+    ASSERT_TRUE(waitForFolderCheck(*model));
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());   // gone since it was last looked at
+    model->continueFromCurrentStep();
+    EXPECT_TRUE(model->isCheckingFolderAccess());
+    EXPECT_EQ(model->validationMessage(), std::nullopt) << "no verdict before the answer";
+    ASSERT_TRUE(waitForFolderCheck(*model));
+    EXPECT_EQ(model->step(), Step::localFiles);
+    EXPECT_EQ(model->validationMessage(), GatewaySetupFolderProbe::folderUnavailableMessage);
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    model->continueFromCurrentStep();
+    ASSERT_TRUE(eventually([&] { return model->step() == Step::brivelAccount; }));
 }
 
 TEST_F(GatewaySetupWizardViewModelTest, ApplySavesTheDraftStartsTheListenerAndCompletesSetup)
