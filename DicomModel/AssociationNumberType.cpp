@@ -12,9 +12,3 @@ QString AssociationNumberType::title() const
     }
     return {};
 }
-
-const QList<AssociationNumberType>& AssociationNumberType::allCases()
-{
-    static const QList<AssociationNumberType> cases{one, two, four};
-    return cases;
-}

@@ -1,13 +1,5 @@
 #include "DicomModel/KeyBoardKeyCode.h"
 
-const QList<KeyBoardKeyCode>& KeyBoardKeyCode::allCases()
-{
-    static const QList<KeyBoardKeyCode> cases{letterA, letterD, backspace, escape, deleteKey, keyboardSpacebar,
-                                              keyboardRightArrow, keyboardLeftArrow, keyboardDownArrow,
-                                              keyboardUpArrow};
-    return cases;
-}
-
 Qt::Key KeyBoardKeyCode::qtKey() const
 {
     switch (value()) {

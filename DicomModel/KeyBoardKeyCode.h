@@ -7,6 +7,7 @@
 // Ten keys the family's views react to, stored under the other desktop platform's virtual key codes;
 // qtKey() is the key as Qt reports it here.
 class KeyBoardKeyCode : public RawValueEnum<KeyBoardKeyCode> {
+    Q_GADGET
 public:
     enum Value : qint64 {
         letterA = 0,
@@ -20,11 +21,11 @@ public:
         keyboardDownArrow = 125,
         keyboardUpArrow = 126,
     };
+    Q_ENUM(Value)
 
     constexpr KeyBoardKeyCode(Value value) : RawValueEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(rawValue()); }
 
-    static const QList<KeyBoardKeyCode>& allCases();
     Qt::Key qtKey() const;
     static std::optional<KeyBoardKeyCode> fromQtKey(int key);
 };

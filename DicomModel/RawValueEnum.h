@@ -3,6 +3,8 @@
 #include "DicomModel/DicomModelErrors.h"
 #include "DicomModel/JsonFields.h"
 
+#include "KorUtils/MetaEnumCases.h"
+
 #include <QHashFunctions>
 #include <QJsonValue>
 #include <QList>
@@ -11,11 +13,15 @@
 #include <optional>
 
 // The shared form of DicomModel's integer enumerations: a closed set of cases identified by a
-// 64-bit raw value, with an id equal to it and a bare JSON number as stored form. Derived lists
-// its cases in allCases(); the raw value of a case never changes, whatever the declaration order.
+// 64-bit raw value, with an id equal to it and a bare JSON number as stored form. Derived is a
+// Q_GADGET that declares `enum Value : qint64` with Q_ENUM(Value), from which its cases are read; the
+// raw value of a case never changes, whatever the declaration order.
 template <typename Derived>
 class RawValueEnum {
 public:
+    // Every case, in declaration order.
+    static const QList<Derived>& allCases() { return metaEnumCases<Derived, typename Derived::Value>(); }
+
     constexpr qint64 rawValue() const { return m_raw; }
     constexpr qint64 id() const { return m_raw; }
 

@@ -12,9 +12,3 @@ QString RetrieveModeType::title() const
     }
     return {};
 }
-
-const QList<RetrieveModeType>& RetrieveModeType::allCases()
-{
-    static const QList<RetrieveModeType> cases{cmove, cget, wado};
-    return cases;
-}

@@ -53,13 +53,3 @@ TransferSyntax SupportedWadoTransferSyntaxType::toTransferSyntax() const
     }
     return TransferSyntax::EXS_Unknown;
 }
-
-const QList<SupportedWadoTransferSyntaxType>& SupportedWadoTransferSyntaxType::allCases()
-{
-    static const QList<SupportedWadoTransferSyntaxType> cases{
-        explicitLittleEndian,       jpeg2000Lossless,           jpeg2000LossyGoodQuality,   jpeg2000LossyMediumQuality,
-        jpeg2000LossyLowQuality,    jpegLossless,               implicitLittleEndian,       jpeg2000LSLossless,
-        jpeg2000LSLossyGoodQuality, jpeg2000LSLossyMediumQuality, jpeg2000LSLossyLowQuality,
-    };
-    return cases;
-}

@@ -8,6 +8,7 @@
 // The transfer syntaxes a node's WADO settings may ask for. The raw values are a numbering of their
 // own, unrelated to TransferSyntax's.
 class SupportedWadoTransferSyntaxType : public RawValueEnum<SupportedWadoTransferSyntaxType> {
+    Q_GADGET
 public:
     enum Value : qint64 {
         explicitLittleEndian = 0,
@@ -22,6 +23,7 @@ public:
         jpeg2000LSLossyMediumQuality = 15,
         jpeg2000LSLossyLowQuality = 16,
     };
+    Q_ENUM(Value)
 
     constexpr SupportedWadoTransferSyntaxType(Value value) : RawValueEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(rawValue()); }
@@ -29,5 +31,4 @@ public:
     QString title() const;
     // The lossy grades of one family share one transfer syntax: the grade is not part of it.
     TransferSyntax toTransferSyntax() const;
-    static const QList<SupportedWadoTransferSyntaxType>& allCases();
 };

@@ -7,6 +7,7 @@
 // A DICOM transfer syntax. Case names and raw values follow DCMTK's E_TransferSyntax as of 3.6.7;
 // code that talks to DCMTK maps the cases by name, never by number.
 class TransferSyntax : public RawValueEnum<TransferSyntax> {
+    Q_GADGET
 public:
     enum Value : qint64 {
         EXS_Unknown = -1,
@@ -53,10 +54,10 @@ public:
         EXS_HEVCMain10ProfileLevel5_1 = 40,
         EXS_PrivateGE_LEI_WithBigEndianPixelData = 41,
     };
+    Q_ENUM(Value)
 
     constexpr TransferSyntax(Value value) : RawValueEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(rawValue()); }
 
     QString title() const;
-    static const QList<TransferSyntax>& allCases();
 };

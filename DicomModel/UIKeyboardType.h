@@ -4,6 +4,7 @@
 
 // The keyboard types for text entry, under the names and numbers of the family's mobile applications.
 class UIKeyboardType : public RawValueEnum<UIKeyboardType> {
+    Q_GADGET
 public:
     enum Value : qint64 {
         defaultKeyboard = 0,
@@ -19,9 +20,8 @@ public:
         webSearch = 10,
         asciiCapableNumberPad = 11,
     };
+    Q_ENUM(Value)
 
     constexpr UIKeyboardType(Value value) : RawValueEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(rawValue()); }
-
-    static const QList<UIKeyboardType>& allCases();
 };

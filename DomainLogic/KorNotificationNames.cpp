@@ -8,9 +8,3 @@ const char* KorNotificationNames::rawText(Value value)
     }
     return "";
 }
-
-const QList<KorNotificationNames>& KorNotificationNames::allCases()
-{
-    static const QList<KorNotificationNames> cases{importFinished, servicesDidChanged};
-    return cases;
-}

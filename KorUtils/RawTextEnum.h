@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KorUtils/KorUtilsError.h"
+#include "KorUtils/MetaEnumCases.h"
 
 #include <QHash>
 #include <QHashFunctions>
@@ -11,12 +12,15 @@
 #include <optional>
 
 // The shared form of the enumerations whose raw value is a text: a closed set of cases, each stored
-// and sent as its raw text. Derived declares `enum Value`, lists its cases in allCases() and gives
-// each case its text in rawText(Value), a switch without default so that a case with no text is a
-// warning.
+// and sent as its raw text. Derived is a Q_GADGET that declares `enum Value` with Q_ENUM(Value), from
+// which its cases are read, and gives each case its text in rawText(Value), a switch without default
+// so that a case with no text is a warning.
 template <typename Derived>
 class RawTextEnum {
 public:
+    // Every case, in declaration order.
+    static const QList<Derived>& allCases() { return metaEnumCases<Derived, typename Derived::Value>(); }
+
     QString rawValue() const
     {
         return QString::fromLatin1(Derived::rawText(static_cast<typename Derived::Value>(m_index)));

@@ -11,14 +11,11 @@ BrvHttpError::BrvHttpError(Kind kind) : BrvError(text(kind)), m_kind(kind) {}
 
 std::optional<BrvHttpError> BrvHttpError::fromRawValue(qint64 raw)
 {
-    switch (raw) {
-    case static_cast<qint64>(Kind::loginRequired):
-        return BrvHttpError(Kind::loginRequired);
-    case static_cast<qint64>(Kind::forbidden):
-        return BrvHttpError(Kind::forbidden);
-    default:
-        return std::nullopt;
+    for (const Kind kind : metaEnumCases<Kind>()) {
+        if (static_cast<qint64>(kind) == raw)
+            return BrvHttpError(kind);
     }
+    return std::nullopt;
 }
 
 const char* BrvHttpError::text(Kind kind)
@@ -39,48 +36,6 @@ std::optional<BrvErrorCodes> BrvErrorCodes::fromRawValue(qint64 raw)
             return code;
     }
     return std::nullopt;
-}
-
-const QList<BrvErrorCodes>& BrvErrorCodes::allCases()
-{
-    static const QList<BrvErrorCodes> cases{
-        tokenHasExpired,
-        invalidCredentials,
-        userBlocked,
-        userDeleted,
-        passwordDoNotMatch,
-        incorrectPassword,
-        emailIsTaken,
-        emailNotVerified,
-        phoneNotVerified,
-        appleIdAlreadyInUse,
-        emailAddressIsNotCorrect,
-        userNotFound,
-        deviceNotFound,
-        phoneNumberIsNotCorrect,
-        invalidVersion,
-        magicLinkPatientNameIsRequired,
-        couldntFindValidDicom,
-        storageLimitExceeded,
-        uploadLimitExceeded,
-        brivelCloudEgressExceeded,
-        magicLinkAlreadyInUse,
-        magicLinkIsProfanity,
-        magicLinkIncorrectLength,
-        magicLinkInvalidCharacter,
-        magicLinkReservedWord,
-        verifiedEmailNotValid,
-        emailVeritificationCodeNotFound,
-        emailVeritificationCodeExpired,
-        emailVerificationCodeReached,
-        phoneVerificationCodeLimitReached,
-        phoneVerificationCodeNotFound,
-        phoneVerificationCodeExpired,
-        restrictedCountryAlreadyExists,
-        patientHasBeenAlreadyShared,
-        noMessagesAvailable,
-    };
-    return cases;
 }
 
 BrvErrorCodes BrvErrorCodes::fromJson(const QJsonValue& json)

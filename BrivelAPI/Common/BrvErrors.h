@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KorUtils/MetaEnumCases.h"
+
 #include <QByteArray>
 #include <QHashFunctions>
 #include <QJsonObject>
@@ -19,8 +21,10 @@ public:
 
 // An authorisation status that came without a usable error body.
 class BrvHttpError final : public BrvError {
+    Q_GADGET
 public:
     enum class Kind : qint64 { loginRequired = 401, forbidden = 403 };
+    Q_ENUM(Kind)
 
     explicit BrvHttpError(Kind kind);
     // 401 and 403 give a case; every other status gives none.
@@ -37,6 +41,7 @@ private:
 
 // The error codes of the cloud service; the JSON form is the bare integer.
 class BrvErrorCodes {
+    Q_GADGET
 public:
     enum Value : qint64 {
         tokenHasExpired = 402,
@@ -75,6 +80,7 @@ public:
         patientHasBeenAlreadyShared = 10000,
         noMessagesAvailable = 10302,
     };
+    Q_ENUM(Value)
 
     constexpr BrvErrorCodes(Value value) : m_value(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return m_value; }
@@ -82,7 +88,8 @@ public:
 
     // The case with this raw value; none for any other number.
     static std::optional<BrvErrorCodes> fromRawValue(qint64 raw);
-    static const QList<BrvErrorCodes>& allCases();   // in declaration order
+    // Every code, in declaration order.
+    static const QList<BrvErrorCodes>& allCases() { return metaEnumCases<BrvErrorCodes, Value>(); }
 
     QJsonValue toJson() const { return QJsonValue(rawValue()); }
     // Throws JsonDecodingError for anything but an integer that is a code's raw value.

@@ -1,11 +1,5 @@
 #include "BrivelAPI/Common/BrvFeaturePermissionType.h"
 
-const QList<BrvFeaturePermissionType>& BrvFeaturePermissionType::allCases()
-{
-    static const QList<BrvFeaturePermissionType> all{update, read, create, deletePermission};
-    return all;
-}
-
 const char* BrvFeaturePermissionType::rawText(Value value)
 {
     switch (value) {

@@ -1,13 +1,5 @@
 #include "BrivelAPI/Common/BrvFilterType.h"
 
-const QList<BrvFilterType>& BrvFilterType::allCases()
-{
-    static const QList<BrvFilterType> all{
-        contains, lessThanOrEqul, equal, greaterThan, greaterThanOrEqual, notEqual, lessThan
-    };
-    return all;
-}
-
 const char* BrvFilterType::rawText(Value value)
 {
     switch (value) {

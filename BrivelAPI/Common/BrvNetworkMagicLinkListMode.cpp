@@ -1,11 +1,5 @@
 #include "BrivelAPI/Common/BrvNetworkMagicLinkListMode.h"
 
-const QList<BrvNetworkMagicLinkListMode>& BrvNetworkMagicLinkListMode::allCases()
-{
-    static const QList<BrvNetworkMagicLinkListMode> all{sent, received, both};
-    return all;
-}
-
 const char* BrvNetworkMagicLinkListMode::rawText(Value value)
 {
     switch (value) {

@@ -1,11 +1,5 @@
 #include "BrivelAPI/Common/BrvOrderByType.h"
 
-const QList<BrvOrderByType>& BrvOrderByType::allCases()
-{
-    static const QList<BrvOrderByType> all{ascending, descending};
-    return all;
-}
-
 const char* BrvOrderByType::rawText(Value value)
 {
     switch (value) {

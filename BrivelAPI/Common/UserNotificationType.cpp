@@ -1,11 +1,5 @@
 #include "BrivelAPI/Common/UserNotificationType.h"
 
-const QList<UserNotificationType>& UserNotificationType::allCases()
-{
-    static const QList<UserNotificationType> all{brivelLinkNew, brivelLinkDeleted, lowStorage, chatMessageNew};
-    return all;
-}
-
 const char* UserNotificationType::rawText(Value value)
 {
     switch (value) {

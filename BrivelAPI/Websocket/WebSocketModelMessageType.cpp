@@ -1,12 +1,5 @@
 #include "BrivelAPI/Websocket/WebSocketModelMessageType.h"
 
-const QList<WebSocketModelMessageType>& WebSocketModelMessageType::allCases()
-{
-    static const QList<WebSocketModelMessageType> all{brivelChatMessage, unreadPatientSharedStudyCount,
-                                                      userNotification, unreadCount, autoDownloadAvailable};
-    return all;
-}
-
 const char* WebSocketModelMessageType::rawText(Value value)
 {
     switch (value) {

@@ -34,12 +34,6 @@ int TransferTimeframe::defaultBucketCount() const
     return 24;
 }
 
-const QList<TransferTimeframe>& TransferTimeframe::allCases()
-{
-    static const QList<TransferTimeframe> cases{oneHour, fourHours, oneDay, oneWeek, oneMonth};
-    return cases;
-}
-
 const char* TransferTimeframe::rawText(Value value)
 {
     switch (value) {

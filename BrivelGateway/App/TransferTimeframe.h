@@ -4,8 +4,10 @@
 
 // The time spans the transfer chart can show, each with its bucket width and default bucket count.
 class TransferTimeframe : public RawTextEnum<TransferTimeframe> {
+    Q_GADGET
 public:
     enum Value { oneHour, fourHours, oneDay, oneWeek, oneMonth };
+    Q_ENUM(Value)
 
     constexpr TransferTimeframe(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(index()); }
@@ -13,6 +15,5 @@ public:
     qint64 secondsPerBucket() const;
     int defaultBucketCount() const;
 
-    static const QList<TransferTimeframe>& allCases();
     static const char* rawText(Value value);
 };

@@ -64,14 +64,6 @@ QString rawValue(BrivelCloudStudyDateFilterMode mode)
     return {};
 }
 
-const QList<BrivelCloudStudyDateFilterMode>& allStudyDateFilterModes()
-{
-    static const QList<BrivelCloudStudyDateFilterMode> modes{
-        BrivelCloudStudyDateFilterMode::any, BrivelCloudStudyDateFilterMode::today,
-        BrivelCloudStudyDateFilterMode::yesterday, BrivelCloudStudyDateFilterMode::custom};
-    return modes;
-}
-
 std::optional<BrivelCloudStudyDateFilterMode> studyDateFilterModeFromRaw(const QString& raw)
 {
     for (const BrivelCloudStudyDateFilterMode mode : allStudyDateFilterModes()) {

@@ -4,6 +4,7 @@
 #include "BrivelGateway/Browsers/BrivelCloudQidoRows.h"
 
 #include "BrivelAPI/api/DicomWeb/BrvQidoQueryRequest.h"
+#include "KorUtils/MetaEnumCases.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -17,11 +18,23 @@
 
 class GatewayLogging;
 
+// A namespace of its own gives the enumeration the meta information its cases are read from.
+namespace BrivelCloudStudyDateFilterModes {
+Q_NAMESPACE
+
 // The study-date part of a study search.
-enum class BrivelCloudStudyDateFilterMode { any, today, yesterday, custom };
+enum class Mode { any, today, yesterday, custom };
+Q_ENUM_NS(Mode)
+
+} // namespace BrivelCloudStudyDateFilterModes
+
+using BrivelCloudStudyDateFilterMode = BrivelCloudStudyDateFilterModes::Mode;
 QString rawValue(BrivelCloudStudyDateFilterMode mode);   // "any", "today", "yesterday", "custom"
 std::optional<BrivelCloudStudyDateFilterMode> studyDateFilterModeFromRaw(const QString& raw);
-const QList<BrivelCloudStudyDateFilterMode>& allStudyDateFilterModes();
+inline const QList<BrivelCloudStudyDateFilterMode>& allStudyDateFilterModes()
+{
+    return metaEnumCases<BrivelCloudStudyDateFilterMode>();
+}
 
 // The filter form of the cloud studies screen.
 struct BrivelCloudQidoStudyFilters {

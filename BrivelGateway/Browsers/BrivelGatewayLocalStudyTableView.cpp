@@ -18,21 +18,21 @@
 
 namespace {
 
-using Row = BrivelGatewayLocalStudyRow;
-using Field = Row::Field;
+using StudyRow = BrivelGatewayLocalStudyRow;
+using StudyField = StudyRow::Field;
 
-std::vector<LocalRowsTableModel<Row>::Column> studyColumns()
+std::vector<LocalRowsTableModel<StudyRow>::Column> studyColumns()
 {
     return {
-        {QStringLiteral("Patient Name"), [](const Row& row) { return row.patientName; }, Field::patientName, {}},
-        {QStringLiteral("Patient ID"), [](const Row& row) { return row.patientID; }, Field::patientID, {}},
-        {QStringLiteral("Modality"), [](const Row& row) { return row.modality; }, Field::modality, {80, 92, 116}},
-        {QStringLiteral("Synced State"), [](const Row& row) { return row.syncStateDisplay; }, Field::syncStateSortKey, {110, 120, 150}},
-        {QStringLiteral("Description"), [](const Row& row) { return row.studyDescription; }, Field::studyDescription, {}},
-        {QStringLiteral("Accession"), [](const Row& row) { return row.accessionNumber; }, Field::accessionNumber, {}},
-        {QStringLiteral("Date Acquired"), [](const Row& row) { return row.acquisitionDateDisplay; }, Field::acquisitionDateSortKey,
+        {QStringLiteral("Patient Name"), [](const StudyRow& row) { return row.patientName; }, StudyField::patientName, {}},
+        {QStringLiteral("Patient ID"), [](const StudyRow& row) { return row.patientID; }, StudyField::patientID, {}},
+        {QStringLiteral("Modality"), [](const StudyRow& row) { return row.modality; }, StudyField::modality, {80, 92, 116}},
+        {QStringLiteral("Synced State"), [](const StudyRow& row) { return row.syncStateDisplay; }, StudyField::syncStateSortKey, {110, 120, 150}},
+        {QStringLiteral("Description"), [](const StudyRow& row) { return row.studyDescription; }, StudyField::studyDescription, {}},
+        {QStringLiteral("Accession"), [](const StudyRow& row) { return row.accessionNumber; }, StudyField::accessionNumber, {}},
+        {QStringLiteral("Date Acquired"), [](const StudyRow& row) { return row.acquisitionDateDisplay; }, StudyField::acquisitionDateSortKey,
          {132, 160, 240}},
-        {QStringLiteral("Images"), [](const Row& row) { return QString::number(row.imageCount); }, Field::imageCount, {70, 84, 110}},
+        {QStringLiteral("Images"), [](const StudyRow& row) { return QString::number(row.imageCount); }, StudyField::imageCount, {70, 84, 110}},
     };
 }
 
@@ -59,7 +59,7 @@ BrivelGatewayLocalStudyTableView::BrivelGatewayLocalStudyTableView(LocalBrowserS
 
     BrivelGatewayLocalStudyTableViewModel& viewModel = m_model->viewModel();
     m_panel = std::make_unique<LocalBrowserPanel>(
-        *m_model, std::make_unique<LocalRowsTableModel<Row>>(viewModel, studyColumns()), m_services.alerts,
+        *m_model, std::make_unique<LocalRowsTableModel<StudyRow>>(viewModel, studyColumns()), m_services.alerts,
         LocalBrowserPanel::Texts{
             QStringLiteral("Search patient name, patient ID, modality, synced state, description, accession, study UID..."),
             GatewaySymbols::tray},

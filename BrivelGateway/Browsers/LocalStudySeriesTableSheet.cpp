@@ -19,18 +19,18 @@
 
 namespace {
 
-using Row = LocalStudySeriesRow;
-using Field = Row::Field;
+using SeriesRow = LocalStudySeriesRow;
+using SeriesField = SeriesRow::Field;
 
-std::vector<LocalRowsTableModel<Row>::Column> seriesColumns()
+std::vector<LocalRowsTableModel<SeriesRow>::Column> seriesColumns()
 {
     return {
-        {QStringLiteral("Series #"), [](const Row& row) { return row.seriesNumberDisplay; }, Field::seriesNumberSort, {70, 80, 100}},
-        {QStringLiteral("Description"), [](const Row& row) { return row.seriesDescription; }, Field::seriesDescription, {}},
-        {QStringLiteral("Modality"), [](const Row& row) { return row.modality; }, Field::modality, {80, 90, 110}},
-        {QStringLiteral("Synced State"), [](const Row& row) { return row.syncStateDisplay; }, Field::syncStateSortKey, {110, 120, 150}},
-        {QStringLiteral("Images"), [](const Row& row) { return QString::number(row.imageCount); }, Field::imageCount, {70, 80, 100}},
-        {QStringLiteral("Series UID"), [](const Row& row) { return row.seriesInstanceUID; }, Field::seriesInstanceUID, {}},
+        {QStringLiteral("Series #"), [](const SeriesRow& row) { return row.seriesNumberDisplay; }, SeriesField::seriesNumberSort, {70, 80, 100}},
+        {QStringLiteral("Description"), [](const SeriesRow& row) { return row.seriesDescription; }, SeriesField::seriesDescription, {}},
+        {QStringLiteral("Modality"), [](const SeriesRow& row) { return row.modality; }, SeriesField::modality, {80, 90, 110}},
+        {QStringLiteral("Synced State"), [](const SeriesRow& row) { return row.syncStateDisplay; }, SeriesField::syncStateSortKey, {110, 120, 150}},
+        {QStringLiteral("Images"), [](const SeriesRow& row) { return QString::number(row.imageCount); }, SeriesField::imageCount, {70, 80, 100}},
+        {QStringLiteral("Series UID"), [](const SeriesRow& row) { return row.seriesInstanceUID; }, SeriesField::seriesInstanceUID, {}},
     };
 }
 
@@ -69,7 +69,7 @@ LocalStudySeriesTableSheet::LocalStudySeriesTableSheet(LocalStudySeriesContext s
 
     LocalStudySeriesTableViewModel& viewModel = m_model->viewModel();
     m_panel = std::make_unique<LocalBrowserPanel>(
-        *m_model, std::make_unique<LocalRowsTableModel<Row>>(viewModel, seriesColumns()), services.alerts,
+        *m_model, std::make_unique<LocalRowsTableModel<SeriesRow>>(viewModel, seriesColumns()), services.alerts,
         LocalBrowserPanel::Texts{QStringLiteral("Search series number, description, modality, synced state, series UID..."),
                                  GatewaySymbols::squareStack3dUp},
         this);

@@ -16,12 +16,6 @@
 
 #include <algorithm>
 
-const QList<GatewayLogsViewModel::LevelFilter>& GatewayLogsViewModel::LevelFilter::allCases()
-{
-    static const QList<LevelFilter> cases{all, debug, info, warning, error};
-    return cases;
-}
-
 // Past "all", a filter's cases are the log's own, in the same order.
 static_assert(GatewayLogsViewModel::LevelFilter::debug - 1 == GatewayLogLevel::debug
               && GatewayLogsViewModel::LevelFilter::info - 1 == GatewayLogLevel::info
@@ -42,13 +36,7 @@ std::optional<GatewayLogLevel> GatewayLogsViewModel::LevelFilter::level() const
 
 const char* GatewayLogsViewModel::LevelFilter::rawText(Value value)
 {
-    return value == all ? "all" : GatewayLogLevel::rawText(LevelFilter(value).level()->value());
-}
-
-const QList<GatewayLogsViewModel::CategoryFilter>& GatewayLogsViewModel::CategoryFilter::allCases()
-{
-    static const QList<CategoryFilter> cases{all, listener, receive, send, uploadQueue, brivelCloud};
-    return cases;
+    return value == all ? "all" : GatewayLogLevel::rawText(GatewayLogsLevelFilter(value).level()->value());
 }
 
 std::optional<GatewayLogCategory> GatewayLogsViewModel::CategoryFilter::category() const
@@ -60,7 +48,7 @@ std::optional<GatewayLogCategory> GatewayLogsViewModel::CategoryFilter::category
 
 const char* GatewayLogsViewModel::CategoryFilter::rawText(Value value)
 {
-    return value == all ? "all" : GatewayLogCategory::rawText(CategoryFilter(value).category()->value());
+    return value == all ? "all" : GatewayLogCategory::rawText(GatewayLogsCategoryFilter(value).category()->value());
 }
 
 GatewayLogsViewModel::GatewayLogsViewModel(UserDefaults& defaults, QObject* parent)

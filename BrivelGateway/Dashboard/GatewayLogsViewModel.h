@@ -17,6 +17,32 @@
 
 class UserDefaults;
 
+// The level filter of the log viewer: everything, or one of the log's levels.
+class GatewayLogsLevelFilter : public RawTextEnum<GatewayLogsLevelFilter> {
+    Q_GADGET
+public:
+    enum Value { all, debug, info, warning, error };
+    Q_ENUM(Value)
+    constexpr GatewayLogsLevelFilter(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
+    constexpr Value value() const { return static_cast<Value>(index()); }
+    static const char* rawText(Value value);
+    // The log's level this filter keeps; none for "all".
+    std::optional<GatewayLogLevel> level() const;
+};
+
+// The category filter of the log viewer: everything, or one of the log's categories.
+class GatewayLogsCategoryFilter : public RawTextEnum<GatewayLogsCategoryFilter> {
+    Q_GADGET
+public:
+    enum Value { all, listener, receive, send, uploadQueue, brivelCloud };
+    Q_ENUM(Value)
+    constexpr GatewayLogsCategoryFilter(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
+    constexpr Value value() const { return static_cast<Value>(index()); }
+    static const char* rawText(Value value);
+    // The log's category this filter keeps; none for "all" (so "updater" shows only there).
+    std::optional<GatewayLogCategory> category() const;
+};
+
 // The model behind the log viewer: the transfer log read back as rows, newest first, and the rows
 // that pass the level, category and search filters. The filters are kept in the user defaults. The
 // files are read and the rows filtered on pool threads; one load runs at a time. Lives on the GUI
@@ -30,27 +56,9 @@ class GatewayLogsViewModel : public QObject {
     Q_PROPERTY(bool isAutoRefreshEnabled READ isAutoRefreshEnabled NOTIFY autoRefreshChanged)
 
 public:
-    class LevelFilter : public RawTextEnum<LevelFilter> {
-    public:
-        enum Value { all, debug, info, warning, error };
-        constexpr LevelFilter(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
-        constexpr Value value() const { return static_cast<Value>(index()); }
-        static const QList<LevelFilter>& allCases();
-        static const char* rawText(Value value);
-        // The log's level this filter keeps; none for "all".
-        std::optional<GatewayLogLevel> level() const;
-    };
-
-    class CategoryFilter : public RawTextEnum<CategoryFilter> {
-    public:
-        enum Value { all, listener, receive, send, uploadQueue, brivelCloud };
-        constexpr CategoryFilter(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
-        constexpr Value value() const { return static_cast<Value>(index()); }
-        static const QList<CategoryFilter>& allCases();
-        static const char* rawText(Value value);
-        // The log's category this filter keeps; none for "all" (so "updater" shows only there).
-        std::optional<GatewayLogCategory> category() const;
-    };
+    // Declared beside the class, since the meta-object compiler reads the cases of no nested class.
+    using LevelFilter = GatewayLogsLevelFilter;
+    using CategoryFilter = GatewayLogsCategoryFilter;
 
     using LogRow = GatewayLogRow;
     // Shows the folder in the desktop's file viewer.

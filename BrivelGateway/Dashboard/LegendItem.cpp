@@ -10,15 +10,15 @@
 
 namespace {
 
-constexpr int dotSize = 10;
-constexpr int dotSpacing = 6;
+constexpr int legendDotSize = 10;
+constexpr int legendDotSpacing = 6;
 
 } // namespace
 
 LegendItem::LegendItem(const QString& label, const QColor& color, QWidget* parent) : QWidget(parent), m_color(color)
 {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(dotSize + dotSpacing, 0, 0, 0);
+    layout->setContentsMargins(legendDotSize + legendDotSpacing, 0, 0, 0);
     layout->addWidget(dashboardLabel(label, GatewayFonts::system(12), GatewayColors::white(0.85), this));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -29,5 +29,5 @@ void LegendItem::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_color);
-    painter.drawEllipse(QRectF(0, (height() - dotSize) / 2.0, dotSize, dotSize));
+    painter.drawEllipse(QRectF(0, (height() - legendDotSize) / 2.0, legendDotSize, legendDotSize));
 }

@@ -16,7 +16,7 @@ constexpr int paddingX = 10;
 constexpr int paddingY = 8;
 constexpr int spacing = 6;
 constexpr int chevronSize = 10;
-constexpr qreal cornerRadius = 8;
+constexpr qreal buttonCornerRadius = 8;
 
 QFont titleFont()
 {
@@ -57,7 +57,7 @@ void LogFilterMenuButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), buttonCornerRadius, buttonCornerRadius);
     painter.fillPath(shape, GatewayColors::white(0.06));
     painter.setPen(QPen(GatewayColors::white(0.12), 1));
     painter.drawPath(shape);

@@ -41,7 +41,7 @@ const QString temporaryFolderName = QStringLiteral(".incoming");
 // Where files that cannot be imported are kept, for the user to look at.
 const QString failedFolderName = QStringLiteral("Failed");
 
-bool isNumber(QStringView text)
+bool isAllDigits(QStringView text)
 {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
@@ -50,7 +50,7 @@ bool isNumber(QStringView text)
 bool isStorageFileName(QStringView name)
 {
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    return dot > 0 && isNumber(name.left(dot)) && !name.mid(dot).contains(QLatin1Char('/'));
+    return dot > 0 && isAllDigits(name.left(dot)) && !name.mid(dot).contains(QLatin1Char('/'));
 }
 
 bool isRegularFile(const QString& path)
@@ -241,7 +241,7 @@ QStringList LocalStorageArea::storedFiles() const
 bool LocalStorageArea::isStoragePlace(const QString& relativePath)
 {
     const qsizetype slash = relativePath.indexOf(QLatin1Char('/'));
-    return slash > 0 && isNumber(QStringView(relativePath).left(slash))
+    return slash > 0 && isAllDigits(QStringView(relativePath).left(slash))
         && isStorageFileName(QStringView(relativePath).mid(slash + 1));
 }
 
@@ -251,7 +251,7 @@ QStringList LocalStorageArea::storagePlaces() const
     for (const DirectoryEntry& folder : entriesOf(m_root)) {
         if (folder.type != DT_DIR && folder.type != DT_UNKNOWN)
             continue;
-        if (!isNumber(folder.name))
+        if (!isAllDigits(folder.name))
             continue;
         const QString folderPath = m_root + QLatin1Char('/') + folder.name;
         for (const DirectoryEntry& file : entriesOf(folderPath)) {

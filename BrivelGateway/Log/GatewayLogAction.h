@@ -5,6 +5,7 @@
 // What happened in a transfer-log event. The raw value is the case name in snake case
 // ("listenerStartRequested" is "listener_start_requested").
 class GatewayLogAction : public RawTextEnum<GatewayLogAction> {
+    Q_GADGET
 public:
     enum Value {
         // Listener and received files
@@ -70,10 +71,10 @@ public:
         versionPolicyNoUpdate,
         versionPolicyOfflineWarningShown,
     };
+    Q_ENUM(Value)
 
     constexpr GatewayLogAction(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(index()); }
 
-    static const QList<GatewayLogAction>& allCases();
     static const char* rawText(Value value);
 };

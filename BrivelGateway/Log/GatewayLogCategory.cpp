@@ -1,11 +1,5 @@
 #include "BrivelGateway/Log/GatewayLogCategory.h"
 
-const QList<GatewayLogCategory>& GatewayLogCategory::allCases()
-{
-    static const QList<GatewayLogCategory> cases{listener, receive, send, uploadQueue, brivelCloud, updater};
-    return cases;
-}
-
 const char* GatewayLogCategory::rawText(Value value)
 {
     switch (value) {

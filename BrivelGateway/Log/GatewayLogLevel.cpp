@@ -1,11 +1,5 @@
 #include "BrivelGateway/Log/GatewayLogLevel.h"
 
-const QList<GatewayLogLevel>& GatewayLogLevel::allCases()
-{
-    static const QList<GatewayLogLevel> cases{debug, info, warning, error};
-    return cases;
-}
-
 const char* GatewayLogLevel::rawText(Value value)
 {
     switch (value) {

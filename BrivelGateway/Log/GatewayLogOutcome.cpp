@@ -1,11 +1,5 @@
 #include "BrivelGateway/Log/GatewayLogOutcome.h"
 
-const QList<GatewayLogOutcome>& GatewayLogOutcome::allCases()
-{
-    static const QList<GatewayLogOutcome> cases{started, succeeded, failed, completed, skipped, queued, inProgress};
-    return cases;
-}
-
 const char* GatewayLogOutcome::rawText(Value value)
 {
     switch (value) {

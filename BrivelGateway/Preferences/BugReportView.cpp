@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int padding = 20;
+constexpr int sheetPadding = 20;
 constexpr int descriptionMinimumHeight = 180;
 
 const QString issueDetailsTitle = QStringLiteral("Issue Details");
@@ -55,7 +55,7 @@ BugReportView::BugReportView(std::unique_ptr<GatewayBugReportViewModel> model, s
     : QWidget(parent), m_model(std::move(model)), m_onClose(std::move(onClose)), m_chooseFiles(std::move(chooseFiles))
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(padding, padding, padding, padding);
+    column->setContentsMargins(sheetPadding, sheetPadding, sheetPadding, sheetPadding);
     column->setSpacing(8);
 
     auto* heading = new QLabel(title, this);

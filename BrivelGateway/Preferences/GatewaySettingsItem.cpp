@@ -4,11 +4,6 @@
 
 namespace GatewaySettingsItems {
 
-QList<GatewaySettingsItem> all()
-{
-    return {GatewaySettingsItem::account, GatewaySettingsItem::listener, GatewaySettingsItem::brivelCloud};
-}
-
 QString rawValue(GatewaySettingsItem item)
 {
     switch (item) {

@@ -1,11 +1,5 @@
 #include "BrivelGateway/Settings/GatewayAutoDeleteMode.h"
 
-const QList<GatewayAutoDeleteMode>& GatewayAutoDeleteMode::allCases()
-{
-    static const QList<GatewayAutoDeleteMode> cases{never, days, months};
-    return cases;
-}
-
 const char* GatewayAutoDeleteMode::rawText(Value value)
 {
     switch (value) {

@@ -42,12 +42,3 @@ TransferSyntax PreferredSyntaxForIncomingType::transferSyntax() const
     }
     return TransferSyntax::EXS_LittleEndianExplicit;
 }
-
-const QList<PreferredSyntaxForIncomingType>& PreferredSyntaxForIncomingType::allCases()
-{
-    static const QList<PreferredSyntaxForIncomingType> cases{
-        explicitLittleEndian, jpeg2000LosslessAndlossy, jpegLSLosslessAndlossy, jpegLossless,
-        implicitLittleEndianOnly, jpegLSLosslessOnly, jpeg2000LosslessOnly,
-    };
-    return cases;
-}

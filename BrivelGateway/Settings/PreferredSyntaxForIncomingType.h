@@ -9,6 +9,7 @@
 // listener settings and never change; the DICOM layer is given the case through transferSyntax(),
 // mapped by name.
 class PreferredSyntaxForIncomingType : public RawValueEnum<PreferredSyntaxForIncomingType> {
+    Q_GADGET
 public:
     enum Value : qint64 {
         explicitLittleEndian = 2,
@@ -19,6 +20,7 @@ public:
         jpegLSLosslessOnly = 23,
         jpeg2000LosslessOnly = 26,
     };
+    Q_ENUM(Value)
 
     constexpr PreferredSyntaxForIncomingType(Value value) : RawValueEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(rawValue()); }
@@ -26,5 +28,4 @@ public:
     // "Explicit Little Endian", "JPEG 2000 Lossless & Lossy", ...: the text the listener announces.
     QString title() const;
     TransferSyntax transferSyntax() const;
-    static const QList<PreferredSyntaxForIncomingType>& allCases();
 };

@@ -1,11 +1,5 @@
 #include "BrivelGateway/SetupWizard/GatewaySetupIssueField.h"
 
-const QList<GatewaySetupIssueField>& GatewaySetupIssueField::allCases()
-{
-    static const QList<GatewaySetupIssueField> cases{aeTitle, port, destinationFolder, autoDeleteValue, account, summary};
-    return cases;
-}
-
 const char* GatewaySetupIssueField::rawText(Value value)
 {
     switch (value) {

@@ -1,14 +1,5 @@
 #include "BrivelGateway/SetupWizard/GatewaySetupIssueFixAction.h"
 
-const QList<GatewaySetupIssueFixAction>& GatewaySetupIssueFixAction::allCases()
-{
-    static const QList<GatewaySetupIssueFixAction> cases{
-        suggestAvailablePort, restoreRecommendedListenerDefaults, restoreRecommendedAETitle, restoreRecommendedPort,
-        restoreRecommendedLocalDefaults, useDefaultFolder, rerunFolderProbe, openListenerStep, openLocalFilesStep,
-        openAccountStep};
-    return cases;
-}
-
 const char* GatewaySetupIssueFixAction::rawText(Value value)
 {
     switch (value) {

@@ -5,6 +5,7 @@
 // The one-click fix a setup issue or preflight check may offer (see
 // GatewaySetupWizardViewModel::applyFixAction).
 class GatewaySetupIssueFixAction : public RawTextEnum<GatewaySetupIssueFixAction> {
+    Q_GADGET
 public:
     enum Value {
         suggestAvailablePort,
@@ -18,10 +19,10 @@ public:
         openLocalFilesStep,
         openAccountStep,
     };
+    Q_ENUM(Value)
 
     constexpr GatewaySetupIssueFixAction(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(index()); }
 
-    static const QList<GatewaySetupIssueFixAction>& allCases();
     static const char* rawText(Value value);
 };

@@ -1,11 +1,5 @@
 #include "BrivelGateway/SetupWizard/GatewaySetupIssueSeverity.h"
 
-const QList<GatewaySetupIssueSeverity>& GatewaySetupIssueSeverity::allCases()
-{
-    static const QList<GatewaySetupIssueSeverity> cases{error, warning};
-    return cases;
-}
-
 const char* GatewaySetupIssueSeverity::rawText(Value value)
 {
     switch (value) {

@@ -2,12 +2,6 @@
 
 namespace StoreUpload {
 
-const QList<ExecutionMode>& ExecutionMode::allCases()
-{
-    static const QList<ExecutionMode> cases{single, parallelFile, parallelBatch};
-    return cases;
-}
-
 const char* ExecutionMode::rawText(Value value)
 {
     switch (value) {

@@ -2,13 +2,6 @@
 
 namespace StoreUpload {
 
-const QList<FailureKind>& FailureKind::allCases()
-{
-    static const QList<FailureKind> cases{refusedForContent, authenticationRefused, termsRefused, unreachable,
-                                          notConfirmed,      requestFailed,         cancelled};
-    return cases;
-}
-
 const char* FailureKind::rawText(Value value)
 {
     switch (value) {

@@ -7,6 +7,7 @@ namespace StoreUpload {
 // Why an upload did not store a file. The run stops at the kinds no other file can get past
 // (UploadFailure::stopReason()); the others are recorded as failed.
 class FailureKind : public RawTextEnum<FailureKind> {
+    Q_GADGET
 public:
     enum Value {
         refusedForContent,   // the cloud refused the file's instances: listed as failed, or a 409
@@ -17,11 +18,11 @@ public:
         requestFailed,   // any other failure of the request
         cancelled,   // the run's requests were cancelled
     };
+    Q_ENUM(Value)
 
     constexpr FailureKind(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(index()); }
 
-    static const QList<FailureKind>& allCases();
     static const char* rawText(Value value);
 };
 

@@ -2,12 +2,6 @@
 
 namespace StoreUpload {
 
-const QList<StopReason>& StopReason::allCases()
-{
-    static const QList<StopReason> cases{authenticationRefused, termsRefused, cloudUnreachable, tokenRefused};
-    return cases;
-}
-
 const char* StopReason::rawText(Value value)
 {
     switch (value) {

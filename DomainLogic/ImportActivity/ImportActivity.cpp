@@ -47,23 +47,15 @@ const char* ImportActivity::Source::rawText(Value value)
     return "";
 }
 
-const QList<ImportActivity::Source>& ImportActivity::Source::allCases()
-{
-    static const QList<Source> cases{files,      folder,     archive,   url,         qrCode,    cget,
-                                     cmove,      wado,       airdrop,   sampleImages, exportCmove, exportZip,
-                                     brivelStow, brivelWado, anonymize, backup,      splitMultiframe};
-    return cases;
-}
-
 const QList<ImportActivity::Source>& ImportActivity::Source::downloadable()
 {
-    static const QList<Source> cases{url, qrCode, sampleImages};
+    static const QList<ImportActivitySource> cases{url, qrCode, sampleImages};
     return cases;
 }
 
 const QList<ImportActivity::Source>& ImportActivity::Source::exportable()
 {
-    static const QList<Source> cases{exportZip, exportCmove, brivelStow};
+    static const QList<ImportActivitySource> cases{exportZip, exportCmove, brivelStow};
     return cases;
 }
 
@@ -157,12 +149,6 @@ const char* ImportActivity::FailReason::rawText(Value value)
     return "";
 }
 
-const QList<ImportActivity::FailReason>& ImportActivity::FailReason::allCases()
-{
-    static const QList<FailReason> cases{notFoundDicom, downloadFailed, failed, canceled};
-    return cases;
-}
-
 const char* ImportActivity::Status::rawText(Value value)
 {
     switch (value) {
@@ -178,13 +164,6 @@ const char* ImportActivity::Status::rawText(Value value)
     case completed: return "completed";
     }
     return "";
-}
-
-const QList<ImportActivity::Status>& ImportActivity::Status::allCases()
-{
-    static const QList<Status> cases{none, pending, downloading, unarchiving, archiving, readingDicomDir,
-                                     processingMultiframe, savingDicom, uploading, completed};
-    return cases;
 }
 
 QJsonObject ImportActivity::Info::toJson() const

@@ -31,6 +31,51 @@ signals:
     void willChange();
 };
 
+// Where an import or export job came from.
+class ImportActivitySource : public RawTextEnum<ImportActivitySource> {
+    Q_GADGET
+public:
+    enum Value {
+        files, folder, archive, url, qrCode, cget, cmove, wado, airdrop, sampleImages, exportCmove, exportZip,
+        brivelStow, brivelWado, anonymize, backup, splitMultiframe
+    };
+    Q_ENUM(Value)
+    constexpr ImportActivitySource(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
+    constexpr Value value() const { return static_cast<Value>(index()); }
+    static const char* rawText(Value value);
+    static const QList<ImportActivitySource>& downloadable();   // url, qrCode, sampleImages
+    static const QList<ImportActivitySource>& exportable();     // exportZip, exportCmove, brivelStow
+
+    QString description() const;
+    QString notificationTitle() const;
+    // The symbol shown for the source: a symbol name, or "brivelCloud.fill" for the cloud cases.
+    QString imageName() const;
+    QString notificationGroupKey() const;
+};
+
+// Why an import or export job failed.
+class ImportActivityFailReason : public RawTextEnum<ImportActivityFailReason> {
+    Q_GADGET
+public:
+    enum Value { notFoundDicom, downloadFailed, failed, canceled };
+    Q_ENUM(Value)
+    constexpr ImportActivityFailReason(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
+    static const char* rawText(Value value);
+};
+
+// The stage an import or export job is in.
+class ImportActivityStatus : public RawTextEnum<ImportActivityStatus> {
+    Q_GADGET
+public:
+    enum Value {
+        none, pending, downloading, unarchiving, archiving, readingDicomDir, processingMultiframe, savingDicom,
+        uploading, completed
+    };
+    Q_ENUM(Value)
+    constexpr ImportActivityStatus(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
+    static const char* rawText(Value value);
+};
+
 // The record of one import or export job: where it came from, what it works on, its stage, why it
 // failed, its per-file errors and two progress counters (files and bytes). A tracked activity (not a
 // placeholder) announces a change when the file fraction moves and every 2 seconds, and gives a
@@ -42,44 +87,10 @@ class ImportActivity : public WillChangePublisher {
 public:
     using Clock = std::function<QDateTime()>;
 
-    class Source : public RawTextEnum<Source> {
-    public:
-        enum Value {
-            files, folder, archive, url, qrCode, cget, cmove, wado, airdrop, sampleImages, exportCmove, exportZip,
-            brivelStow, brivelWado, anonymize, backup, splitMultiframe
-        };
-        constexpr Source(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
-        constexpr Value value() const { return static_cast<Value>(index()); }
-        static const char* rawText(Value value);
-        static const QList<Source>& allCases();
-        static const QList<Source>& downloadable();   // url, qrCode, sampleImages
-        static const QList<Source>& exportable();     // exportZip, exportCmove, brivelStow
-
-        QString description() const;
-        QString notificationTitle() const;
-        // The symbol shown for the source: a symbol name, or "brivelCloud.fill" for the cloud cases.
-        QString imageName() const;
-        QString notificationGroupKey() const;
-    };
-
-    class FailReason : public RawTextEnum<FailReason> {
-    public:
-        enum Value { notFoundDicom, downloadFailed, failed, canceled };
-        constexpr FailReason(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
-        static const char* rawText(Value value);
-        static const QList<FailReason>& allCases();
-    };
-
-    class Status : public RawTextEnum<Status> {
-    public:
-        enum Value {
-            none, pending, downloading, unarchiving, archiving, readingDicomDir, processingMultiframe, savingDicom,
-            uploading, completed
-        };
-        constexpr Status(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
-        static const char* rawText(Value value);
-        static const QList<Status>& allCases();
-    };
+    // Declared beside the class, since the meta-object compiler reads the cases of no nested class.
+    using Source = ImportActivitySource;
+    using FailReason = ImportActivityFailReason;
+    using Status = ImportActivityStatus;
 
     struct Info {
         std::optional<QString> patientTitle;

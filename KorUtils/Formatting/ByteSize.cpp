@@ -1,15 +1,10 @@
 #include "KorUtils/Formatting/ByteSize.h"
 
+#include "KorUtils/MetaEnumCases.h"
+
 #include <QLocale>
 
 #include <cmath>
-
-namespace {
-
-constexpr ByteSize::Unit allUnits[] = {ByteSize::Unit::bytes, ByteSize::Unit::kilobytes, ByteSize::Unit::megabytes,
-                                       ByteSize::Unit::gigabytes, ByteSize::Unit::terabytes};
-
-} // namespace
 
 QString ByteSize::rawValue(Unit unit)
 {
@@ -25,7 +20,7 @@ QString ByteSize::rawValue(Unit unit)
 
 std::optional<ByteSize::Unit> ByteSize::unitFromRawValue(const QString& raw)
 {
-    for (const Unit unit : allUnits) {
+    for (const Unit unit : metaEnumCases<Unit>()) {
         if (rawValue(unit) == raw)
             return unit;
     }

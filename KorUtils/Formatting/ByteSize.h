@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <optional>
 
 // An amount of storage with its unit; units step by 1024.
 struct ByteSize {
+    Q_GADGET
+public:
     enum class Unit { bytes, kilobytes, megabytes, gigabytes, terabytes };
+    Q_ENUM(Unit)
 
     double value = 0;
     Unit unit = Unit::bytes;

@@ -1,5 +1,7 @@
 #include "KorUtils/Network/NetworkUtils.h"
 
+#include "KorUtils/MetaEnumCases.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -62,7 +64,7 @@ QString NetworkUtils::rawValue(Network network)
 
 std::optional<NetworkUtils::Network> NetworkUtils::networkFromRawValue(const QString& raw)
 {
-    for (const Network network : {Network::wifi, Network::cellular}) {
+    for (const Network network : metaEnumCases<Network>()) {
         if (rawValue(network) == raw)
             return network;
     }

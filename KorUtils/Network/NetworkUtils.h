@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -7,12 +8,14 @@
 
 // Addresses of this computer's network interfaces and a probe of whether a TCP port is free.
 class NetworkUtils {
+    Q_GADGET
 public:
     NetworkUtils() = delete;
 
     // The interfaces the family's applications ask for by name, with the other platform's names kept
     // as raw values; on Linux usualInterface() answers the same question.
     enum class Network { wifi, cellular };
+    Q_ENUM(Network)
     static QString rawValue(Network network);   // "en0", "pdp_ip0"
     static std::optional<Network> networkFromRawValue(const QString& raw);
 

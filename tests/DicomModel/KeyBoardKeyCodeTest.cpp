@@ -13,7 +13,8 @@ TEST(KeyBoardKeyCodeTest, KeyCodesKeyboardTypesAndGreys)
         EXPECT_EQ(KeyBoardKeyCode::fromQtKey(code.qtKey()), code);
     EXPECT_EQ(KeyBoardKeyCode::fromQtKey(Qt::Key_Z), std::nullopt);
 
-    EXPECT_EQ(UIKeyboardType::allCases().size(), 12);
+    for (const UIKeyboardType& type : UIKeyboardType::allCases())
+        EXPECT_EQ(UIKeyboardType::fromRawValue(type.rawValue()), type);
     EXPECT_EQ(UIKeyboardType::fromRawValue(12), std::nullopt);
     EXPECT_EQ(UIKeyboardType::fromRawValue(-1), std::nullopt);
     EXPECT_EQ(UIKeyboardType::fromRawValue(3), UIKeyboardType::URL);

@@ -6,21 +6,18 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace RawTextEnumTestCases {
 
 // Declared in an order other than the texts' alphabetical one, with a text that only differs in case.
 class Fruit : public RawTextEnum<Fruit> {
+    Q_GADGET
 public:
     enum Value { pear, apple, appleUpper };
+    Q_ENUM(Value)
 
     constexpr Fruit(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(index()); }
 
-    static const QList<Fruit>& allCases()
-    {
-        static const QList<Fruit> all{pear, apple, appleUpper};
-        return all;
-    }
     static const char* rawText(Value value)
     {
         switch (value) {
@@ -35,10 +32,13 @@ public:
     }
 };
 
-} // namespace
+} // namespace RawTextEnumTestCases
+
+using RawTextEnumTestCases::Fruit;
 
 TEST(RawTextEnumTest, TextsMatchExactlyAndRoundTripThroughJson)
 {
+    EXPECT_EQ(Fruit::allCases(), (QList<Fruit>{Fruit::pear, Fruit::apple, Fruit::appleUpper}));   // declaration order
     for (const Fruit& fruit : Fruit::allCases()) {
         SCOPED_TRACE(fruit.rawValue().toStdString());
         EXPECT_EQ(Fruit::fromRawValue(fruit.rawValue()), fruit);
@@ -75,3 +75,5 @@ TEST(RawTextEnumTest, JsonThatNamesNoCaseIsRefusedWithItsReason)
         }
     }
 }
+
+#include "RawTextEnumTest.moc"

@@ -27,7 +27,7 @@
 
 namespace {
 
-const auto* const environment =
+const auto* const storeEndToEndTestEnvironment =
     ::testing::AddGlobalTestEnvironment(new CloudPeerEnvironment(CloudPeerEnvironment::Peer::orthanc));
 
 using UploadSettings = EndToEndGateway::UploadSettings;

@@ -5,30 +5,44 @@
 
 #include <QJsonObject>
 
+#include <typeinfo>
+
 namespace {
 
-SecretServiceSession* current = nullptr;
+SecretServiceSession* currentSecretService = nullptr;
+const ApiTestEnvironment* serving = nullptr;
 
 } // namespace
 
 void ApiTestEnvironment::SetUp()
 {
+    if (serving) {
+        if (typeid(*serving) != typeid(*this))
+            qFatal("ApiTestEnvironment: the test files of one program register different environments");
+        return;
+    }
+    serving = this;
+    m_serves = true;
     m_home = std::make_unique<TestHome>();
     m_secretService = std::make_unique<SecretServiceSession>(m_home->filePath(QStringLiteral("keyring")));
-    current = m_secretService.get();
+    currentSecretService = m_secretService.get();
     BundleInfo::setMain(BundleInfo(QJsonObject{{QStringLiteral("CFBundleIdentifier"), AppInfo::gatewayBundleIdentifier()}}));
 }
 
 void ApiTestEnvironment::TearDown()
 {
-    current = nullptr;
+    if (!m_serves)
+        return;
+    serving = nullptr;
+    m_serves = false;
+    currentSecretService = nullptr;
     m_secretService.reset();
     m_home.reset();
 }
 
 SecretServiceSession& ApiTestEnvironment::secretService()
 {
-    if (!current)
+    if (!currentSecretService)
         qFatal("ApiTestEnvironment: no Secret Service; register the environment in this test file");
-    return *current;
+    return *currentSecretService;
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-CloudPeerEnvironment* current = nullptr;
+CloudPeerEnvironment* currentPeerEnvironment = nullptr;
 QUrl currentBaseUrl;
 
 } // namespace
@@ -15,6 +15,11 @@ QUrl currentBaseUrl;
 void CloudPeerEnvironment::SetUp()
 {
     ApiTestEnvironment::SetUp();
+    if (!serves()) {
+        if (currentPeerEnvironment && currentPeerEnvironment->m_peer != m_peer)
+            qFatal("CloudPeerEnvironment: the test files of one program register different peers");
+        return;
+    }
     if (m_peer == Peer::testServer) {
         m_server = std::make_unique<ApiTestServer>();
         currentBaseUrl = m_server->url(QStringLiteral("/cloud/"));
@@ -22,14 +27,16 @@ void CloudPeerEnvironment::SetUp()
         m_orthanc = std::make_unique<OrthancPeer>();
         currentBaseUrl = m_orthanc->dicomWebRoot();
     }
-    current = this;
+    currentPeerEnvironment = this;
     BundleInfo::setMain(BundleInfo(QJsonObject{{QStringLiteral("CFBundleIdentifier"), AppInfo::gatewayBundleIdentifier()},
                                                {QStringLiteral("BRIVEL_URL"), currentBaseUrl.toString()}}));
 }
 
 void CloudPeerEnvironment::TearDown()
 {
-    current = nullptr;
+    if (!serves())
+        return;
+    currentPeerEnvironment = nullptr;
     m_orthanc.reset();
     m_server.reset();
     ApiTestEnvironment::TearDown();
@@ -42,14 +49,14 @@ QUrl CloudPeerEnvironment::baseUrl()
 
 ApiTestServer& CloudPeerEnvironment::server()
 {
-    if (!current || !current->m_server)
+    if (!currentPeerEnvironment || !currentPeerEnvironment->m_server)
         qFatal("CloudPeerEnvironment: no test server; register the environment with Peer::testServer");
-    return *current->m_server;
+    return *currentPeerEnvironment->m_server;
 }
 
 OrthancPeer& CloudPeerEnvironment::orthanc()
 {
-    if (!current || !current->m_orthanc)
+    if (!currentPeerEnvironment || !currentPeerEnvironment->m_orthanc)
         qFatal("CloudPeerEnvironment: no Orthanc; register the environment with Peer::orthanc");
-    return *current->m_orthanc;
+    return *currentPeerEnvironment->m_orthanc;
 }

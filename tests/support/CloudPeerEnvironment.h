@@ -12,7 +12,7 @@
 // named as the bundle's "BRIVEL_URL" before the first request: the loopback test server (base URL
 // <server>/cloud/) or Orthanc (its DICOMweb root; the process must run through PrivateNetworkRun).
 // Register it once per test file, instead of ApiTestEnvironment:
-//     const auto* const environment =
+//     const auto* const fooTestEnvironment =
 //         ::testing::AddGlobalTestEnvironment(new CloudPeerEnvironment(CloudPeerEnvironment::Peer::testServer));
 class CloudPeerEnvironment : public ApiTestEnvironment {
 public:

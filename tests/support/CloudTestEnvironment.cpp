@@ -10,13 +10,13 @@
 
 namespace {
 
-CloudTestEnvironment* current = nullptr;
+CloudTestEnvironment* currentCloudEnvironment = nullptr;
 
 CloudTestEnvironment& environment()
 {
-    if (!current)
+    if (!currentCloudEnvironment)
         qFatal("CloudTestEnvironment: register the environment in this test file");
-    return *current;
+    return *currentCloudEnvironment;
 }
 
 } // namespace
@@ -24,6 +24,8 @@ CloudTestEnvironment& environment()
 void CloudTestEnvironment::SetUp()
 {
     ApiTestEnvironment::SetUp();
+    if (!serves())
+        return;
     m_server = std::make_unique<ApiTestServer>(TestCertificateAuthority::loopbackServer());
     m_pushPeer = std::make_unique<WebSocketTestPeer>(*m_server);
     BundleInfo::setMain(BundleInfo(QJsonObject{
@@ -35,12 +37,14 @@ void CloudTestEnvironment::SetUp()
     if (NetworkSettings::baseUrl() != m_server->url(QStringLiteral("/cloud/")))
         qFatal("CloudTestEnvironment: the base URL was formed before the test server existed");
     BrvSessionManager::shared().addCaCertificates({TestCertificateAuthority::shared().caCertificate()});
-    current = this;
+    currentCloudEnvironment = this;
 }
 
 void CloudTestEnvironment::TearDown()
 {
-    current = nullptr;
+    if (!serves())
+        return;
+    currentCloudEnvironment = nullptr;
     m_pushPeer.reset();
     m_server.reset();
     ApiTestEnvironment::TearDown();

@@ -12,9 +12,9 @@
 // A loopback cloud for the endpoint tests of one test process, on top of ApiTestEnvironment: an
 // HTTPS test server whose certificate comes from the process's test authority, which the shared session trusts,
 // a WebSocket peer on the same port, and the bundle's base URL pointed at it with the path prefix
-// "/cloud/". The base URL is formed once per process, so one server serves every test of a file.
+// "/cloud/". The base URL is formed once per process, so one server serves every test of a program.
 // Register it once per test file:
-//     const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+//     const auto* const fooTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 class CloudTestEnvironment : public ApiTestEnvironment {
 public:
     void SetUp() override;

@@ -20,34 +20,37 @@ QByteArray readFile(const QString& path)
 TestCertificateAuthority& TestCertificateAuthority::shared()
 {
     static QTemporaryDir folder;
-    static TestCertificateAuthority authority(folder.filePath(QStringLiteral("ca")));
+    static TestCertificateAuthority authority(folder.filePath(QStringLiteral("ca")), QStringLiteral("Brivel Test CA"),
+                                              QStringLiteral(TEST_KEYS_FOLDER "/authority.key"));
     return authority;
 }
 
 const TestCertificateAuthority::Identity& TestCertificateAuthority::loopbackServer()
 {
-    static const Identity server = shared().issue(QStringLiteral("loopback"));
+    static const Identity server = shared().issue(QStringLiteral("loopback"), {QStringLiteral("localhost")},
+                                                  {QStringLiteral("127.0.0.1")},
+                                                  QStringLiteral(TEST_KEYS_FOLDER "/loopback.key"));
     return server;
 }
 
-TestCertificateAuthority::TestCertificateAuthority(QString folder, const QString& commonName) : m_folder(std::move(folder))
+TestCertificateAuthority::TestCertificateAuthority(QString folder, const QString& commonName, const QString& keyFile)
+    : m_folder(std::move(folder))
 {
     QDir().mkpath(m_folder);
-    openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-             QStringLiteral("-nodes"), QStringLiteral("-keyout"), path(QStringLiteral("ca.key")), QStringLiteral("-out"),
-             path(QStringLiteral("ca.pem")), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-             QStringLiteral("/CN=") + commonName, QStringLiteral("-addext"),
-             QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
-             QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")});
+    openssl(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + keyArguments(QStringLiteral("ca"), keyFile)
+            + QStringList{QStringLiteral("-out"), path(QStringLiteral("ca.pem")), QStringLiteral("-days"),
+                          QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=") + commonName,
+                          QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
+                          QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")});
     m_ca = load(QStringLiteral("ca"), {});
 }
 
 TestCertificateAuthority::Identity TestCertificateAuthority::issue(const QString& name, const QStringList& dnsNames,
-                                                                   const QStringList& ipAddresses)
+                                                                   const QStringList& ipAddresses, const QString& keyFile)
 {
-    openssl({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
-             QStringLiteral("-keyout"), path(name + QStringLiteral(".key")), QStringLiteral("-out"),
-             path(name + QStringLiteral(".csr")), QStringLiteral("-subj"), QStringLiteral("/CN=") + name});
+    openssl(QStringList{QStringLiteral("req")} + keyArguments(name, keyFile)
+            + QStringList{QStringLiteral("-out"), path(name + QStringLiteral(".csr")), QStringLiteral("-subj"),
+                          QStringLiteral("/CN=") + name});
     openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), path(name + QStringLiteral(".csr")),
              QStringLiteral("-CA"), path(QStringLiteral("ca.pem")), QStringLiteral("-CAkey"), path(QStringLiteral("ca.key")),
              QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), path(name + QStringLiteral(".pem")),
@@ -80,6 +83,18 @@ QByteArray TestCertificateAuthority::publicKeyDer(const Identity& identity, bool
 QString TestCertificateAuthority::path(const QString& name) const
 {
     return QDir(m_folder).filePath(name);
+}
+
+// The identity's key goes to <name>.key: a copy of the key file, or a new key.
+QStringList TestCertificateAuthority::keyArguments(const QString& name, const QString& keyFile) const
+{
+    const QString keyPath = path(name + QStringLiteral(".key"));
+    if (keyFile.isEmpty())
+        return {QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                keyPath};
+    if (!QFile::copy(keyFile, keyPath))
+        qFatal("TestCertificateAuthority: cannot copy the key %s", qPrintable(keyFile));
+    return {QStringLiteral("-new"), QStringLiteral("-key"), keyPath};
 }
 
 QByteArray TestCertificateAuthority::openssl(const QStringList& arguments) const

@@ -6,8 +6,8 @@
 
 namespace {
 
-const QByteArrayView headerEnd("\r\n\r\n");
-const QByteArrayView closing("--");
+const QByteArrayView partHeadersEnd("\r\n\r\n");
+const QByteArrayView closingDashes("--");
 
 } // namespace
 
@@ -76,11 +76,11 @@ qsizetype BrvMultipartStreamSplitter::takeFirstDelimiter(QByteArrayView bytes)
 // Two bytes after a delimiter tell the closing one ("--") from the start of a part.
 qsizetype BrvMultipartStreamSplitter::takeAfterDelimiter(QByteArrayView bytes)
 {
-    const qsizetype taken = std::min(bytes.size(), closing.size() - m_held.size());
+    const qsizetype taken = std::min(bytes.size(), closingDashes.size() - m_held.size());
     m_held.append(bytes.first(taken));
-    if (m_held.size() < closing.size())
+    if (m_held.size() < closingDashes.size())
         return taken;
-    if (m_held == closing) {
+    if (m_held == closingDashes) {
         m_held.clear();
         m_step = Step::closed;
         return taken;
@@ -94,17 +94,17 @@ qsizetype BrvMultipartStreamSplitter::takeAfterDelimiter(QByteArrayView bytes)
 qsizetype BrvMultipartStreamSplitter::takeHeaders(QByteArrayView bytes)
 {
     const qsizetype delimiterSize = m_nextDelimiter.pattern().size();
-    const qsizetype room = BrvMultipartScanner::maxPartHeaderBytes + headerEnd.size() + delimiterSize;
+    const qsizetype room = BrvMultipartScanner::maxPartHeaderBytes + partHeadersEnd.size() + delimiterSize;
     const qsizetype taken = std::min(bytes.size(), room - m_held.size());
     m_held.append(bytes.first(taken));
-    const qsizetype end = m_held.indexOf(headerEnd);
+    const qsizetype end = m_held.indexOf(partHeadersEnd);
     const qsizetype next = m_nextDelimiter.indexIn(m_held);
-    if (end < 0 || end + headerEnd.size() > BrvMultipartScanner::maxPartHeaderBytes + headerEnd.size()) {
-        if (next >= 0 || m_held.size() >= BrvMultipartScanner::maxPartHeaderBytes + headerEnd.size())
+    if (end < 0 || end + partHeadersEnd.size() > BrvMultipartScanner::maxPartHeaderBytes + partHeadersEnd.size()) {
+        if (next >= 0 || m_held.size() >= BrvMultipartScanner::maxPartHeaderBytes + partHeadersEnd.size())
             fail();
         return taken;
     }
-    const qsizetype bodyStart = end + headerEnd.size();
+    const qsizetype bodyStart = end + partHeadersEnd.size();
     if (next >= 0 && next < bodyStart) {
         fail();
         return taken;

@@ -1,11 +1,5 @@
 #include "BrivelAPI/api/BrivelCloudTermsAPI/BrvBrivelCloudTermsAction.h"
 
-const QList<BrvBrivelCloudTermsAction>& BrvBrivelCloudTermsAction::allCases()
-{
-    static const QList<BrvBrivelCloudTermsAction> all{accept, decline};
-    return all;
-}
-
 const char* BrvBrivelCloudTermsAction::rawText(Value value)
 {
     switch (value) {

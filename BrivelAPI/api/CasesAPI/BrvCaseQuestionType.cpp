@@ -1,11 +1,5 @@
 #include "BrivelAPI/api/CasesAPI/BrvCaseQuestionType.h"
 
-const QList<BrvCaseQuestionType>& BrvCaseQuestionType::allCases()
-{
-    static const QList<BrvCaseQuestionType> all{trueFalse, multipleChoice};
-    return all;
-}
-
 const char* BrvCaseQuestionType::rawText(Value value)
 {
     switch (value) {

@@ -4,12 +4,13 @@
 
 // The kind of work a teaching case cites; carried as its text.
 class BrvCaseReferenceType : public RawTextEnum<BrvCaseReferenceType> {
+    Q_GADGET
 public:
     enum Value { book, journal, website };
+    Q_ENUM(Value)
 
     constexpr BrvCaseReferenceType(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(index()); }
 
-    static const QList<BrvCaseReferenceType>& allCases();
     static const char* rawText(Value value);
 };

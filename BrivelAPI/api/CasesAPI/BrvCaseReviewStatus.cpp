@@ -1,11 +1,5 @@
 #include "BrivelAPI/api/CasesAPI/BrvCaseReviewStatus.h"
 
-const QList<BrvCaseReviewStatus>& BrvCaseReviewStatus::allCases()
-{
-    static const QList<BrvCaseReviewStatus> all{none, waitingForReview, inReview, approved, rejected};
-    return all;
-}
-
 const char* BrvCaseReviewStatus::rawText(Value value)
 {
     switch (value) {

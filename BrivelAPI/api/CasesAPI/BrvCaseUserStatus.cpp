@@ -1,11 +1,5 @@
 #include "BrivelAPI/api/CasesAPI/BrvCaseUserStatus.h"
 
-const QList<BrvCaseUserStatus>& BrvCaseUserStatus::allCases()
-{
-    static const QList<BrvCaseUserStatus> all{notStarted, partiallyCompleted, completed};
-    return all;
-}
-
 const char* BrvCaseUserStatus::rawText(Value value)
 {
     switch (value) {

@@ -1,17 +1,5 @@
 #include "BrivelAPI/api/DicomWeb/BrvDicomTag.h"
 
-const QList<BrvDicomTag>& BrvDicomTag::allCases()
-{
-    static const QList<BrvDicomTag> all{
-        patientName, patientSex, patientID, patientBirthDate, numberofStudyRelatedInstances,
-        numberOfSeriesRelatedInstances, studyDescription, studyInstanceUID, seriesInstanceUID, seriesNumber,
-        requestAttributesSequence, requestedProcedureCodeSequence, performedProcedureStepStartDate, sopInstanceUID,
-        studyDate, seriesDate, modality, studyTime, accessionNumber, referringPhysicianName, specificCharacterSet,
-        seriesDescription
-    };
-    return all;
-}
-
 const char* BrvDicomTag::rawText(Value value)
 {
     switch (value) {

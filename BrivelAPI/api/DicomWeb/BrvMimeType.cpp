@@ -1,11 +1,5 @@
 #include "BrivelAPI/api/DicomWeb/BrvMimeType.h"
 
-const QList<BrvMimeType>& BrvMimeType::allCases()
-{
-    static const QList<BrvMimeType> all{png, pdf, csv, jpeg, json, dicom, zip, dicomJson};
-    return all;
-}
-
 const char* BrvMimeType::rawText(Value value)
 {
     switch (value) {

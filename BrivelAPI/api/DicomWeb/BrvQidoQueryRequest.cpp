@@ -7,11 +7,11 @@
 
 namespace {
 
-using Field = std::optional<QString> BrvQidoQueryRequest::*;
+using QueryField = std::optional<QString> BrvQidoQueryRequest::*;
 
-const std::array<std::pair<const char*, Field>, 9>& fields()
+const std::array<std::pair<const char*, QueryField>, 9>& fields()
 {
-    static const std::array<std::pair<const char*, Field>, 9> table{{
+    static const std::array<std::pair<const char*, QueryField>, 9> table{{
         {"patientName", &BrvQidoQueryRequest::patientName},
         {"patientId", &BrvQidoQueryRequest::patientId},
         {"accessionNumber", &BrvQidoQueryRequest::accessionNumber},

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QString failedSopSequenceKey = QStringLiteral("00081198");
+const QString failedSopSequenceTag = QStringLiteral("00081198");
 
 } // namespace
 
@@ -16,7 +16,7 @@ BrvStowResponse::BrvStowResponse(BrvDcmAttribute<QList<BrvStowError>> failedSopS
 
 BrvStowResponse BrvStowResponse::fromJson(const QJsonObject& json)
 {
-    BrvStowResponse report(JsonCoding::decode<BrvDcmAttribute<QList<BrvStowError>>>(json.value(failedSopSequenceKey)));
+    BrvStowResponse report(JsonCoding::decode<BrvDcmAttribute<QList<BrvStowError>>>(json.value(failedSopSequenceTag)));
     report.m_reply = json;
     return report;
 }
@@ -32,7 +32,7 @@ std::optional<BrvStowResponse> BrvStowResponse::decode(const QByteArray& body)
 
 QJsonObject BrvStowResponse::toJson() const
 {
-    return {{failedSopSequenceKey, failedSopSequence.toJson()}};
+    return {{failedSopSequenceTag, failedSopSequence.toJson()}};
 }
 
 BrvStowInstanceOutcomes BrvStowResponse::instanceOutcomes() const

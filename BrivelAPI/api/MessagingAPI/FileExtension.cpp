@@ -5,12 +5,6 @@ QString FileExtension::iconName() const
     return value() == pdf ? QStringLiteral("doc.text") : QStringLiteral("doc");
 }
 
-const QList<FileExtension>& FileExtension::allCases()
-{
-    static const QList<FileExtension> all{pdf, png, jpg, jpeg, txt, dcm};
-    return all;
-}
-
 const char* FileExtension::rawText(Value value)
 {
     switch (value) {

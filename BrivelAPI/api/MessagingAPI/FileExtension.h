@@ -6,8 +6,10 @@
 
 // The kind of a chat attachment, sent as its extension with the leading point (".pdf").
 class FileExtension : public RawTextEnum<FileExtension> {
+    Q_GADGET
 public:
     enum Value { pdf, png, jpg, jpeg, txt, dcm };
+    Q_ENUM(Value)
 
     constexpr FileExtension(Value value) : RawTextEnum(value) {}   // NOLINT: implicit like a case
     constexpr Value value() const { return static_cast<Value>(index()); }
@@ -15,6 +17,5 @@ public:
     // The symbol that shows the kind: "doc.text" for a PDF, "doc" for every other kind.
     QString iconName() const;
 
-    static const QList<FileExtension>& allCases();
     static const char* rawText(Value value);
 };

@@ -1,12 +1,5 @@
 #include "BrivelAPI/api/MessagingAPI/FileType.h"
 
-const QList<FileType>& FileType::allCases()
-{
-    static const QList<FileType> all{dicomFile,       metadata,  tempFile, userAvatar,         caseDicom,     caseThubmnail,
-                                     institutionLogo, bugReport, dicomZip, patientSharedStudy, studyBookmark, medicalReport};
-    return all;
-}
-
 const char* FileType::rawText(Value value)
 {
     switch (value) {

@@ -1,14 +1,5 @@
 #include "BrivelAPI/api/UserAPI/BrvFeatureType.h"
 
-const QList<BrvFeatureType>& BrvFeatureType::allCases()
-{
-    static const QList<BrvFeatureType> all{
-        admin, cases, profile, rolesAndPermissions, users, notifications, reviewCases, assignCases, brivelCloud,
-        bugReports
-    };
-    return all;
-}
-
 const char* BrvFeatureType::rawText(Value value)
 {
     switch (value) {

@@ -1,11 +1,5 @@
 #include "BrivelAPI/api/UserAPI/BrvUserStatus.h"
 
-const QList<BrvUserStatus>& BrvUserStatus::allCases()
-{
-    static const QList<BrvUserStatus> all{active, blocked, deleted};
-    return all;
-}
-
 const char* BrvUserStatus::rawText(Value value)
 {
     switch (value) {

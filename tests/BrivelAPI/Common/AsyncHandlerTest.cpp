@@ -27,7 +27,7 @@ using Kind = BrvHttpClientError::Kind;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new ApiTestEnvironment);
+const auto* const asyncHandlerTestEnvironment = ::testing::AddGlobalTestEnvironment(new ApiTestEnvironment);
 
 const QString storedToken = QStringLiteral("tok/en-123");
 

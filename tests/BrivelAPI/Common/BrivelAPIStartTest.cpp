@@ -18,7 +18,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brivelAPIStartTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 const QByteArray userReply = R"({
     "id": 42, "createdDate": "c", "updatedDate": "u", "emailVerified": true,

@@ -3,6 +3,7 @@
 #include "KorUtils/KorUtilsError.h"
 
 #include <QJsonDocument>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,6 @@ TEST(BrvErrorsTest, OnlyTheTwoAuthorisationStatusesAreHttpErrors)
 
 TEST(BrvErrorsTest, ErrorCodesAreExactlyTheServersNumbers)
 {
-    EXPECT_EQ(BrvErrorCodes::allCases().size(), 35);
     EXPECT_EQ(BrvErrorCodes::allCases().first(), BrvErrorCodes::tokenHasExpired);
     EXPECT_EQ(BrvErrorCodes::allCases().last(), BrvErrorCodes::noMessagesAvailable);
     EXPECT_EQ(BrvErrorCodes::fromRawValue(402), BrvErrorCodes::tokenHasExpired);   // the server's code, not HTTP's 402
@@ -51,8 +51,13 @@ TEST(BrvErrorsTest, ErrorCodesAreExactlyTheServersNumbers)
     EXPECT_EQ(BrvErrorCodes::fromRawValue(10302), BrvErrorCodes::noMessagesAvailable);
     for (qint64 gap : {0, 401, 3002, 4007, 10001})
         EXPECT_EQ(BrvErrorCodes::fromRawValue(gap), std::nullopt) << gap;
-    for (const BrvErrorCodes code : BrvErrorCodes::allCases())
+    QSet<qint64> numbers;
+    for (const BrvErrorCodes code : BrvErrorCodes::allCases()) {
+        EXPECT_EQ(BrvErrorCodes::fromRawValue(code.rawValue()), code);
         EXPECT_EQ(BrvErrorCodes::fromJson(code.toJson()), code);
+        numbers.insert(code.rawValue());
+    }
+    EXPECT_EQ(numbers.size(), BrvErrorCodes::allCases().size());   // no two codes share a number
 }
 
 TEST(BrvErrorsTest, TheErrorBodyDecodesStrictly)

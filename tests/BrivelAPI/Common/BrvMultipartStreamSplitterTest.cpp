@@ -38,7 +38,7 @@ std::optional<QList<QByteArray>> split(const QByteArray& body, const QList<qsize
 }
 
 // What the scanner finds reading the body whole.
-std::optional<QList<QByteArray>> scanned(const QByteArray& body, const QByteArray& boundary = "ab")
+std::optional<QList<QByteArray>> splitterScanned(const QByteArray& body, const QByteArray& boundary = "ab")
 {
     BrvMultipartScanner scanner(boundary);
     const BrvMultipartScanner::Layout layout = scanner.finish(body);
@@ -75,7 +75,7 @@ TEST(BrvMultipartStreamSplitterTest, PartsAreThoseOfTheWholeBodyWhereverTheReads
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<QList<QByteArray>> whole = scanned(c.body);
+        const std::optional<QList<QByteArray>> whole = splitterScanned(c.body);
         ASSERT_EQ(split(c.body, {}), whole);
         for (qsizetype first = 0; first <= c.body.size(); ++first) {
             for (qsizetype second = first; second <= c.body.size(); ++second) {
@@ -116,7 +116,7 @@ TEST(BrvMultipartStreamSplitterTest, LimitsAndRefusingHandlersMakeTheBodyMalform
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(!split(c.body, {c.body.size() / 2}), c.malformed);
-        EXPECT_EQ(!scanned(c.body), c.malformed);
+        EXPECT_EQ(!splitterScanned(c.body), c.malformed);
     }
 
     QByteArray many;

@@ -25,7 +25,7 @@ using TransportFailure = BrvHttpClientError::TransportFailure;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new ApiTestEnvironment);
+const auto* const brvSessionManagerTestEnvironment = ::testing::AddGlobalTestEnvironment(new ApiTestEnvironment);
 
 BrvHostTrustTable tableOf(const QStringList& hosts)
 {

@@ -27,7 +27,7 @@ using TransportFailure = BrvHttpClientError::TransportFailure;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new ApiTestEnvironment);
+const auto* const brvStreamedReplyTestEnvironment = ::testing::AddGlobalTestEnvironment(new ApiTestEnvironment);
 constexpr qint64 block = BrvHttp1Exchange::blockSize;
 
 QByteArray pattern(qint64 size)

@@ -3,8 +3,22 @@
 #include "BrivelAPI/Common/BrvNetworkMagicLinkListMode.h"
 #include "BrivelAPI/Common/BrvOrderByType.h"
 #include "BrivelAPI/Common/UserNotificationType.h"
+#include "BrivelAPI/Websocket/WebSocketModelMessageType.h"
+#include "BrivelAPI/api/BrivelCloudTermsAPI/BrvBrivelCloudTermsAction.h"
+#include "BrivelAPI/api/CasesAPI/BrvCaseQuestionType.h"
+#include "BrivelAPI/api/CasesAPI/BrvCaseReferenceType.h"
+#include "BrivelAPI/api/CasesAPI/BrvCaseReviewStatus.h"
+#include "BrivelAPI/api/CasesAPI/BrvCaseUserStatus.h"
+#include "BrivelAPI/api/DicomWeb/BrvDicomTag.h"
+#include "BrivelAPI/api/DicomWeb/BrvMimeType.h"
+#include "BrivelAPI/api/MagicLinkAPI/BrvChatMessageGroupSorting.h"
+#include "BrivelAPI/api/MessagingAPI/FileExtension.h"
+#include "BrivelAPI/api/MessagingAPI/FileType.h"
+#include "BrivelAPI/api/UserAPI/BrvFeatureType.h"
+#include "BrivelAPI/api/UserAPI/BrvUserStatus.h"
 
 #include "KorUtils/PropertyWrappers/JsonCoding.h"
+#include "tests/support/EveryCaseRoundTrips.h"
 
 #include <gtest/gtest.h>
 
@@ -49,4 +63,19 @@ TEST(BrvTextEnumsTest, CasesAreNamedAsTheServiceSpellsThem)
     EXPECT_EQ(BrvFeaturePermissionType::fromRawValue(QStringLiteral("Read")), BrvFeaturePermissionType::read);
     EXPECT_EQ(BrvFeaturePermissionType::allCases().at(1), BrvFeaturePermissionType::read);
     EXPECT_EQ(qHash(BrvOrderByType(BrvOrderByType::descending)), qHash(QStringLiteral("DESC")));
+}
+
+template <typename Enum>
+class BrvTextEnumCasesTest : public ::testing::Test {};
+
+using BrvTextEnums = ::testing::Types<BrvFeaturePermissionType, BrvFilterType, BrvNetworkMagicLinkListMode,
+                                      BrvOrderByType, UserNotificationType, WebSocketModelMessageType,
+                                      BrvBrivelCloudTermsAction, BrvCaseQuestionType, BrvCaseReferenceType,
+                                      BrvCaseReviewStatus, BrvCaseUserStatus, BrvDicomTag, BrvMimeType,
+                                      BrvChatMessageGroupSorting, FileExtension, FileType, BrvFeatureType, BrvUserStatus>;
+TYPED_TEST_SUITE(BrvTextEnumCasesTest, BrvTextEnums);
+
+TYPED_TEST(BrvTextEnumCasesTest, EveryCaseRoundTripsThroughItsOwnText)
+{
+    expectEveryCaseRoundTrips<TypeParam>();
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new ApiTestEnvironment);
+const auto* const networkSettingsTestEnvironment = ::testing::AddGlobalTestEnvironment(new ApiTestEnvironment);
 
 void beTheApplication(const QString& identifier)
 {

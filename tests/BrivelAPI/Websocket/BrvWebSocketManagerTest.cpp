@@ -21,7 +21,7 @@ using Opcode = WebSocketTestPeer::Opcode;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brvWebSocketManagerTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 // A push message of the tests: {"type": "...", "value": n}.
 struct PushMessage {

@@ -20,7 +20,7 @@ using Case = WebSocketMessage::Case;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const webSocketMessageTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 const QByteArray counters = R"({"unreadNotificationsCount": 1, "unreadSharedStudiesCount": 2, "unreadMessageGroupCount": 3})";
 const QByteArray autoDownload =

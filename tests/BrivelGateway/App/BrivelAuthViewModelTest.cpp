@@ -29,7 +29,7 @@ void PrintTo(const BrivelAuthViewModel::AuthState& state, std::ostream* out)
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brivelAuthViewModelTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 const QByteArray expiry = "/cloud/api/User/TokenExpiration";
 const QByteArray user42 = "/cloud/api/user/42";

@@ -22,7 +22,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const errorSentenceTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 using Kind = BrvHttpClientError::Kind;
 using TransportFailure = BrvHttpClientError::TransportFailure;

@@ -14,7 +14,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const gatewaySignInViewTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 // The sheet as the dashboard puts it up: over a window of its own, while the prompts ask for it.
 class GatewaySignInViewTest : public SignInFixture {

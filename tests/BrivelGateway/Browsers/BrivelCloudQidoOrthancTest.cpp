@@ -18,7 +18,7 @@
 
 namespace {
 
-const auto* const environment =
+const auto* const brivelCloudQidoOrthancTestEnvironment =
     ::testing::AddGlobalTestEnvironment(new CloudPeerEnvironment(CloudPeerEnvironment::Peer::orthanc));
 
 const QString deviceId = QStringLiteral("device-browser");

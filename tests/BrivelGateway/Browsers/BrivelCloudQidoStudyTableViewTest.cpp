@@ -28,7 +28,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brivelCloudQidoStudyTableViewTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 const QByteArray studiesTarget =
     "/cloud/studies?fuzzymatching=true&includefield=00080060&includefield=00201208&includefield=00081030";

@@ -25,7 +25,7 @@
 
 namespace {
 
-const auto* const environment =
+const auto* const brivelCloudQidoViewModelsTestEnvironment =
     ::testing::AddGlobalTestEnvironment(new CloudPeerEnvironment(CloudPeerEnvironment::Peer::testServer));
 
 const QString deviceId = QStringLiteral("device-browser");

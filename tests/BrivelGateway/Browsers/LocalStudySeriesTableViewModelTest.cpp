@@ -8,7 +8,7 @@
 
 namespace {
 
-using Row = LocalStudySeriesRow;
+using SeriesRow = LocalStudySeriesRow;
 
 class LocalStudySeriesTableViewModelTest : public LocalBrowserFixture {
 protected:
@@ -30,10 +30,10 @@ protected:
     {
         return {id, id, QStringLiteral("1.2.826.7"), QStringLiteral("Doe^Jane"), QStringLiteral("PAT-0001"), QStringLiteral("--")};
     }
-    static QStringList idsOf(const QList<Row>& rows)
+    static QStringList idsOf(const QList<SeriesRow>& rows)
     {
         QStringList ids;
-        for (const Row& row : rows)
+        for (const SeriesRow& row : rows)
             ids << row.id;
         return ids;
     }
@@ -51,7 +51,7 @@ TEST_F(LocalStudySeriesTableViewModelTest, TheStudysSeriesAreListedByNumberAndSe
     EXPECT_EQ(model.filteredRows().at(0).seriesNumberDisplay, QStringLiteral("1"));
     EXPECT_EQ(model.filteredRows().at(0).imageCount, 1);
 
-    model.setSortOrder({{Row::Field::seriesNumberSort, Qt::DescendingOrder}});
+    model.setSortOrder({{SeriesRow::Field::seriesNumberSort, Qt::DescendingOrder}});
     EXPECT_EQ(idsOf(model.filteredRows()), (QStringList{"1.2.826.7.30", "1.2.826.7.20", "1.2.826.7.10"}));
     model.setSearchText(QStringLiteral(" CT Not Synced 1.2.826.7.2"));   // modality, state and UID in a row
     EXPECT_EQ(idsOf(model.filteredRows()), QStringList{"1.2.826.7.20"});
@@ -61,8 +61,8 @@ TEST_F(LocalStudySeriesTableViewModelTest, SeriesAreDeletedOnlyAmongTheStudysOwn
 {
     LocalStudySeriesTableViewModel model(study(QStringLiteral("1.2.826.7")), services());
     awaitTask(model.reload());
-    QList<Row> selected = {model.allRows().at(0)};
-    Row foreign = selected.first();
+    QList<SeriesRow> selected = {model.allRows().at(0)};
+    SeriesRow foreign = selected.first();
     foreign.id = QStringLiteral("1.2.826.8.10");   // a series of the other study
     selected << foreign;
 

@@ -9,16 +9,16 @@
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
-using StorageUsage = BrivelCloudStorageLimitViewModel::StorageUsage;
+using CloudStorageUsage = BrivelCloudStorageLimitViewModel::StorageUsage;
 
-void PrintTo(const StorageUsage& usage, std::ostream* out)
+void PrintTo(const CloudStorageUsage& usage, std::ostream* out)
 {
     *out << "{allowance " << usage.allowanceInKb << " KB, used " << usage.usedInKb << " KB}";
 }
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brivelCloudStorageLimitViewModelTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 const QByteArray storage = "/cloud/api/user/42/brivelcloud/storage";
 
@@ -63,14 +63,14 @@ protected:
 
 TEST_F(BrivelCloudStorageLimitViewModelTest, AReplySetsTheFiguresAndAFailureKeepsThem)
 {
-    EXPECT_EQ(model->storageUsage(), StorageUsage{}) << "zero before any reply";
+    EXPECT_EQ(model->storageUsage(), CloudStorageUsage{}) << "zero before any reply";
 
     bool wasLoading = false;
     QObject::connect(model.get(), &BrivelCloudStorageLimitViewModel::changed, model.get(),
                      [&] { wasLoading = wasLoading || model->isLoading(); });
     awaitTask(model->refresh());
     EXPECT_TRUE(wasLoading) << "while the request was in flight";
-    EXPECT_EQ(model->storageUsage(), (StorageUsage{10485760, 2621440}));
+    EXPECT_EQ(model->storageUsage(), (CloudStorageUsage{10485760, 2621440}));
     EXPECT_EQ(model->lastError(), std::nullopt);
     EXPECT_FALSE(model->isLoading());
     const QList<RecordedRequest> sent = server().requests().mid(firstRequest);
@@ -90,7 +90,7 @@ TEST_F(BrivelCloudStorageLimitViewModelTest, AReplySetsTheFiguresAndAFailureKeep
         SCOPED_TRACE(c.name);
         reply = c.reply;
         awaitTask(model->refresh());
-        EXPECT_EQ(model->storageUsage(), (StorageUsage{10485760, 2621440})) << "the last good figures stay";
+        EXPECT_EQ(model->storageUsage(), (CloudStorageUsage{10485760, 2621440})) << "the last good figures stay";
         ASSERT_TRUE(model->lastError());
         EXPECT_FALSE(model->lastError()->isEmpty());
         EXPECT_FALSE(model->isLoading());
@@ -98,7 +98,7 @@ TEST_F(BrivelCloudStorageLimitViewModelTest, AReplySetsTheFiguresAndAFailureKeep
 
     reply = storageReply("2097152", "524288.5");
     awaitTask(model->refresh());
-    EXPECT_EQ(model->storageUsage(), (StorageUsage{2097152, 524288.5}));
+    EXPECT_EQ(model->storageUsage(), (CloudStorageUsage{2097152, 524288.5}));
     EXPECT_EQ(model->lastError(), std::nullopt) << "a good reply clears the error";
 }
 
@@ -115,7 +115,7 @@ TEST_F(BrivelCloudStorageLimitViewModelTest, WithoutATokenTheFiguresAreZeroAndTh
     QObject::connect(model.get(), &BrivelCloudStorageLimitViewModel::changed, model.get(),
             [&] { everLoading = everLoading || model->isLoading(); });
     awaitTask(model->refresh());
-    EXPECT_EQ(model->storageUsage(), StorageUsage{});
+    EXPECT_EQ(model->storageUsage(), CloudStorageUsage{});
     EXPECT_EQ(model->lastError(), std::nullopt);
     EXPECT_FALSE(everLoading);
     EXPECT_EQ(storageRequests(), asked);
@@ -149,7 +149,7 @@ TEST_F(BrivelCloudStorageLimitViewModelTest, AReplyForASessionThatEndedMeanwhile
     ASSERT_TRUE(eventually([&] { return storageRequests() == 1; }));
     NetworkSettings::setToken(std::nullopt);
     awaitTask(std::move(running));
-    EXPECT_EQ(model->storageUsage(), StorageUsage{}) << "the signed-out account's figures never show";
+    EXPECT_EQ(model->storageUsage(), CloudStorageUsage{}) << "the signed-out account's figures never show";
     EXPECT_FALSE(model->isLoading());
 
     NetworkSettings::setToken(QStringLiteral("token-A"));
@@ -159,7 +159,7 @@ TEST_F(BrivelCloudStorageLimitViewModelTest, AReplyForASessionThatEndedMeanwhile
     reply = storageReply("300", "100");
     reply.delay = 0ms;
     awaitTask(std::move(running));
-    EXPECT_EQ(model->storageUsage(), (StorageUsage{300, 100})) << "asked again for the session stored now";
+    EXPECT_EQ(model->storageUsage(), (CloudStorageUsage{300, 100})) << "asked again for the session stored now";
     const QList<RecordedRequest> sent = server().requests().mid(firstRequest);
     EXPECT_EQ(sent.last().header("Authorization"), "token-B");
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-const QLocale english(QLocale::English, QLocale::UnitedStates);
+const QLocale hoverEnglish(QLocale::English, QLocale::UnitedStates);
 const QDateTime start(QDate(2026, 12, 12), QTime(9, 0), Qt::LocalTime);
 
 TransferSeriesWindow window(QList<qint64> received, QList<qint64> sent)
@@ -133,7 +133,7 @@ TEST(ChartPointHoverLayerTest, TheCalloutReadsSeriesCountAndTime)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines.join(QLatin1Char('/')).toStdString());
-        EXPECT_EQ(HoverValueCallout::lines(c.point, c.timeframe, english), c.lines);
+        EXPECT_EQ(HoverValueCallout::lines(c.point, c.timeframe, hoverEnglish), c.lines);
     }
 }
 

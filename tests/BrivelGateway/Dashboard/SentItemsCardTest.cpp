@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const sentItemsCardTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 const QByteArray storageTarget = "/cloud/api/user/42/brivelcloud/storage";
 

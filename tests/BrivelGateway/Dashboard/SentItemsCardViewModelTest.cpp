@@ -25,13 +25,13 @@
 #include <limits>
 
 using namespace std::chrono_literals;
-using StorageUsage = SentItemsCardViewModel::StorageUsage;
+using CloudStorageUsage = SentItemsCardViewModel::StorageUsage;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const sentItemsCardViewModelTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
-const QByteArray storage = "/cloud/api/user/42/brivelcloud/storage";
+const QByteArray sentItemsStorage = "/cloud/api/user/42/brivelcloud/storage";
 
 class SentItemsCardViewModelTest : public ::testing::Test {
 protected:
@@ -51,7 +51,7 @@ protected:
     {
         NetworkSettings::setToken(std::nullopt);
         NetworkSettings::setUserId(std::nullopt);
-        replies.insert(storage,
+        replies.insert(sentItemsStorage,
                        ScriptedReply::json(200, R"({"allowanceInKb": 10485760, "usedBrivelCloudDataInKb": 2621440})"));
         server().setHandler([this](const RecordedRequest& request) {
             return replies.value(request.target, ScriptedReply::json(404, "{}"));
@@ -67,7 +67,7 @@ protected:
     }
 
     static ApiTestServer& server() { return CloudTestEnvironment::server(); }
-    qsizetype storageRequests() const { return server().restTargets(firstRequest).count(storage); }
+    qsizetype storageRequests() const { return server().restTargets(firstRequest).count(sentItemsStorage); }
     bool cloudStudiesShown() const { return cloudStudiesOpened > 0; }
     // Stores a session and lets the sign-in model find it, as a sign-in does; its notification
     // starts the card's refresh, which this waits for too.
@@ -86,7 +86,7 @@ TEST_F(SentItemsCardViewModelTest, StorageFiguresAndTheirTexts)
 {
     const struct {
         const char* name;
-        StorageUsage usage;
+        CloudStorageUsage usage;
         bool signedIn;
         double fraction;
         QString used;
@@ -145,7 +145,7 @@ TEST_F(SentItemsCardViewModelTest, SignedInTheFiguresComeFromTheCloud)
     EXPECT_EQ(model->freeText(), QStringLiteral("7.50 GB"));
     EXPECT_EQ(model->storageTooltipText(), QStringLiteral("Used: 2.50 GB\nFree: 7.50 GB\nTotal: 10.00 GB"));
 
-    replies.insert(storage,
+    replies.insert(sentItemsStorage,
                    ScriptedReply::json(200, R"({"allowanceInKb": 1048576, "usedBrivelCloudDataInKb": 2097152})"));
     awaitTask(model->cloudStorage().refresh());
     EXPECT_DOUBLE_EQ(model->usedFraction(), 1) << "use above the allowance fills the ring";
@@ -153,7 +153,7 @@ TEST_F(SentItemsCardViewModelTest, SignedInTheFiguresComeFromTheCloud)
 
     replies.insert("/cloud/api/authentication/logout", ScriptedReply::json(200, "{}"));
     awaitTask(auth->signOut());
-    ASSERT_TRUE(eventually([&] { return model->cloudStorage().storageUsage() == StorageUsage{}; }));
+    ASSERT_TRUE(eventually([&] { return model->cloudStorage().storageUsage() == CloudStorageUsage{}; }));
     EXPECT_DOUBLE_EQ(model->usedFraction(), 0) << "signed out, the ring is empty";
     EXPECT_EQ(model->usedText(), QStringLiteral("--"));
     EXPECT_EQ(model->storageTooltipText(), SentItemsCardViewModel::signedOutTooltip);
@@ -163,7 +163,7 @@ TEST_F(SentItemsCardViewModelTest, TriggersThatComeAtOnceSendOneRequest)
 {
     NetworkSettings::setToken(QStringLiteral("token-A"));
     NetworkSettings::setUserId(42);
-    replies[storage].delay = 200ms;
+    replies[sentItemsStorage].delay = 200ms;
     model->appeared();
     model->applicationBecameActive();
     model->windowBecameActive(QStringLiteral("Brivel Gateway"));
@@ -237,7 +237,7 @@ TEST_F(SentItemsCardViewModelTest, OpenBrivelCloudWhileSignedOutOpensTheCloudStu
     EXPECT_FALSE(cloudStudiesShown());
 
     // The sheet signs in, then closes itself while the card's refresh is still under way.
-    replies[storage].delay = 200ms;
+    replies[sentItemsStorage].delay = 200ms;
     signInAsUser42(replies, QStringLiteral("Clinic"));
     awaitTask(auth->refresh(true));
     prompts.setShowSignInSheet(false);

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const statusCardTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 class StatusCardTest : public ScriptedCloudFixture<DashboardServicesFixture> {
 protected:

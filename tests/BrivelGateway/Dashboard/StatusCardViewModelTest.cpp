@@ -13,7 +13,7 @@ using AuthState = BrivelAuthViewModel::AuthState;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const statusCardViewModelTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 class StatusCardViewModelTest : public ScriptedCloudFixture<DashboardServicesFixture> {
 protected:

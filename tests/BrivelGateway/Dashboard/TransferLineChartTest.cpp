@@ -8,7 +8,7 @@
 
 namespace {
 
-TransferSeriesWindow window(QList<qint64> received, QList<qint64> sent)
+TransferSeriesWindow chartWindow(QList<qint64> received, QList<qint64> sent)
 {
     return TransferSeriesWindow{std::move(received), std::move(sent), TransferTimeframe::oneDay,
                                 QDateTime(QDate(2026, 12, 12), QTime(0, 0), Qt::LocalTime), 3600};
@@ -42,10 +42,10 @@ TEST(TransferLineChartTest, CoincidingSeriesAreDrawnApartWithTheSentLineDashed)
         double sentOffset;
         bool sentDashed;
     } cases[] = {
-        {"no transfers", window(QList<qint64>(24, 0), QList<qint64>(24, 0)), -1, 1, true},
-        {"one equal bucket", window({3, 4}, {1, 4}), -1, 1, true},
-        {"never equal", window({3, 0}, {1, 2}), 0, 0, false},
-        {"both empty", window({}, {}), 0, 0, false},
+        {"no transfers", chartWindow(QList<qint64>(24, 0), QList<qint64>(24, 0)), -1, 1, true},
+        {"one equal bucket", chartWindow({3, 4}, {1, 4}), -1, 1, true},
+        {"never equal", chartWindow({3, 0}, {1, 2}), 0, 0, false},
+        {"both empty", chartWindow({}, {}), 0, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,11 +62,11 @@ TEST(TransferLineChartTest, CoincidingSeriesAreDrawnApartWithTheSentLineDashed)
     }
 
     // With no transfers the received line lies one above the bottom, the sent one held on it.
-    const QList<ChartLine> zero = TransferLineChart::seriesLines(window({0, 0}, {0, 0}), 5, 1);
+    const QList<ChartLine> zero = TransferLineChart::seriesLines(chartWindow({0, 0}, {0, 0}), 5, 1);
     EXPECT_EQ(zero[0].points({300, 100}), (QList<QPointF>{{0, 99}, {300, 99}}));
     EXPECT_EQ(zero[1].points({300, 100}), (QList<QPointF>{{0, 100}, {300, 100}}));
     // A count at the top of the scale while the series coincide elsewhere touches the top.
-    const QList<ChartLine> full = TransferLineChart::seriesLines(window({5, 1}, {2, 1}), 5, 1);
+    const QList<ChartLine> full = TransferLineChart::seriesLines(chartWindow({5, 1}, {2, 1}), 5, 1);
     EXPECT_EQ(full[0].points({300, 100}).first(), QPointF(0, 0));
 }
 
@@ -74,7 +74,7 @@ TEST(TransferLineChartTest, HoverAndWheelLayersCoverThePlot)
 {
     TransferLineChart chart;
     chart.resize(800 + 12, 326 + 12);   // with its bleed of 6
-    chart.setSeriesWindow(window({1, 2, 3}, {3, 2, 1}));
+    chart.setSeriesWindow(chartWindow({1, 2, 3}, {3, 2, 1}));
     const QRect plot(6 + 54, 6, 746, 300);
     // The dots may reach into the bleed; the wheel counts over the plot only.
     EXPECT_EQ(chart.findChild<ChartPointHoverLayer*>()->geometry(), plot.adjusted(-6, -6, 6, 6));

@@ -26,7 +26,6 @@ TEST(GatewayLogActionTest, RawValuesAreTheStoredTextsInOrder)
         "version_policy_check_succeeded version_policy_check_failed version_policy_critical_update_detected "
         "version_policy_non_critical_update_detected version_policy_no_update version_policy_offline_warning_shown")
         .split(u' ');
-    ASSERT_EQ(expected.size(), 57);
     QStringList actual;
     QSet<GatewayLogAction> distinct;
     for (const GatewayLogAction& action : GatewayLogAction::allCases()) {
@@ -35,7 +34,7 @@ TEST(GatewayLogActionTest, RawValuesAreTheStoredTextsInOrder)
         EXPECT_EQ(GatewayLogAction::fromRawValue(action.rawValue()), action);
     }
     EXPECT_EQ(actual, expected);
-    EXPECT_EQ(distinct.size(), 57);
+    EXPECT_EQ(distinct.size(), expected.size());
     EXPECT_EQ(GatewayLogAction(GatewayLogAction::brivelCloudQidoFetchStarted).rawValue(),
               QStringLiteral("brivel_cloud_qido_fetch_started"));
     EXPECT_EQ(GatewayLogAction::fromRawValue(QStringLiteral("listenerStartRequested")), std::nullopt);

@@ -17,7 +17,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const accountSettingsPaneTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 class AccountSettingsPaneTest : public ScriptedCloudFixture<SignInWorld> {
 protected:

@@ -10,7 +10,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const accountSettingsPaneViewModelTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 class AccountSettingsPaneViewModelTest : public SignInFixture {
 protected:

@@ -20,7 +20,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const bugReportViewTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 // The form in the "Report a Bug" window, with a file chooser the test answers.
 class BugReportViewTest : public ::testing::Test {

@@ -13,7 +13,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const gatewayAccountSettingsViewModelTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 // The cloud's record of user 42 with the given profile members on top of the required ones.
 QByteArray userJson(const QJsonObject& profile)

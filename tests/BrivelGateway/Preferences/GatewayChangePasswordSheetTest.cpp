@@ -14,7 +14,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const gatewayChangePasswordSheetTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 // The sheet over a window of its own, as the account pane puts it up.
 class GatewayChangePasswordSheetTest : public ScriptedCloudFixture<SignInWorld> {

@@ -11,7 +11,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const gatewayChangePasswordViewModelTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 using Model = GatewayChangePasswordViewModel;
 using Alert = Model::PasswordChangeAlert;

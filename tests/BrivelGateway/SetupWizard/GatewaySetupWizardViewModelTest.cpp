@@ -30,7 +30,7 @@ using Fix = GatewaySetupIssueFixAction;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const gatewaySetupWizardViewModelTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 const QByteArray login = "/cloud/api/authentication/login";
 

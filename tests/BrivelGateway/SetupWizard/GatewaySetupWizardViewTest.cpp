@@ -44,7 +44,7 @@ using Step = GatewaySetupStep;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const gatewaySetupWizardViewTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 // The text poppler reads out of a PDF file (poppler-utils is among the test tools).
 QString textOfPDF(const QString& path)

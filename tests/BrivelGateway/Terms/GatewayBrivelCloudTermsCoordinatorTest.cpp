@@ -13,7 +13,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const gatewayBrivelCloudTermsCoordinatorTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 const QByteArray statusPath = "/cloud/api/brivelCloud/terms/status";
 const QByteArray termsPath = "/cloud/api/brivelCloud/terms";

@@ -13,7 +13,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const gatewayBrivelCloudTermsViewModelTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 class GatewayBrivelCloudTermsViewModelTest : public ::testing::Test {
 protected:

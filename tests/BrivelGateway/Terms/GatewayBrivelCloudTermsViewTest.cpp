@@ -19,7 +19,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const gatewayBrivelCloudTermsViewTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 class GatewayBrivelCloudTermsViewTest : public ::testing::Test {
 protected:

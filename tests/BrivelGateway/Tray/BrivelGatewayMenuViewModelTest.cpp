@@ -22,7 +22,7 @@ using Form = BrivelGatewayMenuViewModel::SignInForm;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brivelGatewayMenuViewModelTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 class BrivelGatewayMenuViewModelTest : public MenuFixture {
 protected:

@@ -14,7 +14,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brivelGatewayMenuViewTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 class BrivelGatewayMenuViewTest : public MenuFixture {
 protected:

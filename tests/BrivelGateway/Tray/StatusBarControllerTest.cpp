@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const statusBarControllerTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 class StatusBarControllerTest : public MenuFixture {
 protected:

@@ -11,7 +11,7 @@
 
 namespace {
 
-GatewayUpdateItem release()
+GatewayUpdateItem viewRelease()
 {
     return {QStringLiteral("2.4.0"), QStringLiteral("2.4 <b>(58)</b>"), std::nullopt,
             QUrl(QStringLiteral("https://brivel.cloud/gateway/download"))};
@@ -63,7 +63,7 @@ TEST(GatewayUpdateCheckViewTest, TheDialogFollowsTheCheckFromStateToState)
     } cases[] = {
         {"checking", [&] { model.showChecking(); },
          {"Software Update", "Checking for updates…", "Close"}},
-        {"a release", [&] { model.showUpdate(release()); },
+        {"a release", [&] { model.showUpdate(viewRelease()); },
          {"Software Update", "Brivel Gateway 2.4 <b>(58)</b> is available.", "Version 2.4 <b>(58)</b>",
           "Open Download Page", "Close"}},
         {"up to date", [&] { model.showUpToDate(); },
@@ -81,7 +81,7 @@ TEST(GatewayUpdateCheckViewTest, TheDialogFollowsTheCheckFromStateToState)
         EXPECT_EQ(shown, expected);
     }
 
-    model.showUpdate(release());
+    model.showUpdate(viewRelease());
     QAbstractButton* const openPage = button(*window, QStringLiteral("Open Download Page"));
     ASSERT_NE(openPage, nullptr);
     openPage->click();

@@ -23,10 +23,10 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const gatewayUpdatePresentationTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
-const QByteArray checkPath = "/cloud/api/versions/check?";
-const QByteArray feedPath = "/updates/latest.json";
+const QByteArray presentationCheckPath = "/cloud/api/versions/check?";
+const QByteArray presentationFeedPath = "/updates/latest.json";
 
 ScriptedReply versionAnswer(bool critical)
 {
@@ -64,15 +64,15 @@ protected:
     void SetUp() override
     {
         server().setHandler([this](const RecordedRequest& request) {
-            if (request.target.startsWith(checkPath))
+            if (request.target.startsWith(presentationCheckPath))
                 return versionsReply;
-            if (request.target == feedPath)
+            if (request.target == presentationFeedPath)
                 return ScriptedReply::json(200, R"({"version": "2.4.0", "downloadPageUrl": "https://brivel.cloud/d"})");
             return ScriptedReply::json(404, "{}");
         });
         settings.gatewayAutomaticallyChecksForUpdates = false;   // only the checks a test asks for
         GatewayUpdaterService::Options options;
-        options.feedUrl = server().url(QString::fromLatin1(feedPath));
+        options.feedUrl = server().url(QString::fromLatin1(presentationFeedPath));
         options.runningVersion = QStringLiteral("2.3.4");
         updater = std::make_unique<GatewayUpdaterService>(settings, prompts, logger, options);
         policy = std::make_unique<GatewayVersionPolicyService>(std::make_shared<BrvVersionsAPI>(), *updater, settings,

@@ -23,10 +23,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const gatewayVersionPolicyServiceTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
-const QByteArray checkPath = "/cloud/api/versions/check?";
-const QByteArray feedPath = "/updates/latest.json";
+const QByteArray policyCheckPath = "/cloud/api/versions/check?";
+const QByteArray policyFeedPath = "/updates/latest.json";
 
 ScriptedReply answer(bool critical, bool nonCritical, bool unsupportedOS)
 {
@@ -56,9 +56,9 @@ protected:
     void SetUp() override
     {
         server().setHandler([this](const RecordedRequest& request) {
-            if (request.target.startsWith(checkPath))
+            if (request.target.startsWith(policyCheckPath))
                 return versionsReply;
-            if (request.target == feedPath)
+            if (request.target == policyFeedPath)
                 return ScriptedReply::json(200, R"({"version": "2.3.4", "downloadPageUrl": "https://brivel.cloud/d"})");
             return ScriptedReply::json(404, "{}");
         });
@@ -78,7 +78,7 @@ protected:
         defaults = std::make_unique<UserDefaults>(defaultsFile);
         settings = std::make_unique<Settings>(*defaults);
         GatewayUpdaterService::Options options;
-        options.feedUrl = server().url(QString::fromLatin1(feedPath));
+        options.feedUrl = server().url(QString::fromLatin1(policyFeedPath));
         updater = std::make_unique<GatewayUpdaterService>(*settings, prompts, logger, options);
         updater->start();   // as the application starts it, before the policy
         policy = std::make_unique<GatewayVersionPolicyService>(std::make_shared<BrvVersionsAPI>(), *updater, *settings,
@@ -97,7 +97,7 @@ protected:
     {
         qsizetype asked = 0;
         for (const RecordedRequest& request : server().requests().mid(firstRequest))
-            asked += request.target.startsWith(checkPath) ? 1 : 0;
+            asked += request.target.startsWith(policyCheckPath) ? 1 : 0;
         return asked;
     }
     QStringList details(GatewayLogAction action, const QString& key) const

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const auto* const environment =
+const auto* const storeUploadCloudFaultsTestEnvironment =
     ::testing::AddGlobalTestEnvironment(new CloudPeerEnvironment(CloudPeerEnvironment::Peer::testServer));
 
 // The cloud's side: STOW-RS storing every instance it is sent, the terms status, and the fault of

@@ -14,7 +14,7 @@ using namespace StoreUpload;
 
 namespace {
 
-const auto* const environment =
+const auto* const storeUploadCoordinatorOrthancTestEnvironment =
     ::testing::AddGlobalTestEnvironment(new CloudPeerEnvironment(CloudPeerEnvironment::Peer::orthanc));
 
 class StoreUploadCoordinatorOrthancTest : public StoreUploadFixture {

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const auto* const environment =
+const auto* const storeUploadStowAttemptsTestEnvironment =
     ::testing::AddGlobalTestEnvironment(new CloudPeerEnvironment(CloudPeerEnvironment::Peer::testServer));
 
 QJsonObject sequence(const QStringList& uids)

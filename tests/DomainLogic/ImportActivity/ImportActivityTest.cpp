@@ -1,6 +1,7 @@
 #include "DomainLogic/ImportActivity/ImportActivity.h"
 
 #include "KorUtils/KorUtilsError.h"
+#include "tests/support/EveryCaseRoundTrips.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -79,7 +80,6 @@ TEST_F(ImportActivityTest, ActivitiesAreEqualByIdDateAndSource)
 TEST_F(ImportActivityTest, SourcesTitlesAndKeys)
 {
     using Source = ImportActivity::Source;
-    EXPECT_EQ(Source::allCases().size(), 17);
     const std::optional<Source> stow = Source::fromRawValue(QStringLiteral("brivelStow"));
     ASSERT_TRUE(stow.has_value());
     EXPECT_EQ(stow->notificationGroupKey(), QStringLiteral("cloudSync"));
@@ -95,6 +95,9 @@ TEST_F(ImportActivityTest, SourcesTitlesAndKeys)
         EXPECT_FALSE(source.notificationTitle().isEmpty());
         EXPECT_FALSE(source.imageName().isEmpty());
     }
+    expectEveryCaseRoundTrips<Source>();
+    expectEveryCaseRoundTrips<ImportActivity::FailReason>();
+    expectEveryCaseRoundTrips<ImportActivity::Status>();
     EXPECT_EQ(Source::exportable(), (QList<Source>{Source::exportZip, Source::exportCmove, Source::brivelStow}));
 }
 

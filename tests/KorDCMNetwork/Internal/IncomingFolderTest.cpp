@@ -18,7 +18,7 @@
 
 namespace {
 
-mode_t modeOf(const QString& path)
+mode_t folderModeOf(const QString& path)
 {
     struct stat status {};
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
@@ -46,8 +46,8 @@ TEST_F(IncomingFolderTest, FilesGoToAPrivateFolderOfTheirOwnInsideTheChosenOne)
     const std::optional<IncomingFolder> created = open(missing);
     ASSERT_TRUE(created);
     EXPECT_EQ(created->path(), missing + QStringLiteral("/.brivelgateway-incoming"));
-    EXPECT_EQ(modeOf(missing), mode_t(0700));
-    EXPECT_EQ(modeOf(created->path()), mode_t(0700));
+    EXPECT_EQ(folderModeOf(missing), mode_t(0700));
+    EXPECT_EQ(folderModeOf(created->path()), mode_t(0700));
 
     // A folder the user chose keeps its mode; the listener's own inside it is private all the same.
     const QString existing = home.filePath(QStringLiteral("Shared"));
@@ -56,8 +56,8 @@ TEST_F(IncomingFolderTest, FilesGoToAPrivateFolderOfTheirOwnInsideTheChosenOne)
     ASSERT_EQ(::chmod(QFile::encodeName(existing + QStringLiteral("/.brivelgateway-incoming")).constData(), 0755), 0);
     const std::optional<IncomingFolder> chosen = open(existing);
     ASSERT_TRUE(chosen);
-    EXPECT_EQ(modeOf(existing), mode_t(0750));
-    EXPECT_EQ(modeOf(chosen->path()), mode_t(0700));
+    EXPECT_EQ(folderModeOf(existing), mode_t(0750));
+    EXPECT_EQ(folderModeOf(chosen->path()), mode_t(0700));
     QString error;
     const std::optional<IncomingFolder::Reservation> file = chosen->reserve(error);
     ASSERT_TRUE(file) << error.toStdString();
@@ -135,7 +135,7 @@ TEST_F(IncomingFolderTest, ReservedFileIsPrivateHiddenAndTakesItsFinalNameOnlyOn
     ASSERT_TRUE(file) << error.toStdString();
     EXPECT_TRUE(QFileInfo(file->partPath).fileName().startsWith(QLatin1Char('.')));
     EXPECT_EQ(QFileInfo(file->partPath).size(), 0);
-    EXPECT_EQ(modeOf(file->partPath), mode_t(0600));
+    EXPECT_EQ(folderModeOf(file->partPath), mode_t(0600));
     EXPECT_FALSE(QFileInfo::exists(file->finalPath));
     EXPECT_EQ(QFileInfo(file->finalPath).absolutePath(), folder->path());
     EXPECT_TRUE(file->finalPath.endsWith(QStringLiteral(".dcm")));
@@ -147,7 +147,7 @@ TEST_F(IncomingFolderTest, ReservedFileIsPrivateHiddenAndTakesItsFinalNameOnlyOn
     ASSERT_TRUE(folder->commit(*file, error)) << error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(file->partPath));
     EXPECT_EQ(QFileInfo(file->finalPath).size(), 4);
-    EXPECT_EQ(modeOf(file->finalPath), mode_t(0600));
+    EXPECT_EQ(folderModeOf(file->finalPath), mode_t(0600));
 }
 
 TEST_F(IncomingFolderTest, CommitNeverReplacesAFileAndDiscardRemovesThePart)
@@ -207,7 +207,7 @@ TEST_F(IncomingFolderTest, ThreadWithPrivateNewFilesLeavesTheFileToItsWriterAndO
     if (!privateFiles)
         GTEST_SKIP() << "This system does not give a thread a umask of its own.";
     ASSERT_TRUE(file);
-    EXPECT_EQ(modeOf(file->partPath), mode_t(0600));
+    EXPECT_EQ(folderModeOf(file->partPath), mode_t(0600));
     // The rest of the process keeps its own mask.
     EXPECT_EQ(::umask(processMask), processMask);
 }

@@ -1,5 +1,7 @@
 #include "KorUtils/Formatting/ByteSize.h"
 
+#include "KorUtils/MetaEnumCases.h"
+
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -43,4 +45,6 @@ TEST(ByteSizeTest, ConversionsAndTexts)
     }
     EXPECT_EQ(ByteSize::unitFromRawValue(QStringLiteral("gigabytes")), ByteSize::Unit::gigabytes);
     EXPECT_EQ(ByteSize::unitFromRawValue(QStringLiteral("GB")), std::nullopt);
+    for (const ByteSize::Unit unit : metaEnumCases<ByteSize::Unit>())
+        EXPECT_EQ(ByteSize::unitFromRawValue(ByteSize::rawValue(unit)), unit) << ByteSize::rawValue(unit).toStdString();
 }

@@ -12,7 +12,7 @@ namespace {
 
 constexpr float halfPi = std::numbers::pi_v<float> / 2;
 
-void expectNear(const Float4x4& m, const Float4x4& expected, float tolerance = 1e-5f)
+void expectTransformNear(const Float4x4& m, const Float4x4& expected, float tolerance = 1e-5f)
 {
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
@@ -39,9 +39,9 @@ TEST(TransformTest, BuildersGiveTheHandComputedColumns)
     EXPECT_EQ(ortho.columns[3], (Float4{0, 0, 0, 1}));
     EXPECT_EQ(Float4x4::makeRotate(0, 0), Float4x4::identity());
     const Float4x4 pitched = Float4x4::makeRotate(halfPi, 0);
-    expectNear(pitched, fromColumns({1, 0, 0, 0}, {0, 0, -1, 0}, {0, 1, 0, 0}, {0, 0, 0, 1}));
+    expectTransformNear(pitched, fromColumns({1, 0, 0, 0}, {0, 0, -1, 0}, {0, 1, 0, 0}, {0, 0, 0, 1}));
     // A yaw of 90 degrees turns x onto −z.
-    expectNear(Float4x4::eulerAngles(0, 90, 0), fromColumns({0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}));
+    expectTransformNear(Float4x4::eulerAngles(0, 90, 0), fromColumns({0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}));
     EXPECT_EQ(Float4x4::makeTranslation({1, 2, 3}).multiply({1, 1, 1}), (Float3{2, 3, 4}));
 }
 
@@ -57,14 +57,14 @@ TEST(TransformTest, ScaleAndOrientationAreTakenApartAndPutBackTogether)
                             * Float4x4::makeScale(3, 1, 1);
     const Float4x4 reoriented = turned.aplyingOrientation(Quatf::identity());
     EXPECT_NEAR(reoriented.getScaleVector().x, 3, 1e-5f);
-    expectNear(reoriented, fromColumns({3, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {5, 6, 7, 1}));
+    expectTransformNear(reoriented, fromColumns({3, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {5, 6, 7, 1}));
     const Quatf orientation = Float4x4::rotation(Quatf{}.rotated(halfPi, {0, 0, 1})).getOrientation();
     EXPECT_NEAR(orientation.z, std::sin(halfPi / 2), 1e-5f);
     EXPECT_NEAR(orientation.w, std::cos(halfPi / 2), 1e-5f);
 
     const Float4x4 rotation = Float4x4::rotation(Quatf{}.rotated(0.7f, {0, 1, 0}));
-    expectNear(rotation.rotated(0, {1, 2, 3}), rotation);
-    expectNear(Float4x4::identity().rotated(halfPi, {0, 0, 1}),
+    expectTransformNear(rotation.rotated(0, {1, 2, 3}), rotation);
+    expectTransformNear(Float4x4::identity().rotated(halfPi, {0, 0, 1}),
                fromColumns({0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}));
     EXPECT_EQ(Quatf{}.rotated(1, {0, 0, 0}), Quatf::identity());
 }
@@ -74,7 +74,7 @@ TEST(TransformTest, LevellingKeepsThePositionAndTheHeadingOnly)
     // Looking down at 45 degrees towards −z, scaled by 2, at (1, 2, 3).
     const Float4x4 tilted = Float4x4::makeTranslation(1, 2, 3) * Float4x4::makeScale(2, 2, 2)
                             * Float4x4::rotation(Quatf{}.rotated(-halfPi / 2, {1, 0, 0}));
-    expectNear(tilted.rotateToAlignZVectorWithFloor(), Float4x4::makeTranslation(1, 2, 3));
+    expectTransformNear(tilted.rotateToAlignZVectorWithFloor(), Float4x4::makeTranslation(1, 2, 3));
 }
 
 TEST(TransformTest, PrintingHashingValidityAndTheJsonForm)

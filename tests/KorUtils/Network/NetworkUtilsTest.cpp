@@ -58,4 +58,5 @@ TEST(NetworkUtilsTest, AddressesOfInterfaces)
     }
     EXPECT_EQ(NetworkUtils::networkFromRawValue(QStringLiteral("en0")), NetworkUtils::Network::wifi);
     EXPECT_EQ(NetworkUtils::networkFromRawValue(QStringLiteral("en1")), std::nullopt);
+    EXPECT_EQ(NetworkUtils::networkFromRawValue(QStringLiteral("pdp_ip0")), NetworkUtils::Network::cellular);
 }

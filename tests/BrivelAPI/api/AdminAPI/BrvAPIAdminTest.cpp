@@ -19,7 +19,7 @@ using Kind = BrvHttpClientError::Kind;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brvAPIAdminTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 const QByteArray userRow = R"({"id": 7, "createdDate": "c", "updatedDate": "u", "emailVerified": true,
     "roleName": "Reviewer", "status": "Active"})";

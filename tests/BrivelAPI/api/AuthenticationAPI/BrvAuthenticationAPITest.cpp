@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brvAuthenticationAPITestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 const QString password = QStringLiteral("pa$$ \"word\"");
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brvBrivelCloudTermsAPITestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 const QDateTime acceptedTime(QDate(2024, 5, 1), QTime(8, 30, 0, 250), Qt::UTC);
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brvBrivelCloudUsageAPITestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 const QByteArray counts = R"("requestCount": 3, "allowedStorageKb": 100, "usedStorageKb": 5000000000,
     "allowedEgressKb": 10, "usedEgressKb": 11)";

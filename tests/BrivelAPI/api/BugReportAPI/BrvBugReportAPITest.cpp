@@ -24,7 +24,7 @@ using Part = MultipartFormParser::Part;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brvBugReportAPITestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 class BrvBugReportAPITest : public ::testing::Test {
 protected:

@@ -22,7 +22,7 @@ using Kind = BrvHttpClientError::Kind;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brvCasesAPITestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 const QByteArray listRow = R"({"id": 7, "categories": [], "createdDate": "c", "updatedDate": "u",
     "reviewStatus": "None", "isFavourite": false})";

@@ -13,7 +13,7 @@ using Kind = BrvHttpClientError::Kind;
 
 namespace {
 
-const auto* const environment =
+const auto* const brvDeleteAPITestEnvironment =
     ::testing::AddGlobalTestEnvironment(new CloudPeerEnvironment(CloudPeerEnvironment::Peer::testServer));
 
 const QString token = QStringLiteral("delete-token");

@@ -17,7 +17,7 @@ using Part = MultipartFormParser::Part;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brvDicomValidationAPITestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 class BrvDicomValidationAPITest : public ::testing::Test {
 protected:

@@ -18,10 +18,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const auto* const environment =
+const auto* const brvQidoAPITestEnvironment =
     ::testing::AddGlobalTestEnvironment(new CloudPeerEnvironment(CloudPeerEnvironment::Peer::testServer));
 
-const QString token = QStringLiteral("qido-token");
+const QString qidoToken = QStringLiteral("qido-token");
 const QByteArray seriesQuery = "fuzzymatching=true&includefield=00080060&includefield=00080021&includefield=00201209&includefield=00200011";
 const QByteArray studyQuery = "fuzzymatching=true&includefield=00080060&includefield=00201208&includefield=00081030";
 const QByteArray instanceQuery = "fuzzymatching=true&includefield=00080060&includefield=00080021&includefield=00201209";
@@ -45,7 +45,7 @@ protected:
     {
         server.setHandler({});
         m_firstRequest = server.requests().size();
-        NetworkSettings::setToken(token);
+        NetworkSettings::setToken(qidoToken);
     }
     void TearDown() override
     {
@@ -100,7 +100,7 @@ TEST_F(BrvQidoAPITest, SearchesSendTheExactQueryStrings)
         EXPECT_EQ(request.method, "GET");
         EXPECT_EQ(request.target, c.target);
         EXPECT_EQ(request.header("Accept"), "application/dicom+json");
-        EXPECT_EQ(request.header("Authorization"), token.toUtf8());
+        EXPECT_EQ(request.header("Authorization"), qidoToken.toUtf8());
         EXPECT_TRUE(request.header("BundleId"));
         EXPECT_FALSE(request.header("DeviceId"));
         EXPECT_TRUE(request.body.isEmpty());
@@ -206,7 +206,7 @@ TEST_F(BrvQidoAPITest, FailedSearchesGiveTheirTypedErrors)
         c.check(thrown);
     }
     server.setHandler({});
-    EXPECT_EQ(NetworkSettings::token(), token);   // searches never clear it
+    EXPECT_EQ(NetworkSettings::token(), qidoToken);   // searches never clear it
 }
 
 TEST_F(BrvQidoAPITest, NoPatientDataReachesTheLog)

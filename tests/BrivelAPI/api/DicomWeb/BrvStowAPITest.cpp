@@ -30,11 +30,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const auto* const environment =
+const auto* const brvStowAPITestEnvironment =
     ::testing::AddGlobalTestEnvironment(new CloudPeerEnvironment(CloudPeerEnvironment::Peer::testServer));
 
-const QString token = QStringLiteral("eyJ0b2tlbi1mb3ItdGVzdHMifQ.sig/with+chars==");
-const QString deviceId = QStringLiteral("device-7F3A");
+const QString stowToken = QStringLiteral("eyJ0b2tlbi1mb3ItdGVzdHMifQ.sig/with+chars==");
+const QString stowDeviceId = QStringLiteral("device-7F3A");
 
 QByteArray sha256Hex(const QByteArray& bytes)
 {
@@ -49,7 +49,7 @@ QByteArray framed(const QList<QByteArray>& contents, const QByteArray& boundary)
     return body + "--" + boundary + "--\r\n";
 }
 
-ScriptedReply dicomJson(int status, const QByteArray& body)
+ScriptedReply stowDicomJson(int status, const QByteArray& body)
 {
     return ScriptedReply::dicomJson(status, body);
 }
@@ -78,7 +78,7 @@ protected:
     {
         server.setHandler({});
         m_firstRequest = server.requests().size();
-        NetworkSettings::setToken(token);
+        NetworkSettings::setToken(stowToken);
         BrvRetryPolicy quick = BrvStowAPI::defaultRetryPolicy();
         quick.exponentialBackoffScale = 10ms;
         BrvStowAPI::setRetryPolicy(quick);
@@ -95,7 +95,7 @@ protected:
     // The file alone, or as a batch of one.
     static QJsonObject upload(const QString& file, bool batch)
     {
-        return batch ? awaitTask(BrvStowAPI::upload(QStringList{file}, deviceId)) : awaitTask(BrvStowAPI::upload(file, deviceId));
+        return batch ? awaitTask(BrvStowAPI::upload(QStringList{file}, stowDeviceId)) : awaitTask(BrvStowAPI::upload(file, stowDeviceId));
     }
 
     TestHome home;
@@ -118,9 +118,9 @@ TEST_F(BrvStowAPITest, BatchSendsTheExactMultipartRequest)
         files << writeFile(content);
         bytes += content.size();
     }
-    server.enqueue(dicomJson(200, R"({"00081190":{"vr":"UR","Value":["x"]}})"));
+    server.enqueue(stowDicomJson(200, R"({"00081190":{"vr":"UR","Value":["x"]}})"));
 
-    const QJsonObject reply = awaitTask(BrvStowAPI::upload(files, deviceId));
+    const QJsonObject reply = awaitTask(BrvStowAPI::upload(files, stowDeviceId));
 
     EXPECT_EQ(reply.value(QStringLiteral("00081190")).toObject().value(QStringLiteral("vr")).toString(), QStringLiteral("UR"));
     ASSERT_EQ(sent().size(), 1);
@@ -136,8 +136,8 @@ TEST_F(BrvStowAPITest, BatchSendsTheExactMultipartRequest)
     EXPECT_EQ(request.body, framed(contents, boundary));
     EXPECT_EQ(request.body.size(), bytes + 78 * contents.size() + 43);
     EXPECT_EQ(request.header("Accept"), "application/dicom+json,application/json");
-    EXPECT_EQ(request.header("Authorization"), token.toUtf8());
-    EXPECT_EQ(request.header("DeviceId"), deviceId.toUtf8());
+    EXPECT_EQ(request.header("Authorization"), stowToken.toUtf8());
+    EXPECT_EQ(request.header("DeviceId"), stowDeviceId.toUtf8());
     EXPECT_EQ(request.header("X-Content-SHA256"), sha256Hex(request.body));
     EXPECT_EQ(request.header("Content-Length"), QByteArray::number(request.body.size()));
     // Nothing but our five headers and the transport's own.
@@ -151,8 +151,8 @@ TEST_F(BrvStowAPITest, BatchSendsTheExactMultipartRequest)
 TEST_F(BrvStowAPITest, EveryBatchHasANewBoundary)
 {
     const QStringList files{writeFile("one")};
-    awaitTask(BrvStowAPI::upload(files, deviceId));
-    awaitTask(BrvStowAPI::upload(files, deviceId));
+    awaitTask(BrvStowAPI::upload(files, stowDeviceId));
+    awaitTask(BrvStowAPI::upload(files, stowDeviceId));
     ASSERT_EQ(sent().size(), 2);
     EXPECT_NE(sent()[0].header("Content-Type"), sent()[1].header("Content-Type"));
     EXPECT_NE(sent()[0].header("X-Content-SHA256"), sent()[1].header("X-Content-SHA256"));
@@ -170,7 +170,7 @@ TEST_F(BrvStowAPITest, SingleFileSendsTheFileAsItIs)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const qsizetype before = sent().size();
-        awaitTask(BrvStowAPI::upload(writeFile(c.content), deviceId));
+        awaitTask(BrvStowAPI::upload(writeFile(c.content), stowDeviceId));
         ASSERT_EQ(sent().size(), before + 1);
         const RecordedRequest request = sent().last();
         EXPECT_EQ(request.method, "POST");
@@ -178,8 +178,8 @@ TEST_F(BrvStowAPITest, SingleFileSendsTheFileAsItIs)
         EXPECT_EQ(request.body, c.content);
         EXPECT_EQ(request.header("Content-Type"), "application/dicom");
         EXPECT_EQ(request.header("X-Content-SHA256"), sha256Hex(c.content));
-        EXPECT_EQ(request.header("Authorization"), token.toUtf8());
-        EXPECT_EQ(request.header("DeviceId"), deviceId.toUtf8());
+        EXPECT_EQ(request.header("Authorization"), stowToken.toUtf8());
+        EXPECT_EQ(request.header("DeviceId"), stowDeviceId.toUtf8());
         EXPECT_FALSE(request.header("Accept"));
         EXPECT_FALSE(request.header("BundleId"));
         EXPECT_FALSE(request.header("Transfer-Encoding"));
@@ -191,8 +191,8 @@ TEST_F(BrvStowAPITest, WithoutAStoredTokenAuthorizationIsSentEmpty)
 {
     NetworkSettings::setToken(std::nullopt);
     const QString file = writeFile("content");
-    awaitTask(BrvStowAPI::upload(file, deviceId));
-    awaitTask(BrvStowAPI::upload(QStringList{file}, deviceId));
+    awaitTask(BrvStowAPI::upload(file, stowDeviceId));
+    awaitTask(BrvStowAPI::upload(QStringList{file}, stowDeviceId));
     ASSERT_EQ(sent().size(), 2);
     for (const RecordedRequest& request : sent()) {
         EXPECT_EQ(request.header("Authorization"), QByteArray());
@@ -205,14 +205,14 @@ TEST_F(BrvStowAPITest, OverloadIsRetriedAfterOneTwoAndFourSecondsWithTheSameByte
     BrvStowAPI::setRetryPolicy(BrvStowAPI::defaultRetryPolicy());
     for (int attempt = 0; attempt < 3; ++attempt)
         server.enqueue(ScriptedReply::json(503, "{}"));
-    server.enqueue(dicomJson(200, R"({"attempt":4})"));
+    server.enqueue(stowDicomJson(200, R"({"attempt":4})"));
     QList<qint64> arrivals;
     QElapsedTimer clock;
     clock.start();
     QObject context;
     QObject::connect(&server, &ApiTestServer::requestReceived, &context, [&] { arrivals << clock.elapsed(); });
 
-    const QJsonObject reply = awaitTask(BrvStowAPI::upload(QStringList{writeFile("a"), writeFile("b")}, deviceId));
+    const QJsonObject reply = awaitTask(BrvStowAPI::upload(QStringList{writeFile("a"), writeFile("b")}, stowDeviceId));
 
     EXPECT_EQ(reply.value(QStringLiteral("attempt")).toInt(), 4);
     ASSERT_EQ(arrivals.size(), 4);
@@ -239,7 +239,7 @@ TEST_F(BrvStowAPITest, RefusedRepliesAreDecodedReportFirstThenErrorBodyThenTheCl
         int attempts;
         std::function<void(const std::exception_ptr&)> check;
     } cases[] = {
-        {"409 with a failure report", {dicomJson(409, reportBody({refused}, {stored}))}, 1,
+        {"409 with a failure report", {stowDicomJson(409, reportBody({refused}, {stored}))}, 1,
          [&](const std::exception_ptr& thrown) {
              try {
                  std::rethrow_exception(thrown);
@@ -252,7 +252,7 @@ TEST_F(BrvStowAPITest, RefusedRepliesAreDecodedReportFirstThenErrorBodyThenTheCl
                  EXPECT_EQ(report.statusCode(), 409) << "a refusal can be told from a failure of the service";
              }
          }},
-        {"400 with a report is not retried", {dicomJson(400, reportBody({refused}))}, 1,
+        {"400 with a report is not retried", {stowDicomJson(400, reportBody({refused}))}, 1,
          [](const std::exception_ptr& thrown) { EXPECT_THROW(std::rethrow_exception(thrown), BrvStowResponse); }},
         {"500 with an error body, after all retries",
          QList<ScriptedReply>(4, ScriptedReply::json(500, R"({"errorCode":3503,"message":"Storage is full"})")), 4,
@@ -275,7 +275,7 @@ TEST_F(BrvStowAPITest, RefusedRepliesAreDecodedReportFirstThenErrorBodyThenTheCl
                  EXPECT_STREQ(error.what(), "Response status code was unacceptable: 401.");
              }
          }},
-        {"a report under another key form is no report", {dicomJson(409, R"({"0008,1198":{"vr":"SQ","Value":[]}})")}, 1,
+        {"a report under another key form is no report", {stowDicomJson(409, R"({"0008,1198":{"vr":"SQ","Value":[]}})")}, 1,
          [](const std::exception_ptr& thrown) { EXPECT_THROW(std::rethrow_exception(thrown), BrvHttpClientError); }},
     };
     for (const auto& c : cases) {
@@ -298,7 +298,7 @@ TEST_F(BrvStowAPITest, RefusedRepliesAreDecodedReportFirstThenErrorBodyThenTheCl
             }
         }
     }
-    EXPECT_EQ(NetworkSettings::token(), token);   // a 401 leaves the token alone
+    EXPECT_EQ(NetworkSettings::token(), stowToken);   // a 401 leaves the token alone
 }
 
 TEST_F(BrvStowAPITest, SuccessRepliesOfEveryShape)
@@ -310,7 +310,7 @@ TEST_F(BrvStowAPITest, SuccessRepliesOfEveryShape)
         std::optional<QJsonObject> single;   // none: BrvUnknownError
         std::optional<QJsonObject> batch;    // none: BrvUnknownError
     } cases[] = {
-        {"202 listing failed instances is returned unchanged", dicomJson(202, reportBody({QStringLiteral("1.2.9")})),
+        {"202 listing failed instances is returned unchanged", stowDicomJson(202, reportBody({QStringLiteral("1.2.9")})),
          QJsonDocument::fromJson(reportBody({QStringLiteral("1.2.9")})).object(),
          QJsonDocument::fromJson(reportBody({QStringLiteral("1.2.9")})).object()},
         {"204 without a body", [] {
@@ -324,11 +324,11 @@ TEST_F(BrvStowAPITest, SuccessRepliesOfEveryShape)
         SCOPED_TRACE(c.name);
         server.enqueue(c.reply);
         if (c.single)
-            EXPECT_EQ(awaitTask(BrvStowAPI::upload(file, deviceId)), *c.single);
+            EXPECT_EQ(awaitTask(BrvStowAPI::upload(file, stowDeviceId)), *c.single);
         else
-            EXPECT_THROW(awaitTask(BrvStowAPI::upload(file, deviceId)), BrvUnknownError);
+            EXPECT_THROW(awaitTask(BrvStowAPI::upload(file, stowDeviceId)), BrvUnknownError);
         server.enqueue(c.reply);
-        EXPECT_EQ(awaitTask(BrvStowAPI::upload(QStringList{file}, deviceId)), *c.batch);
+        EXPECT_EQ(awaitTask(BrvStowAPI::upload(QStringList{file}, stowDeviceId)), *c.batch);
     }
 }
 
@@ -343,7 +343,7 @@ TEST_F(BrvStowAPITest, GarbageRepliesGiveTheClientsError)
         Kind batch;
     } cases[] = {
         {"200 without a body", ScriptedReply::json(200, ""), Kind::responseSerializationFailed, Kind::responseSerializationFailed},
-        {"200 with a body that is not JSON", dicomJson(200, "{\"00081199\": [trunc"), Kind::responseSerializationFailed,
+        {"200 with a body that is not JSON", stowDicomJson(200, "{\"00081199\": [trunc"), Kind::responseSerializationFailed,
          Kind::responseSerializationFailed},
         // The batch asks for DICOM JSON; the single file asks for nothing and fails on the body.
         {"200 with a web page", html, Kind::responseSerializationFailed, Kind::unacceptableContentType},
@@ -367,19 +367,19 @@ TEST_F(BrvStowAPITest, ASuccessReplyThatIsNoObjectStoresNothing)
 {
     const QString file = writeFile("x");
     const struct { const char* name; ScriptedReply reply; } cases[] = {
-        {"null", dicomJson(200, "null")},
-        {"an empty list", dicomJson(200, "[]")},
-        {"a list of one object", dicomJson(200, "[{}]")},
-        {"a text", dicomJson(202, R"("accepted")")},
-        {"a number", dicomJson(200, "0")},
+        {"null", stowDicomJson(200, "null")},
+        {"an empty list", stowDicomJson(200, "[]")},
+        {"a list of one object", stowDicomJson(200, "[{}]")},
+        {"a text", stowDicomJson(202, R"("accepted")")},
+        {"a number", stowDicomJson(200, "0")},
         {"a text of another media type", ScriptedReply::json(200, R"("stored")")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.enqueue(c.reply);
-        EXPECT_THROW(awaitTask(BrvStowAPI::upload(file, deviceId)), BrvUnknownError);
+        EXPECT_THROW(awaitTask(BrvStowAPI::upload(file, stowDeviceId)), BrvUnknownError);
         server.enqueue(c.reply);
-        if (const auto error = expectThrows<BrvHttpClientError>(BrvStowAPI::upload(QStringList{file}, deviceId))) {
+        if (const auto error = expectThrows<BrvHttpClientError>(BrvStowAPI::upload(QStringList{file}, stowDeviceId))) {
             EXPECT_EQ(error->kind(), Kind::responseSerializationFailed);
             EXPECT_EQ(error->responseCode(), c.reply.status);
         }
@@ -397,8 +397,8 @@ TEST_F(BrvStowAPITest, DroppedConnectionsAndTimeOutsAreRetriedWithAFreshStream)
 
     // Dropped once, then answered: the upload succeeds and the second attempt carries the whole file.
     server.enqueue(dropped);
-    server.enqueue(dicomJson(200, "{}"));
-    EXPECT_EQ(awaitTask(BrvStowAPI::upload(file, deviceId)), QJsonObject());
+    server.enqueue(stowDicomJson(200, "{}"));
+    EXPECT_EQ(awaitTask(BrvStowAPI::upload(file, stowDeviceId)), QJsonObject());
     ASSERT_EQ(sent().size(), 2);
     EXPECT_EQ(sent().last().body, content);
 
@@ -438,18 +438,18 @@ TEST_F(BrvStowAPITest, AnUnreadableFileFailsBeforeAnythingIsSent)
     QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
     const bool permissionsApply = !QFile(unreadable).open(QIODevice::ReadOnly);   // not when running as root
 
-    EXPECT_THROW(awaitTask(BrvStowAPI::upload(missing, deviceId)), BrvFileError);
+    EXPECT_THROW(awaitTask(BrvStowAPI::upload(missing, stowDeviceId)), BrvFileError);
     const auto error = expectThrows<BrvFileError>(
-        BrvStowAPI::upload(QStringList{writeFile("fine"), missing}, deviceId));
+        BrvStowAPI::upload(QStringList{writeFile("fine"), missing}, stowDeviceId));
     if (error) {
         EXPECT_EQ(error->path(), missing);
         EXPECT_FALSE(QString::fromUtf8(error->what()).contains(QStringLiteral("gone")));   // the text names no file
     }
     if (permissionsApply) {
-        EXPECT_THROW(awaitTask(BrvStowAPI::upload(unreadable, deviceId)), BrvFileError);
-        EXPECT_THROW(awaitTask(BrvStowAPI::upload(QStringList{unreadable}, deviceId)), BrvFileError);
+        EXPECT_THROW(awaitTask(BrvStowAPI::upload(unreadable, stowDeviceId)), BrvFileError);
+        EXPECT_THROW(awaitTask(BrvStowAPI::upload(QStringList{unreadable}, stowDeviceId)), BrvFileError);
     }
-    if (const auto error = expectThrows<BrvHttpClientError>(BrvStowAPI::upload(QStringList{}, deviceId))) {
+    if (const auto error = expectThrows<BrvHttpClientError>(BrvStowAPI::upload(QStringList{}, stowDeviceId))) {
         EXPECT_EQ(error->kind(), Kind::invalidRequest);
     }
     EXPECT_TRUE(sent().isEmpty());
@@ -462,7 +462,7 @@ TEST_F(BrvStowAPITest, AFileThatChangesBeforeARetryIsNotSentUnderTheOldDigest)
         home.writeFile(QStringLiteral("file-1.dcm"), "rewritten meanwhile");
         return ScriptedReply::json(503, "{}");
     });
-    if (const auto error = expectThrows<BrvHttpClientError>(BrvStowAPI::upload(QStringList{changing}, deviceId))) {
+    if (const auto error = expectThrows<BrvHttpClientError>(BrvStowAPI::upload(QStringList{changing}, stowDeviceId))) {
         EXPECT_NE(error->kind(), Kind::unacceptableStatusCode);
     }
     server.setHandler({});
@@ -483,9 +483,9 @@ TEST_F(BrvStowAPITest, ProgressArrivesOnTheGuiThreadUpToTheWholeBody)
             updates.append({done, total});
         };
         if (batch)
-            awaitTask(BrvStowAPI::upload(files, deviceId, progress));
+            awaitTask(BrvStowAPI::upload(files, stowDeviceId, progress));
         else
-            awaitTask(BrvStowAPI::upload(files.first(), deviceId, progress));
+            awaitTask(BrvStowAPI::upload(files.first(), stowDeviceId, progress));
         const qint64 size = sent().last().body.size();
         ASSERT_FALSE(updates.isEmpty());
         EXPECT_TRUE(onGuiThread);
@@ -504,7 +504,7 @@ TEST_F(BrvStowAPITest, CancellingStopsTheRequestInFlight)
     QObject context;
     QObject::connect(&server, &ApiTestServer::requestReceived, &context, [&] { cancellation.cancel(); });
     const auto error = expectThrows<BrvHttpClientError>(
-        BrvStowAPI::upload(QStringList{writeFile("x")}, deviceId, {}, cancellation));
+        BrvStowAPI::upload(QStringList{writeFile("x")}, stowDeviceId, {}, cancellation));
     if (error) {
         EXPECT_EQ(error->kind(), Kind::explicitlyCancelled);
     }
@@ -541,7 +541,7 @@ TEST_F(BrvStowAPITest, TheBodySentIsTheFilesFramedWhateverTheirSizes)
             files << writeFile(contents.last());
         }
         const qsizetype before = sent().size();
-        awaitTask(BrvStowAPI::upload(files, deviceId));
+        awaitTask(BrvStowAPI::upload(files, stowDeviceId));
         ASSERT_EQ(sent().size(), before + 1);
         const RecordedRequest request = sent().last();
         const QByteArray type = request.header("Content-Type").value_or("");
@@ -589,13 +589,13 @@ TEST_F(BrvStowAPITest, AFileThatChangesOrVanishesDuringTheUploadGivesAnErrorOrTh
             };
         }
         if (c.fails) {
-            if (const auto error = expectThrows<BrvHttpClientError>(BrvStowAPI::upload(files, deviceId, progress))) {
+            if (const auto error = expectThrows<BrvHttpClientError>(BrvStowAPI::upload(files, stowDeviceId, progress))) {
                 EXPECT_EQ(error->kind(), Kind::invalidRequest);
                 EXPECT_TRUE(error->underlying().startsWith(QStringLiteral("A file of the body could not be read: ")))
                     << qPrintable(error->underlying());
             }
         } else {
-            awaitTask(BrvStowAPI::upload(files, deviceId, progress));
+            awaitTask(BrvStowAPI::upload(files, stowDeviceId, progress));
         }
         server.setHandler({});
         EXPECT_TRUE(changed);

@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const auto* const environment =
+const auto* const brvWadoAPITestEnvironment =
     ::testing::AddGlobalTestEnvironment(new CloudPeerEnvironment(CloudPeerEnvironment::Peer::testServer));
 
 const QString deviceId = QStringLiteral("device-9");

@@ -25,7 +25,7 @@ using Outcome = BrvStowInstanceOutcomes::Outcome;
 
 namespace {
 
-const auto* const environment =
+const auto* const dicomWebOrthancTestEnvironment =
     ::testing::AddGlobalTestEnvironment(new CloudPeerEnvironment(CloudPeerEnvironment::Peer::orthanc));
 
 const QString deviceId = QStringLiteral("device-orthanc");

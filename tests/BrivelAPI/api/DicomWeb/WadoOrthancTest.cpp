@@ -24,7 +24,7 @@
 
 namespace {
 
-const auto* const environment =
+const auto* const wadoOrthancTestEnvironment =
     ::testing::AddGlobalTestEnvironment(new CloudPeerEnvironment(CloudPeerEnvironment::Peer::orthanc));
 
 const QString deviceId = QStringLiteral("device-wado");

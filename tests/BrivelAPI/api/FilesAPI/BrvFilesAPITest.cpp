@@ -15,7 +15,7 @@ using Kind = BrvHttpClientError::Kind;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brvFilesAPITestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 class BrvFilesAPITest : public CloudEndpointTest {
 protected:

@@ -20,7 +20,7 @@ using Kind = BrvHttpClientError::Kind;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brvMagicLinkAPITestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 const QByteArray eventReply = R"({"id": 5, "patientName": "P", "createdDate": "c", "updatedDate": "u",
     "expireDate": "e", "isSharingOwnData": true, "email": "m@example.org", "sizeInKb": 1, "sharedFiles": [],

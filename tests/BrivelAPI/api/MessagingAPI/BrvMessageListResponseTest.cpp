@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace {
 
 const QByteArray chatFile = R"({"extension": ".jpeg", "sizeKb": 12, "name": "a.jpeg"})";
@@ -96,7 +98,7 @@ TEST(FileExtensionTest, KindsAreTheirDottedLowerCaseTextsWithTheirIcons)
         EXPECT_EQ(FileExtension::fromRawValue(QLatin1String(c.raw)), c.kind);
         EXPECT_FALSE(FileExtension::fromRawValue(QLatin1String(c.raw + 1)));   // the case name without its point
     }
-    EXPECT_EQ(FileExtension::allCases().size(), 6);
+    EXPECT_EQ(FileExtension::allCases().size(), qsizetype(std::size(cases)));   // every case is in the table
 }
 
 TEST(FileTypeTest, EveryKindIsItsNameWithACapitalAsTheServiceSpellsIt)

@@ -15,7 +15,7 @@ using Part = MultipartFormParser::Part;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brvMessagingAPITestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 class BrvMessagingAPITest : public CloudEndpointTest {
 protected:

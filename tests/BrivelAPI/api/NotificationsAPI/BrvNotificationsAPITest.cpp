@@ -12,7 +12,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brvNotificationsAPITestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 const QByteArray storageNotification = R"({"id": 15, "userNotificationType": "LowStorage", "createdDate": "d",
     "recipient": {"id": 2}, "relatedId": 0, "title": "Storage", "info": {"type": "LowStorage", "usedStorageInKb": 2.5}})";

@@ -12,13 +12,13 @@ using Case = BrvUserNotificationInfoResponse::Case;
 
 namespace {
 
-QJsonObject with(QJsonObject json, const char* key, const QJsonValue& value)
+QJsonObject notificationWith(QJsonObject json, const char* key, const QJsonValue& value)
 {
     json.insert(QLatin1String(key), value);
     return json;
 }
 
-QJsonObject without(QJsonObject json, const char* key)
+QJsonObject notificationWithout(QJsonObject json, const char* key)
 {
     json.remove(QLatin1String(key));
     return json;
@@ -55,14 +55,14 @@ TEST(BrvUserNotificationInfoResponseTest, TheInfosOwnTypeChoosesTheCase)
         {"new link", linkInfo("BrivelLinkNew"), Case::brivelEventNew},
         {"deleted link", linkInfo("BrivelLinkDeleted"), Case::brivelEventDeleted},
         {"new chat message", messageInfo(), Case::message},
-        {"unknown members are ignored", with(linkInfo("BrivelLinkNew"), "extra", 1), Case::brivelEventNew},
+        {"unknown members are ignored", notificationWith(linkInfo("BrivelLinkNew"), "extra", 1), Case::brivelEventNew},
         {"the case name instead of the raw value", QJsonObject{{"type", "lowStorage"}, {"usedStorageInKb", 1}}, std::nullopt},
-        {"another word", with(linkInfo("BrivelLinkNew"), "type", "BrivelLinkMoved"), std::nullopt},
-        {"an empty type", with(linkInfo("BrivelLinkNew"), "type", ""), std::nullopt},
-        {"a numeric type", with(linkInfo("BrivelLinkNew"), "type", 0), std::nullopt},
-        {"a null type", with(linkInfo("BrivelLinkNew"), "type", QJsonValue::Null), std::nullopt},
-        {"no type", without(linkInfo("BrivelLinkNew"), "type"), std::nullopt},
-        {"a chat message notice without its message", without(messageInfo(), "chatMessage"), std::nullopt},
+        {"another word", notificationWith(linkInfo("BrivelLinkNew"), "type", "BrivelLinkMoved"), std::nullopt},
+        {"an empty type", notificationWith(linkInfo("BrivelLinkNew"), "type", ""), std::nullopt},
+        {"a numeric type", notificationWith(linkInfo("BrivelLinkNew"), "type", 0), std::nullopt},
+        {"a null type", notificationWith(linkInfo("BrivelLinkNew"), "type", QJsonValue::Null), std::nullopt},
+        {"no type", notificationWithout(linkInfo("BrivelLinkNew"), "type"), std::nullopt},
+        {"a chat message notice without its message", notificationWithout(messageInfo(), "chatMessage"), std::nullopt},
         {"low storage without its size", QJsonObject{{"type", "LowStorage"}}, std::nullopt},
         {"low storage with a text size", QJsonObject{{"type", "LowStorage"}, {"usedStorageInKb", "1"}}, std::nullopt},
     };
@@ -72,7 +72,7 @@ TEST(BrvUserNotificationInfoResponseTest, TheInfosOwnTypeChoosesTheCase)
             const BrvUserNotificationInfoResponse info = BrvUserNotificationInfoResponse::fromJson(c.json);
             EXPECT_EQ(info.kind(), *c.decodes);
             EXPECT_EQ(BrvUserNotificationInfoResponse::fromJson(info.toJson()).kind(), *c.decodes);
-            EXPECT_EQ(info.toJson(), without(c.json, "extra"));
+            EXPECT_EQ(info.toJson(), notificationWithout(c.json, "extra"));
         } else {
             EXPECT_THROW(BrvUserNotificationInfoResponse::fromJson(c.json), JsonDecodingError);
             EXPECT_THROW(BrvUserNotificationResponse::fromJson(notification(c.json)), JsonDecodingError);
@@ -103,15 +103,15 @@ TEST(BrvUserNotificationResponseTest, NotificationsDecodeByTheirTableAndTheInfoD
     EXPECT_FALSE(decoded.readDate);
     EXPECT_FALSE(decoded.unreadNotificationsCount);
     EXPECT_EQ(decoded.toJson(), valid);   // no readDate and no count written back
-    EXPECT_EQ(BrvUserNotificationResponse::fromJson(with(valid, "readDate", QJsonValue::Null)).toJson(), valid);
-    EXPECT_EQ(BrvUserNotificationResponse::fromJson(with(valid, "unreadNotificationsCount", 4)).unreadNotificationsCount, 4);
+    EXPECT_EQ(BrvUserNotificationResponse::fromJson(notificationWith(valid, "readDate", QJsonValue::Null)).toJson(), valid);
+    EXPECT_EQ(BrvUserNotificationResponse::fromJson(notificationWith(valid, "unreadNotificationsCount", 4)).unreadNotificationsCount, 4);
 
     for (const char* key : {"title", "info", "recipient", "relatedId", "userNotificationType", "createdDate"}) {
         SCOPED_TRACE(key);
-        EXPECT_THROW(BrvUserNotificationResponse::fromJson(without(valid, key)), JsonDecodingError);
-        EXPECT_THROW(BrvUserNotificationResponse::fromJson(with(valid, key, QJsonValue::Null)), JsonDecodingError);
+        EXPECT_THROW(BrvUserNotificationResponse::fromJson(notificationWithout(valid, key)), JsonDecodingError);
+        EXPECT_THROW(BrvUserNotificationResponse::fromJson(notificationWith(valid, key, QJsonValue::Null)), JsonDecodingError);
     }
-    EXPECT_THROW(BrvUserNotificationResponse::fromJson(with(valid, "userNotificationType", "lowStorage")), JsonDecodingError);
+    EXPECT_THROW(BrvUserNotificationResponse::fromJson(notificationWith(valid, "userNotificationType", "lowStorage")), JsonDecodingError);
 }
 
 TEST(BrvUnreadCountResponseTest, CountersUseTheirWireKeysAndAllCountForEquality)

@@ -16,7 +16,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brvSharedStudiesAPITestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 const QByteArray share = R"({"id": 42, "email": "x@example.org", "createdBy": "Dr. A",
     "createdDate": "2024-01-02T03:04:05Z", "updatedDate": "2024-01-02T03:04:06Z", "hasExpired": false,

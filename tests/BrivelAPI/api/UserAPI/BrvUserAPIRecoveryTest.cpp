@@ -16,9 +16,9 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brvUserAPIRecoveryTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
-const QByteArray userReply = R"({
+const QByteArray recoveryUserReply = R"({
     "id": 42, "createdDate": "c", "updatedDate": "u", "emailVerified": true,
     "features": [{"feature": "Cases", "permissions": ["Read"]}], "role": {"id": 1, "name": "r"}, "status": "Active",
     "showNotifyPatientsFromDownload": true, "isImportEnabled": true, "isBrivelEnabled": true, "workplaces": []
@@ -99,7 +99,7 @@ TEST_F(BrvUserAPIRecoveryTest, AMigratedAccountIsReturnedWithoutSigningItIn)
 {
     BrivelAPI::setLoggedInUser(std::nullopt);
     BrivelAPI::setFeaturePermissions({});
-    server().enqueue(ScriptedReply::json(200, userReply));
+    server().enqueue(ScriptedReply::json(200, recoveryUserReply));
 
     const BrvUser user = awaitTask(BrvUserAPI::firebaseMigration(
         BrvFirebaseMigrationRequest(QStringLiteral("e"), QStringLiteral("p"), QStringLiteral("p"))));

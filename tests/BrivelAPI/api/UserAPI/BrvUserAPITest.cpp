@@ -14,7 +14,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brvUserAPITestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 const QByteArray userReply = R"({
     "id": 42, "email": "jane@example.org", "createdDate": "c", "updatedDate": "u", "emailVerified": true,

@@ -20,9 +20,9 @@ using Part = MultipartFormParser::Part;
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brvUserAPIWorkplaceTestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
-QByteArray userReply(const char* firstName)
+QByteArray workplaceUserReply(const char* firstName)
 {
     return QByteArray(R"({"id": 42, "createdDate": "c", "updatedDate": "u", "emailVerified": true,
         "features": [{"feature": "Cases", "permissions": ["Read"]}], "role": {"id": 1, "name": "r"},
@@ -39,7 +39,7 @@ protected:
     {
         NetworkSettings::setToken(QStringLiteral("token-w"));
         NetworkSettings::setUserId(42);
-        earlier = BrvUser::fromJson(QJsonDocument::fromJson(userReply("Earlier")).object());
+        earlier = BrvUser::fromJson(QJsonDocument::fromJson(workplaceUserReply("Earlier")).object());
         BrivelAPI::setLoggedInUser(earlier);
         BrivelAPI::setFeaturePermissions({});
         server().setHandler({});
@@ -73,24 +73,24 @@ TEST_F(BrvUserAPIWorkplaceTest, ChangesAreSentThenTheUserIsReloadedAndSignedIn)
     fresh.id.reset();
 
     server().enqueue(ScriptedReply::json(200, workplaceReply));
-    server().enqueue(ScriptedReply::json(200, userReply("Created")));
+    server().enqueue(ScriptedReply::json(200, workplaceUserReply("Created")));
     const BrvUserWorkplace created = awaitTask(BrvUserAPI::createWorkplace(fresh));
     EXPECT_EQ(created.id, 7);   // the first reply's
     EXPECT_EQ(BrivelAPI::loggedInUser()->firstName, QStringLiteral("Created"));
     EXPECT_EQ(BrivelAPI::featurePermissions().size(), 1);
 
     server().enqueue(ScriptedReply::json(200, workplaceReply));
-    server().enqueue(ScriptedReply::json(200, userReply("Updated")));
+    server().enqueue(ScriptedReply::json(200, workplaceUserReply("Updated")));
     EXPECT_EQ(awaitTask(BrvUserAPI::updateWorkplace(workplace)).name, QStringLiteral("Clinic"));
     EXPECT_EQ(BrivelAPI::loggedInUser()->firstName, QStringLiteral("Updated"));
 
     server().enqueue(ScriptedReply::json(200, "{}"));
-    server().enqueue(ScriptedReply::json(200, userReply("Deleted")));
+    server().enqueue(ScriptedReply::json(200, workplaceUserReply("Deleted")));
     awaitTask(BrvUserAPI::deleteWorkplace(workplace));
 
     server().enqueue(ScriptedReply::typed(200, "text/html", "<p>whatever</p>"));
     server().enqueue(ScriptedReply::json(200, ""));
-    server().enqueue(ScriptedReply::json(200, userReply("Avatar gone")));
+    server().enqueue(ScriptedReply::json(200, workplaceUserReply("Avatar gone")));
     expectThrows<BrvHttpClientError>(BrvUserAPI::deleteWorkplaceAvatar(7));   // a body of another type is refused
     awaitTask(BrvUserAPI::deleteWorkplaceAvatar(7));                            // an empty body passes
     EXPECT_EQ(BrivelAPI::loggedInUser()->firstName, QStringLiteral("Avatar gone"));
@@ -148,7 +148,7 @@ TEST_F(BrvUserAPIWorkplaceTest, TheAvatarIsUploadedAsTheFilePartThenTheUserReloa
         SCOPED_TRACE(c.fileName);
         const qsizetype before = requests().size();
         server().enqueue(ScriptedReply::json(200, "{}"));
-        server().enqueue(ScriptedReply::json(200, userReply("With avatar")));
+        server().enqueue(ScriptedReply::json(200, workplaceUserReply("With avatar")));
         QList<qint64> progress;
         awaitTask(BrvUserAPI::updateWorkplaceAvatar(7, home.writeFile(QString::fromLatin1(c.fileName), "picture"),
                                                     [&](qint64 sent, qint64) { progress << sent; }));

@@ -13,7 +13,7 @@
 
 namespace {
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
+const auto* const brvUserDevicesAPITestEnvironment = ::testing::AddGlobalTestEnvironment(new CloudTestEnvironment);
 
 const QByteArray deviceReply = R"({"id": 12, "deviceId": "d-1", "model": "Box", "systemName": "Linux",
     "type": "desktop", "systemVersion": "12", "lat": null})";
