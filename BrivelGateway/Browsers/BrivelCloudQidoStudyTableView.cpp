@@ -33,6 +33,8 @@
 
 #include <utility>
 
+using GatewayColors::rgba;
+
 namespace {
 
 using Field = BrivelCloudQidoStudyTableViewModel::Field;
@@ -44,13 +46,6 @@ const QStringList& modalityOptions()
         "OPM OPT OPV OSS OT PLAN PR PT PX REG RESP RF RG RTDOSE RTIMAGE RTPLAN RTRECORD RTSTRUCT RWV SEG SM SMR SR STAIN "
         "TG US VA XA XC").split(QLatin1Char(' '));
     return options;
-}
-
-QString rgba(const QColor& color)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()),
-             QString::number(color.alphaF(), 'f', 3));
 }
 
 // A button without the platform's chrome: icon and title on a rounded, filled and outlined box.

@@ -9,16 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString rgba(const QColor& color)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()),
-             QString::number(color.alphaF(), 'f', 3));
-}
-
-} // namespace
+using GatewayColors::rgba;
 
 BrowserSignInGate::BrowserSignInGate(const QString& text, QWidget* parent) : QWidget(parent)
 {

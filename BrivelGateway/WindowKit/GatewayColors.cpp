@@ -91,6 +91,13 @@ QColor divider()
     return white(0.12);
 }
 
+QString rgba(const QColor& color)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()),
+             QString::number(color.alphaF(), 'f', 3));
+}
+
 QPalette darkPanelPalette()
 {
     QPalette palette;
