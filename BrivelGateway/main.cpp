@@ -7,6 +7,7 @@
 #include "BrivelGateway/App/GatewaySignInView.h"
 #include "BrivelGateway/App/GatewayStartFailure.h"
 #include "BrivelGateway/Updates/GatewayUpdatePresentation.h"
+#include "BrivelGateway/WindowKit/GatewayLook.h"
 #include "BrivelGateway/App/SingleInstanceChannel.h"
 #include "BrivelGateway/App/SingleInstanceLock.h"
 #include "BrivelGateway/App/TerminationSignals.h"
@@ -54,6 +55,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);   // the tray icon keeps the gateway running
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/brivel-gateway.svg")));
+    GatewayLook::apply(application);
     DicomToolkitLog::setUp();
     // A logout or a service stop ends the gateway as its own Quit does, also while it starts: the
     // signal waits for the event loop instead of ending the process where it stands.

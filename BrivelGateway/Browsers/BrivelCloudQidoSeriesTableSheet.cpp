@@ -1,5 +1,7 @@
 #include "BrivelGateway/Browsers/BrivelCloudQidoSeriesTableSheet.h"
 
+#include "BrivelGateway/WindowKit/FittingLabel.h"
+#include "BrivelGateway/WindowKit/StudyLineGiveWay.h"
 #include "BrivelGateway/WindowKit/ActivityIndicator.h"
 #include "BrivelGateway/WindowKit/GatewayColors.h"
 #include "BrivelGateway/WindowKit/GatewaySymbols.h"
@@ -58,8 +60,11 @@ BrivelCloudQidoSeriesTableSheet::BrivelCloudQidoSeriesTableSheet(const BrivelClo
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
     titles->addWidget(plainLabel(QStringLiteral("Brivel Cloud Series"), QStringLiteral("color: white; font-size: 19px; font-weight: 600;"), this));
-    QLabel* studyLine = plainLabel({}, QStringLiteral("color: rgba(255,255,255,0.7); font-size: 12px; font-weight: 500;"), this);
-    studyLine->setText(studyLine->fontMetrics().elidedText(studyText(study), Qt::ElideMiddle, 640));
+    auto* studyLine = new FittingLabel(studyText(study), this);
+    studyLine->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7); font-size: 12px; font-weight: 500;"));
+    studyLine->setElideMode(Qt::ElideMiddle);
+    studyLine->setGiveWay(StudyLineGiveWay::of(studyText(study), study.studyDescription, study.studyInstanceUIDDisplay));
+    studyLine->setMinimumWidth(1);
     studyLine->setToolTip(studyText(study));
     titles->addWidget(studyLine);
     header->addLayout(titles, 1);
@@ -116,6 +121,7 @@ BrivelCloudQidoSeriesTableSheet::BrivelCloudQidoSeriesTableSheet(const BrivelClo
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->verticalHeader()->hide();
     m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideMiddle);   // a long UID keeps both its ends
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_table->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
     m_table->horizontalHeader()->setSortIndicatorShown(true);

@@ -2,6 +2,7 @@
 
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
+#include "KorUtils/Formatting/DateUtils.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -111,16 +112,7 @@ QString BrivelCloudQidoStudyScreenModel::selectedCountText() const
 
 QString BrivelCloudQidoStudyScreenModel::lastRefreshText(const QDateTime& time, const QLocale& locale)
 {
-    const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
-    const qsizetype month = dateFormat.indexOf(QLatin1Char('M'));
-    const qsizetype day = dateFormat.indexOf(QLatin1Char('d'));
-    const bool monthFirst = month >= 0 && day >= 0 && month < day;
-    const QString date = locale.toString(time.toLocalTime().date(),
-                                         monthFirst ? QStringLiteral("MMM d, yyyy") : QStringLiteral("d MMM yyyy"));
-    const bool twelveHour = locale.timeFormat(QLocale::ShortFormat).contains(QLatin1Char('a'), Qt::CaseInsensitive);
-    const QString clock = locale.toString(time.toLocalTime().time(),
-                                          twelveHour ? QStringLiteral("h:mm:ss AP") : QStringLiteral("HH:mm:ss"));
-    return date + QStringLiteral(" at ") + clock;
+    return DateUtils::dateTimeWithSeconds(time, locale);
 }
 
 BrivelCloudQidoStudyScreenModel::Alert BrivelCloudQidoStudyScreenModel::deleteConfirmationAlert(

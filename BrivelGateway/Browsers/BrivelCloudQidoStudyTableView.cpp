@@ -33,6 +33,8 @@
 
 #include <utility>
 
+using GatewayColors::rgba;
+
 namespace {
 
 using CloudField = BrivelCloudQidoStudyTableViewModel::Field;
@@ -44,13 +46,6 @@ const QStringList& modalityOptions()
         "OPM OPT OPV OSS OT PLAN PR PT PX REG RESP RF RG RTDOSE RTIMAGE RTPLAN RTRECORD RTSTRUCT RWV SEG SM SMR SR STAIN "
         "TG US VA XA XC").split(QLatin1Char(' '));
     return options;
-}
-
-QString rgba(const QColor& color)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()),
-             QString::number(color.alphaF(), 'f', 3));
 }
 
 // A button without the platform's chrome: icon and title on a rounded, filled and outlined box.
@@ -186,7 +181,17 @@ BrivelCloudQidoStudyTableView::BrivelCloudQidoStudyTableView(const BrivelCloudBr
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->verticalHeader()->hide();
     m_table->setWordWrap(false);
+    // Whose study a row is shows whole: name, ID and description fit their texts, and the UID takes
+    // what room is left, shortened in its middle.
+    m_table->setTextElideMode(Qt::ElideMiddle);
     m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setMinimumSectionSize(60);
+    using Model = BrivelCloudQidoStudyTableModel;
+    for (const auto& [column, width] : std::initializer_list<std::pair<int, int>>{
+             {Model::modality, 72}, {Model::date, 90}, {Model::time, 72}, {Model::accession, 96}, {Model::images, 62}})
+        m_table->setColumnWidth(column, width);
+    for (const int column : {Model::patientName, Model::patientID, Model::description})
+        m_table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionsClickable(true);
     m_table->horizontalHeader()->setSortIndicatorShown(true);
     m_table->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
@@ -242,8 +247,7 @@ QWidget* BrivelCloudQidoStudyTableView::makeHeader()
     row->addStretch(1);
     m_loading = new ActivityIndicator(14, header);
     row->addWidget(m_loading);
-    m_delete = pillButton(GatewaySymbols::trash, QStringLiteral("Delete Selected"),
-                          GatewayColors::withOpacity(GatewayColors::red(), 0.95),
+    m_delete = pillButton(GatewaySymbols::trash, QStringLiteral("Delete Selected"), GatewayColors::red(),
                           GatewayColors::withOpacity(GatewayColors::red(), 0.10),
                           GatewayColors::withOpacity(GatewayColors::red(), 0.35), header);
     m_query = pillButton(QStringLiteral("line.3.horizontal.decrease.circle"), QStringLiteral("Query"),

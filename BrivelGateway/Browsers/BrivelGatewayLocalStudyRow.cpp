@@ -2,6 +2,7 @@
 
 #include "BrivelGateway/Browsers/LocalRowDisplay.h"
 #include "BrivelGateway/LocalStore/LocalStudySnapshot.h"
+#include "KorUtils/Formatting/PersonNameText.h"
 
 #include <limits>
 
@@ -10,7 +11,7 @@ BrivelGatewayLocalStudyRow BrivelGatewayLocalStudyRow::fromSnapshot(const LocalS
     BrivelGatewayLocalStudyRow row;
     row.id = snapshot.id;
     row.studyInstanceUID = LocalRowDisplay::text(snapshot.studyInstanceUID);
-    row.patientName = LocalRowDisplay::text(snapshot.patientName);
+    row.patientName = LocalRowDisplay::text(PersonNameText::display(snapshot.patientName));
     row.patientID = LocalRowDisplay::text(snapshot.patientID);
     row.modality = LocalRowDisplay::text(snapshot.modality);
     row.syncStateSortKey = snapshot.syncState;

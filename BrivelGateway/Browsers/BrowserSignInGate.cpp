@@ -9,16 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString gateRgba(const QColor& color)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()),
-             QString::number(color.alphaF(), 'f', 3));
-}
-
-} // namespace
+using GatewayColors::rgba;
 
 BrowserSignInGate::BrowserSignInGate(const QString& text, QWidget* parent) : QWidget(parent)
 {
@@ -36,8 +27,8 @@ BrowserSignInGate::BrowserSignInGate(const QString& text, QWidget* parent) : QWi
     signIn->setStyleSheet(QStringLiteral("QPushButton { color: white; font-size: 12px; font-weight: 600; padding: 8px 14px;"
                                          " border: none; border-radius: 8px; background: qlineargradient(x1:0, y1:0, x2:1,"
                                          " y2:1, stop:0 %1, stop:1 %2); }")
-                              .arg(gateRgba(GatewayColors::withOpacity(GatewayColors::blue(), 0.8)),
-                                   gateRgba(GatewayColors::withOpacity(GatewayColors::blue(), 0.6))));
+                              .arg(rgba(GatewayColors::withOpacity(GatewayColors::blue(), 0.65)),
+                                   rgba(GatewayColors::withOpacity(GatewayColors::blue(), 0.5))));
     connect(signIn, &QPushButton::clicked, this, &BrowserSignInGate::signInRequested);
     column->addWidget(signIn, 0, Qt::AlignHCenter);
     column->addStretch(1);

@@ -11,6 +11,7 @@
 #include "BrivelGateway/WindowKit/CardText.h"
 #include "BrivelGateway/WindowKit/DashboardLabel.h"
 #include "BrivelGateway/WindowKit/FittingLabel.h"
+#include "BrivelGateway/WindowKit/StudyLineGiveWay.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,6 +52,8 @@ LocalStudySeriesTableSheet::LocalStudySeriesTableSheet(LocalStudySeriesContext s
     auto* studyText = new FittingLabel(m_model->studyText(), this);
     CardText::style(*studyText, GatewayFonts::system(12, QFont::Medium), GatewayColors::white(0.7));
     studyText->setElideMode(Qt::ElideMiddle);
+    studyText->setGiveWay(StudyLineGiveWay::of(m_model->studyText(), m_model->study().studyDescription,
+                                               m_model->study().studyInstanceUID));
     studyText->setMinimumWidth(1);
     titles->addWidget(studyText);
     studyLine->addLayout(titles, 1);

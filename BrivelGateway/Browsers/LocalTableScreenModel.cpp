@@ -4,6 +4,7 @@
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "KorUtils/Concurrency/OnGuiThread.h"
+#include "KorUtils/Formatting/DateUtils.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -157,11 +158,7 @@ QString LocalTableScreenModel::placeholderText() const
 
 QString LocalTableScreenModel::lastRefreshText(const QDateTime& time, const QLocale& locale)
 {
-    const QDateTime local = time.toLocalTime();
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QLatin1Char('t'));   // no time zone
-    return QStringLiteral("Last refresh: ") + locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ")
-        + locale.toString(local.time(), timeFormat.trimmed());
+    return QStringLiteral("Last refresh: ") + DateUtils::dateTimeWithSeconds(time, locale);
 }
 
 void LocalTableScreenModel::setDeleteConfirmationStep(std::optional<LocalDeleteConfirmationStep> step)

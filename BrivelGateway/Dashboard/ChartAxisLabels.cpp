@@ -59,10 +59,14 @@ void ChartYAxisLabels::paint(QPainter& painter, const QRectF& column) const
 QList<QDateTime> ChartXAxisLabels::dates() const
 {
     const int count = valuesCount <= 2 ? 2 : std::max(std::min(valuesCount, labelCount), 2);
-    const double span = bucketDuration * std::max(valuesCount - 1, 1);
+    const int lastBucket = std::max(valuesCount - 1, 1);
     QList<QDateTime> made;
-    for (int i = 0; i < count; ++i)
-        made << windowStart.addMSecs(std::llround(span * i / (count - 1) * 1000.0));
+    // Each label on the bucket start nearest its even share, so the times read whole (hours for a
+    // day of hour buckets) rather than 22:45 or 04:30.
+    for (int i = 0; i < count; ++i) {
+        const qint64 bucket = std::llround(double(lastBucket) * i / (count - 1));
+        made << windowStart.addMSecs(std::llround(bucketDuration * double(bucket) * 1000.0));
+    }
     return made;
 }
 

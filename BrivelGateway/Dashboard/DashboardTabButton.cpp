@@ -12,7 +12,7 @@ DashboardTabButton::DashboardTabButton(const QString& title, const QString& icon
 
 DashboardButton::Look DashboardTabButton::lookFor(bool selected)
 {
-    const QColor fill = selected ? GatewayColors::withOpacity(GatewayColors::blue(), 0.75) : GatewayColors::white(0.08);
+    const QColor fill = selected ? GatewayColors::withOpacity(GatewayColors::blue(), 0.62) : GatewayColors::white(0.08);
     return {.fontSize = 12,
             .foreground = Qt::white,
             .padding = QMargins(12, 8, 12, 8),

@@ -29,7 +29,7 @@ DashboardButton* deleteLogsButton(QWidget* parent)
     const QColor red = GatewayColors::red();
     return new DashboardButton(QStringLiteral("Delete Logs"), GatewaySymbols::trash,
                                {.fontSize = 12,
-                                .foreground = GatewayColors::withOpacity(red, 0.95),
+                                .foreground = red,
                                 .padding = QMargins(10, 8, 10, 8),
                                 .fillFrom = GatewayColors::withOpacity(red, 0.10),
                                 .fillTo = GatewayColors::withOpacity(red, 0.10),

@@ -36,7 +36,10 @@ double StorageUsageRing::clampedFraction(double fraction)
 
 QString StorageUsageRing::ringPercentText(double fraction)
 {
-    return QString::number(static_cast<qint64>(std::round(clampedFraction(fraction) * 100))) + QLatin1Char('%');
+    const double shown = clampedFraction(fraction);
+    if (shown > 0 && shown < 0.005)
+        return QStringLiteral("<1%");   // some use, which "0%" would deny
+    return QString::number(static_cast<qint64>(std::round(shown * 100))) + QLatin1Char('%');
 }
 
 void StorageUsageRing::setUsedFraction(double fraction)
@@ -77,7 +80,9 @@ void StorageUsageRing::paintEvent(QPaintEvent*)
         painter.translate(-circle.center());
         painter.setPen(QPen(QBrush(gradient), ringLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         // From the top, clockwise once mirrored: a positive span in the mirrored frame.
-        painter.drawArc(circle, 90 * 16, static_cast<int>(std::round(drawn * 360 * 16)));
+        // At least a short stroke, so that some use never looks like none.
+        constexpr int leastSpan = 4 * 16;
+        painter.drawArc(circle, 90 * 16, std::max(static_cast<int>(std::round(drawn * 360 * 16)), leastSpan));
         painter.restore();
     }
 

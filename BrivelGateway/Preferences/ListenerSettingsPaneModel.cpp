@@ -173,7 +173,8 @@ void ListenerSettingsPaneModel::chooseDestinationFolder()
 {
     if (!m_chooseFolder)
         return;
-    if (const std::optional<QString> chosen = m_chooseFolder(m_destinationFolder))
+    // The panel opens in the folder the pane shows, the default one when none was chosen.
+    if (const std::optional<QString> chosen = m_chooseFolder(destinationFolderText()))
         assign(m_destinationFolder, std::optional<QString>(*chosen));
 }
 

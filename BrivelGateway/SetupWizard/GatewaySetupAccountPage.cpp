@@ -127,7 +127,7 @@ GatewaySetupAccountPage::GatewaySetupAccountPage(GatewaySetupWizardViewModel& mo
     nameRow->addLayout(nameColumn);
     nameRow->addStretch(1);
     m_secure = Parts::label({}, 11, QFont::DemiBold, withOpacity(green(), 0.9));
-    setPill(*m_secure, QStringLiteral("Secure"), withOpacity(green(), 0.9), withOpacity(green(), 0.16));
+    setPill(*m_secure, QStringLiteral("Secure"), green(), withOpacity(green(), 0.16));
     nameRow->addWidget(m_secure, 0, Qt::AlignTop);
     card->column()->addLayout(nameRow);
     card->column()->addWidget(Parts::label(QStringLiteral("You can continue to Summary, or switch accounts if you "

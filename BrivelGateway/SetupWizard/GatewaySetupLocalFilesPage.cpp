@@ -1,6 +1,7 @@
 #include "BrivelGateway/SetupWizard/GatewaySetupLocalFilesPage.h"
 
 #include "BrivelGateway/App/DimseListenerViewModel.h"
+#include "BrivelGateway/WindowKit/GatewayLook.h"
 #include "BrivelGateway/WindowKit/GatewayColors.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardParts.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardViewModel.h"
@@ -62,6 +63,8 @@ GatewaySetupLocalFilesPage::GatewaySetupLocalFilesPage(GatewaySetupWizardViewMod
         segments->addWidget(segment);
     }
     segments->addStretch(1);
+    for (QAbstractButton* segment : m_modes->buttons())
+        segment->setStyleSheet(GatewayLook::segmentedButtonsStyleSheet());
     connect(m_modes, &QButtonGroup::idClicked, this, [this](int id) {
         m_model.setAutoDeleteMode(GatewayAutoDeleteMode::allCases().at(id));
     });
@@ -133,7 +136,8 @@ std::optional<QString> GatewaySetupLocalFilesPage::chooseFolder(QWidget* parent,
 
 void GatewaySetupLocalFilesPage::chooseFolderNow()
 {
-    const std::optional<QString> chosen = m_chooser(m_model.destinationFolderPath());
+    // The chooser opens in the folder the page shows, the default one when none was chosen.
+    const std::optional<QString> chosen = m_chooser(m_folder->text());
     if (!chosen)
         return;
     m_model.setDestinationFolder(chosen->isEmpty() ? std::nullopt : std::optional<QString>(*chosen));

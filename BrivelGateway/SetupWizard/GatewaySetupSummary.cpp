@@ -136,9 +136,9 @@ QList<GatewaySetupPreflightCheck> preflightChecks(const QList<GatewaySetupIssue>
     return {
         aeTitleCheck(listenerIssues),
         portCheck(listenerIssues, inputs),
-        folderCheck(localFilesIssues, inputs, QStringLiteral("folder_bookmark"), QStringLiteral("Folder Permission Bookmark"),
+        folderCheck(localFilesIssues, inputs, QStringLiteral("folder_bookmark"), QStringLiteral("Folder Access"),
                     QStringLiteral("local.folder.bookmark"), QStringLiteral("Using default incoming folder."),
-                    QStringLiteral("Bookmark is valid for %1.").arg(folder)),
+                    QStringLiteral("%1 can be opened.").arg(folder)),
         folderCheck(localFilesIssues, inputs, QStringLiteral("folder_writable"), QStringLiteral("Folder Writability"),
                     QStringLiteral("local.folder.writable"), QStringLiteral("Default incoming folder will be used."),
                     QStringLiteral("Selected folder is writable.")),

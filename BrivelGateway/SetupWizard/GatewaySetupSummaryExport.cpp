@@ -25,7 +25,8 @@ void GatewaySetupSummaryExport::exportSummary(const SummaryText& summaryText, co
         return;
     }
     if (const std::optional<QString> writeFailure = GatewaySetupSummaryPDF::write(bytes, *path)) {
-        setState(false, failedPrefix + *writeFailure, true);
+        // The file that could not be written, named: the reason alone ("Permission denied") does not say where.
+        setState(false, failedPrefix + QStringLiteral("%1 could not be written: %2").arg(*path, *writeFailure), true);
         return;
     }
     setState(false, exportedPrefix + *path, false);

@@ -17,6 +17,11 @@ GatewaySetupSummaryPage::GatewaySetupSummaryPage(GatewaySetupWizardViewModel& mo
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(14);
+    // First on the page, under the Export button, so the result shows whole without scrolling.
+    m_exportMessage = Parts::label({}, 12, QFont::Medium, withOpacity(green(), 0.9), true);
+    m_exportMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_exportMessage->hide();
+    page->addWidget(m_exportMessage);
     page->addWidget(Parts::infoCard(
         GatewaySymbols::checkmarkSealFill, QStringLiteral("Settings to be Applied"),
         {QStringLiteral("Review these values before finishing setup."),
@@ -33,9 +38,6 @@ GatewaySetupSummaryPage::GatewaySetupSummaryPage(GatewaySetupWizardViewModel& mo
 
     page->addWidget(Parts::groupBox(QStringLiteral("Preflight Checks"), 8, &m_checks));
 
-    m_exportMessage = Parts::label({}, 12, QFont::Medium, withOpacity(green(), 0.9), true);
-    m_exportMessage->hide();
-    page->addWidget(m_exportMessage);
     page->addStretch(1);
     refresh();
 }

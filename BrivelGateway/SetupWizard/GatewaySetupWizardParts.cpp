@@ -152,7 +152,7 @@ Card* staticIPRecommendationCard(const QStringList& lines)
     QHBoxLayout* row = header(GatewaySymbols::network, withOpacity(green(), 0.95),
                               QStringLiteral("Static IP Recommendation"));
     row->addStretch(1);
-    QLabel* recommended = label(QStringLiteral("Recommended"), 11, QFont::DemiBold, withOpacity(green(), 0.9));
+    QLabel* recommended = label(QStringLiteral("Recommended"), 11, QFont::DemiBold, green());
     recommended->setContentsMargins(8, 4, 8, 4);
     recommended->setAutoFillBackground(false);
     recommended->setStyleSheet(QStringLiteral("background-color: rgba(%1, %2, %3, 41); border-radius: 9px;")

@@ -16,7 +16,9 @@
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardParts.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardViewModel.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -135,6 +137,9 @@ std::optional<QString> GatewaySetupWizardView::chooseSummaryLocation(QWidget* pa
     dialog.setNameFilter(QStringLiteral("PDF files (*.pdf)"));
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Export"));
+    // In the user's documents, not wherever the gateway was started from.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog.setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
     dialog.selectFile(fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
@@ -225,6 +230,8 @@ QWidget* GatewaySetupWizardView::buildPageColumn()
     for (QPushButton* button : {m_back, m_close, m_primary})
         if (button)
             button->setMinimumHeight(32);
+    // Room around the longer of the primary button's two titles, so neither touches its edges.
+    m_primary->setMinimumWidth(m_primary->fontMetrics().horizontalAdvance(QStringLiteral("Finish Setup")) + 40);
     layout->addLayout(footer);
     return column;
 }

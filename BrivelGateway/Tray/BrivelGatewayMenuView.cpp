@@ -300,7 +300,7 @@ QWidget* BrivelGatewayMenuView::makeListenerCard()
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_listenerAction = label({}, GatewayFonts::system(13, QFont::DemiBold), Qt::white, m_listenerCard);
-    m_listenerStatus = label({}, GatewayFonts::system(11), GatewayColors::white(0.7), m_listenerCard);
+    m_listenerStatus = label({}, GatewayFonts::system(11), GatewayColors::white(0.88), m_listenerCard);
     m_listenerStatus->setObjectName(QStringLiteral("listenerStatus"));
     texts->addWidget(m_listenerAction);
     texts->addWidget(m_listenerStatus);

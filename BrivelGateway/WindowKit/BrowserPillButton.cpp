@@ -13,7 +13,7 @@ DashboardButton::Look lookOf(BrowserPillButton::Tone tone)
     const QColor base = destructive ? GatewayColors::red() : QColor(Qt::white);
     const QColor fill = GatewayColors::withOpacity(base, destructive ? 0.10 : 0.08);
     return {.fontSize = 12,
-            .foreground = GatewayColors::withOpacity(base, destructive ? 0.95 : 0.9),
+            .foreground = GatewayColors::withOpacity(base, destructive ? 1.0 : 0.9),
             .padding = QMargins(10, 6, 10, 6),
             .fillFrom = fill,
             .fillTo = fill,

@@ -83,8 +83,8 @@ PrimaryButton::PrimaryButton(const QString& title, const QString& icon, QWidget*
                       {.fontSize = 14,
                        .foreground = Qt::white,
                        .padding = QMargins(18, 10, 18, 10),
-                       .fillFrom = GatewayColors::withOpacity(GatewayColors::blue(), 0.8),
-                       .fillTo = GatewayColors::withOpacity(GatewayColors::blue(), 0.6),
+                       .fillFrom = GatewayColors::withOpacity(GatewayColors::blue(), 0.65),
+                       .fillTo = GatewayColors::withOpacity(GatewayColors::blue(), 0.5),
                        .stroke = {},
                        .iconSize = 0},
                       parent)

@@ -3,6 +3,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+#include <numeric>
+
 namespace {
 
 // How much narrower each step of shrinking makes the font, as a share of its full size.
@@ -35,7 +38,7 @@ QFont FittingLabel::fittedFont(int width) const
     for (qreal scale = 1.0; scale > m_minimumScale; scale -= shrinkStep) {
         const QFont tried = scaled(scale);
         // Fits as the text is drawn: eliding measures a little more than the advance does.
-        if (QFontMetrics(tried).elidedText(text(), m_elideMode, width) == text())
+        if (elided(QFontMetrics(tried), width) == text())
             return tried;
     }
     return scaled(m_minimumScale);
@@ -43,7 +46,55 @@ QFont FittingLabel::fittedFont(int width) const
 
 QString FittingLabel::fittedText(int width) const
 {
-    return QFontMetrics(fittedFont(width)).elidedText(text(), m_elideMode, width);
+    return elided(QFontMetrics(fittedFont(width)), width);
+}
+
+QString FittingLabel::elided(const QFontMetrics& metrics, int width) const
+{
+    const QString full = text();
+    if (metrics.horizontalAdvance(full) <= width || m_giveWay.isEmpty())
+        return metrics.elidedText(full, m_elideMode, width);
+    // The text cut into the stretches that give way and the pieces between them, in order.
+    struct Piece {
+        QString text;
+        int giveWay = -1;   // which stretch, or -1 for a piece kept whole
+    };
+    QList<Piece> pieces;
+    qsizetype at = 0;
+    QList<int> order(m_giveWay.size());
+    std::iota(order.begin(), order.end(), 0);
+    QList<int> byPosition = order;
+    std::sort(byPosition.begin(), byPosition.end(),
+              [this](int a, int b) { return m_giveWay.at(a).start < m_giveWay.at(b).start; });
+    for (const int index : byPosition) {
+        const GiveWay& stretch = m_giveWay.at(index);
+        if (stretch.start < at || stretch.start + stretch.length > full.size())
+            return metrics.elidedText(full, m_elideMode, width);   // overlapping or outside: no stretches
+        pieces.append({full.mid(at, stretch.start - at)});
+        pieces.append({full.mid(stretch.start, stretch.length), index});
+        at = stretch.start + stretch.length;
+    }
+    pieces.append({full.mid(at)});
+    const auto joined = [&pieces] {
+        QString made;
+        for (const Piece& piece : pieces)
+            made += piece.text;
+        return made;
+    };
+    for (const int index : order) {
+        for (Piece& piece : pieces) {
+            if (piece.giveWay != index)
+                continue;
+            const int others = metrics.horizontalAdvance(joined()) - metrics.horizontalAdvance(piece.text);
+            const int room = std::max(width - others, metrics.horizontalAdvance(QStringLiteral("…")));
+            piece.text = metrics.elidedText(piece.text, m_giveWay.at(index).mode, room);
+            if (piece.text.isEmpty())
+                piece.text = QStringLiteral("…");
+        }
+        if (metrics.horizontalAdvance(joined()) <= width)
+            return joined();
+    }
+    return metrics.elidedText(joined(), m_elideMode, width);
 }
 
 QSize FittingLabel::minimumSizeHint() const

@@ -2,9 +2,11 @@
 
 namespace GatewayColors {
 
+// The system blue and red in their increased-contrast dark form: the plain ones (10, 132, 255) and
+// (255, 69, 58) fall below 4.5:1 as text on the dark panel.
 QColor blue()
 {
-    return QColor(10, 132, 255);
+    return QColor(64, 156, 255);
 }
 
 QColor green()
@@ -14,7 +16,7 @@ QColor green()
 
 QColor red()
 {
-    return QColor(255, 69, 58);
+    return QColor(255, 105, 97);
 }
 
 QColor yellow()
@@ -70,7 +72,8 @@ QColor brandTileBottom()
 
 QColor listenerRunningFill()
 {
-    return QColor::fromRgbF(0.26f, 0.56f, 0.28f);
+    // Deep enough that the card's white texts read on it.
+    return QColor::fromRgbF(0.2f, 0.45f, 0.22f);
 }
 
 QColor listenerSwitchTint()
@@ -88,6 +91,13 @@ QColor divider()
     return white(0.12);
 }
 
+QString rgba(const QColor& color)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()),
+             QString::number(color.alphaF(), 'f', 3));
+}
+
 QPalette darkPanelPalette()
 {
     QPalette palette;
@@ -100,7 +110,7 @@ QPalette darkPanelPalette()
         palette.setColor(group, QPalette::WindowText, text);
         palette.setColor(group, QPalette::Text, text);
         palette.setColor(group, QPalette::ButtonText, text);
-        palette.setColor(group, QPalette::Highlight, blue());
+        palette.setColor(group, QPalette::Highlight, blue().darker(145));   // white text reads on it
         palette.setColor(group, QPalette::HighlightedText, Qt::white);
         palette.setColor(group, QPalette::ToolTipBase, darkPanel());
         palette.setColor(group, QPalette::ToolTipText, text);

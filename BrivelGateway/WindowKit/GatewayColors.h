@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QString>
 
 // The fixed colours of the gateway's own surfaces, in one place: the named system colours in their
 // dark form (the popover is always dark), the brand and listener colours, and the dark panel's palette.
@@ -28,6 +29,9 @@ QColor listenerSwitchTint();
 
 QColor darkPanel();           // behind the popover's content
 QColor divider();
+
+// A colour as a style sheet writes it: "rgba(10,132,255,0.900)".
+QString rgba(const QColor& color);
 
 // White text on the dark panel, for every widget placed on it.
 QPalette darkPanelPalette();

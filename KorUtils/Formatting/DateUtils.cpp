@@ -123,6 +123,19 @@ QString DateUtils::timeformat(const std::optional<QDateTime>& date)
     return inSystemZone(date, QStringLiteral("HH:mm:ss"));
 }
 
+QString DateUtils::dateTimeWithSeconds(const QDateTime& moment, const QLocale& locale)
+{
+    const QDateTime local = moment.toLocalTime();
+    const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+    const qsizetype month = dateFormat.indexOf(QLatin1Char('M'));
+    const qsizetype day = dateFormat.indexOf(QLatin1Char('d'));
+    const bool monthFirst = month >= 0 && day >= 0 && month < day;
+    const QString date = locale.toString(local.date(), monthFirst ? QStringLiteral("MMM d, yyyy") : QStringLiteral("d MMM yyyy"));
+    const bool twelveHour = locale.timeFormat(QLocale::ShortFormat).contains(QLatin1Char('a'), Qt::CaseInsensitive);
+    const QString clock = locale.toString(local.time(), twelveHour ? QStringLiteral("h:mm:ss AP") : QStringLiteral("HH:mm:ss"));
+    return date + QStringLiteral(" at ") + clock;
+}
+
 QString DateUtils::year(const QDateTime& now)
 {
     return QString::asprintf("%04d", now.date().year());

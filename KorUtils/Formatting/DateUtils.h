@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QTimeZone>
 
@@ -34,6 +35,9 @@ public:
     static QString genericDateTimeformat(const std::optional<QDateTime>& date);     // Mar 15, 2024 - 14:30, system zone
     static QString dateTimeformatCurrentTimeZone(const std::optional<QDateTime>& date);   // 15 Mar 2024 - 14:30
     static QString timeformat(const std::optional<QDateTime>& date);                // 14:30:05, system zone
+    // A moment to the second in the locale's order and clock, in the system zone: "Mar 15, 2024 at
+    // 2:30:05 PM" (en_US), "15 Mar 2024 at 14:30:05" (en_GB). The one form of the windows' times.
+    static QString dateTimeWithSeconds(const QDateTime& moment, const QLocale& locale);
 
     // The year of the moment, at least four digits ("2031").
     static QString year(const QDateTime& now = QDateTime::currentDateTime());

@@ -72,6 +72,11 @@ TEST_F(BrivelGatewayDesktopTest, SetUpGatewayLivesInTheTrayReceivesAndShowsItsDa
 
     EXPECT_EQ(gateway->terminate(timeout), clean) << gateway->output().toStdString();
     EXPECT_EQ(recordedImages(), studySize);
+    // From start to quit, Qt had nothing to warn about.
+    for (const QString& line : gateway->output().split(QLatin1Char('\n'))) {
+        EXPECT_FALSE(line.contains(QStringLiteral("QObject::")) || line.startsWith(QStringLiteral("qt.")))
+            << line.toStdString();
+    }
 }
 
 TEST_F(BrivelGatewayDesktopTest, TheDashboardsMenuOpensThePreferencesOnTheAccountPane)

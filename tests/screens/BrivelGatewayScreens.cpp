@@ -1,8 +1,12 @@
 // Renders every registered screen with fixture data, offscreen, into <folder>/<window>-<state>.png,
 // and checks each picture: the size it should have, more than one colour, and the screen's main
-// texts in its widget tree. Exits with 1 when any check fails.
+// texts in its widget tree, and every text's contrast against what is behind it. With
+// "--desktop dark" the desktop's palette is a dark one, as a dark desktop theme gives it: the windows
+// must look the same. Exits with 1 when any check fails.
+#include "BrivelGateway/WindowKit/GatewayLook.h"
 #include "tests/screens/ScreenFixture.h"
 #include "tests/screens/ScreenRegistry.h"
+#include "tests/screens/TextContrast.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,6 +15,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QPalette>
 #include <QSet>
 #include <QTextStream>
 
@@ -52,16 +57,49 @@ bool hasContent(const QImage& image)
     return false;
 }
 
+// Qt's warnings about the program's own objects (a connection to nothing, a widget misused): each
+// one a fault. The offscreen platform's notes on what it cannot do are not.
+QStringList& qtWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+void recordQtWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const bool offscreenHasNoTray = message.contains(QStringLiteral("systemTrayWindowChanged"));
+    if (type == QtWarningMsg && !offscreenHasNoTray
+        && (message.startsWith(QStringLiteral("QObject::")) || message.startsWith(QStringLiteral("QWidget::"))))
+        qtWarnings() << message;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+// A desktop's stock palette, light or dark, as the platform would hand it to the application.
+QPalette desktopPalette(bool dark)
+{
+    if (!dark)
+        return QPalette(QColor(0, 0, 0), QColor(239, 239, 239));
+    QPalette palette(QColor(238, 238, 238), QColor(45, 45, 48));
+    palette.setColor(QPalette::Base, QColor(30, 30, 30));
+    palette.setColor(QPalette::Text, QColor(238, 238, 238));
+    return palette;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(recordQtWarnings);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("BrivelGateway"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));   // the same pictures on every machine
-    const QStringList arguments = QApplication::arguments();
+    QStringList arguments = QApplication::arguments();
+    const bool darkDesktop = arguments.removeAll(QStringLiteral("--desktop")) > 0
+                             && arguments.removeAll(QStringLiteral("dark")) > 0;
+    QApplication::setPalette(desktopPalette(darkDesktop));
+    GatewayLook::apply(application);   // as the gateway does at start
     const QString folder = arguments.size() > 1 ? arguments.at(1) : QStringLiteral("screens");
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "Cannot make the folder %s\n", qPrintable(folder));
@@ -91,9 +129,13 @@ int main(int argc, char* argv[])
                 if (!texts.contains(text))
                     failures << screen.fileName() + QStringLiteral(": no \"") + text + QLatin1Char('"');
             }
+            for (const QString& faint : TextContrast::tooFaint(*shown.window, picture))
+                failures << screen.fileName() + QStringLiteral(": ") + faint;
             std::printf("%s\n", qPrintable(path));
         }
     }
+    for (const QString& warning : qtWarnings())
+        failures << QStringLiteral("Qt warned: ") + warning;
     for (const QString& failure : failures)
         std::fprintf(stderr, "%s\n", qPrintable(failure));
     return failures.isEmpty() ? 0 : 1;

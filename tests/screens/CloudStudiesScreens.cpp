@@ -16,7 +16,7 @@
 namespace {
 
 const QByteArray studies = "/cloud/studies?fuzzymatching=true&includefield=00080060&includefield=00201208&includefield=00081030";
-const QByteArray seriesOfStudy = "/cloud/studies/1.2.826.0.1.3680043.10.7.1/series?fuzzymatching=true"
+const QByteArray seriesOfStudy = "/cloud/studies/1.2.826.0.1.3680043.8.498.10442871235598612309861240033087654321/series?fuzzymatching=true"
                                  "&includefield=00080060&includefield=00080021&includefield=00201209&includefield=00200011";
 
 QByteArray study(const char* uid, const char* name, const char* id, const char* description, const char* modality,
@@ -34,15 +34,15 @@ QByteArray study(const char* uid, const char* name, const char* id, const char* 
 }
 
 const QByteArray studyList = "[" +
-    study("1.2.826.0.1.3680043.10.7.1", "Doe^Jane", "NS-10442", "CT Chest w/o contrast", "CT", "20261212", "091500", "A26-8812", 312) + "," +
+    study("1.2.826.0.1.3680043.8.498.10442871235598612309861240033087654321", "Doe-Hartmann^Jane Elizabeth Marguerite", "NS-10442-7781-2026", "CT Chest Abdomen Pelvis w/o contrast, low-dose protocol", "CT", "20261212", "091500", "A26-8812", 312) + "," +
     study("1.2.826.0.1.3680043.10.7.2", "Moreno^Luis", "NS-10391", "MR Knee Left", "MR", "20261211", "142230", "A26-8790", 186) + "," +
     study("1.2.826.0.1.3680043.10.7.3", "Okafor^Ada", "NS-10377", "XR Chest PA/LAT", "DX", "20261211", "080105", "A26-8781", 2) + "," +
     study("1.2.826.0.1.3680043.10.7.4", "Lindqvist^Erik", "NS-10350", "US Abdomen complete", "US", "20261210", "163000", "A26-8760", 48) + "]";
 
 const QByteArray seriesList =
-    R"([{"0020000E":{"vr":"UI","Value":["1.2.826.0.1.3680043.10.7.1.1"]},"00200011":{"vr":"IS","Value":[1]},)"
+    R"([{"0020000E":{"vr":"UI","Value":["1.2.826.0.1.3680043.8.498.20442871235598612309861240033087654321"]},"00200011":{"vr":"IS","Value":[1]},)"
     R"("0008103E":{"vr":"LO","Value":["Scout"]},"00080060":{"vr":"CS","Value":["CT"]},"00080021":{"vr":"DA","Value":["20261212"]},"00201209":{"vr":"IS","Value":[2]}},)"
-    R"({"0020000E":{"vr":"UI","Value":["1.2.826.0.1.3680043.10.7.1.2"]},"00200011":{"vr":"IS","Value":[2]},)"
+    R"({"0020000E":{"vr":"UI","Value":["1.2.826.0.1.3680043.8.498.30442871235598612309861240033087654321"]},"00200011":{"vr":"IS","Value":[2]},)"
     R"("0008103E":{"vr":"LO","Value":["Axial 1.25 mm"]},"00080060":{"vr":"CS","Value":["CT"]},"00080021":{"vr":"DA","Value":["20261212"]},"00201209":{"vr":"IS","Value":[310]}}])";
 
 struct ShownStudies {
@@ -106,7 +106,7 @@ const ScreenRegistration cloudStudiesScreens{{
          return showStudies(fixture, true, [](BrivelCloudQidoStudyTableView& view) {
              query(view);
              view.screenModel().setSelectedStudyIDs(
-                 {QStringLiteral("1.2.826.0.1.3680043.10.7.1"), QStringLiteral("1.2.826.0.1.3680043.10.7.3")});
+                 {QStringLiteral("1.2.826.0.1.3680043.8.498.10442871235598612309861240033087654321"), QStringLiteral("1.2.826.0.1.3680043.10.7.3")});
          });
      }},
     {QStringLiteral("cloud-studies"), QStringLiteral("error"), QSize(1200, 700),
@@ -142,8 +142,8 @@ const ScreenRegistration cloudStudiesScreens{{
          auto* sheet = static_cast<BrivelCloudQidoSeriesTableSheet*>(shown.window);
          ScriptedReply never = ScriptedReply::json(200, "{}");
          never.fault = ScriptedReply::Fault::stall;   // the deletion is still under way when the picture is taken
-         fixture.replies().insert("/cloud/studies/1.2.826.0.1.3680043.10.7.1/series/1.2.826.0.1.3680043.10.7.1.2", never);
-         sheet->setSelectedSeriesIDs({QStringLiteral("1.2.826.0.1.3680043.10.7.1.2")});
+         fixture.replies().insert("/cloud/studies/1.2.826.0.1.3680043.8.498.10442871235598612309861240033087654321/series/1.2.826.0.1.3680043.8.498.30442871235598612309861240033087654321", never);
+         sheet->setSelectedSeriesIDs({QStringLiteral("1.2.826.0.1.3680043.8.498.30442871235598612309861240033087654321")});
          sheet->deleteSelectedRows();
          if (!sheet->viewModel().isDeleting())
              qFatal("The deletion did not start");
@@ -160,10 +160,10 @@ const ScreenRegistration cloudStudiesScreens{{
          };
          auto shown = std::make_shared<Shown>();
          BrivelCloudSeriesStudyContext study;
-         study.id = study.studyInstanceUIDRaw = study.studyInstanceUIDDisplay = QStringLiteral("1.2.826.0.1.3680043.10.7.1");
-         study.patientName = QStringLiteral("Doe Jane");
-         study.patientID = QStringLiteral("NS-10442");
-         study.studyDescription = QStringLiteral("CT Chest w/o contrast");
+         study.id = study.studyInstanceUIDRaw = study.studyInstanceUIDDisplay = QStringLiteral("1.2.826.0.1.3680043.8.498.10442871235598612309861240033087654321");
+         study.patientName = QStringLiteral("Doe-Hartmann Jane Elizabeth Marguerite");
+         study.patientID = QStringLiteral("NS-10442-7781-2026");
+         study.studyDescription = QStringLiteral("CT Chest Abdomen Pelvis w/o contrast, low-dose protocol");
          shown->sheet = std::make_unique<BrivelCloudQidoSeriesTableSheet>(
              study,
              BrivelCloudBrowserServices{application.authViewModel(), *application.appState().prompts(),

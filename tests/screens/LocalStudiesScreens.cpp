@@ -34,7 +34,7 @@ struct FixtureStudy {
 };
 
 const FixtureStudy studies[] = {
-    {"2.25.301", "Moreau^Claire", "NS-20417", "CT", "CT Chest with contrast", "ACC-88213", {2026, 3, 12}, 3, 40, 1},
+    {"2.25.30188273645192837465019283746501928374650192837465019283741", "Moreau-Villeneuve^Claire Anne-Sophie", "NS-20417-5532-2026", "CT", "CT Chest Abdomen Pelvis with contrast, trauma protocol", "ACC-88213", {2026, 3, 12}, 3, 40, 1},
     {"2.25.302", "Okafor^Daniel", "NS-20418", "MR", "MRI Knee left", "ACC-88214", {2026, 3, 12}, 2, 24, 0},
     {"2.25.303", "Lindqvist^Erik", "NS-20419", "CR", "Chest PA and lateral", "ACC-88215", {2026, 3, 11}, 1, 2, 3},
     {"2.25.304", "Tanaka^Yumi", "NS-20420", "US", "Abdomen complete", "", {2026, 3, 10}, 2, 16, 2},
@@ -125,12 +125,12 @@ ShownScreen seriesSheet(ScreenFixture& fixture)
     auto shown = std::make_shared<ShownStudies>(
         LocalStudiesWindowController::screen(LocalBrowserServices::of(fixture.application())));
     BrivelGatewayLocalStudyTableView& view = showStudies(*shown);
-    view.model().primaryAction({QStringLiteral("2.25.301")});
+    view.model().primaryAction({QStringLiteral("2.25.30188273645192837465019283746501928374650192837465019283741")});
     if (!eventually([&view] { return view.seriesSheet() && view.seriesSheet()->model().viewModel().lastUpdatedAt(); }))
         qFatal("The series sheet did not load");
     LocalStudySeriesTableSheet* sheet = view.seriesSheet();
     sheet->resize(sheetSize);
-    sheet->model().setSelectedIDs({QStringLiteral("2.25.301.20")});
+    sheet->model().setSelectedIDs({QStringLiteral("2.25.30188273645192837465019283746501928374650192837465019283741.20")});
     QApplication::processEvents();
     return {shown, sheet};
 }

@@ -1,5 +1,7 @@
 #include "BrivelAPI/api/DicomWeb/BrvTagParser.h"
 
+#include "KorUtils/Formatting/PersonNameText.h"
+
 #include <QJsonArray>
 #include <QJsonValue>
 
@@ -28,7 +30,7 @@ QString BrvTagParser::getStringTag(const QJsonObject& object, BrvDicomTag tag)
         return value.toString();
     if (value.isObject()) {
         const QJsonValue alphabetic = value.toObject().value(QStringLiteral("Alphabetic"));
-        return alphabetic.isString() ? alphabetic.toString().replace(QLatin1Char('^'), QLatin1Char(' ')) : QString();
+        return alphabetic.isString() ? PersonNameText::display(alphabetic.toString()) : QString();
     }
     return {};
 }

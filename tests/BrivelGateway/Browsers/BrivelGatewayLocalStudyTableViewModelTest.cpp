@@ -54,7 +54,7 @@ TEST_F(BrivelGatewayLocalStudyTableViewModelTest, AReloadListsTheStoredStudiesNe
 
     QSignalSpy changed(&model, &LocalTableViewModel::changed);
     awaitTask(model.reload());
-    EXPECT_EQ(patientsOf(model.allRows()), (QStringList{"Newer^Bob", "Older^Ann"}));
+    EXPECT_EQ(patientsOf(model.allRows()), (QStringList{"Newer Bob", "Older Ann"}));
     EXPECT_EQ(shown(), patientsOf(model.allRows()));
     ASSERT_EQ(model.allRows().size(), 2);
     const Row& older = model.allRows().at(1);
@@ -81,14 +81,14 @@ TEST_F(BrivelGatewayLocalStudyTableViewModelTest, SearchIsTrimmedCaseBlindAndRun
         const char* query;
         QStringList patients;
     } cases[] = {
-        {"", {"Smith^Alice", "Jones^Bert", "--"}},
-        {"  SMITH  ", {"Smith^Alice"}},
-        {"ct synced", {"Jones^Bert"}},            // the end of the modality, one space, the sync state
-        {"ct not synced", {"Smith^Alice", "--"}},
-        {"--", {"--", "Smith^Alice", "Jones^Bert"}},   // every row has a blank accession number
+        {"", {"Smith Alice", "Jones Bert", "--"}},
+        {"  SMITH  ", {"Smith Alice"}},
+        {"ct synced", {"Jones Bert"}},            // the end of the modality, one space, the sync state
+        {"ct not synced", {"Smith Alice", "--"}},
+        {"--", {"--", "Smith Alice", "Jones Bert"}},   // every row has a blank accession number
         {"1.2.826.30", {"--"}},                   // the study UID is searched
         {"20260101", {}},                         // the date is not
-        {"   ", {"Smith^Alice", "Jones^Bert", "--"}},
+        {"   ", {"Smith Alice", "Jones Bert", "--"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
@@ -150,7 +150,7 @@ TEST_F(BrivelGatewayLocalStudyTableViewModelTest, DeletingReportsWhatFailedAndRe
     awaitTask(model.deleteSelectedStudies(selected));
     EXPECT_EQ(model.lastError(), QStringLiteral("Deleted 2 of 3 selected studies. 1 failed."));
     EXPECT_FALSE(model.isDeleting());
-    EXPECT_EQ(shown(), QStringList{"D^D"});
+    EXPECT_EQ(shown(), QStringList{"D D"});
     EXPECT_EQ(countedStudies(), 1);
 
     awaitTask(model.deleteSelectedStudies(model.allRows()));
@@ -170,7 +170,7 @@ TEST_F(BrivelGatewayLocalStudyTableViewModelTest, ADeletionTheStoreCannotSaveDel
 
     awaitTask(model.deleteSelectedStudies(model.allRows()));
     EXPECT_EQ(model.lastError(), QStringLiteral("Failed to delete the selected studies."));
-    EXPECT_EQ(shown(), QStringList{"A^A"});
+    EXPECT_EQ(shown(), QStringList{"A A"});
     EXPECT_EQ(scalar("SELECT count(*) FROM DicomImage"), 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(counted.count(), 0) << "nothing went, so the dashboard is not refreshed";
@@ -195,7 +195,7 @@ TEST_F(BrivelGatewayLocalStudyTableViewModelTest, ADeletionAskedForWhileOneRunsI
     release.set_value();
     awaitTask(std::move(first));
     EXPECT_FALSE(model.lastError());
-    EXPECT_EQ(shown(), QStringList{"B^B"});
+    EXPECT_EQ(shown(), QStringList{"B B"});
 }
 
 TEST_F(BrivelGatewayLocalStudyTableViewModelTest, AReloadAskedForWhileOneRunsReadsOnceMoreAndEndsWithIt)
@@ -223,7 +223,7 @@ TEST_F(BrivelGatewayLocalStudyTableViewModelTest, AnUnreadableStoreKeepsTheRowsS
 
     awaitTask(model.reload());
     EXPECT_EQ(model.lastError(), QStringLiteral("Failed to load the local studies."));
-    EXPECT_EQ(shown(), QStringList{"A^A"});
+    EXPECT_EQ(shown(), QStringList{"A A"});
     EXPECT_EQ(model.lastUpdatedAt(), QDateTime::fromSecsSinceEpoch(1, Qt::UTC)) << "the last load that worked";
 
     exec("ALTER TABLE StudyElsewhere RENAME TO Study");

@@ -103,7 +103,7 @@ TEST_F(BrivelGatewayLocalStudyTableViewTest, TheSearchFieldFiltersTheTableAndIts
     using Key = LocalSortKey<BrivelGatewayLocalStudyRow::Field>;
     EXPECT_EQ(view->model().viewModel().sortOrder(),
               (QList<Key>{{BrivelGatewayLocalStudyRow::Field::patientName, Qt::DescendingOrder}}));
-    EXPECT_EQ(table->model()->index(0, 0).data().toString(), QStringLiteral("Beta^Bob"));
+    EXPECT_EQ(table->model()->index(0, 0).data().toString(), QStringLiteral("Beta Bob"));
 }
 
 TEST_F(BrivelGatewayLocalStudyTableViewTest, DeleteSelectedAsksThreeTimesThenDeletes)
@@ -157,7 +157,7 @@ TEST_F(BrivelGatewayLocalStudyTableViewTest, ARowOpensItsSeriesInASheetThatLoads
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Local Series"));
     ASSERT_TRUE(eventually([sheet] { return sheet->model().viewModel().lastUpdatedAt().has_value(); }));
     EXPECT_EQ(sheet->panel().table()->model()->rowCount(), 1);
-    EXPECT_EQ(sheet->model().studyText(), QStringLiteral("Study: Fixture study | Patient: Alpha^Ann (%1) | UID: 1.2.826.1")
+    EXPECT_EQ(sheet->model().studyText(), QStringLiteral("Study: Fixture study | Patient: Alpha Ann (%1) | UID: 1.2.826.1")
                                               .arg(view->model().viewModel().allRows().at(0).patientID));
 
     sheet->reject();
@@ -190,8 +190,8 @@ TEST_F(BrivelGatewayLocalStudyTableViewTest, TheHighlightedRowsAreTheSelectionTh
     };
     const auto highlighted = [this] { return view->panel().selectedTableIDs(); };
 
-    click(QStringLiteral("Alpha^Ann"), Qt::NoModifier);
-    click(QStringLiteral("Gamma^Gus"), Qt::ControlModifier);
+    click(QStringLiteral("Alpha Ann"), Qt::NoModifier);
+    click(QStringLiteral("Gamma Gus"), Qt::ControlModifier);
     ASSERT_EQ(view->model().selectedIDs().size(), 2);
     EXPECT_EQ(highlighted(), view->model().selectedIDs());
 
@@ -199,7 +199,7 @@ TEST_F(BrivelGatewayLocalStudyTableViewTest, TheHighlightedRowsAreTheSelectionTh
     QTest::keyClicks(view->panel().searchField(), QStringLiteral("beta"));
     ASSERT_EQ(table->model()->rowCount(), 1);
     EXPECT_TRUE(highlighted().isEmpty());
-    click(QStringLiteral("Beta^Bob"), Qt::ControlModifier);
+    click(QStringLiteral("Beta Bob"), Qt::ControlModifier);
     EXPECT_EQ(view->model().selectedIDs().size(), 3);
     EXPECT_EQ(highlighted().size(), 1);
     EXPECT_TRUE(visibleTexts(*view).contains(QStringLiteral("3 selected")));
@@ -219,7 +219,7 @@ TEST_F(BrivelGatewayLocalStudyTableViewTest, TheHighlightedRowsAreTheSelectionTh
 
     // A click without a modifier selects that row alone among the rows shown, and the alerts count
     // what is highlighted.
-    click(QStringLiteral("Beta^Bob"), Qt::NoModifier);
+    click(QStringLiteral("Beta Bob"), Qt::NoModifier);
     EXPECT_EQ(highlighted(), view->model().selectedIDs());
     EXPECT_EQ(view->model().selectedIDs().size(), 1);
     alerts.answers = {1};

@@ -32,7 +32,7 @@ TEST(LocalRowsTest, StudyRowsWriteBlanksStatesAndCountsOneWay)
         qint64 imageCount;
     } cases[] = {
         {"blank name, waiting", study(QStringLiteral(" \n "), 0, 3), "--", "Not Synced", 0, 3},
-        {"synced", study(QStringLiteral(" Doe^Jane "), 1, 0), "Doe^Jane", "Synced", 1, 0},
+        {"synced", study(QStringLiteral(" Doe^Jane "), 1, 0), "Doe Jane", "Synced", 1, 0},
         {"failed", study({}, 2, 0), "--", "Failed", 2, 0},
         {"in progress", study({}, 3, 0), "--", "Syncing", 3, 0},
         {"unknown state, negative count", study({}, 7, -5), "--", "Not Synced", 7, 0},
@@ -68,7 +68,7 @@ TEST(LocalRowsTest, SearchTextsJoinTheirFieldsWithOneSpace)
     stored.patientID = QStringLiteral("P1");
     stored.modality = QStringLiteral("CT");
     stored.studyDescription = QStringLiteral("Head");
-    EXPECT_EQ(BrivelGatewayLocalStudyRow::fromSnapshot(stored).searchText(), QStringLiteral("doe^jane p1 ct synced head -- 1.2.3"));
+    EXPECT_EQ(BrivelGatewayLocalStudyRow::fromSnapshot(stored).searchText(), QStringLiteral("doe jane p1 ct synced head -- 1.2.3"));
 
     LocalSeriesSnapshot series;
     series.seriesInstanceUID = QStringLiteral("1.2.3.4");

@@ -1,3 +1,4 @@
+#include "BrivelGateway/Browsers/BrivelCloudQidoStudyScreenModel.h"
 #include "BrivelGateway/Browsers/LocalStudiesScreenModel.h"
 
 #include "BrivelGateway/Events/NotificationCenter.h"
@@ -137,7 +138,7 @@ TEST_F(LocalStudiesScreenModelTest, DetailsOpenTheSeriesOfExactlyOneRow)
     const std::optional<BrivelGatewayLocalStudyRow> row = screen->row({b});
     ASSERT_TRUE(row);
     EXPECT_EQ(*screen->presentedSeriesContext(),
-              (LocalStudySeriesContext{b, b, b, QStringLiteral("Beta^Bob"), row->patientID, QStringLiteral("Fixture study")}));
+              (LocalStudySeriesContext{b, b, b, QStringLiteral("Beta Bob"), row->patientID, QStringLiteral("Fixture study")}));
     screen->seriesClosed();
     EXPECT_FALSE(screen->presentedSeriesContext());
     EXPECT_EQ(screen->viewModel().lastUpdatedAt(), QDateTime::fromSecsSinceEpoch(1, Qt::UTC)) << "no reload for the sheet";
@@ -185,7 +186,11 @@ TEST_F(LocalStudiesScreenModelTest, TheStatusLineShowsTheErrorElseTheLastRefresh
     EXPECT_TRUE(screen->statusLine().text.startsWith(QStringLiteral("Last refresh: ")));
     const QDateTime local(QDate(2026, 3, 4), QTime(17, 6, 7));
     EXPECT_EQ(LocalTableScreenModel::lastRefreshText(local, QLocale(QLocale::English, QLocale::UnitedStates)),
-              QStringLiteral("Last refresh: Mar 4, 2026, 5:06:07 PM"));
+              QStringLiteral("Last refresh: Mar 4, 2026 at 5:06:07 PM"));
+    // The same form as the cloud windows' last refresh.
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::English, QLocale::UnitedKingdom)})
+        EXPECT_EQ(LocalTableScreenModel::lastRefreshText(local, locale),
+                  QStringLiteral("Last refresh: ") + BrivelCloudQidoStudyScreenModel::lastRefreshText(local, locale));
 
     awaitTask(screen->viewModel().deleteSelectedStudies({}));
     EXPECT_EQ(screen->statusLine(),

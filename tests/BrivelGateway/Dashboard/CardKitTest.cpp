@@ -17,14 +17,14 @@
 
 namespace {
 
-TEST(CardKitTest, RingPercentTextClampsAndRoundsHalvesAwayFromZero)
+TEST(CardKitTest, RingPercentTextClampsRoundsHalvesAwayFromZeroAndNeverDeniesSomeUse)
 {
     const struct {
         double fraction;
         const char* text;
     } cases[] = {
-        {0, "0%"},          {0.25, "25%"},     {0.125, "13%"},     {0.004, "0%"},
-        {0.005, "1%"},      {0.0049, "0%"},    {0.995, "100%"},    {1, "100%"},
+        {0, "0%"},          {0.25, "25%"},     {0.125, "13%"},     {0.004, "<1%"},
+        {0.005, "1%"},      {0.0049, "<1%"},   {0.995, "100%"},    {1, "100%"},
         {1.7, "100%"},      {2, "100%"},       {-0.3, "0%"},
         {std::numeric_limits<double>::quiet_NaN(), "0%"},
     };

@@ -36,7 +36,7 @@ TEST(ChartAxisLabelsTest, CountLabelsRunFromTheScaleDownToZero)
     }
 }
 
-TEST(ChartAxisLabelsTest, TimeLabelsRunFromTheOldestBucketToTheNewest)
+TEST(ChartAxisLabelsTest, TimeLabelsRunFromTheOldestBucketToTheNewestOnBucketStarts)
 {
     const QDateTime start = local(12, 0);
     const struct {
@@ -49,9 +49,10 @@ TEST(ChartAxisLabelsTest, TimeLabelsRunFromTheOldestBucketToTheNewest)
         {"one bucket", 1, 3600, {start, local(12, 1)}},
         {"two buckets", 2, 900, {start, local(12, 0, 15)}},
         {"three buckets: each one", 3, 3600, {start, local(12, 1), local(12, 2)}},
-        {"a day of hours: five spread evenly", 24, 3600,
-         {start, local(12, 5, 45), local(12, 11, 30), local(12, 17, 15), local(12, 23)}},
-        {"a week of six hours", 28, 21600, {start, local(13, 16, 30), local(15, 9), local(17, 1, 30), local(18, 18)}},
+        // Spread evenly, each on the nearest bucket start: whole hours, never 05:45 or 11:30.
+        {"a day of hours: five on whole hours", 24, 3600,
+         {start, local(12, 6), local(12, 12), local(12, 17), local(12, 23)}},
+        {"a week of six hours: on bucket starts", 28, 21600, {start, local(13, 18), local(15, 12), local(17, 0), local(18, 18)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

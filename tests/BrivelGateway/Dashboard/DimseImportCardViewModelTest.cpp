@@ -70,7 +70,11 @@ TEST(DimseImportCardViewModelFiguresTest, StorageFiguresAreGigabytesOfTwoToTheTh
         {"negative counts", {-gibibyte, -5}, 0, QStringLiteral("0.00 GB"), QStringLiteral("0.00 GB")},
         {"negative use beside free space", {-10, 20}, 0, QStringLiteral("0.00 GB"), QStringLiteral("0.00 GB")},
         {"use beyond a negative free space", {3 * gibibyte, -gibibyte}, 1, QStringLiteral("3.00 GB"), QStringLiteral("0.00 GB")},
-        {"one byte in all", {1, 0}, 1, QStringLiteral("0.00 GB"), QStringLiteral("0.00 GB")},
+        {"one byte in all", {1, 0}, 1, QStringLiteral("1 B"), QStringLiteral("0.00 GB")},
+        // A small store shows what it holds, not "0.00 GB".
+        {"a few megabytes", {5 * 1024 * 1024, gibibyte}, 5.0 / (5 + 1024), QStringLiteral("5.00 MB"), QStringLiteral("1.00 GB")},
+        {"a few kilobytes", {12 * 1024, gibibyte}, 12.0 * 1024 / (12 * 1024 + gibibyte), QStringLiteral("12.00 KB"),
+         QStringLiteral("1.00 GB")},
         {"decimal gigabytes are not gigabytes here", {1'000'000'000, 0}, 1, QStringLiteral("0.93 GB"), QStringLiteral("0.00 GB")},
         {"halves and no grouping", {gibibyte / 2, 1500 * gibibyte}, 0.5 / 1500.5, QStringLiteral("0.50 GB"),
          QStringLiteral("1500.00 GB")},

@@ -215,7 +215,9 @@ TEST_F(ListenerSettingsPaneModelTest, TheFolderIsStoredOnSaveWithoutABookmark)
     chosenFolder = std::nullopt;   // cancelled
     model->chooseDestinationFolder();
     EXPECT_EQ(model->destinationFolder(), folder);
-    EXPECT_EQ(panelOpenedAt, (QList<std::optional<QString>>{std::nullopt, folder}));
+    // The panel opens in the folder shown: the default one before any was chosen.
+    EXPECT_EQ(panelOpenedAt,
+              (QList<std::optional<QString>>{DimseListenerViewModel::defaultStoragePath(), folder}));
 
     model->save();
     EXPECT_EQ(settings.listenerDestinationFolder.value(), folder);

@@ -58,6 +58,7 @@ TEST(GatewaySetupSummaryExportTest, TheChosenPlaceGetsTheSummaryOrTheMessageSays
         }
         if (c.isError) {
             EXPECT_GT(summaryExport.message().size(), c.message.size()) << "the reason follows";
+            EXPECT_TRUE(summaryExport.message().contains(*c.place)) << "and names the file it could not write";
         }
     }
 }

@@ -69,6 +69,10 @@ TEST(GatewaySetupSummaryTest, AReadySetupPassesEveryCheckAndRaisesNoIssue)
                                 QStringLiteral("account_status")}));
     EXPECT_EQ(check(checks, "port_available").detail, QStringLiteral("Port 104 is available."));
     EXPECT_EQ(check(checks, "folder_bookmark").detail, QStringLiteral("Using default incoming folder."));
+    // Named as Linux names it: a folder's access, no bookmark.
+    EXPECT_EQ(check(checks, "folder_bookmark").title, QStringLiteral("Folder Access"));
+    for (const GatewaySetupPreflightCheck& each : checks)
+        EXPECT_FALSE((each.title + each.detail).contains(QStringLiteral("ookmark"))) << each.id.toStdString();
     EXPECT_EQ(check(checks, "folder_writable").detail, QStringLiteral("Default incoming folder will be used."));
     EXPECT_EQ(check(checks, "account_status").detail, QStringLiteral("Account is connected."));
     EXPECT_TRUE(preflightResult(checks).issues.isEmpty());

@@ -482,7 +482,7 @@ TEST_F(GatewaySetupWizardViewModelTest, TheFolderCheckIsCachedUntilItIsAskedForA
     model->applyFixAction(Fix::rerunFolderProbe);
     ASSERT_TRUE(waitForFolderCheck(*model));
     EXPECT_TRUE(model->issues(Step::localFiles).isEmpty());
-    EXPECT_EQ(model->summaryPreflightChecks()[2].detail, QStringLiteral("Bookmark is valid for %1.").arg(folder));
+    EXPECT_EQ(model->summaryPreflightChecks()[2].detail, QStringLiteral("%1 can be opened.").arg(folder));
     EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
         << "the write probe left nothing";
 

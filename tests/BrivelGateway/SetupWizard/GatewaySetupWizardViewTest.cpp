@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -94,6 +95,7 @@ protected:
     BrivelAuthViewModel auth{settings, notifications};
     QTemporaryDir scratch;
     std::optional<QString> folderAnswer;
+    QStringList folderChooserOpenedAt;
     std::optional<QString> saveAnswer;
     QStringList offeredNames;
     int completions = 0;
@@ -160,7 +162,10 @@ protected:
             .isBlockingPresentation = blocking,
             .onCompleted = [this] { ++completions; },
             .onDismissRequested = [this] { ++dismissals; },
-            .chooseFolder = [this](const QString&) { return folderAnswer; },
+            .chooseFolder = [this](const QString& start) {
+                folderChooserOpenedAt << start;
+                return folderAnswer;
+            },
             .chooseSaveLocation =
                 [this](QWidget*, const QString& name) {
                     offeredNames << name;
@@ -471,6 +476,9 @@ TEST_F(GatewaySetupWizardViewTest, FolderChooserCancelKeepsAndConfirmChangesTheF
     page.chooseFolderNow();
     EXPECT_EQ(view->viewModel().destinationFolderPath(), scratch.path());
     EXPECT_EQ(page.folderLine()->text(), scratch.path());
+    page.chooseFolderNow();
+    // Each time in the folder the page shows, the default one before any was chosen.
+    EXPECT_EQ(folderChooserOpenedAt, (QStringList{before, before, scratch.path()}));
 
     page.useDefaultFolder();
     EXPECT_TRUE(view->viewModel().destinationFolderPath().isEmpty());
@@ -516,7 +524,10 @@ TEST_F(GatewaySetupWizardViewTest, SummaryExportWritesThePDFOrSaysWhyNot)
     view->exportSummaryPDF();
     EXPECT_TRUE(view->exportMessage().startsWith(QStringLiteral("Export failed: ")));
     EXPECT_GT(view->exportMessage().size(), QStringLiteral("Export failed: ").size());
+    EXPECT_TRUE(view->exportMessage().contains(missing)) << "the failure names the file it could not write";
     EXPECT_TRUE(view->exportMessageIsError());
+    // Shown first on the page, under the Export button, not below the page's fold.
+    EXPECT_EQ(view->summaryPage()->layout()->indexOf(view->summaryPage()->exportMessageLine()), 0);
     EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
