@@ -225,7 +225,7 @@ QCoro::Task<> StoreUploadCandidatePreparer::removeConvertedFiles(QList<PreparedC
 void StoreUploadCandidatePreparer::removeConvertedFileLater(const PreparedCandidate& prepared)
 {
     if (!prepared.cleanupURL
-        || standardized(*prepared.cleanupURL) == standardized(prepared.context.candidate.fileURL))
+        || candidateStandardized(*prepared.cleanupURL) == candidateStandardized(prepared.context.candidate.fileURL))
         return;
     m_removals.removeIf([](const QFuture<void>& removal) { return removal.isFinished(); });
     m_removals << QtConcurrent::run(&m_workers, [copy = *prepared.cleanupURL] {

@@ -68,7 +68,7 @@ TEST(DimseImportCardViewModelFiguresTest, StorageFiguresAreGigabytesOfTwoToTheTh
         {"1 GiB used and 3 GiB free", {gibibyte, 3 * gibibyte}, 0.25, QStringLiteral("1.00 GB"), QStringLiteral("3.00 GB")},
         {"nothing at all", {0, 0}, 0, QStringLiteral("0.00 GB"), QStringLiteral("0.00 GB")},
         {"negative counts", {-gibibyte, -5}, 0, QStringLiteral("0.00 GB"), QStringLiteral("0.00 GB")},
-        {"negative use beside free space", {-10, 20}, 0, QStringLiteral("0.00 GB"), QStringLiteral("0.00 GB")},
+        {"negative use beside free space", {-10, 20}, 0, QStringLiteral("0.00 GB"), QStringLiteral("20 B")},
         {"use beyond a negative free space", {3 * gibibyte, -gibibyte}, 1, QStringLiteral("3.00 GB"), QStringLiteral("0.00 GB")},
         {"one byte in all", {1, 0}, 1, QStringLiteral("1 B"), QStringLiteral("0.00 GB")},
         // A small store shows what it holds, not "0.00 GB".

@@ -117,6 +117,11 @@ public:
         }
         m_released.notify_all();
     }
+    void hold()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_open = false;
+    }
     int calls() const { return m_calls; }
     bool ranOnGuiThread() const { return m_ranOnGuiThread; }
 
@@ -525,16 +530,20 @@ TEST_F(GatewaySetupWizardViewModelTest, ContinueOnTheLocalFilesStepWaitsForTheFo
 {
     const QString folder = home.filePath(QStringLiteral("chosen"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    auto model = makeModel();
+    HeldFolderProbe held;
+    held.release();
+    auto model = makeModel(1h, {}, held.probe());
     model->setDestinationFolder(folder);
     model->setStep(Step::localFiles);
     model->refreshValidation(false, true);
     ASSERT_TRUE(waitForFolderCheck(*model));
 
     ASSERT_TRUE(QDir(folder).removeRecursively());   // gone since it was last looked at
+    held.hold();   // a quick answer could otherwise come before the first look
     model->continueFromCurrentStep();
     EXPECT_TRUE(model->isCheckingFolderAccess());
     EXPECT_EQ(model->validationMessage(), std::nullopt) << "no verdict before the answer";
+    held.release();
     ASSERT_TRUE(waitForFolderCheck(*model));
     EXPECT_EQ(model->step(), Step::localFiles);
     EXPECT_EQ(model->validationMessage(), GatewaySetupFolderProbe::folderUnavailableMessage);
