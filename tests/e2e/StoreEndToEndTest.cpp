@@ -329,9 +329,16 @@ TEST_F(StoreEndToEndTest, AProcessKilledInARunLosesNothingAndSyncsEveryImageOnce
             syncedBeforeKill = imagesOf(study, SyncState::synced);
             EXPECT_GT(syncedBeforeKill, 0);
             EXPECT_LT(syncedBeforeKill, studySize);
-            EXPECT_GT(imagesOf(study, SyncState::inProgress), 0);
-            EXPECT_LE(imagesOf(study, SyncState::inProgress), c.uploads.maxConcurrent * c.uploads.batchSize)
+            const qint64 inProgress = imagesOf(study, SyncState::inProgress);
+            // Parallel requests start once their images are marked; a single file is sent while its
+            // mark is saved, so a kill can come before the mark is on disk.
+            if (c.uploads.parallel) {
+                EXPECT_GT(inProgress, 0);
+            }
+            EXPECT_LE(inProgress, c.uploads.maxConcurrent * c.uploads.batchSize)
                 << "every answered request was recorded: only those under way are sent again";
+            EXPECT_EQ(syncedBeforeKill + inProgress + imagesOf(study, SyncState::notSynced), studySize)
+                << "every image is synced, under way or waiting: none failed, none lost";
             gateway.reset();
         }
 
