@@ -129,8 +129,15 @@ QCoro::Task<CandidatePreparationResult> StoreUploadCandidatePreparer::prepare(Ca
     const auto prepare = [converter, context, config, details] {
         return prepareOnWorker(converter, context, config, details);
     };
+    // After a conversion made ahead only a few file checks are left, as uploadSingle makes here too:
+    // cheaper than a trip to a worker and back, which waits for a free processor on a busy machine.
+    const bool onlyChecksLeft = madeAhead && madeAhead->converted && config.compressionEnabled
+                                && !normalizedUIDs(context.candidate.sopInstanceUIDs).isEmpty();
     try {
-        result = co_await runOnWorker(m_workers, prepare);
+        if (onlyChecksLeft)
+            result = prepare();
+        else
+            result = co_await runOnWorker(m_workers, prepare);
     } catch (const std::exception& error) {
         // Preparation only reads and converts; a fault there leaves the stored file to be sent as it is.
         Log::error(error);
@@ -178,12 +185,19 @@ void StoreUploadCandidatePreparer::convertAhead(const QList<CandidateContext>& c
     }
 }
 
-QCoro::Task<> StoreUploadCandidatePreparer::dropConversionsAhead()
+QCoro::Task<> StoreUploadCandidatePreparer::dropConversionsAhead(QList<CandidateContext> kept)
 {
     for (QFuture<void> removal : std::exchange(m_removals, {}))
         co_await removal;
+    QHash<QString, QFuture<Conversion>> ahead = std::exchange(m_ahead, {});
+    for (const CandidateContext& context : kept) {
+        const QString stored = candidateStandardized(context.candidate.fileURL);
+        if (const auto conversion = ahead.constFind(stored); conversion != ahead.constEnd()) {
+            m_ahead.insert(stored, *conversion);
+            ahead.remove(stored);
+        }
+    }
     QStringList copies;
-    const QHash<QString, QFuture<Conversion>> ahead = std::exchange(m_ahead, {});
     for (auto conversion = ahead.begin(); conversion != ahead.end(); ++conversion) {
         QFuture<Conversion> future = conversion.value();
         const Conversion made = co_await future;

@@ -44,9 +44,10 @@ public:
     // marked or sent for them until their turn; what no preparation takes is deleted by
     // dropConversionsAhead().
     void convertAhead(const QList<StoreUpload::CandidateContext>& contexts, const StoreUpload::ExecutionConfig& config);
-    // Waits for the conversions started ahead that no preparation took, and deletes their copies;
-    // and waits for the deletions started by removeConvertedFileLater().
-    QCoro::Task<> dropConversionsAhead();
+    // Waits for the conversions started ahead that no preparation took, and deletes their copies,
+    // except those of the candidates kept (which a later iteration of the run may take); and waits
+    // for the deletions started by removeConvertedFileLater().
+    QCoro::Task<> dropConversionsAhead(QList<StoreUpload::CandidateContext> kept = {});
 
     // Deletes the converted copies, never a stored file; best effort.
     QCoro::Task<> removeConvertedFile(StoreUpload::PreparedCandidate prepared);

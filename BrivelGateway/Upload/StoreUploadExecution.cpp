@@ -54,12 +54,13 @@ StoreUploadExecution::StoreUploadExecution(DicomDB& database, QThreadPool& worke
 
 QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::execute(QList<CandidateContext> contexts,
                                                                         ExecutionConfig config, RunScope scope,
-                                                                        OutcomeRecorder record)
+                                                                        OutcomeRecorder record,
+                                                                        QList<CandidateContext> upcoming)
 {
     Result result;   // assigned, not returned from the co_await: g++ 12 destroys such a result twice
     switch (config.mode.value()) {
     case ExecutionMode::single:
-        result = co_await runSingleMode(contexts, config, scope, record);
+        result = co_await runSingleMode(contexts, config, scope, record, upcoming);
         break;
     case ExecutionMode::parallelFile:
         result = co_await runParallelFileMode(contexts, config, scope, record);
@@ -115,9 +116,13 @@ QFuture<void> StoreUploadExecution::beginCandidate(const CandidateContext& conte
 
 QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runSingleMode(QList<CandidateContext> contexts,
                                                                               ExecutionConfig config, RunScope scope,
-                                                                              OutcomeRecorder record)
+                                                                              OutcomeRecorder record,
+                                                                              QList<CandidateContext> upcoming)
 {
     Result result;
+    // The files after this iteration's, so that the next iteration's first file is not converted
+    // while it waits.
+    const QList<CandidateContext> following = contexts + upcoming;
     for (qsizetype index = 0; index < contexts.size(); ++index) {
         const CandidateContext& context = contexts[index];
         if (scope.cancellation.isCancelled()) {
@@ -127,7 +132,7 @@ QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runSingleMode(QL
         if (scope.isStopped())
             break;
         // The next files are converted while this one is prepared and sent, one request at a time.
-        m_preparer.convertAhead(contexts.mid(index + 1, conversionsAhead()), config);
+        m_preparer.convertAhead(following.mid(index + 1, conversionsAhead()), config);
         ++result.startedCandidates;
         const QMap<QString, QString> details = candidateDetails(context.candidate, config);
         // Prepared and sent while its mark is saved; its result is recorded after the mark.
@@ -137,7 +142,10 @@ QCoro::Task<StoreUploadExecution::Result> StoreUploadExecution::runSingleMode(QL
         if (outcome)
             result.outcomes << *outcome;
     }
-    co_await m_preparer.dropConversionsAhead();
+    QList<CandidateContext> kept;   // named: g++ 12 destroys a temporary of a co_await twice
+    if (!result.cancelled && !startsNoMore(scope) && !scope.isAbandoned())
+        kept = upcoming;
+    co_await m_preparer.dropConversionsAhead(kept);
     co_return result;
 }
 

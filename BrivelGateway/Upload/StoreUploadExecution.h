@@ -47,12 +47,15 @@ public:
     StoreUploadExecution(DicomDB& database, QThreadPool& workers, StoreLogEmitter& log,
                          StoreUploadCandidatePreparer& preparer, StoreUploadStowAttempts& attempts);
 
-    // The contexts in the configuration's mode.
+    // The contexts in the configuration's mode. upcoming: the files the run's next iteration will
+    // likely take, which the single mode converts ahead once its own are under way; their copies are
+    // kept for that iteration unless the run was cancelled or stopped.
     QCoro::Task<Result> execute(QList<StoreUpload::CandidateContext> contexts, StoreUpload::ExecutionConfig config,
-                                StoreUpload::RunScope scope, OutcomeRecorder record = {});
+                                StoreUpload::RunScope scope, OutcomeRecorder record = {},
+                                QList<StoreUpload::CandidateContext> upcoming = {});
     QCoro::Task<Result> runSingleMode(QList<StoreUpload::CandidateContext> contexts,
                                       StoreUpload::ExecutionConfig config, StoreUpload::RunScope scope,
-                                      OutcomeRecorder record = {});
+                                      OutcomeRecorder record = {}, QList<StoreUpload::CandidateContext> upcoming = {});
     QCoro::Task<Result> runParallelFileMode(QList<StoreUpload::CandidateContext> contexts,
                                             StoreUpload::ExecutionConfig config, StoreUpload::RunScope scope,
                                             OutcomeRecorder record = {});

@@ -20,6 +20,21 @@ StoreUploadRun::StoreUploadRun(std::shared_ptr<StoreUploadServices> services, Ru
 
 QCoro::Task<RunSummary> StoreUploadRun::run()
 {
+    RunSummary summary;   // assigned, not returned from the co_await: g++ 12 destroys such a result twice
+    summary = co_await iterate();
+    const QList<CandidateContext> nothingKept;   // named: g++ 12 destroys a temporary of a co_await twice
+    co_await m_services->preparer().dropConversionsAhead(nothingKept);   // kept for an iteration that did not come
+    co_return summary;
+}
+
+qint64 StoreUploadRun::filesLookedAhead() const
+{
+    const bool convertsAhead = m_config.mode.value() == ExecutionMode::single && m_config.compressionEnabled;
+    return convertsAhead ? StoreUploadExecution::conversionsAhead() : 0;
+}
+
+QCoro::Task<RunSummary> StoreUploadRun::iterate()
+{
     m_summary.executionDetails = m_config.logDetails();
     co_await recoverInProgressUploads();
     if (m_scope.isAbandoned())
@@ -38,7 +53,7 @@ QCoro::Task<RunSummary> StoreUploadRun::run()
             break;
         m_iterationOutcomes.clear();
         const StoreUploadExecution::Result execution =
-            co_await m_services->execution().execute(contexts, m_config, m_scope, recorder);
+            co_await m_services->execution().execute(contexts, m_config, m_scope, recorder, m_upcoming);
         m_summary.selectedCandidates += execution.startedCandidates;
         const Reconciliation reconciliation = co_await reconcile(contexts, m_iterationOutcomes);
         m_summary.reconciledCandidates += reconciliation.unresolvedCandidates;
@@ -149,11 +164,14 @@ QCoro::Task<QList<CandidateContext>> StoreUploadRun::takeNextCandidates()
 {
     if (m_scope.isAbandoned())
         co_return QList<CandidateContext>{};
+    m_upcoming.clear();
     DicomDB* database = &m_services->database();
     const qint64 limit = m_config.fetchLimit;
+    // Read in the same walk, which takes the oldest first: the files the next fetch will likely return.
+    const qint64 looked = limit + filesLookedAhead();
     const QSet<QString> skip = m_seenStoragePaths;
     QList<PendingImageUpload> fetched;
-    const auto fetch = [database, limit, skip] { return database->fetchPendingUploads(limit, skip); };
+    const auto fetch = [database, looked, skip] { return database->fetchPendingUploads(looked, skip); };
     try {
         fetched = co_await runOnWorker(m_services->workers(), fetch);
     } catch (const std::exception& error) {
@@ -161,7 +179,14 @@ QCoro::Task<QList<CandidateContext>> StoreUploadRun::takeNextCandidates()
     }
     if (m_scope.isAbandoned())
         co_return QList<CandidateContext>{};
-    co_return makeCandidateContexts(dropSeenCandidates(fetched, m_seenStoragePaths), m_attemptCounts);
+    // Neither seen nor counted as an attempt: only converted ahead.
+    QHash<QString, qint64> notCounted = m_attemptCounts;
+    const QList<PendingImageUpload> following = fetched.mid(limit);
+    m_upcoming = makeCandidateContexts(following, notCounted);
+    fetched.resize(std::min<qsizetype>(fetched.size(), limit));
+    const QList<PendingImageUpload> taken = dropSeenCandidates(fetched, m_seenStoragePaths);
+    const QList<CandidateContext> contexts = makeCandidateContexts(taken, m_attemptCounts);
+    co_return contexts;
 }
 
 QCoro::Task<StoreUploadRun::Reconciliation> StoreUploadRun::reconcile(QList<CandidateContext> contexts,

@@ -54,6 +54,11 @@ private:
         qint64 resetImages = 0;
     };
 
+    // The iterations, to the run's end.
+    QCoro::Task<StoreUpload::RunSummary> iterate();
+    // How many files past an iteration's own its fetch also reads, to convert them ahead.
+    qint64 filesLookedAhead() const;
+
     QCoro::Task<> recoverInProgressUploads();
     // The stored token, none when there is none or it cannot be read.
     QCoro::Task<std::optional<QString>> readToken();
@@ -62,6 +67,7 @@ private:
     // A new sign-in ends the delays of the files the cloud refused for their content.
     QCoro::Task<> useUploadAccount();
     // The next waiting files this run has not seen; none when nothing new waits or the run was abandoned.
+    // The files that follow them are kept in m_upcoming, not yet seen.
     QCoro::Task<QList<StoreUpload::CandidateContext>> takeNextCandidates();
     // Returns the images of candidates that got no outcome from in progress to waiting.
     QCoro::Task<Reconciliation> reconcile(QList<StoreUpload::CandidateContext> contexts,
@@ -80,4 +86,5 @@ private:
     StoreUpload::RunSummary m_summary;
     std::optional<QString> m_token;   // as read at the last iteration's head
     QList<StoreUpload::CandidateOutcome> m_iterationOutcomes;   // recorded in the iteration under way
+    QList<StoreUpload::CandidateContext> m_upcoming;   // what the next iteration will likely take
 };
