@@ -23,3 +23,12 @@ QCoro::Task<BrvStowInstanceOutcomes> StoreStowUploader::uploadFiles(QStringList 
         co_await BrvStowAPI::upload(files, deviceId, std::move(progress), cancellation, m_retryPolicy);
     co_return BrvStowInstanceOutcomes::ofSuccessReply(reply);
 }
+
+QCoro::Task<BrvStowInstanceOutcomes> StoreStowUploader::uploadPrepared(BrvStowBody body, QString deviceId,
+                                                                       BrvProgressCallback progress,
+                                                                       BrvCancellationToken cancellation)
+{
+    const QJsonObject reply = co_await BrvStowAPI::uploadPrepared(std::move(body), deviceId, std::move(progress),
+                                                                  cancellation, m_retryPolicy);
+    co_return BrvStowInstanceOutcomes::ofSuccessReply(reply);
+}

@@ -16,6 +16,9 @@ public:
                                                     BrvCancellationToken cancellation) override;
     QCoro::Task<BrvStowInstanceOutcomes> uploadFiles(QStringList files, QString deviceId, BrvProgressCallback progress,
                                                      BrvCancellationToken cancellation) override;
+    QCoro::Task<BrvStowInstanceOutcomes> uploadPrepared(BrvStowBody body, QString deviceId,
+                                                        BrvProgressCallback progress,
+                                                        BrvCancellationToken cancellation) override;
 
 private:
     std::optional<BrvRetryPolicy> m_retryPolicy;

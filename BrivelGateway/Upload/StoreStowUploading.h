@@ -2,6 +2,7 @@
 
 #include "BrivelAPI/Common/BrvCancellationToken.h"
 #include "BrivelAPI/Common/BrvHttpRequest.h"
+#include "BrivelAPI/api/DicomWeb/BrvStowBody.h"
 #include "BrivelAPI/api/DicomWeb/BrvStowInstanceOutcomes.h"
 
 #include <QCoro/QCoroTask>
@@ -23,4 +24,9 @@ public:
     virtual QCoro::Task<BrvStowInstanceOutcomes> uploadFiles(QStringList files, QString deviceId,
                                                              BrvProgressCallback progress,
                                                              BrvCancellationToken cancellation) = 0;
+    // The files of a body made ready ahead (BrvStowAPI::prepareBody) as one request; for one file,
+    // the request uploadFile sends.
+    virtual QCoro::Task<BrvStowInstanceOutcomes> uploadPrepared(BrvStowBody body, QString deviceId,
+                                                                BrvProgressCallback progress,
+                                                                BrvCancellationToken cancellation) = 0;
 };

@@ -1,5 +1,6 @@
 #include "BrivelGateway/Upload/StoreUploadCandidatePreparer.h"
 
+#include "BrivelAPI/api/DicomWeb/BrvStowAPI.h"
 #include "BrivelGateway/Upload/StoreUploadDetails.h"
 #include "KorDCMCore/DicomFile.h"
 #include "KorUtils/Concurrency/RunOnWorker.h"
@@ -148,6 +149,9 @@ QCoro::Task<CandidatePreparationResult> StoreUploadCandidatePreparer::prepare(Ca
                                    normalizedUIDs(context.candidate.sopInstanceUIDs).values()};
         result = CandidatePreparationResult::prepared(prepared);
     }
+    // The body made ready with the copy, when the copy is what goes.
+    if (result.ready && madeAhead && madeAhead->body && madeAhead->body->files == QStringList{result.ready->uploadURL})
+        result.ready->body = madeAhead->body;
     // A copy made ahead that is not sent (the stored file went meanwhile) is not kept either.
     if (madeAhead && madeAhead->copy && candidateStandardized(*madeAhead->copy) != stored
         && !(result.ready && result.ready->cleanupURL == candidateStandardized(*madeAhead->copy))) {
@@ -179,6 +183,13 @@ void StoreUploadCandidatePreparer::convertAhead(const QList<CandidateContext>& c
                 Log::error(error);
                 conversion.copy.reset();
                 conversion.errorText = QString();
+            }
+            if (conversion.copy && !conversion.copy->trimmed().isEmpty()) {
+                try {
+                    conversion.body = BrvStowAPI::prepareBody({candidateStandardized(*conversion.copy)});
+                } catch (const std::exception& error) {
+                    Log::error(error);   // the request reads and hashes the copy itself, and tells
+                }
             }
             return conversion;
         }));

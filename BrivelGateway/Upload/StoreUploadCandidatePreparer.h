@@ -24,8 +24,8 @@ class QThreadPool;
 // Makes a candidate ready to send: the stored file, or its JPEG-LS lossless copy when the run
 // compresses, with how it was prepared in its details; and removes those copies after the upload.
 // Reading and converting run on the workers. Conversions may be started ahead of the candidates'
-// turns, so that they overlap the uploads before them; a candidate's preparation then takes its copy
-// instead of converting again. GUI thread.
+// turns, so that they overlap the uploads before them; a candidate's preparation then takes its copy,
+// with the request body made ready from it (hashed), instead of converting again. GUI thread.
 class StoreUploadCandidatePreparer {
 public:
     // Converts a file to JPEG-LS lossless: the copy's path, or none with a reason in *errorText.
@@ -69,6 +69,7 @@ private:
         bool converted = false;   // false: the stored file was not there
         std::optional<QString> copy;
         std::optional<QString> errorText;
+        std::optional<BrvStowBody> body;   // the copy's request body, when it could be read
     };
 
     StoreLogEmitter& m_log;

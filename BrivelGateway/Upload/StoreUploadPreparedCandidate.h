@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrivelAPI/api/DicomWeb/BrvStowBody.h"
 #include "BrivelGateway/Upload/StoreUploadCandidateContext.h"
 
 #include <QMap>
@@ -17,6 +18,7 @@ struct PreparedCandidate {
     std::optional<QString> cleanupURL;   // the converted copy to delete after the upload
     QMap<QString, QString> details = {};   // the candidate's details with how it was prepared
     QStringList sopInstanceUIDs;   // the plain SOP Instance UIDs the file carries
+    std::optional<BrvStowBody> body = std::nullopt;   // the request's body of uploadURL alone, when made ready ahead
     bool operator==(const PreparedCandidate&) const = default;
 };
 

@@ -74,7 +74,7 @@ QCoro::Task<std::optional<CandidateOutcome>> StoreUploadStowAttempts::uploadSing
                                 .attempt = context.attempt,
                                 .details = prepared.details};
     const QStringList files{prepared.uploadURL};
-    const Reply reply = co_await attempt(files, false, started, size.value_or(0), scope);
+    const Reply reply = co_await attempt(files, false, started, size.value_or(0), scope, prepared.body);
     co_return outcomeOf(prepared, reply, prepared.details);
 }
 
@@ -146,7 +146,8 @@ std::optional<CandidateOutcome> StoreUploadStowAttempts::outcomeOf(const Prepare
 
 QCoro::Task<StoreUploadStowAttempts::Reply> StoreUploadStowAttempts::attempt(QStringList files, bool asBatch,
                                                                              StoreLogEntry started, qint64 bytes,
-                                                                             RunScope scope)
+                                                                             RunScope scope,
+                                                                             std::optional<BrvStowBody> prepared)
 {
     if (scope.isAbandoned() || scope.isStopped())
         co_return Reply{};
@@ -171,7 +172,9 @@ QCoro::Task<StoreUploadStowAttempts::Reply> StoreUploadStowAttempts::attempt(QSt
     std::exception_ptr error;
     try {
         // Not one conditional expression: g++ 12 mishandles a co_await in each of its branches.
-        if (asBatch)
+        if (prepared)
+            outcomes = co_await m_uploader->uploadPrepared(*prepared, m_deviceId(), progress, scope.cancellation);
+        else if (asBatch)
             outcomes = co_await m_uploader->uploadFiles(files, m_deviceId(), progress, scope.cancellation);
         else
             outcomes = co_await m_uploader->uploadFile(files.first(), m_deviceId(), progress, scope.cancellation);

@@ -58,11 +58,11 @@ private:
         std::optional<StoreUpload::UploadFailure> failure = std::nullopt;
     };
 
-    // Writes the started event, sends (one file alone, or the files as one batch), writes the finished
-    // event, feeds the upload speed, hands a refusal to the terms check and stops the scope at a
-    // refusal no other file could get past.
+    // Writes the started event, sends (one file alone, or the files as one batch; the body made
+    // ready ahead of them when given), writes the finished event, feeds the upload speed, hands a
+    // refusal to the terms check and stops the scope at a refusal no other file could get past.
     QCoro::Task<Reply> attempt(QStringList files, bool asBatch, StoreLogEntry started, qint64 bytes,
-                               StoreUpload::RunScope scope);
+                               StoreUpload::RunScope scope, std::optional<BrvStowBody> prepared = std::nullopt);
     // The candidate's outcome of a reply; none when it stays waiting.
     static std::optional<StoreUpload::CandidateOutcome> outcomeOf(const StoreUpload::PreparedCandidate& prepared,
                                                                   const Reply& reply,

@@ -74,6 +74,12 @@ BrvHttpRequest stowRequest(AsyncHandler::Headers headers, QString deviceId, cons
     return request;
 }
 
+[[noreturn]] void throwNoFiles()
+{
+    throw BrvHttpClientError(Kind::invalidRequest, std::nullopt, TransportFailure::none,
+                             QStringLiteral("A batch upload needs at least one file."));
+}
+
 // A refused upload, in order: a failure report, the service's error body, else the client's error.
 [[noreturn]] void throwStowFailure(const BrvHttpResponse& response, const BrvHttpClientError& error)
 {
@@ -141,24 +147,39 @@ QCoro::Task<QJsonObject> BrvStowAPI::upload(QStringList files, QString deviceId,
                                             std::optional<BrvRetryPolicy> retryPolicy)
 {
     if (files.isEmpty())
-        throw BrvHttpClientError(Kind::invalidRequest, std::nullopt, TransportFailure::none,
-                                 QStringLiteral("A batch upload needs at least one file."));
+        throwNoFiles();
+    auto prepare = [files] { return prepareBody(files); };
+    BrvStowBody prepared;   // assigned, not returned from the co_await: g++ 12 destroys such a result twice
+    prepared = co_await runOnWorker(hashingPool(), std::move(prepare));
+    QJsonObject reply;
+    reply = co_await uploadPrepared(std::move(prepared), std::move(deviceId), std::move(progress),
+                                    std::move(cancellation), std::move(retryPolicy));
+    co_return reply;
+}
+
+BrvStowBody BrvStowAPI::prepareBody(const QStringList& files)
+{
+    if (files.isEmpty())
+        throwNoFiles();
     const QByteArray boundary = makeBoundary();
+    const std::unique_ptr<BrvStowMultipartBody> body = BrvStowMultipartBody::open(files, boundary);
+    try {
+        const QString digest = sha256Hex(*body);
+        return BrvStowBody{files, boundary, digest, body->fileSizes()};
+    } catch (const BrvFileError& error) {
+        throw BrvFileError(body->failedFile(), error.underlying());
+    }
+}
 
-    struct Prepared {
-        QString digest;
-        QList<qint64> fileSizes;
-    };
-    auto prepare = [files, boundary] {
-        const std::unique_ptr<BrvStowMultipartBody> body = BrvStowMultipartBody::open(files, boundary);
-        try {
-            return Prepared{sha256Hex(*body), body->fileSizes()};
-        } catch (const BrvFileError& error) {
-            throw BrvFileError(body->failedFile(), error.underlying());
-        }
-    };
-    const Prepared prepared = co_await runOnWorker(hashingPool(), std::move(prepare));
-
+QCoro::Task<QJsonObject> BrvStowAPI::uploadPrepared(BrvStowBody prepared, QString deviceId,
+                                                    BrvProgressCallback progress,
+                                                    std::optional<BrvCancellationToken> cancellation,
+                                                    std::optional<BrvRetryPolicy> retryPolicy)
+{
+    if (prepared.files.isEmpty())
+        throwNoFiles();
+    const QStringList files = prepared.files;
+    const QByteArray boundary = prepared.boundary;
     BrvHttpRequest request = stowRequest(
         {{QStringLiteral("Content-Type"),
           QStringLiteral("multipart/related; type=application/dicom; boundary=") + QString::fromLatin1(boundary)},

@@ -3,6 +3,7 @@
 #include "BrivelAPI/Common/BrvCancellationToken.h"
 #include "BrivelAPI/Common/BrvHttpRequest.h"
 #include "BrivelAPI/Common/BrvRetryPolicy.h"
+#include "BrivelAPI/api/DicomWeb/BrvStowBody.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -42,6 +43,15 @@ public:
     static QCoro::Task<QJsonObject> upload(QStringList files, QString deviceId, BrvProgressCallback progress = {},
                                            std::optional<BrvCancellationToken> cancellation = std::nullopt,
                                            std::optional<BrvRetryPolicy> retryPolicy = std::nullopt);
+    // The same with a body made ready by prepareBody(), so that no hashing stands between the call
+    // and the request.
+    static QCoro::Task<QJsonObject> uploadPrepared(BrvStowBody prepared, QString deviceId, BrvProgressCallback progress = {},
+                                                   std::optional<BrvCancellationToken> cancellation = std::nullopt,
+                                                   std::optional<BrvRetryPolicy> retryPolicy = std::nullopt);
+    // Reads and hashes the multipart body of at least one file under a new boundary, on the calling
+    // thread (blocking: call it on a worker). Throws BrvFileError naming a file that cannot be read,
+    // BrvHttpClientError invalidRequest for no files.
+    static BrvStowBody prepareBody(const QStringList& files);
 
     // 3 retries of a POST after 1, 2 and 4 s, on 500, 502, 503 and passing transport failures.
     static BrvRetryPolicy defaultRetryPolicy();

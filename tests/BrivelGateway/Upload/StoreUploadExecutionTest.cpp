@@ -370,6 +370,15 @@ TEST_F(StoreUploadExecutionTest, SingleModeConvertsTheNextFilesWhileItSendsEachF
     EXPECT_EQ(uploader->maxInFlight, 1);
     EXPECT_EQ(copies.size(), 6) << "each file converted once";
     EXPECT_TRUE(convertedWhileSending);
+    // A file converted ahead also goes with its request's body made ready (hashed) ahead.
+    ASSERT_EQ(uploader->calls.size(), 6);
+    EXPECT_FALSE(uploader->calls.first().body) << "the first file was converted at its turn";
+    for (const StowCall& call : uploader->calls.mid(1)) {
+        ASSERT_TRUE(call.body);
+        EXPECT_EQ(call.body->files, call.files);
+        EXPECT_TRUE(copies.contains(call.files.value(0)));
+        EXPECT_FALSE(call.multipart);
+    }
     for (const QString& copy : copies)
         EXPECT_FALSE(QFile::exists(copy));
     // Still one candidate after another: selected, then its attempt, before the next one is selected.

@@ -77,6 +77,7 @@ struct StowCall {
     QStringList files;
     QString deviceId;
     bool multipart = false;
+    std::optional<BrvStowBody> body = std::nullopt;   // made ready ahead, when it was
 };
 
 // Answers every request with what reply() says (all stored unless set), or throws it. With holdCalls,
@@ -94,6 +95,13 @@ public:
                                                      BrvCancellationToken cancellation) override
     {
         return answer({files, deviceId, true}, std::move(progress), cancellation);
+    }
+    QCoro::Task<BrvStowInstanceOutcomes> uploadPrepared(BrvStowBody body, QString deviceId,
+                                                        BrvProgressCallback progress,
+                                                        BrvCancellationToken cancellation) override
+    {
+        const QStringList files = body.files;
+        return answer({files, deviceId, files.size() > 1, std::move(body)}, std::move(progress), cancellation);
     }
 
     // Lets the request with that index (in calls) answer.

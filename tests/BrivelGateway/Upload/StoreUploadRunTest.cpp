@@ -3,6 +3,8 @@
 #include "tests/BrivelGateway/Upload/StoreUploadFixture.h"
 #include "tests/support/Eventually.h"
 
+#include <QDir>
+
 #include <SQLiteCpp/Statement.h>
 
 using namespace StoreUpload;
@@ -67,6 +69,35 @@ TEST_F(StoreUploadRunTest, AllFilesUploadInIterationsOfTheFetchLimit)
     EXPECT_EQ(recorded[0].details->value(QStringLiteral("linked_images")), QStringLiteral("1"));
     EXPECT_EQ(recorded[0].details->value(QStringLiteral("updated_images")), QStringLiteral("1"));
     EXPECT_EQ(recorded[0].details->value(QStringLiteral("upload_source")), QStringLiteral("original"));
+}
+
+// With JPEG-LS on, the single mode converts the first files of the next iteration while it sends the
+// last ones of this iteration, so no file after the run's first waits for its conversion (each goes
+// with the body made ready from its copy ahead). Copies kept for an iteration that never comes are
+// removed when the run ends.
+TEST_F(StoreUploadRunTest, CopiesMadeAheadCarryOverToTheNextIterationAndNoneOutliveTheRun)
+{
+    config = ExecutionConfig::make(1, 1, true, false, false);   // single, fetch limit 4, JPEG-LS
+    receiveMany(9);
+    const auto copiesLeft = [this] {
+        return QDir(services->copyFolder().path()).entryList(QDir::Files | QDir::Hidden);
+    };
+    RunSummary summary = run();
+    EXPECT_EQ(summary.successfulUploads, 9);
+    ASSERT_EQ(uploader->calls.size(), 9);
+    EXPECT_FALSE(uploader->calls[0].body);
+    for (qsizetype call = 1; call < uploader->calls.size(); ++call)
+        EXPECT_TRUE(uploader->calls[call].body) << "request " << call << " waited for its conversion";
+    EXPECT_EQ(copiesLeft(), QStringList{});
+
+    // The token goes during the first iteration: the run ends with the next files converted for nothing.
+    receiveMany(9);
+    uploader->calls.clear();
+    uploader->onCall = [this](const StowCall&) { token.reset(); };
+    summary = run();
+    EXPECT_TRUE(summary.missingToken);
+    EXPECT_EQ(uploader->calls.size(), 4);
+    EXPECT_EQ(copiesLeft(), QStringList{});
 }
 
 TEST_F(StoreUploadRunTest, AFileThatFailsIsNotTriedAgainInTheSameRun)

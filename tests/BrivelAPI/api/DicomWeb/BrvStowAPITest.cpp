@@ -471,6 +471,43 @@ TEST_F(BrvStowAPITest, AFileThatChangesBeforeARetryIsNotSentUnderTheOldDigest)
     EXPECT_EQ(sent().first().header("X-Content-SHA256"), sha256Hex(sent().first().body));
 }
 
+// A body made ready ahead goes under the boundary and digest it was hashed with; a file cut short
+// after it was hashed stops the request before any of its bytes go.
+TEST_F(BrvStowAPITest, APreparedBodyGoesExactlyAsItWasHashedOrNotAtAll)
+{
+    const QList<QByteArray> contents{QByteArray("DICM first"), QByteArray(70000, 'y')};
+    const struct {
+        const char* name;
+        bool cutShort;
+    } cases[] = {{"unchanged", false}, {"the second file cut short after it was hashed", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList files{writeFile(contents[0]), writeFile(contents[1])};
+        const BrvStowBody body = BrvStowAPI::prepareBody(files);
+        EXPECT_EQ(body.files, files);
+        EXPECT_EQ(body.fileSizes, (QList<qint64>{10, 70000}));
+        EXPECT_EQ(body.digest.toLatin1(), sha256Hex(framed(contents, body.boundary)));
+        if (c.cutShort)
+            QFile(files[1]).resize(100);
+        const qsizetype before = sent().size();
+        if (c.cutShort) {
+            if (const auto error = expectThrows<BrvHttpClientError>(BrvStowAPI::uploadPrepared(body, stowDeviceId))) {
+                EXPECT_EQ(error->kind(), Kind::invalidRequest);
+            }
+            EXPECT_EQ(sent().size(), before);
+            continue;
+        }
+        awaitTask(BrvStowAPI::uploadPrepared(body, stowDeviceId));
+        ASSERT_EQ(sent().size(), before + 1);
+        const RecordedRequest request = sent().last();
+        EXPECT_EQ(request.header("Content-Type"), "multipart/related; type=application/dicom; boundary=" + body.boundary);
+        EXPECT_EQ(request.body, framed(contents, body.boundary));
+        EXPECT_EQ(request.header("X-Content-SHA256"), body.digest.toLatin1());
+    }
+    EXPECT_THROW(BrvStowAPI::prepareBody({}), BrvHttpClientError);
+    EXPECT_THROW(BrvStowAPI::prepareBody({home.filePath(QStringLiteral("absent.dcm"))}), BrvFileError);
+}
+
 TEST_F(BrvStowAPITest, ProgressArrivesOnTheGuiThreadUpToTheWholeBody)
 {
     const QStringList files{writeFile(QByteArray(3 * 1024 * 1024, 'p')), writeFile(QByteArray(1024 * 1024, 'q'))};
