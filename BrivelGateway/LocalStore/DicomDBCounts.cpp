@@ -7,6 +7,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -50,16 +51,49 @@ bool rewriteStates(SQLite::Database& database, SQLite::Statement& query, const c
     return changed;
 }
 
+// The look-ups of one level of the refresh (series from their images, studies from their series),
+// as constant texts: each is prepared once for the connection and kept, since every change of an
+// upload state runs them.
+struct StateLevel {
+    const char* anyChild;
+    const char* childWithoutState;
+    const char* childBelow;
+    const char* childAbove;
+    const char* childEqual;
+    const char* storedState;
+    const char* writeState;
+};
+const StateLevel seriesLevel{
+    "SELECT 1 FROM DicomImage WHERE series = ?1 LIMIT 1",
+    "SELECT 1 FROM DicomImage WHERE series = ?1 AND syncState IS NULL LIMIT 1",
+    "SELECT 1 FROM DicomImage WHERE series = ?1 AND syncState < ?2 LIMIT 1",
+    "SELECT 1 FROM DicomImage WHERE series = ?1 AND syncState > ?2 LIMIT 1",
+    "SELECT 1 FROM DicomImage WHERE series = ?1 AND syncState = ?2 LIMIT 1",
+    "SELECT syncState FROM Series WHERE pk = ?",
+    "UPDATE Series SET syncState = ? WHERE pk = ?",
+};
+const StateLevel studyLevel{
+    "SELECT 1 FROM Series WHERE study = ?1 LIMIT 1",
+    "SELECT 1 FROM Series WHERE study = ?1 AND syncState IS NULL LIMIT 1",
+    "SELECT 1 FROM Series WHERE study = ?1 AND syncState < ?2 LIMIT 1",
+    "SELECT 1 FROM Series WHERE study = ?1 AND syncState > ?2 LIMIT 1",
+    "SELECT 1 FROM Series WHERE study = ?1 AND syncState = ?2 LIMIT 1",
+    "SELECT syncState FROM Study WHERE pk = ?",
+    "UPDATE Study SET syncState = ? WHERE pk = ?",
+};
+
+using StatementSource = std::function<SQLite::Statement&(const char* sql)>;
+
 // The children of one parent, asked whether any is in a state: each question is one look-up in an
 // index on (parent, state), so a refresh costs the same whatever the number of children.
 class ChildStates {
 public:
-    ChildStates(SQLite::Database& database, const char* childTable, const char* parentColumn)
-        : m_any(probe(database, childTable, parentColumn, "")),
-          m_withoutState(probe(database, childTable, parentColumn, " AND syncState IS NULL")),
-          m_below(probe(database, childTable, parentColumn, " AND syncState < ?2")),
-          m_above(probe(database, childTable, parentColumn, " AND syncState > ?2")),
-          m_equal(probe(database, childTable, parentColumn, " AND syncState = ?2"))
+    ChildStates(const StatementSource& prepared, const StateLevel& level)
+        : m_any(prepared(level.anyChild)),
+          m_withoutState(prepared(level.childWithoutState)),
+          m_below(prepared(level.childBelow)),
+          m_above(prepared(level.childAbove)),
+          m_equal(prepared(level.childEqual))
     {
     }
 
@@ -79,13 +113,6 @@ public:
     }
 
 private:
-    static SQLite::Statement probe(SQLite::Database& database, const char* childTable, const char* parentColumn,
-                                   const char* condition)
-    {
-        return SQLite::Statement(database, std::string("SELECT 1 FROM ") + childTable + " WHERE " + parentColumn
-                                               + " = ?1" + condition + " LIMIT 1");
-    }
-
     static bool exists(SQLite::Statement& probe, qint64 parent, std::optional<int> state = std::nullopt)
     {
         probe.bind(1, static_cast<int64_t>(parent));
@@ -96,23 +123,22 @@ private:
         return found;
     }
 
-    SQLite::Statement m_any;
-    SQLite::Statement m_withoutState;
-    SQLite::Statement m_below;
-    SQLite::Statement m_above;
-    SQLite::Statement m_equal;
+    SQLite::Statement& m_any;
+    SQLite::Statement& m_withoutState;
+    SQLite::Statement& m_below;
+    SQLite::Statement& m_above;
+    SQLite::Statement& m_equal;
 };
 
 // Rewrites the stored state of each listed parent that still exists from its children's states.
 // A missing state stays missing while the children say "not synced". Returns whether a value was written.
-bool rewriteKeyed(SQLite::Database& database, const char* table, const char* childTable, const char* parentColumn,
-                  const QSet<qint64>& keys)
+bool rewriteKeyed(const StatementSource& prepared, const StateLevel& level, const QSet<qint64>& keys)
 {
     if (keys.isEmpty())
         return false;
-    ChildStates children(database, childTable, parentColumn);
-    SQLite::Statement stored(database, std::string("SELECT syncState FROM ") + table + " WHERE pk = ?");
-    SQLite::Statement update(database, std::string("UPDATE ") + table + " SET syncState = ? WHERE pk = ?");
+    ChildStates children(prepared, level);
+    SQLite::Statement& stored = prepared(level.storedState);
+    SQLite::Statement& update = prepared(level.writeState);
     bool changed = false;
     for (qint64 key : keys) {
         stored.bind(1, static_cast<int64_t>(key));
@@ -135,10 +161,12 @@ bool rewriteKeyed(SQLite::Database& database, const char* table, const char* chi
 
 } // namespace
 
-bool DicomDB::refreshSyncStates(SQLite::Database& database, const QSet<qint64>& seriesKeys, const QSet<qint64>& studyKeys)
+bool DicomDB::refreshSyncStates(SQLite::Database&, const QSet<qint64>& seriesKeys, const QSet<qint64>& studyKeys)
 {
-    const bool seriesChanged = rewriteKeyed(database, "Series", "DicomImage", "series", seriesKeys);
-    const bool studiesChanged = rewriteKeyed(database, "Study", "Series", "study", studyKeys);
+    // The kept statements are this connection's, the one every job of the database thread is given.
+    const StatementSource statements = [this](const char* sql) -> SQLite::Statement& { return prepared(sql); };
+    const bool seriesChanged = rewriteKeyed(statements, seriesLevel, seriesKeys);
+    const bool studiesChanged = rewriteKeyed(statements, studyLevel, studyKeys);
     return seriesChanged || studiesChanged;
 }
 

@@ -22,18 +22,29 @@ struct Touched {
     QSet<qint64> studies;
 };
 
-// Sets the state (and the upload date, unless keepUploadDate) of each image that exists and,
-// with onlyInProgress, is still in progress. Collects the series and studies to refresh.
-Touched writeStates(SQLite::Database& database, const QSet<qint64>& imageIDs, SyncState state,
-                    const std::optional<QDateTime>& uploadDate, bool keepUploadDate, bool onlyInProgress)
+// The texts of the upload state writes, constant so that each is prepared once for the connection
+// and kept: every upload changes states twice.
+const char* const studyOfSeriesSql = "SELECT study FROM Series WHERE pk = ?";
+const char* const samePathSql = "SELECT pk FROM DicomImage WHERE pathString = ?";
+const char* const clearRefusalsSql = "UPDATE DicomImage SET uploadRefusals = 0, retryNotBefore = NULL WHERE pk = ?";
+
+// Sets the state (and the upload date, unless keepUploadDate) of an image that exists and, with
+// onlyInProgress, is still in progress; returns its series.
+const char* stateUpdateSql(bool keepUploadDate, bool onlyInProgress)
 {
-    std::string sql = keepUploadDate ? "UPDATE DicomImage SET syncState = ?1 WHERE pk = ?3"
-                                     : "UPDATE DicomImage SET syncState = ?1, uploadDate = ?2 WHERE pk = ?3";
-    if (onlyInProgress)
-        sql += " AND syncState = 3";
-    sql += " RETURNING series";
-    SQLite::Statement update(database, sql);
-    SQLite::Statement studyOf(database, "SELECT study FROM Series WHERE pk = ?");
+    if (keepUploadDate)
+        return onlyInProgress ? "UPDATE DicomImage SET syncState = ?1 WHERE pk = ?3 AND syncState = 3 RETURNING series"
+                              : "UPDATE DicomImage SET syncState = ?1 WHERE pk = ?3 RETURNING series";
+    return onlyInProgress
+               ? "UPDATE DicomImage SET syncState = ?1, uploadDate = ?2 WHERE pk = ?3 AND syncState = 3 RETURNING series"
+               : "UPDATE DicomImage SET syncState = ?1, uploadDate = ?2 WHERE pk = ?3 RETURNING series";
+}
+
+// Writes the state with update (from stateUpdateSql) to each image. Collects the series and
+// studies to refresh.
+Touched writeStates(SQLite::Statement& update, SQLite::Statement& studyOf, const QSet<qint64>& imageIDs,
+                    SyncState state, const std::optional<QDateTime>& uploadDate, bool keepUploadDate)
+{
     Touched touched;
     for (qint64 id : imageIDs) {
         update.bind(1, static_cast<int>(state));
@@ -60,10 +71,9 @@ QSet<qint64> toSet(const QList<qint64>& ids)
     return QSet<qint64>(ids.begin(), ids.end());
 }
 
-// After a sync, the next refusal counts from the first again.
-void clearRefusals(SQLite::Database& database, const QSet<qint64>& imageIDs)
+// After a sync, the next refusal counts from the first again; clear is clearRefusalsSql.
+void clearRefusals(SQLite::Statement& clear, const QSet<qint64>& imageIDs)
 {
-    SQLite::Statement clear(database, "UPDATE DicomImage SET uploadRefusals = 0, retryNotBefore = NULL WHERE pk = ?");
     for (qint64 id : imageIDs) {
         clear.bind(1, static_cast<int64_t>(id));
         clear.exec();
@@ -150,7 +160,8 @@ void DicomDB::markImagesInProgress(const QList<qint64>& imageIDs)
     if (imageIDs.isEmpty())
         return;
     const qint64 written = writeWithoutWaitingForDisk([&](SQLite::Database& database) {
-        const Touched touched = writeStates(database, toSet(imageIDs), SyncState::inProgress, std::nullopt, true, false);
+        const Touched touched = writeStates(prepared(stateUpdateSql(true, false)), prepared(studyOfSeriesSql),
+                                            toSet(imageIDs), SyncState::inProgress, std::nullopt, true);
         refreshSyncStates(database, touched.series, touched.studies);
         return touched.images;
     });
@@ -213,14 +224,15 @@ qint64 DicomDB::recordUploadOutcome(const QList<qint64>& imageIDs, const std::op
     const qint64 written = writeWithoutWaitingForDisk([&](SQLite::Database& database) {
         QSet<qint64> targets = toSet(imageIDs);
         if (!path.isEmpty()) {
-            SQLite::Statement samePath(database, "SELECT pk FROM DicomImage WHERE pathString = ?");
+            SQLite::Statement& samePath = prepared(samePathSql);
             samePath.bind(1, path.toStdString());
             while (samePath.executeStep())
                 targets.insert(samePath.getColumn(0).getInt64());
         }
-        const Touched touched = writeStates(database, targets, state, uploadDate, false, false);
+        const Touched touched = writeStates(prepared(stateUpdateSql(false, false)), prepared(studyOfSeriesSql), targets,
+                                            state, uploadDate, false);
         if (outcome == UploadOutcome::synced)
-            clearRefusals(database, targets);
+            clearRefusals(prepared(clearRefusalsSql), targets);
         else if (outcome == UploadOutcome::refused)
             delayAfterRefusal(database, targets, now);
         refreshSyncStates(database, touched.series, touched.studies);
@@ -268,7 +280,8 @@ InProgressRecovery DicomDB::recoverInProgressImages()
             inProgress.insert(find.getColumn(0).getInt64());
         if (inProgress.isEmpty())
             return InProgressRecovery{};
-        const Touched touched = writeStates(database, inProgress, SyncState::notSynced, std::nullopt, false, false);
+        const Touched touched = writeStates(prepared(stateUpdateSql(false, false)), prepared(studyOfSeriesSql),
+                                            inProgress, SyncState::notSynced, std::nullopt, false);
         refreshSyncStates(database, touched.series, touched.studies);
         return InProgressRecovery{touched.images, touched.series.size(), touched.studies.size(), true};
     });
@@ -282,7 +295,8 @@ qint64 DicomDB::reconcileUploadCandidates(const QList<qint64>& imageIDs)
     if (imageIDs.isEmpty())
         return 0;
     const qint64 reset = write([&](SQLite::Database& database) {
-        const Touched touched = writeStates(database, toSet(imageIDs), SyncState::notSynced, std::nullopt, false, true);
+        const Touched touched = writeStates(prepared(stateUpdateSql(false, true)), prepared(studyOfSeriesSql),
+                                            toSet(imageIDs), SyncState::notSynced, std::nullopt, false);
         refreshSyncStates(database, touched.series, touched.studies);
         return touched.images;
     });
