@@ -195,10 +195,10 @@ ShownScreen showAlert(const GatewayAlert& alert)
 }
 
 const ScreenRegistration dashboardScreens{{
-    {QStringLiteral("dashboard"), QStringLiteral("keeps-running-alert"), QSize(257, 182),
+    {QStringLiteral("dashboard"), QStringLiteral("keeps-running-alert"), QSize(257, 186),
      {QStringLiteral("Brivel Gateway Keeps Running"), QStringLiteral("OK")},
      [](ScreenFixture&) { return showAlert(AppDelegate::keepsRunningAlert()); }},
-    {QStringLiteral("dashboard"), QStringLiteral("listener-error-alert"), QSize(267, 182),
+    {QStringLiteral("dashboard"), QStringLiteral("listener-error-alert"), QSize(276, 186),
      {QStringLiteral("DIMSE Listener Error"), QStringLiteral("OK"), QStringLiteral("Open Listener Settings")},
      [](ScreenFixture&) {
          return showAlert(AppDelegate::dimseErrorAlert(
