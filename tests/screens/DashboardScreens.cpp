@@ -32,6 +32,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QTcpServer>
 
 #include <numeric>
 
@@ -116,6 +117,12 @@ ShownScreen showDashboard(ScreenFixture& fixture, const DashboardState& wanted)
         application.store().listenerService().startListening();
     } else {
         application.store().listenerService().stopListening();
+        // A stopped listener shows the port it is set to: one the system gives, as a user's would be set.
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        DCMListenerSettings listener = Settings::loadListenerSettings(application.defaults());
+        listener.port = probe.serverPort();
+        Settings::saveListenerSettings(listener, application.defaults());
     }
 
     auto shown = std::make_shared<ShownDashboard>();
