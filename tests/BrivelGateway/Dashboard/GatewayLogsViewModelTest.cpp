@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -330,22 +329,14 @@ TEST_F(GatewayLogsTest, ReloadReadsTheFolderAndFilteredRowsFollow)
 TEST_F(GatewayLogsTest, ReloadDuringALoadDoesNothingAndAFailedLoadKeepsTheRows)
 {
     writeWithLogger({event("KEPT", noon)}, noon);
-    // The first load is held until the test has looked: a read that is done before the model awaits
-    // it continues at once.
-    QSemaphore released;
-    GatewayLogsViewModel::Options held = options();
-    held.readRows = [&released, readRows = held.readRows](const QString& folder, std::optional<qsizetype> limit) {
-        released.acquire();
-        released.release();   // the loads after it run freely
-        return readRows(folder, limit);
-    };
-    GatewayLogsViewModel model(defaults, held);
+    GatewayLogsViewModel model(defaults, options());
     QSignalSpy loads(&model, &GatewayLogsViewModel::rowsChanged);
+    holdReads();
     QCoro::Task<> first = model.reload();
     EXPECT_TRUE(model.isLoading());
     awaitTask(model.reload());   // returns at once: a load is running
     EXPECT_TRUE(model.isLoading());
-    released.release();
+    releaseReads();
     awaitTask(std::move(first));
     EXPECT_FALSE(model.isLoading());
     EXPECT_EQ(loads.count(), 1);
