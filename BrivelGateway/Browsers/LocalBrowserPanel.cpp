@@ -48,14 +48,6 @@ protected:
     }
 };
 
-QLabel* symbolLabel(const QString& symbol, const QColor& color, int size, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setPixmap(GatewaySymbols::pixmap(symbol, color, size, label->devicePixelRatioF()));
-    label->setFixedSize(size, size);
-    return label;
-}
-
 } // namespace
 
 LocalBrowserPanel::LocalBrowserPanel(LocalTableScreenModel& screen, std::unique_ptr<LocalRowsTableModelBase> table,
@@ -119,7 +111,7 @@ QWidget* LocalBrowserPanel::makeSearchField()
     auto* row = new QHBoxLayout(field);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(8);
-    row->addWidget(symbolLabel(GatewaySymbols::magnifyingglass, GatewayColors::white(0.58), 12, field));
+    row->addWidget(dashboardSymbol(GatewaySymbols::magnifyingglass, GatewayColors::white(0.58), 12, field));
     m_search = new QLineEdit(field);
     m_search->setPlaceholderText(m_texts.searchPlaceholder);
     m_search->setFrame(false);
@@ -198,7 +190,7 @@ QWidget* LocalBrowserPanel::makeContent()
     stack->addStretch(1);
     m_loadingIndicator = new ActivityIndicator(indicatorSize, placeholder);
     stack->addWidget(m_loadingIndicator, 0, Qt::AlignHCenter);
-    m_emptySymbol = symbolLabel(m_texts.emptySymbol, GatewayColors::white(0.55), 22, placeholder);
+    m_emptySymbol = dashboardSymbol(m_texts.emptySymbol, GatewayColors::white(0.55), 22, placeholder);
     stack->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
     m_placeholderText = dashboardLabel(QString(), GatewayFonts::system(13, QFont::Medium), GatewayColors::white(0.75), placeholder);
     stack->addWidget(m_placeholderText, 0, Qt::AlignHCenter);

@@ -1,6 +1,7 @@
 #include "BrivelGateway/Tray/BrivelGatewayMenuView.h"
 
 #include "BrivelGateway/WindowKit/ActivityIndicator.h"
+#include "BrivelGateway/WindowKit/DashboardLabel.h"
 #include "BrivelGateway/Tray/BrivelGatewayMenuViewModel.h"
 #include "BrivelGateway/WindowKit/GatewayColors.h"
 #include "BrivelGateway/WindowKit/GatewayFonts.h"
@@ -28,17 +29,6 @@ QString cssColor(const QColor& color)
         .arg(color.green())
         .arg(color.blue())
         .arg(color.alpha());
-}
-
-QLabel* label(const QString& text, const QFont& shape, const QColor& color, QWidget* parent)
-{
-    auto* made = new QLabel(text, parent);
-    made->setTextFormat(Qt::PlainText);
-    made->setFont(shape);
-    QPalette palette = made->palette();
-    palette.setColor(QPalette::WindowText, color);
-    made->setPalette(palette);
-    return made;
 }
 
 QLabel* traySymbolLabel(QWidget* parent)
@@ -161,7 +151,8 @@ QWidget* BrivelGatewayMenuView::makeHeader()
     auto* header = new QWidget(this);
     QHBoxLayout* layout = trayRow(header, 12);
     layout->addWidget(new GatewayIconTile(header));
-    layout->addWidget(label(QStringLiteral("Brivel Gateway"), GatewayFonts::system(16, QFont::DemiBold), Qt::white, header));
+    layout->addWidget(
+        dashboardLabel(QStringLiteral("Brivel Gateway"), GatewayFonts::system(16, QFont::DemiBold), Qt::white, header));
     layout->addStretch(1);
     return header;
 }
@@ -176,7 +167,7 @@ QWidget* BrivelGatewayMenuView::makeUpdateNotice()
     auto* sign = traySymbolLabel(card);
     sign->setPixmap(symbol(GatewaySymbols::arrowTriangle2CirclepathCircleFill, GatewayColors::yellow()));
     layout->addWidget(sign, 0, Qt::AlignTop);
-    m_updateMessage = label({}, GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.92), card);
+    m_updateMessage = dashboardLabel({}, GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.92), card);
     m_updateMessage->setObjectName(QStringLiteral("updateMessage"));
     m_updateMessage->setWordWrap(true);
     m_updateMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -195,7 +186,7 @@ QWidget* BrivelGatewayMenuView::makeReceivedFilesNotice()
     auto* sign = traySymbolLabel(card);
     sign->setPixmap(symbol(GatewaySymbols::exclamationmarkTriangleFill, GatewayColors::orange()));
     layout->addWidget(sign, 0, Qt::AlignTop);
-    m_receivedFilesMessage = label({}, GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.92), card);
+    m_receivedFilesMessage = dashboardLabel({}, GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.92), card);
     m_receivedFilesMessage->setObjectName(QStringLiteral("receivedFilesNotice"));
     m_receivedFilesMessage->setWordWrap(true);
     m_receivedFilesMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -217,7 +208,7 @@ QWidget* BrivelGatewayMenuView::makeAccountBlock()
     m_signInSymbol = traySymbolLabel(status);
     statusRow->addWidget(m_signInIndicator, 0, Qt::AlignTop);
     statusRow->addWidget(m_signInSymbol, 0, Qt::AlignTop);
-    m_signInStatus = label({}, GatewayFonts::system(13), GatewayColors::white(0.9), status);
+    m_signInStatus = dashboardLabel({}, GatewayFonts::system(13), GatewayColors::white(0.9), status);
     m_signInStatus->setObjectName(QStringLiteral("signInStatus"));
     m_signInStatus->setWordWrap(true);
     m_signInStatus->setMaximumHeight(2 * m_signInStatus->fontMetrics().lineSpacing());
@@ -231,7 +222,7 @@ QWidget* BrivelGatewayMenuView::makeAccountBlock()
     m_checkingButtons = new QWidget(buttons);
     QHBoxLayout* checking = trayRow(m_checkingButtons, 6);
     checking->addWidget(new ActivityIndicator(12, m_checkingButtons));
-    checking->addWidget(label(QStringLiteral("Checking…"), GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.7),
+    checking->addWidget(dashboardLabel(QStringLiteral("Checking…"), GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.7),
                               m_checkingButtons));
     buttonsRow->addWidget(m_checkingButtons);
 
@@ -267,7 +258,7 @@ QWidget* BrivelGatewayMenuView::makeCloudRow()
     QHBoxLayout* layout = trayRow(cloud, 8);
     m_cloudSymbol = traySymbolLabel(cloud);
     layout->addWidget(m_cloudSymbol);
-    m_cloudStatus = label({}, GatewayFonts::system(13), GatewayColors::white(0.9), cloud);
+    m_cloudStatus = dashboardLabel({}, GatewayFonts::system(13), GatewayColors::white(0.9), cloud);
     m_cloudStatus->setObjectName(QStringLiteral("cloudStatus"));
     layout->addWidget(m_cloudStatus, 1);
     return cloud;
@@ -281,9 +272,9 @@ QWidget* BrivelGatewayMenuView::makeCounterRow(const QString& symbolName, const 
     counter.symbol = traySymbolLabel(counterRow);
     counter.symbol->setPixmap(symbol(symbolName, color));
     layout->addWidget(counter.symbol);
-    counter.count = label({}, GatewayFonts::system(14, QFont::DemiBold), color, counterRow);
+    counter.count = dashboardLabel({}, GatewayFonts::system(14, QFont::DemiBold), color, counterRow);
     layout->addWidget(counter.count);
-    layout->addWidget(label(title, GatewayFonts::system(13), GatewayColors::white(0.85), counterRow));
+    layout->addWidget(dashboardLabel(title, GatewayFonts::system(13), GatewayColors::white(0.85), counterRow));
     layout->addStretch(1);
     return counterRow;
 }
@@ -299,8 +290,8 @@ QWidget* BrivelGatewayMenuView::makeListenerCard()
     layout->addWidget(m_listenerSwitch);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_listenerAction = label({}, GatewayFonts::system(13, QFont::DemiBold), Qt::white, m_listenerCard);
-    m_listenerStatus = label({}, GatewayFonts::system(11), GatewayColors::white(0.88), m_listenerCard);
+    m_listenerAction = dashboardLabel({}, GatewayFonts::system(13, QFont::DemiBold), Qt::white, m_listenerCard);
+    m_listenerStatus = dashboardLabel({}, GatewayFonts::system(11), GatewayColors::white(0.88), m_listenerCard);
     m_listenerStatus->setObjectName(QStringLiteral("listenerStatus"));
     texts->addWidget(m_listenerAction);
     texts->addWidget(m_listenerStatus);
