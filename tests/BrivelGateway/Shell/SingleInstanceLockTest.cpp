@@ -1,4 +1,4 @@
-#include "BrivelGateway/App/SingleInstanceLock.h"
+#include "BrivelGateway/Shell/SingleInstanceLock.h"
 
 #include "tests/support/TestHome.h"
 #include "tests/support/WithoutModeChanges.h"

@@ -1,4 +1,4 @@
-#include "BrivelGateway/App/GatewayStartFailure.h"
+#include "BrivelGateway/Shell/GatewayStartFailure.h"
 
 #include "BrivelGateway/App/GatewayAlerts.h"
 #include "KorUtils/Log.h"

@@ -1,4 +1,4 @@
-#include "BrivelGateway/App/GatewaySetupWizardWindowController.h"
+#include "BrivelGateway/Shell/GatewaySetupWizardWindowController.h"
 
 #include "BrivelGateway/App/GatewaySetupRequirement.h"
 #include "BrivelGateway/WindowKit/ReusableWindow.h"

@@ -2,9 +2,9 @@
 
 #include "BrivelGateway/App/DashboardWindowController.h"
 #include "BrivelGateway/App/GatewayAlert.h"
-#include "BrivelGateway/App/GatewayBugReportWindowController.h"
-#include "BrivelGateway/App/GatewaySetupWizardWindowController.h"
-#include "BrivelGateway/App/PreferencesWindowController.h"
+#include "BrivelGateway/Shell/GatewayBugReportWindowController.h"
+#include "BrivelGateway/Shell/GatewaySetupWizardWindowController.h"
+#include "BrivelGateway/Shell/PreferencesWindowController.h"
 #include "BrivelGateway/WindowKit/ReusableWindow.h"
 
 #include <QObject>

@@ -1,9 +1,9 @@
-#include "BrivelGateway/App/AppDelegate.h"
+#include "BrivelGateway/Shell/AppDelegate.h"
 
 #include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/App/GatewayAppState.h"
-#include "BrivelGateway/App/GatewayApplication.h"
-#include "BrivelGateway/App/GatewayApplicationMenu.h"
+#include "BrivelGateway/Shell/GatewayApplication.h"
+#include "BrivelGateway/Shell/GatewayApplicationMenu.h"
 #include "BrivelGateway/App/GatewaySetupRequirement.h"
 #include "BrivelGateway/Updates/GatewayVersionPolicyService.h"
 #include "BrivelGateway/Tray/StatusBarController.h"

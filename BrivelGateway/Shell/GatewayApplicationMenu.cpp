@@ -1,4 +1,4 @@
-#include "BrivelGateway/App/GatewayApplicationMenu.h"
+#include "BrivelGateway/Shell/GatewayApplicationMenu.h"
 
 #include "BrivelGateway/App/AboutPanel.h"
 #include "BrivelGateway/App/BrivelAuthViewModel.h"

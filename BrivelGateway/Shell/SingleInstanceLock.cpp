@@ -1,4 +1,4 @@
-#include "BrivelGateway/App/SingleInstanceLock.h"
+#include "BrivelGateway/Shell/SingleInstanceLock.h"
 
 #include "BrivelGateway/LocalStore/LocalStorageArea.h"
 #include "KorUtils/Files/PrivateFolder.h"

@@ -1,4 +1,4 @@
-#include "BrivelGateway/Updates/GatewayUpdatePresentation.h"
+#include "BrivelGateway/Shell/GatewayUpdatePresentation.h"
 
 #include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/App/GatewayPrompts.h"

@@ -1,4 +1,4 @@
-#include "BrivelGateway/App/GatewayBugReportWindowController.h"
+#include "BrivelGateway/Shell/GatewayBugReportWindowController.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "BrivelGateway/App/BundledDicomDictionary.h"
+#include "BrivelGateway/Shell/BundledDicomDictionary.h"
 
 #include "tests/support/TestHome.h"
 

@@ -1,4 +1,4 @@
-#include "BrivelGateway/App/TerminationSignals.h"
+#include "BrivelGateway/Shell/TerminationSignals.h"
 
 #include "tests/support/Eventually.h"
 

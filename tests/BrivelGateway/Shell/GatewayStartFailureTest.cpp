@@ -1,7 +1,7 @@
-#include "BrivelGateway/App/GatewayStartFailure.h"
+#include "BrivelGateway/Shell/GatewayStartFailure.h"
 
 #include "BrivelGateway/App/GatewayAlerts.h"
-#include "BrivelGateway/App/SingleInstanceLock.h"
+#include "BrivelGateway/Shell/SingleInstanceLock.h"
 #include "BrivelGateway/LocalStore/GatewayDatabaseError.h"
 #include "tests/support/CapturedOutput.h"
 

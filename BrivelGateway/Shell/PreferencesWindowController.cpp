@@ -1,4 +1,4 @@
-#include "BrivelGateway/App/PreferencesWindowController.h"
+#include "BrivelGateway/Shell/PreferencesWindowController.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrivelGateway/App/AppDelegate.h"
+#include "BrivelGateway/Shell/AppDelegate.h"
 #include "BrivelGateway/WindowKit/ReusableWindow.h"
 
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "BrivelGateway/App/GatewayApplication.h"
+#include "BrivelGateway/Shell/GatewayApplication.h"
 
 #include "BrivelGateway/LocalStore/StartupCleanup.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"

@@ -1,4 +1,4 @@
-#include "BrivelGateway/App/GatewaySetupWizardWindowController.h"
+#include "BrivelGateway/Shell/GatewaySetupWizardWindowController.h"
 
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"

@@ -1,4 +1,4 @@
-#include "BrivelGateway/App/SingleInstanceChannel.h"
+#include "BrivelGateway/Shell/SingleInstanceChannel.h"
 
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/Events/NotificationNames.h"

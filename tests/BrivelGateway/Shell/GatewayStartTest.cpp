@@ -1,4 +1,4 @@
-#include "BrivelGateway/App/SingleInstanceChannel.h"
+#include "BrivelGateway/Shell/SingleInstanceChannel.h"
 
 #include "tests/support/Eventually.h"
 #include "tests/support/TestHome.h"

@@ -1,7 +1,7 @@
-#include "BrivelGateway/App/AppDelegate.h"
+#include "BrivelGateway/Shell/AppDelegate.h"
 
 #include "BrivelGateway/App/GatewayAlerts.h"
-#include "BrivelGateway/App/GatewayApplication.h"
+#include "BrivelGateway/Shell/GatewayApplication.h"
 #include "BrivelGateway/Updates/GatewayVersionPolicyService.h"
 #include "BrivelGateway/Settings/Settings.h"
 #include "BrivelGateway/Events/NotificationNames.h"
