@@ -7,6 +7,7 @@
 #include "BrivelGateway/Browsers/BrivelCloudStudyDetailsDelegate.h"
 #include "BrivelGateway/WindowKit/ActivityIndicator.h"
 #include "BrivelGateway/WindowKit/BrowserPillButton.h"
+#include "BrivelGateway/WindowKit/BrowserSearchField.h"
 #include "BrivelGateway/WindowKit/DashboardLabel.h"
 #include "BrivelGateway/WindowKit/GatewayColors.h"
 #include "BrivelGateway/WindowKit/GatewayFonts.h"
@@ -27,7 +28,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
@@ -287,33 +287,15 @@ QWidget* BrivelCloudQidoStudyTableView::makeFiltersPanel()
 
 QWidget* BrivelCloudQidoStudyTableView::makeSearchBox()
 {
-    auto* box = new QFrame(this);
-    box->setObjectName(QStringLiteral("searchBox"));
-    box->setStyleSheet(QStringLiteral("#searchBox { background: rgba(255,255,255,0.06); border: 1px solid rgba(255,255,255,0.12);"
-                                      " border-radius: 8px; }"));
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(10, 8, 10, 8);
-    row->setSpacing(8);
-    auto* glass = new QLabel(box);
-    glass->setPixmap(GatewaySymbols::pixmap(GatewaySymbols::magnifyingglass, GatewayColors::white(0.58), 12));
-    m_search = new QLineEdit(box);
-    m_search->setFrame(false);
-    m_search->setPlaceholderText(QStringLiteral("Search patient, ID, description, accession, modality, study UID…"));
-    m_search->setStyleSheet(QStringLiteral("background: transparent; border: none; color: rgba(255,255,255,0.94);"
-                                           " font-size: 13px; font-weight: 500;"));
-    connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { m_viewModel->setSearchText(text); });
-    m_clearSearch = new QPushButton(box);
-    m_clearSearch->setFlat(true);
-    m_clearSearch->setIcon(GatewaySymbols::icon(QStringLiteral("xmark.circle.fill"), GatewayColors::white(0.55), 12));
-    m_clearSearch->setToolTip(QStringLiteral("Clear"));
-    connect(m_clearSearch, &QPushButton::clicked, this, [this] {
+    m_searchField =
+        new BrowserSearchField(QStringLiteral("Search patient, ID, description, accession, modality, study UID…"), this);
+    connect(m_searchField, &BrowserSearchField::textEdited, this,
+            [this](const QString& text) { m_viewModel->setSearchText(text); });
+    connect(m_searchField, &BrowserSearchField::clearRequested, this, [this] {
         m_viewModel->setSearchText({});
         m_viewModel->applySearchAndSort();
     });
-    row->addWidget(glass);
-    row->addWidget(m_search, 1);
-    row->addWidget(m_clearSearch);
-    return box;
+    return m_searchField;
 }
 
 QWidget* BrivelCloudQidoStudyTableView::makeGate()
@@ -384,9 +366,7 @@ void BrivelCloudQidoStudyTableView::refresh()
     m_customDate->setDate(filters.customStudyDateFilter.date());
     m_customDate->setEnabled(filters.studyDateFilterMode == BrivelCloudStudyDateFilterMode::custom);
 
-    if (m_search->text() != model.searchText())
-        m_search->setText(model.searchText());
-    m_clearSearch->setVisible(!model.searchText().isEmpty());
+    m_searchField->showText(model.searchText());
 
     m_updatingSelection = true;
     m_model->reload();
