@@ -22,15 +22,6 @@ namespace {
 
 constexpr int traySymbolSize = 16;
 
-QString cssColor(const QColor& color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
 QLabel* traySymbolLabel(QWidget* parent)
 {
     auto* made = new QLabel(parent);
@@ -60,7 +51,7 @@ QPushButton* plainButton(const QString& text, const QFont& shape, const QColor& 
                                          " text-align: left; }"
                                          "QPushButton:hover { color: %2; }"
                                          "QPushButton::menu-indicator { image: none; width: 0px; }")
-                              .arg(cssColor(color), cssColor(color.lighter(125))));
+                              .arg(GatewayColors::rgba(color), GatewayColors::rgba(color.lighter(125))));
     return button;
 }
 
@@ -232,7 +223,7 @@ QWidget* BrivelGatewayMenuView::makeAccountBlock()
                                m_signedOutButtons);
     signIn->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px;"
                                          " padding: 6px 10px; }")
-                              .arg(cssColor(GatewayColors::white(0.9)), cssColor(GatewayColors::white(0.06))));
+                              .arg(GatewayColors::rgba(GatewayColors::white(0.9)), GatewayColors::rgba(GatewayColors::white(0.06))));
     connect(signIn, &QPushButton::clicked, &m_model, &BrivelGatewayMenuViewModel::signIn);
     signedOut->addWidget(signIn);
     buttonsRow->addWidget(m_signedOutButtons);
