@@ -1,25 +1,26 @@
-#include "BrivelGateway/App/AppDelegate.h"
 #include "BrivelGateway/App/BrivelMDStoreLink.h"
-#include "BrivelGateway/App/BundledDicomDictionary.h"
 #include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/App/GatewayAppState.h"
-#include "BrivelGateway/App/GatewayApplication.h"
 #include "BrivelGateway/App/GatewaySignInView.h"
-#include "BrivelGateway/App/GatewayStartFailure.h"
-#include "BrivelGateway/Updates/GatewayUpdatePresentation.h"
-#include "BrivelGateway/WindowKit/GatewayLook.h"
-#include "BrivelGateway/App/SingleInstanceChannel.h"
-#include "BrivelGateway/App/SingleInstanceLock.h"
-#include "BrivelGateway/App/TerminationSignals.h"
 #include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
 #include "BrivelGateway/Browsers/LocalStudiesWindowController.h"
 #include "BrivelGateway/Dashboard/DashboardView.h"
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/GatewayError.h"
-#include "BrivelGateway/SetupWizard/GatewaySetupWizardView.h"
-#include "BrivelGateway/SetupWizard/GatewaySetupWizardViewModel.h"
 #include "BrivelGateway/Preferences/BrivelGatewaySettingsView.h"
 #include "BrivelGateway/Preferences/BugReportView.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupWizardView.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupWizardViewModel.h"
+#include "BrivelGateway/Shell/AppDelegate.h"
+#include "BrivelGateway/Shell/BundledDicomDictionary.h"
+#include "BrivelGateway/Shell/GatewayApplication.h"
+#include "BrivelGateway/Shell/GatewayStartFailure.h"
+#include "BrivelGateway/Shell/GatewayUpdatePresentation.h"
+#include "BrivelGateway/Shell/SingleInstanceChannel.h"
+#include "BrivelGateway/Shell/SingleInstanceLock.h"
+#include "BrivelGateway/Shell/TerminationSignals.h"
+#include "BrivelGateway/Shell/WindowServices.h"
+#include "BrivelGateway/WindowKit/GatewayLook.h"
 #include "BrivelAPI/api/BugReportAPI/BrvBugReportAPI.h"
 #include "KorDCMCore/DicomToolkitLog.h"
 #include "KorUtils/AppInfo.h"
@@ -102,12 +103,12 @@ int main(int argc, char* argv[])
     GatewayUpdatePresentation updates(gateway->updaterService(), gateway->versionPolicyService(),
                                       GatewayAlerts::standard());
     // The study windows the dashboard's cards open, gone after the dashboard that refers to them.
-    LocalStudiesWindowController localStudies(LocalStudiesWindowController::screen(LocalBrowserServices::of(*gateway)));
+    LocalStudiesWindowController localStudies(LocalStudiesWindowController::screen(WindowServices::localBrowser(*gateway)));
     BrivelCloudStudiesWindowController cloudStudies(
-        BrivelCloudStudiesWindowController::screen(BrivelCloudBrowserServices::of(*gateway)));
+        BrivelCloudStudiesWindowController::screen(WindowServices::cloudBrowser(*gateway)));
     AppDelegate::Options options = updates.delegateOptions();
     options.dashboardContent = [&gateway, &localStudies, &cloudStudies] {
-        const DashboardServices services = DashboardServices::of(
+        const DashboardServices services = WindowServices::dashboard(
             *gateway, [&localStudies] { localStudies.show(); }, [&cloudStudies] { cloudStudies.show(); });
         return std::make_unique<DashboardView>(services,
                                                GatewaySignInView::presenter(services.auth, *services.state.prompts()));

@@ -6,7 +6,7 @@
 // full store is filled directly (records inserted, small files written), not through the listener. Also the time
 // from making the application object to a listening listener at 100,000 images, and the database's
 // whole check on its own.
-#include "BrivelGateway/App/GatewayApplication.h"
+#include "BrivelGateway/Shell/GatewayApplication.h"
 #include "BrivelGateway/LocalStore/SqlValues.h"
 #include "BrivelGateway/LocalStore/SyncState.h"
 #include "BrivelGateway/Log/GatewayLogFileSink.h"

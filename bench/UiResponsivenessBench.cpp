@@ -7,13 +7,14 @@
 // compression; a new gateway sends one image a request, compressed); Orthanc runs configured for
 // speed. Both are printed. Run it through bench/ui-responsiveness.
 #include "BrivelGateway/App/DashboardWindowController.h"
-#include "BrivelGateway/App/GatewayApplication.h"
 #include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
 #include "BrivelGateway/Browsers/LocalStudiesWindowController.h"
 #include "BrivelGateway/Dashboard/DashboardView.h"
 #include "BrivelGateway/Log/GatewayLogFileSink.h"
 #include "BrivelGateway/Log/GatewayLogger.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
+#include "BrivelGateway/Shell/GatewayApplication.h"
+#include "BrivelGateway/Shell/WindowServices.h"
 #include "bench/StorescuStudy.h"
 #include "bench/SyncCounter.h"
 #include "tests/e2e/EndToEndGateway.h"
@@ -65,7 +66,7 @@ double millisecondsOf(Clock::duration duration)
 std::unique_ptr<QWidget> makeDashboardContent(GatewayApplication& application, LocalStudiesWindowController& localStudies,
                                               BrivelCloudStudiesWindowController& cloudStudies)
 {
-    return std::make_unique<DashboardView>(DashboardServices::of(
+    return std::make_unique<DashboardView>(WindowServices::dashboard(
         application, [&localStudies] { localStudies.show(); }, [&cloudStudies] { cloudStudies.show(); }));
 }
 

@@ -2,7 +2,6 @@
 
 class BrivelAuthViewModel;
 class GatewayAlerts;
-class GatewayApplication;
 class GatewayLogging;
 class GatewayPrompts;
 class NotificationCenter;
@@ -19,7 +18,4 @@ struct BrivelCloudBrowserServices {
     GatewayLogging& logger;
     GatewayAlerts& alerts;
     Settings& settings;
-
-    // The application object's, with the transfer log and the standard alerts.
-    static BrivelCloudBrowserServices of(GatewayApplication& application);
 };

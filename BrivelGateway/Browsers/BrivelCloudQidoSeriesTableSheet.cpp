@@ -3,7 +3,10 @@
 #include "BrivelGateway/WindowKit/FittingLabel.h"
 #include "BrivelGateway/WindowKit/StudyLineGiveWay.h"
 #include "BrivelGateway/WindowKit/ActivityIndicator.h"
+#include "BrivelGateway/WindowKit/CardText.h"
+#include "BrivelGateway/WindowKit/DashboardLabel.h"
 #include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayFonts.h"
 #include "BrivelGateway/WindowKit/GatewaySymbols.h"
 #include "BrivelGateway/Browsers/BrowserEmptyState.h"
 #include "BrivelGateway/WindowKit/BrowserPillButton.h"
@@ -22,14 +25,6 @@
 namespace {
 
 using Field = BrivelCloudQidoSeriesTableViewModel::Field;
-
-QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
-    return label;
-}
 
 const Field columnFields[] = {Field::seriesNumberDisplay, Field::seriesDescription, Field::modality,
                               Field::seriesDateRaw,    Field::numberOfImages,    Field::seriesInstanceUID};
@@ -59,9 +54,10 @@ BrivelCloudQidoSeriesTableSheet::BrivelCloudQidoSeriesTableSheet(const BrivelClo
     header->setSpacing(10);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    titles->addWidget(plainLabel(QStringLiteral("Brivel Cloud Series"), QStringLiteral("color: white; font-size: 19px; font-weight: 600;"), this));
+    titles->addWidget(dashboardLabel(QStringLiteral("Brivel Cloud Series"), GatewayFonts::system(19, QFont::DemiBold), Qt::white,
+                                     this));
     auto* studyLine = new FittingLabel(studyText(study), this);
-    studyLine->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7); font-size: 12px; font-weight: 500;"));
+    CardText::style(*studyLine, GatewayFonts::system(12, QFont::Medium), GatewayColors::white(0.7));
     studyLine->setElideMode(Qt::ElideMiddle);
     studyLine->setGiveWay(StudyLineGiveWay::of(studyText(study), study.studyDescription, study.studyInstanceUIDDisplay));
     studyLine->setMinimumWidth(1);
@@ -87,17 +83,16 @@ BrivelCloudQidoSeriesTableSheet::BrivelCloudQidoSeriesTableSheet(const BrivelClo
     m_statusIcon = new QLabel(this);
     m_statusIcon->setObjectName(QStringLiteral("statusSymbol"));
     m_statusIcon->setFixedSize(12, 12);
-    m_status = plainLabel({}, QStringLiteral("color: rgba(255,255,255,0.72); font-size: 12px;"), this);
+    m_status = dashboardLabel({}, GatewayFonts::system(12), GatewayColors::white(0.72), this);
     m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_selectedCount = plainLabel({}, QStringLiteral("color: rgba(255,255,255,0.72); font-size: 12px; font-weight: 600;"), this);
+    m_selectedCount = dashboardLabel({}, GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.72), this);
     m_deleting = new QWidget(this);
     auto* deletingRow = new QHBoxLayout(m_deleting);
     deletingRow->setContentsMargins(0, 0, 0, 0);
     deletingRow->setSpacing(6);
     deletingRow->addWidget(new ActivityIndicator(12, m_deleting));
-    deletingRow->addWidget(plainLabel(QStringLiteral("Deleting selected series…"),
-                                      QStringLiteral("color: rgba(255,255,255,0.72); font-size: 12px; font-weight: 500;"),
-                                      m_deleting));
+    deletingRow->addWidget(dashboardLabel(QStringLiteral("Deleting selected series…"),
+                                          GatewayFonts::system(12, QFont::Medium), GatewayColors::white(0.72), m_deleting));
     statusRow->addWidget(m_statusIcon);
     statusRow->addWidget(m_status, 1);
     statusRow->addWidget(m_selectedCount);

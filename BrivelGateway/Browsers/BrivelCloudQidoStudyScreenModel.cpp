@@ -110,6 +110,15 @@ QString BrivelCloudQidoStudyScreenModel::selectedCountText() const
     return QString::number(m_selected.size()) + QStringLiteral(" selected");
 }
 
+const QStringList& BrivelCloudQidoStudyScreenModel::modalityOptions()
+{
+    static const QStringList options = QStringLiteral(
+        "AR ASMT AU BDUS BI BMD CR CT CUS DG DX ECG EPS ES FID GM HC HD IO IVOCT IVUS KER KO LEN LS MG MR NM OAM OCT OP "
+        "OPM OPT OPV OSS OT PLAN PR PT PX REG RESP RF RG RTDOSE RTIMAGE RTPLAN RTRECORD RTSTRUCT RWV SEG SM SMR SR STAIN "
+        "TG US VA XA XC").split(QLatin1Char(' '));
+    return options;
+}
+
 QString BrivelCloudQidoStudyScreenModel::lastRefreshText(const QDateTime& time, const QLocale& locale)
 {
     return DateUtils::dateTimeWithSeconds(time, locale);

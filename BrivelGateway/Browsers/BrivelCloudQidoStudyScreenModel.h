@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -64,6 +65,8 @@ public:
     QString emptyStateText() const;
     // "N selected" while signed in with a selection, else empty.
     QString selectedCountText() const;
+    // The modality codes the filter offers after "Any".
+    static const QStringList& modalityOptions();
     static QString lastRefreshText(const QDateTime& time, const QLocale& locale);
     Alert deleteConfirmationAlert(DeleteConfirmationStep step) const;
 

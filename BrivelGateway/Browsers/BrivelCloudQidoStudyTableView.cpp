@@ -1,12 +1,17 @@
 #include "BrivelGateway/Browsers/BrivelCloudQidoStudyTableView.h"
 
-#include "BrivelGateway/WindowKit/ActivityIndicator.h"
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
 #include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/App/GatewayPrompts.h"
-#include "BrivelGateway/WindowKit/GatewayColors.h"
-#include "BrivelGateway/WindowKit/GatewaySymbols.h"
 #include "BrivelGateway/Browsers/BrivelCloudQidoSeriesTableSheet.h"
+#include "BrivelGateway/Browsers/BrivelCloudStudyDetailsDelegate.h"
+#include "BrivelGateway/WindowKit/ActivityIndicator.h"
+#include "BrivelGateway/WindowKit/BrowserPillButton.h"
+#include "BrivelGateway/WindowKit/BrowserSearchField.h"
+#include "BrivelGateway/WindowKit/DashboardLabel.h"
+#include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayFonts.h"
+#include "BrivelGateway/WindowKit/GatewaySymbols.h"
 #include "BrivelGateway/Browsers/BrowserEmptyState.h"
 #include "BrivelGateway/Browsers/BrowserSignInGate.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
@@ -22,10 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QStyledItemDelegate>
 #include <QPointer>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
@@ -33,88 +35,13 @@
 
 #include <utility>
 
-using GatewayColors::rgba;
-
 namespace {
 
 using CloudField = BrivelCloudQidoStudyTableViewModel::Field;
 
-const QStringList& modalityOptions()
-{
-    static const QStringList options = QStringLiteral(
-        "AR ASMT AU BDUS BI BMD CR CT CUS DG DX ECG EPS ES FID GM HC HD IO IVOCT IVUS KER KO LEN LS MG MR NM OAM OCT OP "
-        "OPM OPT OPV OSS OT PLAN PR PT PX REG RESP RF RG RTDOSE RTIMAGE RTPLAN RTRECORD RTSTRUCT RWV SEG SM SMR SR STAIN "
-        "TG US VA XA XC").split(QLatin1Char(' '));
-    return options;
-}
-
-// A button without the platform's chrome: icon and title on a rounded, filled and outlined box.
-QPushButton* pillButton(const QString& symbol, const QString& title, const QColor& text, const QColor& fill,
-                        const QColor& stroke, QWidget* parent)
-{
-    auto* button = new QPushButton(title, parent);
-    button->setIcon(GatewaySymbols::icon(symbol, text, 12));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 8px;"
-                                         " padding: 6px 10px; font-size: 12px; font-weight: 600; }"
-                                         " QPushButton:disabled { color: %4; }")
-                              .arg(rgba(text), rgba(fill), rgba(stroke), rgba(GatewayColors::withOpacity(text, 0.35))));
-    return button;
-}
-
-QLabel* textLabel(const QString& text, int pixelSize, qreal opacity, int weight, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
-                             .arg(rgba(GatewayColors::white(opacity)), QString::number(pixelSize), QString::number(weight)));
-    return label;
-}
-
 const QString boxStyle = QStringLiteral("background: rgba(255,255,255,0.07); border: 1px solid rgba(255,255,255,0.12);"
                                         " border-radius: 7px; color: rgba(255,255,255,0.94); font-size: 12px;"
                                         " font-weight: 500; padding: 6px 8px;");
-
-QFont detailsFont(QFont font)
-{
-    font.setPixelSize(11);
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
-// Where a row's Details button sits in its cell.
-QRectF detailsButtonBox(const QRect& cell, const QFont& font)
-{
-    const int width = QFontMetrics(detailsFont(font)).horizontalAdvance(QStringLiteral("Details")) + 16 + 15;
-    return QRectF(cell.left() + 6, cell.center().y() - 10, width, 20);
-}
-
-// The Details button of a row, painted: a rounded blue box with "Details", dimmed for a row that
-// cannot be opened. The screen takes the clicks on it before the table's selection sees them.
-class DetailsButtonDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const bool enabled = index.data(BrivelCloudQidoStudyTableModel::openableRole).toBool();
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        const QFont font = detailsFont(option.font);
-        const QString title = QStringLiteral("Details");
-        const QRectF box = detailsButtonBox(option.rect, option.font);
-        painter->setOpacity(enabled ? 1.0 : 0.4);
-        painter->setPen(QPen(GatewayColors::withOpacity(GatewayColors::blue(), 0.95), 1));
-        painter->setBrush(GatewayColors::withOpacity(GatewayColors::blue(), 0.72));
-        painter->drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        painter->drawPixmap(QPointF(box.left() + 8, box.center().y() - 5.5),
-                            GatewaySymbols::pixmap(QStringLiteral("info.circle.fill"), GatewayColors::white(0.98), 11));
-        painter->setFont(font);
-        painter->setPen(GatewayColors::white(0.98));
-        painter->drawText(box.adjusted(23, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, title);
-        painter->restore();
-    }
-};
 
 } // namespace
 
@@ -150,15 +77,16 @@ BrivelCloudQidoStudyTableView::BrivelCloudQidoStudyTableView(const BrivelCloudBr
     auto* statusRow = new QHBoxLayout;
     statusRow->setSpacing(10);
     m_statusIcon = new QLabel(this);
-    m_status = textLabel({}, 12, 0.72, 400, this);
+    m_status = dashboardLabel({}, GatewayFonts::system(12, QFont::Normal), GatewayColors::white(0.72), this);
     m_status->setMinimumHeight(18);
     m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_selectedCount = textLabel({}, 12, 0.72, 600, this);
+    m_selectedCount = dashboardLabel({}, GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.72), this);
     m_deleting = new QWidget(this);
     auto* deletingRow = new QHBoxLayout(m_deleting);
     deletingRow->setContentsMargins(0, 0, 0, 0);
     deletingRow->addWidget(new ActivityIndicator(12, m_deleting));
-    deletingRow->addWidget(textLabel(QStringLiteral("Deleting selected studies…"), 12, 0.72, 500, m_deleting));
+    deletingRow->addWidget(dashboardLabel(QStringLiteral("Deleting selected studies…"),
+                                          GatewayFonts::system(12, QFont::Medium), GatewayColors::white(0.72), m_deleting));
     statusRow->addWidget(m_statusIcon);
     statusRow->addWidget(m_status, 1);
     statusRow->addWidget(m_selectedCount);
@@ -220,7 +148,7 @@ BrivelCloudQidoStudyTableView::BrivelCloudQidoStudyTableView(const BrivelCloudBr
             selected.insert(index.data(Qt::UserRole).toString());
         m_screen->setSelectedStudyIDs(selected);
     });
-    m_table->setItemDelegateForColumn(BrivelCloudQidoStudyTableModel::details, new DetailsButtonDelegate(m_table));
+    m_table->setItemDelegateForColumn(BrivelCloudQidoStudyTableModel::details, new BrivelCloudStudyDetailsDelegate(m_table));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(m_table, &QTableView::doubleClicked, this, [this] { openSeriesSheetForSelection(); });
     m_empty = new BrowserEmptyState(m_table->viewport());
@@ -243,18 +171,17 @@ QWidget* BrivelCloudQidoStudyTableView::makeHeader()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(textLabel(QStringLiteral("Brivel Cloud Studies"), 19, 1.0, 600, header));
+    row->addWidget(
+        dashboardLabel(QStringLiteral("Brivel Cloud Studies"), GatewayFonts::system(19, QFont::DemiBold), Qt::white, header));
     row->addStretch(1);
     m_loading = new ActivityIndicator(14, header);
     row->addWidget(m_loading);
-    m_delete = pillButton(GatewaySymbols::trash, QStringLiteral("Delete Selected"), GatewayColors::red(),
-                          GatewayColors::withOpacity(GatewayColors::red(), 0.10),
-                          GatewayColors::withOpacity(GatewayColors::red(), 0.35), header);
-    m_query = pillButton(QStringLiteral("line.3.horizontal.decrease.circle"), QStringLiteral("Query"),
-                         GatewayColors::white(0.95), GatewayColors::withOpacity(GatewayColors::blue(), 0.42),
-                         GatewayColors::withOpacity(GatewayColors::blue(), 0.72), header);
-    connect(m_delete, &QPushButton::clicked, this, [this] { m_screen->requestDelete(); });
-    connect(m_query, &QPushButton::clicked, this,
+    using Tone = BrowserPillButton::Tone;
+    m_delete = new BrowserPillButton(QStringLiteral("Delete Selected"), GatewaySymbols::trash, Tone::destructive, header);
+    m_query = new BrowserPillButton(QStringLiteral("Query"), GatewaySymbols::line3HorizontalDecreaseCircle, Tone::accent,
+                                    header);
+    connect(m_delete, &QAbstractButton::clicked, this, [this] { m_screen->requestDelete(); });
+    connect(m_query, &QAbstractButton::clicked, this,
             [this] { m_screen->startQuery(QStringLiteral("manual_query_button")); });
     row->addWidget(m_delete);
     row->addWidget(m_query);
@@ -273,13 +200,11 @@ QWidget* BrivelCloudQidoStudyTableView::makeFiltersPanel()
 
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
-    top->addWidget(textLabel(QStringLiteral("Query Filters"), 12, 0.9, 600, panel));
+    top->addWidget(dashboardLabel(QStringLiteral("Query Filters"), GatewayFonts::system(12, QFont::DemiBold),
+                                  GatewayColors::white(0.9), panel));
     top->addStretch(1);
-    m_clearFilters = new QPushButton(QStringLiteral("Clear Filters"), panel);
-    m_clearFilters->setStyleSheet(QStringLiteral("QPushButton { color: rgba(255,255,255,0.85); background: rgba(255,255,255,0.08);"
-                                                 " border: none; border-radius: 7px; padding: 5px 10px; font-size: 11px;"
-                                                 " font-weight: 600; }"));
-    connect(m_clearFilters, &QPushButton::clicked, this, [this] {
+    m_clearFilters = new BrowserPillButton(QStringLiteral("Clear Filters"), {}, BrowserPillButton::Tone::quiet, panel);
+    connect(m_clearFilters, &QAbstractButton::clicked, this, [this] {
         m_viewModel->clearFilters();
         m_screen->setSelectedStudyIDs({});
     });
@@ -289,7 +214,8 @@ QWidget* BrivelCloudQidoStudyTableView::makeFiltersPanel()
     const auto column = [panel](const QString& title, QWidget* control) {
         auto* box = new QVBoxLayout;
         box->setSpacing(4);
-        box->addWidget(textLabel(title, 11, 0.68, 600, panel));
+        box->addWidget(
+            dashboardLabel(title, GatewayFonts::system(11, QFont::DemiBold), GatewayColors::white(0.68), panel));
         box->addWidget(control);
         return box;
     };
@@ -320,7 +246,7 @@ QWidget* BrivelCloudQidoStudyTableView::makeFiltersPanel()
     lastRow->setSpacing(10);
     m_modality = new QComboBox(panel);
     m_modality->addItem(QStringLiteral("Any"), QString());
-    for (const QString& code : modalityOptions())
+    for (const QString& code : BrivelCloudQidoStudyScreenModel::modalityOptions())
         m_modality->addItem(code, code);
     connect(m_modality, &QComboBox::activated, this, [this] { writeFilters(); });
     lastRow->addLayout(column(QStringLiteral("Modality"), m_modality), 1);
@@ -345,9 +271,8 @@ QWidget* BrivelCloudQidoStudyTableView::makeFiltersPanel()
     studyRow->setSpacing(10);
     m_studyDateMode = new QComboBox(study);
     m_studyDateMode->setFixedWidth(110);
-    for (const QString& title : {QStringLiteral("Any"), QStringLiteral("Today"), QStringLiteral("Yesterday"),
-                                 QStringLiteral("Custom")})
-        m_studyDateMode->addItem(title);
+    for (const BrivelCloudStudyDateFilterMode mode : allStudyDateFilterModes())
+        m_studyDateMode->addItem(studyDateFilterModeTitle(mode));
     m_customDate = new QDateEdit(study);
     m_customDate->setCalendarPopup(true);
     connect(m_studyDateMode, &QComboBox::activated, this, [this] { writeFilters(); });
@@ -362,33 +287,15 @@ QWidget* BrivelCloudQidoStudyTableView::makeFiltersPanel()
 
 QWidget* BrivelCloudQidoStudyTableView::makeSearchBox()
 {
-    auto* box = new QFrame(this);
-    box->setObjectName(QStringLiteral("searchBox"));
-    box->setStyleSheet(QStringLiteral("#searchBox { background: rgba(255,255,255,0.06); border: 1px solid rgba(255,255,255,0.12);"
-                                      " border-radius: 8px; }"));
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(10, 8, 10, 8);
-    row->setSpacing(8);
-    auto* glass = new QLabel(box);
-    glass->setPixmap(GatewaySymbols::pixmap(GatewaySymbols::magnifyingglass, GatewayColors::white(0.58), 12));
-    m_search = new QLineEdit(box);
-    m_search->setFrame(false);
-    m_search->setPlaceholderText(QStringLiteral("Search patient, ID, description, accession, modality, study UID…"));
-    m_search->setStyleSheet(QStringLiteral("background: transparent; border: none; color: rgba(255,255,255,0.94);"
-                                           " font-size: 13px; font-weight: 500;"));
-    connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { m_viewModel->setSearchText(text); });
-    m_clearSearch = new QPushButton(box);
-    m_clearSearch->setFlat(true);
-    m_clearSearch->setIcon(GatewaySymbols::icon(QStringLiteral("xmark.circle.fill"), GatewayColors::white(0.55), 12));
-    m_clearSearch->setToolTip(QStringLiteral("Clear"));
-    connect(m_clearSearch, &QPushButton::clicked, this, [this] {
+    m_searchField =
+        new BrowserSearchField(QStringLiteral("Search patient, ID, description, accession, modality, study UID…"), this);
+    connect(m_searchField, &BrowserSearchField::textEdited, this,
+            [this](const QString& text) { m_viewModel->setSearchText(text); });
+    connect(m_searchField, &BrowserSearchField::clearRequested, this, [this] {
         m_viewModel->setSearchText({});
         m_viewModel->applySearchAndSort();
     });
-    row->addWidget(glass);
-    row->addWidget(m_search, 1);
-    row->addWidget(m_clearSearch);
-    return box;
+    return m_searchField;
 }
 
 QWidget* BrivelCloudQidoStudyTableView::makeGate()
@@ -459,9 +366,7 @@ void BrivelCloudQidoStudyTableView::refresh()
     m_customDate->setDate(filters.customStudyDateFilter.date());
     m_customDate->setEnabled(filters.studyDateFilterMode == BrivelCloudStudyDateFilterMode::custom);
 
-    if (m_search->text() != model.searchText())
-        m_search->setText(model.searchText());
-    m_clearSearch->setVisible(!model.searchText().isEmpty());
+    m_searchField->showText(model.searchText());
 
     m_updatingSelection = true;
     m_model->reload();
@@ -553,7 +458,7 @@ QString BrivelCloudQidoStudyTableView::detailsButtonRowAt(const QPoint& viewport
     if (!index.isValid() || index.column() != BrivelCloudQidoStudyTableModel::details
         || !index.data(BrivelCloudQidoStudyTableModel::openableRole).toBool())
         return {};
-    if (!detailsButtonBox(m_table->visualRect(index), m_table->font()).contains(viewportPosition))
+    if (!BrivelCloudStudyDetailsDelegate::buttonBox(m_table->visualRect(index), m_table->font()).contains(viewportPosition))
         return {};
     return index.data(Qt::UserRole).toString();
 }

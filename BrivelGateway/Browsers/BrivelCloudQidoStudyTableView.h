@@ -14,10 +14,11 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QStackedWidget;
 class QTableView;
 class ActivityIndicator;
+class BrowserPillButton;
+class BrowserSearchField;
 class BrowserEmptyState;
 
 // The content of the cloud studies window: header with Delete Selected and Query, the status line,
@@ -63,12 +64,11 @@ private:
     QLabel* m_selectedCount = nullptr;
     QWidget* m_deleting = nullptr;
     ActivityIndicator* m_loading = nullptr;
-    QPushButton* m_delete = nullptr;
-    QPushButton* m_query = nullptr;
-    QPushButton* m_clearFilters = nullptr;
+    BrowserPillButton* m_delete = nullptr;
+    BrowserPillButton* m_query = nullptr;
+    BrowserPillButton* m_clearFilters = nullptr;
     QStackedWidget* m_body = nullptr;
-    QLineEdit* m_search = nullptr;
-    QPushButton* m_clearSearch = nullptr;
+    BrowserSearchField* m_searchField = nullptr;
     BrowserEmptyState* m_empty = nullptr;
     QString m_pressedDetails;   // the row whose Details button the mouse went down on
     QList<QLineEdit*> m_filterFields;

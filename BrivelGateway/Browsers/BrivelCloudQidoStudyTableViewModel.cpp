@@ -64,6 +64,21 @@ QString rawValue(BrivelCloudStudyDateFilterMode mode)
     return {};
 }
 
+QString studyDateFilterModeTitle(BrivelCloudStudyDateFilterMode mode)
+{
+    switch (mode) {
+    case BrivelCloudStudyDateFilterMode::any:
+        return QStringLiteral("Any");
+    case BrivelCloudStudyDateFilterMode::today:
+        return QStringLiteral("Today");
+    case BrivelCloudStudyDateFilterMode::yesterday:
+        return QStringLiteral("Yesterday");
+    case BrivelCloudStudyDateFilterMode::custom:
+        return QStringLiteral("Custom");
+    }
+    return {};
+}
+
 std::optional<BrivelCloudStudyDateFilterMode> studyDateFilterModeFromRaw(const QString& raw)
 {
     for (const BrivelCloudStudyDateFilterMode mode : allStudyDateFilterModes()) {

@@ -30,6 +30,7 @@ Q_ENUM_NS(Mode)
 
 using BrivelCloudStudyDateFilterMode = BrivelCloudStudyDateFilterModes::Mode;
 QString rawValue(BrivelCloudStudyDateFilterMode mode);   // "any", "today", "yesterday", "custom"
+QString studyDateFilterModeTitle(BrivelCloudStudyDateFilterMode mode);   // "Any", "Today", "Yesterday", "Custom"
 std::optional<BrivelCloudStudyDateFilterMode> studyDateFilterModeFromRaw(const QString& raw);
 inline const QList<BrivelCloudStudyDateFilterMode>& allStudyDateFilterModes()
 {

@@ -1,6 +1,7 @@
 #include "BrivelGateway/Browsers/LocalBrowserPanel.h"
 
 #include "BrivelGateway/WindowKit/ActivityIndicator.h"
+#include "BrivelGateway/WindowKit/BrowserSearchField.h"
 #include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/WindowKit/GatewayColors.h"
 #include "BrivelGateway/WindowKit/GatewayFonts.h"
@@ -17,44 +18,15 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTableView>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int indicatorSize = 14;
-
-// The search field's rounded, outlined background.
-class SearchFieldBackground final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        painter.fillPath(shape, GatewayColors::white(0.06));
-        painter.setPen(QPen(GatewayColors::white(0.12), 1));
-        painter.drawPath(shape);
-    }
-};
-
-QLabel* symbolLabel(const QString& symbol, const QColor& color, int size, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setPixmap(GatewaySymbols::pixmap(symbol, color, size, label->devicePixelRatioF()));
-    label->setFixedSize(size, size);
-    return label;
-}
 
 } // namespace
 
@@ -113,35 +85,22 @@ QWidget* LocalBrowserPanel::makeStatusLine()
     return line;
 }
 
+QLineEdit* LocalBrowserPanel::searchField() const
+{
+    return m_searchField->lineEdit();
+}
+
 QWidget* LocalBrowserPanel::makeSearchField()
 {
-    auto* field = new SearchFieldBackground(this);
-    auto* row = new QHBoxLayout(field);
-    row->setContentsMargins(10, 8, 10, 8);
-    row->setSpacing(8);
-    row->addWidget(symbolLabel(GatewaySymbols::magnifyingglass, GatewayColors::white(0.58), 12, field));
-    m_search = new QLineEdit(field);
-    m_search->setPlaceholderText(m_texts.searchPlaceholder);
-    m_search->setFrame(false);
-    m_search->setFont(GatewayFonts::system(13, QFont::Medium));
-    QPalette palette = m_search->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, GatewayColors::white(0.94));
-    m_search->setPalette(palette);
-    row->addWidget(m_search, 1);
-    m_clear = new QToolButton(field);
-    m_clear->setAutoRaise(true);
-    m_clear->setIcon(GatewaySymbols::icon(GatewaySymbols::xmarkCircleFill, GatewayColors::white(0.55), 12));
-    m_clear->setCursor(Qt::PointingHandCursor);
-    row->addWidget(m_clear);
-
+    m_searchField = new BrowserSearchField(m_texts.searchPlaceholder, this);
     LocalTableViewModel& model = m_screen.tableModel();
-    connect(m_search, &QLineEdit::textEdited, this, [&model](const QString& text) { model.setSearchText(text); });
-    connect(m_clear, &QToolButton::clicked, this, [&model] {
+    connect(m_searchField, &BrowserSearchField::textEdited, this,
+            [&model](const QString& text) { model.setSearchText(text); });
+    connect(m_searchField, &BrowserSearchField::clearRequested, this, [&model] {
         model.setSearchText(QString());
         model.applySearchAndSort();
     });
-    return field;
+    return m_searchField;
 }
 
 QWidget* LocalBrowserPanel::makeContent()
@@ -198,7 +157,7 @@ QWidget* LocalBrowserPanel::makeContent()
     stack->addStretch(1);
     m_loadingIndicator = new ActivityIndicator(indicatorSize, placeholder);
     stack->addWidget(m_loadingIndicator, 0, Qt::AlignHCenter);
-    m_emptySymbol = symbolLabel(m_texts.emptySymbol, GatewayColors::white(0.55), 22, placeholder);
+    m_emptySymbol = dashboardSymbol(m_texts.emptySymbol, GatewayColors::white(0.55), 22, placeholder);
     stack->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
     m_placeholderText = dashboardLabel(QString(), GatewayFonts::system(13, QFont::Medium), GatewayColors::white(0.75), placeholder);
     stack->addWidget(m_placeholderText, 0, Qt::AlignHCenter);
@@ -266,9 +225,7 @@ void LocalBrowserPanel::showState()
     m_deletingIndicator->setVisible(model.isDeleting());
     m_deletingText->setVisible(model.isDeleting());
 
-    if (m_search->text() != model.searchText())
-        m_search->setText(model.searchText());
-    m_clear->setVisible(!model.searchText().isEmpty());
+    m_searchField->showText(model.searchText());
 
     const bool hasRows = model.filteredCount() > 0;
     m_content->setCurrentIndex(hasRows ? 0 : 1);

@@ -7,6 +7,7 @@
 #include <memory>
 
 class ActivityIndicator;
+class BrowserSearchField;
 class FittingLabel;
 class GatewayAlerts;
 class LocalRowsTableModelBase;
@@ -15,7 +16,6 @@ class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QTableView;
-class QToolButton;
 class QVBoxLayout;
 
 // What the local studies screen and the series sheet show below their title rows: the status line
@@ -39,7 +39,7 @@ public:
     static QVBoxLayout* layOut(QWidget& screen, QSize minimumSize);
 
     QTableView* table() const { return m_table; }
-    QLineEdit* searchField() const { return m_search; }
+    QLineEdit* searchField() const;
     // The ids of the rows a click at a point of the table's viewport acts on: a selected row's the
     // whole selection, another row its own id alone, empty space none.
     QSet<QString> idsAt(const QPoint& viewportPosition) const;
@@ -72,8 +72,7 @@ private:
     QLabel* m_selectedCount = nullptr;
     ActivityIndicator* m_deletingIndicator = nullptr;
     QLabel* m_deletingText = nullptr;
-    QLineEdit* m_search = nullptr;
-    QToolButton* m_clear = nullptr;
+    BrowserSearchField* m_searchField = nullptr;
     QStackedWidget* m_content = nullptr;
     QTableView* m_table = nullptr;
     ActivityIndicator* m_loadingIndicator = nullptr;

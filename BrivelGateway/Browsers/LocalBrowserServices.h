@@ -9,7 +9,6 @@
 class DicomDB;
 class GatewayAlerts;
 class GatewayAppState;
-class GatewayApplication;
 class NotificationCenter;
 
 // What the local studies window and its series sheet are made from: the store they read and delete
@@ -29,8 +28,6 @@ struct LocalBrowserServices {
     std::shared_ptr<QThreadPool> workers = defaultWorkers();
     Clock clock = [] { return QDateTime::currentDateTimeUtc(); };
 
-    // The application object's, with the standard alerts.
-    static LocalBrowserServices of(GatewayApplication& application);
     // One thread: loads and deletions run in the order they were asked for.
     static std::shared_ptr<QThreadPool> defaultWorkers();
 };

@@ -4,14 +4,13 @@
 
 class BrivelAuthViewModel;
 class GatewayAppState;
-class GatewayApplication;
 class NotificationCenter;
 class Settings;
 class Store;
 
 // What the dashboard's screens and cards reach beyond their own view models: the shared state and
-// sign-in model, the composition root, and how the two study windows are opened. Every card is made
-// from these.
+// sign-in model, the store, the settings, the notifications, and how the two study windows are
+// opened. Every card is made from these.
 struct DashboardServices {
     GatewayAppState& state;
     BrivelAuthViewModel& auth;
@@ -20,7 +19,4 @@ struct DashboardServices {
     NotificationCenter& notifications;
     std::function<void()> openLocalStudies;
     std::function<void()> openCloudStudies;
-
-    static DashboardServices of(GatewayApplication& application, std::function<void()> openLocalStudies,
-                                std::function<void()> openCloudStudies);
 };

@@ -1,5 +1,6 @@
 #include "BrivelGateway/Preferences/AccountSettingsPane.h"
 
+#include "BrivelGateway/WindowKit/DashboardLabel.h"
 #include "BrivelGateway/WindowKit/ActivityIndicator.h"
 #include "BrivelGateway/WindowKit/GatewayColors.h"
 #include "BrivelGateway/WindowKit/GatewayFonts.h"
@@ -23,12 +24,9 @@ constexpr int messageLineLimit = 3;
 QLabel* paneTextLabel(const QString& text, int pointSize, QWidget* parent, bool secondary = false,
                   QFont::Weight weight = QFont::Normal)
 {
-    auto* label = new QLabel(text, parent);
-    label->setFont(GatewayFonts::system(pointSize, weight));
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = dashboardLabel(text, GatewayFonts::system(pointSize, weight),
+                                   secondary ? QPalette::PlaceholderText : QPalette::WindowText, parent);
     label->setWordWrap(true);
-    if (secondary)
-        label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 

@@ -1,5 +1,6 @@
 #include "BrivelGateway/Preferences/GatewayChangePasswordSheet.h"
 
+#include "BrivelGateway/WindowKit/DashboardLabel.h"
 #include "BrivelGateway/WindowKit/ActivityIndicator.h"
 #include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/WindowKit/GatewayColors.h"
@@ -15,14 +16,6 @@
 namespace {
 
 constexpr int passwordSheetPadding = 20;
-
-QLabel* sectionHeader(const QString& text, QWidget* parent)
-{
-    auto* header = new QLabel(text, parent);
-    header->setFont(GatewayFonts::system(11, QFont::DemiBold));
-    header->setForegroundRole(QPalette::PlaceholderText);
-    return header;
-}
 
 QLineEdit* secureField(const QString& placeholder, QWidget* parent)
 {
@@ -52,13 +45,14 @@ GatewayChangePasswordSheet::GatewayChangePasswordSheet(std::function<void()> onS
     title->setFont(GatewayFonts::system(15, QFont::DemiBold));
     column->addWidget(title);
 
+    const QFont sectionFont = GatewayFonts::system(11, QFont::DemiBold);
     m_current = secureField(Model::currentPasswordTitle, this);
     m_new = secureField(Model::newPasswordTitle, this);
     m_confirm = secureField(Model::confirmPasswordTitle, this);
-    column->addWidget(sectionHeader(Model::currentPasswordTitle, this));
+    column->addWidget(dashboardLabel(Model::currentPasswordTitle, sectionFont, QPalette::PlaceholderText, this));
     column->addWidget(m_current);
     column->addSpacing(6);
-    column->addWidget(sectionHeader(Model::newPasswordTitle, this));
+    column->addWidget(dashboardLabel(Model::newPasswordTitle, sectionFont, QPalette::PlaceholderText, this));
     column->addWidget(m_new);
     column->addWidget(m_confirm);
 

@@ -3,7 +3,7 @@
 #include "BrivelGateway/WindowKit/GatewayColors.h"
 #include "BrivelGateway/WindowKit/GatewayFonts.h"
 #include "BrivelGateway/WindowKit/GatewaySymbols.h"
-#include "BrivelGateway/WindowKit/CardText.h"
+#include "BrivelGateway/WindowKit/DashboardLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,8 +68,7 @@ QHBoxLayout* header(const QString& icon, const QColor& iconColor, const QString&
 
 QLabel* label(const QString& text, int size, QFont::Weight weight, const QColor& color, bool wraps, QWidget* parent)
 {
-    auto* result = new QLabel(text, parent);
-    CardText::style(*result, GatewayFonts::system(size, weight), color);
+    QLabel* result = dashboardLabel(text, GatewayFonts::system(size, weight), color, parent);
     result->setWordWrap(wraps);
     return result;
 }

@@ -2,10 +2,10 @@
 
 #include "BrivelAPI/Common/NetworkSettings.h"
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
-#include "BrivelGateway/App/GatewaySignInCredentials.h"
-#include "BrivelGateway/App/LocalListenerAddress.h"
 #include "BrivelGateway/App/Store.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupApply.h"
+#include "BrivelGateway/SetupWizard/GatewaySetupStepOrder.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupSummary.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupValidation.h"
 #include "BrivelGateway/Settings/ListenerSettingsRules.h"
@@ -14,63 +14,6 @@
 #include <QPointer>
 
 #include <algorithm>
-
-namespace {
-
-std::optional<GatewaySetupStep> nextStep(GatewaySetupStep step)
-{
-    switch (step) {
-    case GatewaySetupStep::welcome:
-        return GatewaySetupStep::listener;
-    case GatewaySetupStep::listener:
-        return GatewaySetupStep::localFiles;
-    case GatewaySetupStep::localFiles:
-        return GatewaySetupStep::brivelAccount;
-    case GatewaySetupStep::brivelAccount:
-        return GatewaySetupStep::summary;
-    case GatewaySetupStep::summary:
-        break;
-    }
-    return std::nullopt;
-}
-
-GatewaySetupStep previousStep(GatewaySetupStep step)
-{
-    switch (step) {
-    case GatewaySetupStep::welcome:
-    case GatewaySetupStep::listener:
-        return GatewaySetupStep::welcome;
-    case GatewaySetupStep::localFiles:
-        return GatewaySetupStep::listener;
-    case GatewaySetupStep::brivelAccount:
-        return GatewaySetupStep::localFiles;
-    case GatewaySetupStep::summary:
-        return GatewaySetupStep::brivelAccount;
-    }
-    return GatewaySetupStep::welcome;
-}
-
-GatewaySetupStep stepOf(GatewaySetupIssueFixAction action)
-{
-    switch (action.value()) {
-    case GatewaySetupIssueFixAction::suggestAvailablePort:
-    case GatewaySetupIssueFixAction::restoreRecommendedListenerDefaults:
-    case GatewaySetupIssueFixAction::restoreRecommendedAETitle:
-    case GatewaySetupIssueFixAction::restoreRecommendedPort:
-    case GatewaySetupIssueFixAction::openListenerStep:
-        return GatewaySetupStep::listener;
-    case GatewaySetupIssueFixAction::restoreRecommendedLocalDefaults:
-    case GatewaySetupIssueFixAction::useDefaultFolder:
-    case GatewaySetupIssueFixAction::rerunFolderProbe:
-    case GatewaySetupIssueFixAction::openLocalFilesStep:
-        return GatewaySetupStep::localFiles;
-    case GatewaySetupIssueFixAction::openAccountStep:
-        return GatewaySetupStep::brivelAccount;
-    }
-    return GatewaySetupStep::welcome;
-}
-
-} // namespace
 
 GatewaySetupWizardViewModel::GatewaySetupWizardViewModel(QObject* parent)
     : GatewaySetupWizardViewModel(Services{Settings::shared(), Store::shared(), BrivelAuthViewModel::shared()}, Options{},
@@ -82,26 +25,16 @@ GatewaySetupWizardViewModel::GatewaySetupWizardViewModel(Services services, Opti
     : QObject(parent), m_settings(services.settings), m_store(services.store), m_auth(services.auth),
       m_portCheck(services.store.listenerService(), [this] { return parsedPort(); }, options.portProbeDelay,
                   std::move(options.canBind)),
-      m_folderCheck(std::move(options.checkFolder))
+      m_folderCheck(std::move(options.checkFolder)), m_account(services.auth)
 {
     // A probe's answer revalidates; an answer that came too late was dropped before.
     connect(&m_portCheck, &GatewaySetupPortCheck::finished, this, [this] { refreshValidation(false, false); });
     connect(&m_folderCheck, &GatewaySetupFolderCheck::finished, this, [this] { refreshValidation(false, false); });
     // The gates and the account's summary row follow the sign-in model.
     connect(&m_auth, &BrivelAuthViewModel::changed, this, &GatewaySetupWizardViewModel::changed);
+    connect(&m_account, &GatewaySetupAccountStep::changed, this, &GatewaySetupWizardViewModel::changed);
 
-    const DCMListenerSettings saved = Settings::loadListenerSettings(m_settings.defaults());
-    const Settings::AutoDelete retention = m_settings.effectiveAutoDelete();
-    m_draft.aeTitle = saved.aeTitle;
-    m_draft.portText = QString::number(saved.port);
-    m_draft.advertiseWithBonjour = saved.advertiseWithBonjour.value_or(true);
-    const std::optional<QString> folder = m_settings.listenerDestinationFolder.value();
-    if (folder && !folder->isEmpty())   // an empty path names no folder
-        m_draft.destinationFolder = folder;
-    m_draft.autoDeleteMode = retention.mode;
-    m_draft.autoDeleteValueText = retention.value ? QString::number(*retention.value) : QString();
-    m_draft.listenerAddress = localListenerEndpointText(saved.port);
-
+    m_draft = GatewaySetupDraft::fromSaved(m_settings);
     schedulePortAvailabilityCheck();
     refreshValidation(false, true);
 }
@@ -157,18 +90,6 @@ void GatewaySetupWizardViewModel::setListenerAddress(const QString& address)
     emit changed();
 }
 
-void GatewaySetupWizardViewModel::setAccountMessage(std::optional<QString> message)
-{
-    m_accountMessage = std::move(message);
-    emit changed();
-}
-
-void GatewaySetupWizardViewModel::setAccountMessageIsError(bool isError)
-{
-    m_accountMessageIsError = isError;
-    emit changed();
-}
-
 void GatewaySetupWizardViewModel::setValidationMessage(std::optional<QString> message)
 {
     m_validationMessage = std::move(message);
@@ -184,16 +105,6 @@ void GatewaySetupWizardViewModel::clearListenerStartupFailureMessage()
 void GatewaySetupWizardViewModel::clearCachedFolderValidationPath()
 {
     m_folderCheck.forget();
-}
-
-std::optional<qint64> GatewaySetupWizardViewModel::parsedPort() const
-{
-    return ListenerSettingsRules::parsePort(m_draft.portText);
-}
-
-std::optional<qint64> GatewaySetupWizardViewModel::parsedAutoDeleteValue() const
-{
-    return ListenerSettingsRules::parseDecimalInteger(m_draft.autoDeleteValueText);
 }
 
 // Gates
@@ -346,7 +257,7 @@ QCoro::Task<> GatewaySetupWizardViewModel::continueAfterFolderCheck()
         showBlockingMessage(m_step);
         co_return;
     }
-    const std::optional<GatewaySetupStep> next = nextStep(m_step);
+    const std::optional<GatewaySetupStep> next = GatewaySetupStepOrder::next(m_step);
     if (!next)
         co_return;   // finishing is apply()
     m_step = *next;
@@ -358,7 +269,7 @@ QCoro::Task<> GatewaySetupWizardViewModel::continueAfterFolderCheck()
 void GatewaySetupWizardViewModel::goBack()
 {
     m_validationMessage.reset();
-    m_step = previousStep(m_step);
+    m_step = GatewaySetupStepOrder::previous(m_step);
     emit changed();
 }
 
@@ -376,7 +287,7 @@ void GatewaySetupWizardViewModel::showBlockingMessage(GatewaySetupStep step)
 
 void GatewaySetupWizardViewModel::applyFixAction(GatewaySetupIssueFixAction action)
 {
-    m_step = stepOf(action);
+    m_step = GatewaySetupStepOrder::stepOf(action);
     // Cleared before the work, so that a fix that cannot be made (no free port) still says so.
     m_validationMessage.reset();
     switch (action.value()) {
@@ -395,7 +306,7 @@ void GatewaySetupWizardViewModel::applyFixAction(GatewaySetupIssueFixAction acti
         m_draft.portText = QString::number(DCMListenerSettings::defaults().port);
         m_listenerStartupFailureMessage.reset();
         m_portCheck.clear();
-        refreshListenerAddress();
+        m_draft.refreshListenerAddress();
         schedulePortAvailabilityCheck();
         refreshValidation(false, false);
         break;
@@ -427,7 +338,7 @@ void GatewaySetupWizardViewModel::updatePortText(const QString& text)
     m_draft.portText = ListenerSettingsRules::keepNumericCharacters(text);
     m_portCheck.clear();
     m_listenerStartupFailureMessage.reset();
-    refreshListenerAddress();
+    m_draft.refreshListenerAddress();
     schedulePortAvailabilityCheck();
     refreshValidation(false, false);
 }
@@ -457,29 +368,18 @@ void GatewaySetupWizardViewModel::applyFormattedAETitle()
 
 void GatewaySetupWizardViewModel::restoreRecommendedListenerDefaults()
 {
-    const DCMListenerSettings defaults = DCMListenerSettings::defaults();
-    m_draft.aeTitle = defaults.aeTitle;
-    m_draft.portText = QString::number(defaults.port);
-    m_draft.advertiseWithBonjour = defaults.advertiseWithBonjour.value_or(true);
+    m_draft.restoreListenerDefaults();
     m_listenerStartupFailureMessage.reset();
     m_portCheck.clear();
-    refreshListenerAddress();
     schedulePortAvailabilityCheck();
     refreshValidation(false, false);
 }
 
 void GatewaySetupWizardViewModel::restoreRecommendedLocalDefaults()
 {
-    m_draft.destinationFolder.reset();
-    m_draft.autoDeleteMode = GatewayAutoDeleteMode::never;
-    m_draft.autoDeleteValueText.clear();
+    m_draft.restoreLocalDefaults();
     m_folderCheck.forget();
     refreshValidation(false, true);
-}
-
-void GatewaySetupWizardViewModel::refreshListenerAddress()
-{
-    m_draft.listenerAddress = localListenerEndpointText(parsedPort());
 }
 
 // The port check
@@ -509,7 +409,7 @@ void GatewaySetupWizardViewModel::suggestAvailablePort()
     }
     m_draft.portText = QString::number(*found);
     m_listenerStartupFailureMessage.reset();
-    refreshListenerAddress();
+    m_draft.refreshListenerAddress();
     refreshValidation(false, false);
 }
 
@@ -520,8 +420,8 @@ QCoro::Task<bool> GatewaySetupWizardViewModel::apply()
     if (m_isApplying)
         co_return false;
     m_validationMessage.reset();
-    m_accountMessage.reset();
-    m_accountMessageIsError = false;
+    m_account.setMessage(std::nullopt);
+    m_account.setMessageIsError(false);
     m_listenerStartupFailureMessage.reset();
     // The folder is asked again first; meanwhile a second apply is refused.
     m_isApplying = true;
@@ -550,15 +450,8 @@ QCoro::Task<bool> GatewaySetupWizardViewModel::apply()
 
 QCoro::Task<bool> GatewaySetupWizardViewModel::finishApply()
 {
-    const std::optional<qint64> port = parsedPort();
-    if (!port) {
-        setValidationMessage(ListenerSettingsRules::portInvalidMessage);
-        co_return false;
-    }
-    const std::optional<qint64> count = parsedAutoDeleteValue();
-    const bool keepsForever = m_draft.autoDeleteMode == GatewayAutoDeleteMode::never;
-    if (!keepsForever && !count) {
-        setValidationMessage(retentionMissingMessage);
+    if (const std::optional<QString> problem = GatewaySetupApply::problemBeforeSaving(m_draft)) {
+        setValidationMessage(*problem);
         co_return false;
     }
     // There are no folder bookmarks here: the folder itself must still be one the listener can use.
@@ -568,94 +461,45 @@ QCoro::Task<bool> GatewaySetupWizardViewModel::finishApply()
         if (!self)
             co_return false;
         if (!usable) {
-            setValidationMessage(folderPermissionsMessage);
+            setValidationMessage(GatewaySetupApply::folderPermissionsMessage);
             co_return false;
         }
     }
-
-    DCMListenerSettings listener = Settings::loadListenerSettings(m_settings.defaults());
-    listener.aeTitle = ListenerSettingsRules::formattedAETitle(m_draft.aeTitle);
-    listener.port = *port;
-    listener.isEnabled = true;
-    listener.advertiseWithBonjour = m_draft.advertiseWithBonjour;
-    Settings::saveListenerSettings(listener, m_settings.defaults());
-    m_settings.listenerDestinationFolder = m_draft.destinationFolder;
-    m_settings.listenerDestinationFolderBookmark = std::nullopt;
-    m_settings.gatewayAutoDeleteMode = m_draft.autoDeleteMode;
-    m_settings.gatewayAutoDeleteValue = keepsForever ? std::nullopt : count;
-
-    StoreListenerService& service = m_store.listenerService();
-    if (service.isListening())
-        service.stopListening();
-    std::optional<QString> failure;
-    try {
-        co_await m_store.startListenerAndWait(listenerStartTimeoutSeconds);
-    } catch (const std::exception& error) {
-        failure = QString::fromStdString(error.what());
-    }
+    GatewaySetupApply::save(m_draft, m_settings);
+    const std::optional<QString> failure = co_await GatewaySetupApply::restartListener(m_store);
     if (!self)
         co_return !failure;
     if (failure) {
-        service.stopListening();
         m_listenerStartupFailureMessage = failure;
         m_validationMessage = failure;
         refreshValidation(true, true);
         co_return false;
     }
-    m_settings.gatewaySetupCompleted = true;
-    m_settings.gatewaySetupCompletedAt = QDateTime::currentDateTimeUtc();
-    m_settings.gatewaySetupVersion = setupVersion;
+    GatewaySetupApply::recordCompleted(m_settings);
     refreshValidation(true, true);
     co_return true;
 }
 
 QCoro::Task<> GatewaySetupWizardViewModel::signIn()
 {
-    const std::optional<GatewaySignInCredentials> credentials =
-        GatewaySignInCredentials::fromFields(m_draft.accountEmail, m_draft.accountPassword);
-    if (!credentials) {
-        m_accountMessage = signInInputMissingMessage;
-        m_accountMessageIsError = true;
-        emit changed();
-        co_return;
-    }
-    m_accountMessage.reset();
-    m_accountMessageIsError = false;
-    m_auth.clearLastAuthError();
-    emit changed();
     QPointer<GatewaySetupWizardViewModel> self(this);
-    const bool signedIn = co_await m_auth.signIn(credentials->email, credentials->password);
-    if (!self)
+    const GatewaySetupAccountStep::SignInOutcome outcome =
+        co_await m_account.signIn(m_draft.accountEmail, m_draft.accountPassword);
+    if (!self || outcome == GatewaySetupAccountStep::SignInOutcome::notTried)
         co_return;
-    if (signedIn) {
+    if (outcome == GatewaySetupAccountStep::SignInOutcome::signedIn)
         m_draft.accountPassword.clear();
-        m_accountMessage.reset();
-        m_accountMessageIsError = false;
-    } else {
-        m_accountMessage = m_auth.lastAuthError().value_or(signInFailedMessage);
-        m_accountMessageIsError = true;
-    }
     refreshValidation(false, false);
 }
 
 QCoro::Task<> GatewaySetupWizardViewModel::signOut(bool afterCheck)
 {
-    m_accountMessage.reset();
-    m_accountMessageIsError = false;
-    emit changed();
     QPointer<GatewaySetupWizardViewModel> self(this);
-    if (afterCheck)
-        co_await m_auth.signOutWhenIdle();
-    else
-        co_await m_auth.signOut();
+    co_await m_account.signOut(afterCheck);
     if (!self)
         co_return;
     m_draft.accountEmail.clear();
     m_draft.accountPassword.clear();
-    if (const std::optional<QString>& error = m_auth.lastAuthError(); error && !error->isEmpty()) {
-        m_accountMessage = *error;
-        m_accountMessageIsError = true;
-    }
     refreshValidation(false, false);
 }
 

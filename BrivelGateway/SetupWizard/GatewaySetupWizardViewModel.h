@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrivelGateway/SetupWizard/GatewaySetupAccountStep.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupDraft.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupFolderCheck.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupIssue.h"
@@ -23,13 +24,13 @@ class BrivelAuthViewModel;
 class Settings;
 class Store;
 
-// The model of the first-time setup wizard: an editable draft of the listener, incoming folder,
-// retention and account settings taken from the saved ones, the issues each step's rules find in it
-// (with one-click fixes), the gates of the step machine, the preflight checks and summary of the last
-// step, and the step that saves the draft, restarts the listener and records setup as completed. The
-// listener port and the chosen folder are checked by a port check and a folder check of its own, the
-// sign-in goes through the shared credentials check. Every problem is data (an issue, a check or a
-// message); only apply() has a result.
+// The model of the first-time setup wizard: where the wizard is and whether it may go on, back or
+// finish, the issues each step's rules find in the draft (with one-click fixes) and the preflight
+// checks of the last step. It puts together the pieces that each do one job: the draft
+// (GatewaySetupDraft, from the saved settings), the order of the steps (GatewaySetupStepOrder), the
+// port and folder checks, the account step (sign-in through the shared credentials check), the
+// summary (GatewaySetupSummary) and the apply step (GatewaySetupApply). Every problem is data (an
+// issue, a check or a message); only apply() has a result.
 //
 // Pages bind to the properties (all announced by changed()) and call the invokables; a page that
 // writes a draft field through its setter then calls refreshValidation() itself, as its edit asks.
@@ -84,14 +85,6 @@ public:
     inline static const QString resolveIssuesMessage = QStringLiteral("Resolve highlighted issues before continuing.");
     inline static const QString noFreePortMessage =
         QStringLiteral("Could not find a free port. Close other apps using DICOM ports and try again.");
-    inline static const QString retentionMissingMessage =
-        QStringLiteral("Enter a valid retention value before finishing setup.");
-    inline static const QString folderPermissionsMessage =
-        QStringLiteral("Could not save folder permissions. Choose a different folder.");
-    inline static const QString signInInputMissingMessage = QStringLiteral("Enter both email and password to sign in.");
-    inline static const QString signInFailedMessage = QStringLiteral("Sign in failed.");
-    static constexpr double listenerStartTimeoutSeconds = 2.0;
-    static constexpr qint64 setupVersion = 1;
 
     // With the application object's settings, store and sign-in model.
     explicit GatewaySetupWizardViewModel(QObject* parent = nullptr);
@@ -124,11 +117,11 @@ public:
 
     const std::optional<QString>& validationMessage() const { return m_validationMessage; }
     QString validationMessageText() const { return m_validationMessage.value_or(QString()); }
-    const std::optional<QString>& accountMessage() const { return m_accountMessage; }
-    QString accountMessageText() const { return m_accountMessage.value_or(QString()); }
-    void setAccountMessage(std::optional<QString> message);
-    bool accountMessageIsError() const { return m_accountMessageIsError; }
-    void setAccountMessageIsError(bool isError);
+    const std::optional<QString>& accountMessage() const { return m_account.message(); }
+    QString accountMessageText() const { return m_account.message().value_or(QString()); }
+    void setAccountMessage(std::optional<QString> message) { m_account.setMessage(std::move(message)); }
+    bool accountMessageIsError() const { return m_account.messageIsError(); }
+    void setAccountMessageIsError(bool isError) { m_account.setMessageIsError(isError); }
     bool isApplying() const { return m_isApplying; }
     bool isCheckingPortAvailability() const { return m_portCheck.isChecking(); }
     // From the start of a folder check to its answer; the gates wait for it.
@@ -137,10 +130,8 @@ public:
     const GatewaySetupPreflightResult& summaryPreflightResult() const { return m_summaryPreflightResult; }
     const QList<GatewaySetupPreflightCheck>& summaryPreflightChecks() const { return m_summaryPreflightChecks; }
 
-    // The draft port, when it is a whole number from 1 to 65535.
-    std::optional<qint64> parsedPort() const;
-    // The draft retention count as a whole number (not range-checked).
-    std::optional<qint64> parsedAutoDeleteValue() const;
+    std::optional<qint64> parsedPort() const { return m_draft.parsedPort(); }
+    std::optional<qint64> parsedAutoDeleteValue() const { return m_draft.parsedAutoDeleteValue(); }
     const std::optional<qint64>& checkedPort() const { return m_portCheck.checkedPort(); }
     const std::optional<bool>& checkedPortAvailable() const { return m_portCheck.checkedPortAvailable(); }
     const std::optional<QString>& listenerStartupFailureMessage() const { return m_listenerStartupFailureMessage; }
@@ -215,7 +206,6 @@ signals:
 private:
     QList<GatewaySetupIssue> listenerIssues() const;
     QList<GatewaySetupIssue> localFilesIssues(bool forceFolderCheck);
-    void refreshListenerAddress();
     void revalidate(GatewaySetupStep step);
     QCoro::Task<> continueAfterFolderCheck();
     QCoro::Task<bool> finishApply();
@@ -228,8 +218,6 @@ private:
     GatewaySetupStep m_step = GatewaySetupStep::welcome;
     GatewaySetupDraft m_draft;
     std::optional<QString> m_validationMessage;
-    std::optional<QString> m_accountMessage;
-    bool m_accountMessageIsError = false;
     bool m_isApplying = false;
     QList<GatewaySetupIssue> m_validationIssues;
     GatewaySetupPreflightResult m_summaryPreflightResult;
@@ -237,4 +225,5 @@ private:
     std::optional<QString> m_listenerStartupFailureMessage;
     GatewaySetupPortCheck m_portCheck;
     GatewaySetupFolderCheck m_folderCheck;
+    GatewaySetupAccountStep m_account;
 };

@@ -1,5 +1,6 @@
 #include "BrivelGateway/Terms/GatewayBrivelCloudTermsView.h"
 
+#include "BrivelGateway/WindowKit/DashboardLabel.h"
 #include "BrivelGateway/WindowKit/ActivityIndicator.h"
 #include "BrivelGateway/WindowKit/GatewayColors.h"
 #include "BrivelGateway/WindowKit/GatewayFonts.h"
@@ -25,11 +26,8 @@ constexpr int termsTextInset = 12;
 
 QLabel* termsSecondaryLabel(const QString& text, int pointSize, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = dashboardLabel(text, GatewayFonts::system(pointSize), QPalette::PlaceholderText, parent);
     label->setWordWrap(true);
-    label->setFont(GatewayFonts::system(pointSize));
-    label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 

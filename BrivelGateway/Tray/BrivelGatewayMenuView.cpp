@@ -1,6 +1,7 @@
 #include "BrivelGateway/Tray/BrivelGatewayMenuView.h"
 
 #include "BrivelGateway/WindowKit/ActivityIndicator.h"
+#include "BrivelGateway/WindowKit/DashboardLabel.h"
 #include "BrivelGateway/Tray/BrivelGatewayMenuViewModel.h"
 #include "BrivelGateway/WindowKit/GatewayColors.h"
 #include "BrivelGateway/WindowKit/GatewayFonts.h"
@@ -20,26 +21,6 @@
 namespace {
 
 constexpr int traySymbolSize = 16;
-
-QString cssColor(const QColor& color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
-QLabel* label(const QString& text, const QFont& shape, const QColor& color, QWidget* parent)
-{
-    auto* made = new QLabel(text, parent);
-    made->setTextFormat(Qt::PlainText);
-    made->setFont(shape);
-    QPalette palette = made->palette();
-    palette.setColor(QPalette::WindowText, color);
-    made->setPalette(palette);
-    return made;
-}
 
 QLabel* traySymbolLabel(QWidget* parent)
 {
@@ -79,7 +60,7 @@ QPushButton* plainButton(const QString& text, const QFont& shape, const QColor& 
                                          " text-align: left; }"
                                          "QPushButton:hover { color: %2; }"
                                          "QPushButton::menu-indicator { image: none; width: 0px; }")
-                              .arg(cssColor(color), cssColor(color.lighter(125))));
+                              .arg(GatewayColors::rgba(color), GatewayColors::rgba(color.lighter(125))));
     return button;
 }
 
@@ -169,7 +150,8 @@ QWidget* BrivelGatewayMenuView::makeHeader()
     auto* header = new QWidget(this);
     QHBoxLayout* layout = trayRow(header, 12);
     layout->addWidget(new GatewayIconTile(header));
-    layout->addWidget(label(QStringLiteral("Brivel Gateway"), GatewayFonts::system(16, QFont::DemiBold), Qt::white, header));
+    layout->addWidget(
+        dashboardLabel(QStringLiteral("Brivel Gateway"), GatewayFonts::system(16, QFont::DemiBold), Qt::white, header));
     layout->addStretch(1);
     return header;
 }
@@ -184,7 +166,7 @@ QWidget* BrivelGatewayMenuView::makeUpdateNotice()
     auto* sign = traySymbolLabel(card);
     sign->setPixmap(symbol(GatewaySymbols::arrowTriangle2CirclepathCircleFill, GatewayColors::yellow()));
     layout->addWidget(sign, 0, Qt::AlignTop);
-    m_updateMessage = label({}, GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.92), card);
+    m_updateMessage = dashboardLabel({}, GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.92), card);
     m_updateMessage->setObjectName(QStringLiteral("updateMessage"));
     m_updateMessage->setWordWrap(true);
     m_updateMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -203,7 +185,7 @@ QWidget* BrivelGatewayMenuView::makeReceivedFilesNotice()
     auto* sign = traySymbolLabel(card);
     sign->setPixmap(symbol(GatewaySymbols::exclamationmarkTriangleFill, GatewayColors::orange()));
     layout->addWidget(sign, 0, Qt::AlignTop);
-    m_receivedFilesMessage = label({}, GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.92), card);
+    m_receivedFilesMessage = dashboardLabel({}, GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.92), card);
     m_receivedFilesMessage->setObjectName(QStringLiteral("receivedFilesNotice"));
     m_receivedFilesMessage->setWordWrap(true);
     m_receivedFilesMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -225,7 +207,7 @@ QWidget* BrivelGatewayMenuView::makeAccountBlock()
     m_signInSymbol = traySymbolLabel(status);
     statusRow->addWidget(m_signInIndicator, 0, Qt::AlignTop);
     statusRow->addWidget(m_signInSymbol, 0, Qt::AlignTop);
-    m_signInStatus = label({}, GatewayFonts::system(13), GatewayColors::white(0.9), status);
+    m_signInStatus = dashboardLabel({}, GatewayFonts::system(13), GatewayColors::white(0.9), status);
     m_signInStatus->setObjectName(QStringLiteral("signInStatus"));
     m_signInStatus->setWordWrap(true);
     m_signInStatus->setMaximumHeight(2 * m_signInStatus->fontMetrics().lineSpacing());
@@ -239,7 +221,7 @@ QWidget* BrivelGatewayMenuView::makeAccountBlock()
     m_checkingButtons = new QWidget(buttons);
     QHBoxLayout* checking = trayRow(m_checkingButtons, 6);
     checking->addWidget(new ActivityIndicator(12, m_checkingButtons));
-    checking->addWidget(label(QStringLiteral("Checking…"), GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.7),
+    checking->addWidget(dashboardLabel(QStringLiteral("Checking…"), GatewayFonts::system(12, QFont::DemiBold), GatewayColors::white(0.7),
                               m_checkingButtons));
     buttonsRow->addWidget(m_checkingButtons);
 
@@ -249,7 +231,7 @@ QWidget* BrivelGatewayMenuView::makeAccountBlock()
                                m_signedOutButtons);
     signIn->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px;"
                                          " padding: 6px 10px; }")
-                              .arg(cssColor(GatewayColors::white(0.9)), cssColor(GatewayColors::white(0.06))));
+                              .arg(GatewayColors::rgba(GatewayColors::white(0.9)), GatewayColors::rgba(GatewayColors::white(0.06))));
     connect(signIn, &QPushButton::clicked, &m_model, &BrivelGatewayMenuViewModel::signIn);
     signedOut->addWidget(signIn);
     buttonsRow->addWidget(m_signedOutButtons);
@@ -275,7 +257,7 @@ QWidget* BrivelGatewayMenuView::makeCloudRow()
     QHBoxLayout* layout = trayRow(cloud, 8);
     m_cloudSymbol = traySymbolLabel(cloud);
     layout->addWidget(m_cloudSymbol);
-    m_cloudStatus = label({}, GatewayFonts::system(13), GatewayColors::white(0.9), cloud);
+    m_cloudStatus = dashboardLabel({}, GatewayFonts::system(13), GatewayColors::white(0.9), cloud);
     m_cloudStatus->setObjectName(QStringLiteral("cloudStatus"));
     layout->addWidget(m_cloudStatus, 1);
     return cloud;
@@ -289,9 +271,9 @@ QWidget* BrivelGatewayMenuView::makeCounterRow(const QString& symbolName, const 
     counter.symbol = traySymbolLabel(counterRow);
     counter.symbol->setPixmap(symbol(symbolName, color));
     layout->addWidget(counter.symbol);
-    counter.count = label({}, GatewayFonts::system(14, QFont::DemiBold), color, counterRow);
+    counter.count = dashboardLabel({}, GatewayFonts::system(14, QFont::DemiBold), color, counterRow);
     layout->addWidget(counter.count);
-    layout->addWidget(label(title, GatewayFonts::system(13), GatewayColors::white(0.85), counterRow));
+    layout->addWidget(dashboardLabel(title, GatewayFonts::system(13), GatewayColors::white(0.85), counterRow));
     layout->addStretch(1);
     return counterRow;
 }
@@ -307,8 +289,8 @@ QWidget* BrivelGatewayMenuView::makeListenerCard()
     layout->addWidget(m_listenerSwitch);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_listenerAction = label({}, GatewayFonts::system(13, QFont::DemiBold), Qt::white, m_listenerCard);
-    m_listenerStatus = label({}, GatewayFonts::system(11), GatewayColors::white(0.88), m_listenerCard);
+    m_listenerAction = dashboardLabel({}, GatewayFonts::system(13, QFont::DemiBold), Qt::white, m_listenerCard);
+    m_listenerStatus = dashboardLabel({}, GatewayFonts::system(11), GatewayColors::white(0.88), m_listenerCard);
     m_listenerStatus->setObjectName(QStringLiteral("listenerStatus"));
     texts->addWidget(m_listenerAction);
     texts->addWidget(m_listenerStatus);

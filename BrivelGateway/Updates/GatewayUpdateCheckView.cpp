@@ -1,5 +1,6 @@
 #include "BrivelGateway/Updates/GatewayUpdateCheckView.h"
 
+#include "BrivelGateway/WindowKit/DashboardLabel.h"
 #include "BrivelGateway/WindowKit/ActivityIndicator.h"
 #include "BrivelGateway/Updates/GatewayUpdateCheckViewModel.h"
 #include "BrivelGateway/WindowKit/ReusableWindow.h"
@@ -13,8 +14,8 @@ namespace {
 
 QLabel* updatePlainLabel(QWidget* parent)
 {
-    auto* label = new QLabel(parent);   // owned by the parent
-    label->setTextFormat(Qt::PlainText);   // versions come from the update feed
+    // Versions come from the update feed. The font is the window's own.
+    QLabel* label = dashboardLabel({}, QFont(), QPalette::WindowText, parent);
     label->setWordWrap(true);
     return label;
 }

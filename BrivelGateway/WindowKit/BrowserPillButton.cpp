@@ -9,17 +9,33 @@ namespace {
 
 DashboardButton::Look lookOf(BrowserPillButton::Tone tone)
 {
-    const bool destructive = tone == BrowserPillButton::Tone::destructive;
-    const QColor base = destructive ? GatewayColors::red() : QColor(Qt::white);
-    const QColor fill = GatewayColors::withOpacity(base, destructive ? 0.10 : 0.08);
-    return {.fontSize = 12,
-            .foreground = GatewayColors::withOpacity(base, destructive ? 1.0 : 0.9),
-            .padding = QMargins(10, 6, 10, 6),
-            .fillFrom = fill,
-            .fillTo = fill,
-            .stroke = GatewayColors::withOpacity(base, destructive ? 0.35 : 0.14),
-            .iconSize = 0,
-            .iconSpacing = 6};
+    using Tone = BrowserPillButton::Tone;
+    const QColor red = GatewayColors::red();
+    const QColor blue = GatewayColors::blue();
+    const QColor white = Qt::white;
+    const auto look = [](int fontSize, QColor foreground, QMargins padding, QColor fill, QColor stroke) {
+        return DashboardButton::Look{.fontSize = fontSize,
+                                     .foreground = foreground,
+                                     .padding = padding,
+                                     .fillFrom = fill,
+                                     .fillTo = fill,
+                                     .stroke = stroke,
+                                     .iconSize = 0,
+                                     .iconSpacing = 6};
+    };
+    const QMargins pill(10, 6, 10, 6);
+    using GatewayColors::withOpacity;
+    switch (tone) {
+    case Tone::destructive:
+        return look(12, red, pill, withOpacity(red, 0.10), withOpacity(red, 0.35));
+    case Tone::plain:
+        return look(12, withOpacity(white, 0.9), pill, withOpacity(white, 0.08), withOpacity(white, 0.14));
+    case Tone::accent:
+        return look(12, withOpacity(white, 0.95), pill, withOpacity(blue, 0.42), withOpacity(blue, 0.72));
+    case Tone::quiet:
+        return look(11, withOpacity(white, 0.85), QMargins(10, 5, 10, 5), withOpacity(white, 0.08), QColor());
+    }
+    return {};
 }
 
 } // namespace

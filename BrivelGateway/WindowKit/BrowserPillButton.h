@@ -2,12 +2,17 @@
 
 #include "BrivelGateway/WindowKit/DashboardButtons.h"
 
-// The header buttons of the study browsers: a symbol and a title side by side in semibold 12 on a
-// rounded, outlined pill; red for a destructive action, white for the others. Dimmed while disabled.
+// The buttons of the study browsers: a symbol and a title side by side in semibold on a rounded pill.
+// Dimmed while disabled.
 class BrowserPillButton : public DashboardButton {
     Q_OBJECT
 public:
-    enum class Tone { destructive, plain };
+    enum class Tone {
+        destructive,   // red, outlined
+        plain,         // white, outlined
+        accent,        // white on blue: the screen's main action
+        quiet,         // a smaller white title on a faint fill, no outline: an action inside a panel
+    };
 
     BrowserPillButton(const QString& title, const QString& icon, Tone tone, QWidget* parent = nullptr);
 

@@ -38,8 +38,8 @@ QFont DashboardButton::labelFont() const
 QSize DashboardButton::sizeHint() const
 {
     const QFontMetrics metrics(labelFont());
-    const int labelWidth = iconSize() + m_look.iconSpacing + metrics.horizontalAdvance(text());
-    const int labelHeight = std::max(metrics.height(), iconSize());
+    const int labelWidth = symbolWidth() + metrics.horizontalAdvance(text());
+    const int labelHeight = m_icon.isEmpty() ? metrics.height() : std::max(metrics.height(), iconSize());
     return {labelWidth + m_look.padding.left() + m_look.padding.right(),
             labelHeight + m_look.padding.top() + m_look.padding.bottom()};
 }
@@ -67,14 +67,15 @@ void DashboardButton::paintEvent(QPaintEvent*)
     const QFont font = labelFont();
     const QFontMetrics metrics(font);
     const int iconSize = this->iconSize();
-    const int labelWidth = iconSize + m_look.iconSpacing + metrics.horizontalAdvance(text());
+    const int labelWidth = symbolWidth() + metrics.horizontalAdvance(text());
     const qreal left = (width() - labelWidth) / 2.0;
     const qreal middle = height() / 2.0;
-    painter.drawPixmap(QPointF(left, middle - iconSize / 2.0),
-                       GatewaySymbols::pixmap(m_icon, m_look.foreground, iconSize, devicePixelRatioF()));
+    if (!m_icon.isEmpty())
+        painter.drawPixmap(QPointF(left, middle - iconSize / 2.0),
+                           GatewaySymbols::pixmap(m_icon, m_look.foreground, iconSize, devicePixelRatioF()));
     painter.setFont(font);
     painter.setPen(m_look.foreground);
-    const QRectF textArea(left + iconSize + m_look.iconSpacing, 0, metrics.horizontalAdvance(text()) + 1, height());
+    const QRectF textArea(left + symbolWidth(), 0, metrics.horizontalAdvance(text()) + 1, height());
     painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 

@@ -7,7 +7,8 @@
 
 // The dashboard's two button kinds, painted: a symbol and a title in one row on a rounded
 // rectangle. The primary button carries the screen's main action on a blue gradient; the capsule
-// button the others, on a faint white fill. Pressing one emits clicked().
+// button the others, on a faint white fill. A button without a symbol shows its title alone.
+// Pressing one emits clicked().
 class DashboardButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -35,6 +36,8 @@ protected:
 private:
     QFont labelFont() const;
     int iconSize() const { return m_look.iconSize > 0 ? m_look.iconSize : m_look.fontSize; }
+    // The room the symbol and its spacing take before the title; none for a button without a symbol.
+    int symbolWidth() const { return m_icon.isEmpty() ? 0 : iconSize() + m_look.iconSpacing; }
 
     QString m_icon;
     Look m_look;

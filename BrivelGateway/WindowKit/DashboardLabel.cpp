@@ -12,6 +12,15 @@ QLabel* dashboardLabel(const QString& text, const QFont& font, const QColor& col
     return label;
 }
 
+QLabel* dashboardLabel(const QString& text, const QFont& font, QPalette::ColorRole role, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setForegroundRole(role);
+    return label;
+}
+
 QLabel* dashboardSymbol(const QString& name, const QColor& color, int size, QWidget* parent)
 {
     auto* label = new QLabel(parent);

@@ -36,8 +36,13 @@ TYPED_TEST(GatewayTextEnumCasesTest, EveryCaseRoundTripsThroughItsOwnText)
 
 TEST(GatewayTextEnumsTest, EveryScreenChoiceHasItsOwnRawValue)
 {
-    for (const BrivelCloudStudyDateFilterMode mode : allStudyDateFilterModes())
+    QSet<QString> dateModeTitles;
+    for (const BrivelCloudStudyDateFilterMode mode : allStudyDateFilterModes()) {
         EXPECT_EQ(studyDateFilterModeFromRaw(rawValue(mode)), mode) << rawValue(mode).toStdString();
+        EXPECT_FALSE(studyDateFilterModeTitle(mode).isEmpty()) << rawValue(mode).toStdString();
+        dateModeTitles.insert(studyDateFilterModeTitle(mode));
+    }
+    EXPECT_EQ(dateModeTitles.size(), allStudyDateFilterModes().size());
 
     QSet<QString> items;
     for (const GatewaySettingsItem item : GatewaySettingsItems::all()) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrivelGateway/App/GatewayApplication.h"
+#include "BrivelGateway/Shell/GatewayApplication.h"
 #include "BrivelGateway/LocalStore/SyncState.h"
 
 #include <QString>

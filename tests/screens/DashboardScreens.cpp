@@ -4,10 +4,9 @@
 #include "tests/screens/ScreenFixture.h"
 #include "tests/screens/ScreenRegistry.h"
 
-#include "BrivelGateway/App/AppDelegate.h"
+#include "BrivelGateway/App/BrivelCloudStatusViewModel.h"
 #include "BrivelGateway/App/DashboardWindowController.h"
 #include "BrivelGateway/App/GatewayAlerts.h"
-#include "BrivelGateway/App/GatewayApplicationMenu.h"
 #include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
 #include "BrivelGateway/Browsers/LocalStudiesWindowController.h"
 #include "BrivelGateway/Dashboard/ChartPointHoverLayer.h"
@@ -18,10 +17,12 @@
 #include "BrivelGateway/Dashboard/StatusCard.h"
 #include "BrivelGateway/Dashboard/StatusCardViewModel.h"
 #include "BrivelGateway/Dashboard/StorageUsageRing.h"
-#include "BrivelGateway/App/BrivelCloudStatusViewModel.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
 #include "BrivelGateway/Settings/DCMListenerSettings.h"
 #include "BrivelGateway/Settings/Settings.h"
+#include "BrivelGateway/Shell/AppDelegate.h"
+#include "BrivelGateway/Shell/GatewayApplicationMenu.h"
+#include "BrivelGateway/Shell/WindowServices.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/Eventually.h"
 
@@ -129,7 +130,7 @@ ShownScreen showDashboard(ScreenFixture& fixture, const DashboardState& wanted)
     shown->controller = std::make_unique<DashboardWindowController>(
         [&application, shown = shown.get()] {
             return std::make_unique<DashboardView>(
-                DashboardServices::of(
+                WindowServices::dashboard(
                     application, [shown] { shown->localStudies.show(); }, [shown] { shown->cloudStudies.show(); }));
         },
         [&application](QMenuBar& bar) {

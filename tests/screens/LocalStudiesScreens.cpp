@@ -9,6 +9,7 @@
 #include "BrivelGateway/Browsers/LocalStudiesWindowController.h"
 #include "BrivelGateway/Browsers/LocalStudySeriesTableSheet.h"
 #include "BrivelGateway/LocalStore/LocalStorageArea.h"
+#include "BrivelGateway/Shell/WindowServices.h"
 #include "tests/support/Eventually.h"
 
 #include <QApplication>
@@ -111,7 +112,7 @@ ShownScreen studiesScreen(ScreenFixture& fixture, bool withStudies)
     else
         fixture.forgetRecords();
     auto shown = std::make_shared<ShownStudies>(
-        LocalStudiesWindowController::screen(LocalBrowserServices::of(fixture.application())));
+        LocalStudiesWindowController::screen(WindowServices::localBrowser(fixture.application())));
     BrivelGatewayLocalStudyTableView& view = showStudies(*shown);
     if (withStudies)
         view.model().setSelectedIDs({QStringLiteral("2.25.302"), QStringLiteral("2.25.304")});
@@ -123,7 +124,7 @@ ShownScreen seriesSheet(ScreenFixture& fixture)
 {
     recordStudies(fixture);
     auto shown = std::make_shared<ShownStudies>(
-        LocalStudiesWindowController::screen(LocalBrowserServices::of(fixture.application())));
+        LocalStudiesWindowController::screen(WindowServices::localBrowser(fixture.application())));
     BrivelGatewayLocalStudyTableView& view = showStudies(*shown);
     view.model().primaryAction({QStringLiteral("2.25.30188273645192837465019283746501928374650192837465019283741")});
     if (!eventually([&view] { return view.seriesSheet() && view.seriesSheet()->model().viewModel().lastUpdatedAt(); }))

@@ -9,7 +9,7 @@
 
 #include "BrivelAPI/api/BrivelCloudTermsAPI/BrvBrivelCloudTermsAPI.h"
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
-#include "BrivelGateway/App/PreferencesWindowController.h"
+#include "BrivelGateway/Shell/PreferencesWindowController.h"
 #include "BrivelGateway/Preferences/AccountSettingsPane.h"
 #include "BrivelGateway/Preferences/BrivelGatewaySettingsView.h"
 #include "BrivelGateway/Preferences/BrivelCloudSettingsPane.h"

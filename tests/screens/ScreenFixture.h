@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrivelGateway/App/GatewayApplication.h"
+#include "BrivelGateway/Shell/GatewayApplication.h"
 #include "tests/support/CloudTestEnvironment.h"
 #include "tests/support/RecordingLogger.h"
 #include "tests/support/TestHome.h"

@@ -1,6 +1,6 @@
 #include "BrivelGateway/Dashboard/DimseImportCard.h"
 
-#include "BrivelGateway/App/GatewayApplication.h"
+#include "BrivelGateway/Shell/GatewayApplication.h"
 #include "BrivelGateway/Dashboard/CardMenuButton.h"
 #include "BrivelGateway/Dashboard/CardMetricRow.h"
 #include "BrivelGateway/Dashboard/DashboardServices.h"

@@ -1,7 +1,7 @@
 #include "BrivelGateway/Preferences/BugReportView.h"
 
 #include "BrivelAPI/api/BugReportAPI/BrvBugReportAPI.h"
-#include "BrivelGateway/App/GatewayBugReportWindowController.h"
+#include "BrivelGateway/Shell/GatewayBugReportWindowController.h"
 #include "BrivelGateway/Settings/Settings.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
 #include "tests/support/CloudTestEnvironment.h"

@@ -1,8 +1,8 @@
 #include "BrivelGateway/WindowKit/ReusableWindow.h"
 
 #include "BrivelGateway/App/DashboardWindowController.h"
-#include "BrivelGateway/App/GatewayBugReportWindowController.h"
-#include "BrivelGateway/App/PreferencesWindowController.h"
+#include "BrivelGateway/Shell/GatewayBugReportWindowController.h"
+#include "BrivelGateway/Shell/PreferencesWindowController.h"
 #include "BrivelGateway/Browsers/BrivelCloudStudiesWindowController.h"
 
 #include <QApplication>
