@@ -55,6 +55,9 @@ BrvSessionManager& BrvSessionManager::shared()
         // Owned by the application object, so it goes before Qt does; the parent is set on the GUI thread.
         QMetaObject::invokeMethod(application, [created, application] { created->setParent(application); },
                                   Qt::QueuedConnection);
+        // Runs first thing as the application object ends: its children, the session among them, go
+        // only after Qt's TLS support, and a socket closed then would look for it in vain.
+        qAddPostRoutine([] { shared().closeConnections(); });
         owned.release();
         return created;
     }();
@@ -118,6 +121,13 @@ void BrvSessionManager::clearConnectionCaches()
     if (m_network)
         m_network->clearConnectionCache();
     m_connections->clear();
+}
+
+void BrvSessionManager::closeConnections()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    m_connections->closeAll();
+    m_network.reset();   // waits for Qt's network thread, where its sockets close
 }
 
 QNetworkAccessManager& BrvSessionManager::network()

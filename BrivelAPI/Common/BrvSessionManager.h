@@ -57,6 +57,10 @@ public:
     BrvConnectionPool& connectionPool() { return *m_connections; }
     // GUI thread only: no connection made before serves another request.
     void clearConnectionCaches();
+    // GUI thread only: ends every connection and the threads Qt and this session keep them on, and waits
+    // for them. Qt's TLS support goes with the application object, so this must come before it goes;
+    // the shared session does it as the application object ends.
+    void closeConnections();
 
     // GUI thread only: starts the request; done gets the outcome exactly once, later, on the GUI thread.
     void startTransfer(BrvHttpRequest request, std::function<void(BrvHttpResponse)> done);

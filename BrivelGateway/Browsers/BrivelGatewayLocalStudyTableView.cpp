@@ -24,12 +24,12 @@ using StudyField = StudyRow::Field;
 std::vector<LocalRowsTableModel<StudyRow>::Column> studyColumns()
 {
     return {
-        {QStringLiteral("Patient Name"), [](const StudyRow& row) { return row.patientName; }, StudyField::patientName, {}},
-        {QStringLiteral("Patient ID"), [](const StudyRow& row) { return row.patientID; }, StudyField::patientID, {}},
+        {QStringLiteral("Patient Name"), [](const StudyRow& row) { return row.patientName; }, StudyField::patientName, {.fitsTexts = true}},
+        {QStringLiteral("Patient ID"), [](const StudyRow& row) { return row.patientID; }, StudyField::patientID, {.fitsTexts = true}},
         {QStringLiteral("Modality"), [](const StudyRow& row) { return row.modality; }, StudyField::modality, {80, 92, 116}},
         {QStringLiteral("Synced State"), [](const StudyRow& row) { return row.syncStateDisplay; }, StudyField::syncStateSortKey, {110, 120, 150}},
-        {QStringLiteral("Description"), [](const StudyRow& row) { return row.studyDescription; }, StudyField::studyDescription, {}},
-        {QStringLiteral("Accession"), [](const StudyRow& row) { return row.accessionNumber; }, StudyField::accessionNumber, {}},
+        {QStringLiteral("Description"), [](const StudyRow& row) { return row.studyDescription; }, StudyField::studyDescription, {.fitsTexts = true}},
+        {QStringLiteral("Accession"), [](const StudyRow& row) { return row.accessionNumber; }, StudyField::accessionNumber, {.fitsTexts = true}},
         {QStringLiteral("Date Acquired"), [](const StudyRow& row) { return row.acquisitionDateDisplay; }, StudyField::acquisitionDateSortKey,
          {132, 160, 240}},
         {QStringLiteral("Images"), [](const StudyRow& row) { return QString::number(row.imageCount); }, StudyField::imageCount, {70, 84, 110}},

@@ -164,7 +164,7 @@ QWidget* LocalBrowserPanel::makeContent()
     for (int column = 0; column < m_tableModel->columnCount(); ++column) {
         const LocalRowsTableModelBase::Width width = m_tableModel->widthOf(column);
         if (width.ideal <= 0) {
-            header->setSectionResizeMode(column, QHeaderView::Stretch);
+            header->setSectionResizeMode(column, width.fitsTexts ? QHeaderView::ResizeToContents : QHeaderView::Stretch);
             continue;
         }
         header->setSectionResizeMode(column, QHeaderView::Interactive);

@@ -11,11 +11,13 @@
 // texts as they are, and a click on a column header sorting the view model by that column's key.
 class LocalRowsTableModelBase : public QAbstractTableModel {
 public:
-    // Widths: 0 leaves the column to share what the fixed ones leave.
+    // Widths: 0 leaves the column to share what the fixed ones leave, unless it fits its texts: what
+    // tells whose study a row is shows whole, and the columns that share take what is left.
     struct Width {
         int minimum = 0;
         int ideal = 0;
         int maximum = 0;
+        bool fitsTexts = false;
     };
 
     using QAbstractTableModel::QAbstractTableModel;

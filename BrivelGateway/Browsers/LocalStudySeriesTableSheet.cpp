@@ -26,7 +26,7 @@ std::vector<LocalRowsTableModel<SeriesRow>::Column> seriesColumns()
 {
     return {
         {QStringLiteral("Series #"), [](const SeriesRow& row) { return row.seriesNumberDisplay; }, SeriesField::seriesNumberSort, {70, 80, 100}},
-        {QStringLiteral("Description"), [](const SeriesRow& row) { return row.seriesDescription; }, SeriesField::seriesDescription, {}},
+        {QStringLiteral("Description"), [](const SeriesRow& row) { return row.seriesDescription; }, SeriesField::seriesDescription, {.fitsTexts = true}},
         {QStringLiteral("Modality"), [](const SeriesRow& row) { return row.modality; }, SeriesField::modality, {80, 90, 110}},
         {QStringLiteral("Synced State"), [](const SeriesRow& row) { return row.syncStateDisplay; }, SeriesField::syncStateSortKey, {110, 120, 150}},
         {QStringLiteral("Images"), [](const SeriesRow& row) { return QString::number(row.imageCount); }, SeriesField::imageCount, {70, 80, 100}},

@@ -134,8 +134,8 @@ QCoro::Task<> GatewayLogsViewModel::reload()
     std::optional<QList<LogRow>> loaded;
     std::optional<QString> failure;
     try {
-        auto read = [folder = m_options.logDirectory, limit = m_options.rowLimit] {
-            return GatewayLogReader::readRows(folder, limit);
+        auto read = [readRows = m_options.readRows, folder = m_options.logDirectory, limit = m_options.rowLimit] {
+            return readRows(folder, limit);
         };
         loaded = co_await runOnWorker(*QThreadPool::globalInstance(), read);
     } catch (const std::exception& error) {

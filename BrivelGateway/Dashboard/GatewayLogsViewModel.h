@@ -77,6 +77,11 @@ public:
         std::chrono::milliseconds minimumRefreshInterval = std::chrono::seconds(1);
         FolderRevealer revealFolder = revealInFileManager;
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+        // Reads the folder's rows, newest first; runs on a worker.
+        std::function<QList<GatewayLogRow>(const QString& folder, std::optional<qsizetype> limit)> readRows =
+            [](const QString& folder, std::optional<qsizetype> limit) {
+                return GatewayLogReader::readRows(folder, limit);
+            };
     };
 
     // Restores the filters from the defaults; a stored level or category that is not one of the

@@ -55,10 +55,13 @@ private:
     static constexpr int padding = 5;
 };
 
-// Wrapping plain text of at most two lines, the second one ending in an ellipsis when the text goes on.
-class TwoLineLabel : public QLabel {
+// Wrapping plain text, a word that does not fit a line broken where it must: of at most lineLimit
+// lines, the last one ending in an ellipsis when the text goes on, or of as many lines as it needs.
+class WrappedLabel : public QLabel {
 public:
-    explicit TwoLineLabel(QWidget* parent) : QLabel(parent)
+    static constexpr int noLimit = 0;
+
+    WrappedLabel(int lineLimit, QWidget* parent) : QLabel(parent), m_lineLimit(lineLimit)
     {
         setWordWrap(true);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -82,16 +85,17 @@ protected:
     }
 
 private:
-    static constexpr int lineLimit = 2;
-
     QStringList lines(int width) const
     {
         QTextLayout layout(text(), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
         layout.beginLayout();
         QStringList made;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
-            if (made.size() == lineLimit - 1) {   // the last line takes the rest, shortened at its end
+            if (m_lineLimit != noLimit && made.size() == m_lineLimit - 1) {   // the last line takes the rest, shortened
                 made << fontMetrics().elidedText(text().mid(line.textStart()), Qt::ElideRight, width);
                 break;
             }
@@ -100,6 +104,8 @@ private:
         layout.endLayout();
         return made;
     }
+
+    const int m_lineLimit;
 };
 
 QHBoxLayout* row(QWidget* owner, int spacing)
@@ -162,7 +168,7 @@ QWidget* StatusCard::makeAccountRow()
     QHBoxLayout* layout = row(account, 8);
     m_accountSymbol = signLabel(account);
     layout->addWidget(m_accountSymbol, 0, Qt::AlignTop);
-    m_account = new TwoLineLabel(account);
+    m_account = new WrappedLabel(2, account);
     m_account->setObjectName(QStringLiteral("account"));
     CardText::style(*m_account, GatewayFonts::system(13), GatewayColors::white(0.90));
     layout->addWidget(m_account, 1);
@@ -195,7 +201,8 @@ QWidget* StatusCard::makeReachabilityRow()
     m_statusLine->setObjectName(QStringLiteral("statusLine"));
     CardText::style(*m_statusLine, GatewayFonts::system(13), GatewayColors::white(0.90));
     m_statusLine->setMinimumScaleFactor(0.85);
-    m_lastChecked = new TwoLineLabel(reachability);
+    // The last check, or why it failed: a failure in full, however long, never shortened.
+    m_lastChecked = new WrappedLabel(WrappedLabel::noLimit, reachability);
     m_lastChecked->setObjectName(QStringLiteral("lastChecked"));
     CardText::style(*m_lastChecked, GatewayFonts::system(11), GatewayColors::white(0.65));
     texts->addWidget(m_statusLine);

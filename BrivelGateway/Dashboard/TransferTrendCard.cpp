@@ -85,7 +85,7 @@ TransferTrendCard::TransferTrendCard(TransferChart& chart, QWidget* parent)
     column->addLayout(totals);
     column->addSpacing(trendRowSpacing - bleed);
 
-    m_lineChart->setMinimumHeight(chartMinimumHeight + 2 * bleed);
+    m_lineChart->setMinimumHeight(chartLeastHeight + 2 * bleed);
     m_lineChart->setOverlapSeparation(1);
     m_zoomFadeEffect->setOpacity(1);
     m_lineChart->setGraphicsEffect(m_zoomFadeEffect);

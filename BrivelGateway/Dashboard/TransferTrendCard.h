@@ -19,7 +19,9 @@ class TransferTrendCard : public RoundedCard {
 public:
     static constexpr qreal zoomFadeStartOpacity = 0.82;
     static constexpr int zoomFadeMilliseconds = 160;
-    static constexpr int chartMinimumHeight = 300;
+    // The chart takes the height the other rows of the window leave, 300 or more at the window's default
+    // size; when a card above grows (a long cloud failure), the chart gives up room, down to this.
+    static constexpr int chartLeastHeight = 200;
 
     // What the card shows of the transfer chart's state.
     struct Inputs {

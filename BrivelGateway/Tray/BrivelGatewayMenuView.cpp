@@ -48,16 +48,25 @@ QLabel* traySymbolLabel(QWidget* parent)
     return made;
 }
 
-QWidget* trayDivider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, GatewayColors::divider());
-    line->setPalette(palette);
-    return line;
-}
+// A divider line that takes a share of the room the column does not need, its line in the middle of
+// it: the column's groups spread evenly over the popover's fixed height instead of leaving a band
+// empty at its bottom. When the column needs more than the height, it is one line and the column scrolls.
+class TrayDivider : public QWidget {
+public:
+    explicit TrayDivider(QWidget* parent) : QWidget(parent)
+    {
+        setMinimumHeight(1);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    }
+    QSize sizeHint() const override { return {0, 1}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(0, height() / 2, width(), 1), GatewayColors::divider());
+    }
+};
 
 // A borderless button of text in one colour, as wide as its text, its text at its leading edge.
 QPushButton* plainButton(const QString& text, const QFont& shape, const QColor& color, QWidget* parent)
@@ -108,37 +117,36 @@ BrivelGatewayMenuView::BrivelGatewayMenuView(BrivelGatewayMenuViewModel& model, 
     column->setSpacing(8);
 
     column->addWidget(makeHeader());
-    column->addWidget(trayDivider(content));
+    column->addWidget(new TrayDivider(content));
     column->addWidget(makeUpdateNotice());
-    m_updateDivider = trayDivider(content);
+    m_updateDivider = new TrayDivider(content);
     column->addWidget(m_updateDivider);
     column->addWidget(makeReceivedFilesNotice());
-    m_receivedFilesDivider = trayDivider(content);
+    m_receivedFilesDivider = new TrayDivider(content);
     column->addWidget(m_receivedFilesDivider);
     column->addWidget(makeAccountBlock());
-    column->addWidget(trayDivider(content));
+    column->addWidget(new TrayDivider(content));
     column->addWidget(makeCloudRow());
-    column->addWidget(trayDivider(content));
+    column->addWidget(new TrayDivider(content));
     column->addWidget(
         makeCounterRow(GatewaySymbols::folderFill, GatewayColors::blue(), QStringLiteral("Received Images"), m_received));
     column->addWidget(makeCounterRow(GatewaySymbols::trayAndArrowUpFill, GatewayColors::green(),
                                      QStringLiteral("Uploaded Images"), m_uploaded));
     column->addWidget(makeCounterRow(GatewaySymbols::exclamationmarkTriangleFill, GatewayColors::red(),
                                      QStringLiteral("Upload Failures"), m_failures));
-    column->addWidget(trayDivider(content));
+    column->addWidget(new TrayDivider(content));
     column->addWidget(makeListenerCard());
-    column->addWidget(trayDivider(content));
+    column->addWidget(new TrayDivider(content));
     auto* dashboard = plainButton(QStringLiteral("Open Dashboard"), GatewayFonts::system(13), GatewayColors::white(0.9), content);
     connect(dashboard, &QPushButton::clicked, &m_model, &BrivelGatewayMenuViewModel::openDashboard);
     column->addWidget(dashboard, 0, Qt::AlignLeft);
-    column->addWidget(trayDivider(content));
+    column->addWidget(new TrayDivider(content));
     m_checkForUpdates = plainButton(QStringLiteral("Check for Updates…"), GatewayFonts::system(13), GatewayColors::white(0.9), content);
     m_checkForUpdates->setIconSize(QSize(traySymbolSize, traySymbolSize));
     connect(m_checkForUpdates, &QPushButton::clicked, &m_model, &BrivelGatewayMenuViewModel::checkForUpdates);
     column->addWidget(m_checkForUpdates, 0, Qt::AlignLeft);
-    column->addWidget(trayDivider(content));
+    column->addWidget(new TrayDivider(content));
     column->addWidget(makeBottomRow());
-    column->addStretch(1);
     scroll->setWidget(content);
 
     connect(&m_model, &BrivelGatewayMenuViewModel::changed, this, &BrivelGatewayMenuView::showState);

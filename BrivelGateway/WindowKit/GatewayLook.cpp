@@ -1,9 +1,9 @@
 #include "BrivelGateway/WindowKit/GatewayLook.h"
 
 #include "BrivelGateway/WindowKit/GatewayColors.h"
+#include "BrivelGateway/WindowKit/GatewayStyle.h"
 
 #include <QApplication>
-#include <QStyleFactory>
 
 namespace GatewayLook {
 
@@ -55,8 +55,7 @@ QPalette palette()
 void apply(QApplication& application)
 {
     // The desktop's style would draw its own colours over ours in places; this one draws the palette.
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(style);
+    QApplication::setStyle(new GatewayStyle);   // owned by the application
     application.setPalette(palette());
 }
 

@@ -20,6 +20,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -57,19 +58,25 @@ bool hasContent(const QImage& image)
     return false;
 }
 
-// Qt's warnings about the program's own objects (a connection to nothing, a widget misused): each
-// one a fault. The offscreen platform's notes on what it cannot do are not.
+// Qt's warnings from the start of the program to the end of its application object, the end
+// included: each one a fault. The offscreen platform's notes on what it cannot do (a tray, a raise, a
+// keyboard grab) and the note on a runner without a runtime folder are not the program's.
 QStringList& qtWarnings()
 {
     static QStringList warnings;
     return warnings;
 }
 
+bool isPlatformNote(const QString& message)
+{
+    return message.startsWith(QStringLiteral("This plugin does not support"))
+        || message.contains(QStringLiteral("systemTrayWindowChanged"))
+        || message.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR not set"));
+}
+
 void recordQtWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    const bool offscreenHasNoTray = message.contains(QStringLiteral("systemTrayWindowChanged"));
-    if (type == QtWarningMsg && !offscreenHasNoTray
-        && (message.startsWith(QStringLiteral("QObject::")) || message.startsWith(QStringLiteral("QWidget::"))))
+    if (type != QtDebugMsg && type != QtInfoMsg && !isPlatformNote(message))
         qtWarnings() << message;
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
@@ -92,14 +99,15 @@ int main(int argc, char* argv[])
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(recordQtWarnings);
-    QApplication application(argc, argv);
+    // Ended before the warnings are counted, so that what Qt says while the application ends counts too.
+    auto application = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName(QStringLiteral("BrivelGateway"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));   // the same pictures on every machine
     QStringList arguments = QApplication::arguments();
     const bool darkDesktop = arguments.removeAll(QStringLiteral("--desktop")) > 0
                              && arguments.removeAll(QStringLiteral("dark")) > 0;
     QApplication::setPalette(desktopPalette(darkDesktop));
-    GatewayLook::apply(application);   // as the gateway does at start
+    GatewayLook::apply(*application);   // as the gateway does at start
     const QString folder = arguments.size() > 1 ? arguments.at(1) : QStringLiteral("screens");
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "Cannot make the folder %s\n", qPrintable(folder));
@@ -134,6 +142,7 @@ int main(int argc, char* argv[])
             std::printf("%s\n", qPrintable(path));
         }
     }
+    application.reset();
     for (const QString& warning : qtWarnings())
         failures << QStringLiteral("Qt warned: ") + warning;
     for (const QString& failure : failures)

@@ -17,6 +17,7 @@
 #include "BrivelGateway/Dashboard/SentItemsCardViewModel.h"
 #include "BrivelGateway/Dashboard/StatusCard.h"
 #include "BrivelGateway/Dashboard/StatusCardViewModel.h"
+#include "BrivelGateway/Dashboard/StorageUsageRing.h"
 #include "BrivelGateway/App/BrivelCloudStatusViewModel.h"
 #include "BrivelGateway/Receive/StoreListenerService.h"
 #include "BrivelGateway/Settings/DCMListenerSettings.h"
@@ -25,10 +26,13 @@
 #include "tests/support/Eventually.h"
 
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QTcpServer>
 
 #include <numeric>
 
@@ -43,7 +47,13 @@ struct DashboardState {
     bool traffic = false;       // a day of it; otherwise nothing was ever received
     bool showReadOut = false;   // the chart's read-out over the busiest hour
     std::optional<QString> receivedFilesWaiting = std::nullopt;   // the notice of images not yet stored
+    std::optional<QString> cloudMessage = std::nullopt;   // what the cloud says of its failure, when out of reach
 };
+
+// A failure that the cloud explains at length, as a service in maintenance does.
+const QString longCloudMessage = QStringLiteral(
+    "The service is down for scheduled maintenance from 02:00 to 04:00 UTC while the storage cluster is upgraded "
+    "(https://status.example.invalid/incidents/2026-12-14-storage). Uploads wait on this computer meanwhile.");
 
 // What the window holds on to while its picture is taken.
 struct ShownDashboard {
@@ -83,8 +93,14 @@ ShownScreen showDashboard(ScreenFixture& fixture, const DashboardState& wanted)
         qFatal("The account check of the previous screen did not end");
     fixture.signIn(wanted.workplace);
     awaitTask(application.authViewModel().refresh(true));   // as the launch's check does
-    fixture.replies().insert(ScreenFixture::ping, wanted.cloudOnline ? ScriptedReply::json(200, "{}")
-                                                                     : ScriptedReply::json(503, ""));
+    const QByteArray failureBody =
+        wanted.cloudMessage ? QJsonDocument(QJsonObject{{QStringLiteral("errorCode"), 10302},
+                                                        {QStringLiteral("message"), *wanted.cloudMessage}})
+                                  .toJson(QJsonDocument::Compact)
+                            : QByteArray();
+    fixture.replies().insert(ScreenFixture::ping, wanted.cloudOnline    ? ScriptedReply::json(200, "{}")
+                                                  : wanted.cloudMessage ? ScriptedReply::json(500, failureBody)
+                                                                        : ScriptedReply::json(503, ""));
     fixture.replies().insert("/cloud/api/user/42/brivelcloud/storage",
                              ScriptedReply::json(200, R"({"allowanceInKb": 104857600, "usedBrivelCloudDataInKb": 27262976})"));
     fixture.restoreRecords();
@@ -101,6 +117,12 @@ ShownScreen showDashboard(ScreenFixture& fixture, const DashboardState& wanted)
         application.store().listenerService().startListening();
     } else {
         application.store().listenerService().stopListening();
+        // A stopped listener shows the port it is set to: one the system gives, as a user's would be set.
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        DCMListenerSettings listener = Settings::loadListenerSettings(application.defaults());
+        listener.port = probe.serverPort();
+        Settings::saveListenerSettings(listener, application.defaults());
     }
 
     auto shown = std::make_shared<ShownDashboard>();
@@ -146,6 +168,16 @@ ShownScreen showDashboard(ScreenFixture& fixture, const DashboardState& wanted)
                int(wanted.listening), int(wanted.workplace.has_value()), state.counters()->receivedImagesCount(), total(state.transferChart()->transferReceivedSeries()),
                int(state.listener()->isDimseListening()), int(application.authViewModel().isSignedIn()),
                int(application.authViewModel().isChecking()));
+    // The storage rings sweep to their shares: the picture shows them at rest, as a user sees them.
+    const auto ringsAtRest = [&window] {
+        for (const StorageUsageRing* ring : window.findChildren<StorageUsageRing*>()) {
+            if (ring->drawnFraction() != StorageUsageRing::clampedFraction(ring->usedFraction()))
+                return false;
+        }
+        return true;
+    };
+    if (!eventually(ringsAtRest))
+        qFatal("The dashboard's storage rings did not come to rest");
     QApplication::processEvents();
     if (wanted.showReadOut)
         showReadOut(window);
@@ -170,10 +202,10 @@ ShownScreen showAlert(const GatewayAlert& alert)
 }
 
 const ScreenRegistration dashboardScreens{{
-    {QStringLiteral("dashboard"), QStringLiteral("keeps-running-alert"), QSize(257, 182),
+    {QStringLiteral("dashboard"), QStringLiteral("keeps-running-alert"), QSize(257, 186),
      {QStringLiteral("Brivel Gateway Keeps Running"), QStringLiteral("OK")},
      [](ScreenFixture&) { return showAlert(AppDelegate::keepsRunningAlert()); }},
-    {QStringLiteral("dashboard"), QStringLiteral("listener-error-alert"), QSize(267, 182),
+    {QStringLiteral("dashboard"), QStringLiteral("listener-error-alert"), QSize(276, 186),
      {QStringLiteral("DIMSE Listener Error"), QStringLiteral("OK"), QStringLiteral("Open Listener Settings")},
      [](ScreenFixture&) {
          return showAlert(AppDelegate::dimseErrorAlert(
@@ -192,6 +224,11 @@ const ScreenRegistration dashboardScreens{{
      always + QStringList{QStringLiteral("UNREACHABLE"), QStringLiteral("Brivel Cloud Unreachable"),
                           QStringLiteral("Brivel Cloud answered with an error (503).")},
      [](ScreenFixture& fixture) { return showDashboard(fixture, {.cloudOnline = false, .traffic = true}); }},
+    {QStringLiteral("dashboard"), QStringLiteral("cloud-failure-explained"), dashboard,
+     always + QStringList{QStringLiteral("UNREACHABLE"), QStringLiteral("Brivel Cloud Unreachable"), longCloudMessage},
+     [](ScreenFixture& fixture) {
+         return showDashboard(fixture, {.cloudOnline = false, .traffic = true, .cloudMessage = longCloudMessage});
+     }},
     {QStringLiteral("dashboard"), QStringLiteral("counts-not-refreshed"), dashboard,
      always + QStringList{QStringLiteral("The counts could not be refreshed. The last values are shown.")},
      [](ScreenFixture& fixture) {

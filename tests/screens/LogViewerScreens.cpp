@@ -6,6 +6,8 @@
 #include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/Dashboard/DashboardView.h"
 #include "BrivelGateway/Dashboard/GatewayLogsView.h"
+#include "BrivelAPI/Common/BrvErrors.h"
+#include "BrivelGateway/Log/GatewayLogError.h"
 #include "BrivelGateway/Log/GatewayLogger.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
 #include "tests/support/Eventually.h"
@@ -90,7 +92,10 @@ QList<GatewayLogEvent> aMorningOfTraffic()
     failed.correlationId = queued.correlationId;
     failed.fileHash = imported.fileHash;
     failed.attempt = 1;
-    failed.error = GatewayLogError{QStringLiteral("NSURLErrorDomain"), -1001, QStringLiteral("The request timed out.")};
+    // As the gateway writes a request that timed out.
+    failed.error = GatewayLogError::redacting(BrvHttpClientError(BrvHttpClientError::Kind::sessionTaskFailed, std::nullopt,
+                                                                 BrvHttpClientError::TransportFailure::timedOut,
+                                                                 QStringLiteral("Operation timed out")));
     events.append(failed);
     GatewayLogEvent retried = logEvent(300, GatewayLogAction::uploadAttemptFailed, GatewayLogLevel::warning,
                                        GatewayLogCategory::send, GatewayLogOutcome::failed);

@@ -54,9 +54,9 @@ ScriptedReply refused()
 const QStringList always = {QStringLiteral("Sign In"), QStringLiteral("Cancel"), QStringLiteral("Sign in")};
 
 const ScreenRegistration signInScreens{{
-    {QStringLiteral("sign-in"), QStringLiteral("empty"), QSize(360, 161), always,
+    {QStringLiteral("sign-in"), QStringLiteral("empty"), QSize(360, 165), always,
      [](ScreenFixture& fixture) { return showSheet(fixture, std::nullopt); }},
-    {QStringLiteral("sign-in"), QStringLiteral("error"), QSize(360, 189),
+    {QStringLiteral("sign-in"), QStringLiteral("error"), QSize(360, 193),
      always + QStringList{QStringLiteral("Invalid email or password.")},
      [](ScreenFixture& fixture) {
          ShownScreen shown = showSheet(fixture, refused());
@@ -65,7 +65,7 @@ const ScreenRegistration signInScreens{{
          return shown;
      }},
     // The cloud answers only after the picture is taken, and refuses: nothing is stored.
-    {QStringLiteral("sign-in"), QStringLiteral("signing-in"), QSize(360, 161), always,
+    {QStringLiteral("sign-in"), QStringLiteral("signing-in"), QSize(360, 165), always,
      [](ScreenFixture& fixture) {
          ScriptedReply slow = refused();
          slow.delay = 3s;

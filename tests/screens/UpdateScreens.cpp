@@ -53,7 +53,7 @@ const ScreenRegistration updateScreens{{
          });
      }},
     // The message box lays itself out: this is the size it takes offscreen.
-    {QStringLiteral("update"), QStringLiteral("critical-alert"), QSize(239, 168),
+    {QStringLiteral("update"), QStringLiteral("critical-alert"), QSize(261, 158),
      {QStringLiteral("Critical Update Available"),
       QStringLiteral("A critical Brivel Gateway update is available. Getting it now is strongly recommended: Check for "
                      "Updates… shows where to download it."),

@@ -13,6 +13,11 @@ BrvConnectionPool::BrvConnectionPool()
 
 BrvConnectionPool::~BrvConnectionPool()
 {
+    closeAll();
+}
+
+void BrvConnectionPool::closeAll()
+{
     const QList<Idle> idle = std::exchange(m_idle, {});
     for (const Idle& kept : idle) {
         kept.connection.socket->disconnect(this);

@@ -43,6 +43,8 @@ public:
     void put(const Origin& origin, Connection connection);
     // Ends every kept connection: after a change of trust, none made before it serves again.
     void clear();
+    // Ends every kept connection and waits for their threads, so that no socket outlives this call.
+    void closeAll();
 
     qsizetype idleCount() const { return m_idle.size(); }
 

@@ -227,3 +227,14 @@ TEST_F(BrivelGatewayLocalStudyTableViewTest, TheHighlightedRowsAreTheSelectionTh
     ASSERT_TRUE(eventually([this] { return alerts.shown.size() == 1 && !view->model().deleteConfirmationStep(); }));
     EXPECT_EQ(alerts.shown.at(0).informativeText, QStringLiteral("You selected 1 studies. Continue to the next confirmation."));
 }
+
+TEST_F(BrivelGatewayLocalStudyTableViewTest, ALongPatientNameShowsWhole)
+{
+    importStudy(QStringLiteral("1.2.826.0.1.3680043.8.498.10442778120261212091500123456789012345"),
+                QStringLiteral("Moreau-Villeneuve^Anne-Sophie Marguerite Elodie"));
+    showView();
+    QTableView* table = view->panel().table();
+    const QString name = table->model()->index(0, 0).data().toString();
+    ASSERT_TRUE(name.startsWith(QStringLiteral("Moreau-Villeneuve"))) << name.toStdString();
+    EXPECT_GT(table->columnWidth(0), table->fontMetrics().horizontalAdvance(name)) << "the name is not shortened";
+}

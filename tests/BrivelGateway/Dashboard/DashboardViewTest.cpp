@@ -4,11 +4,17 @@
 #include "BrivelGateway/Dashboard/DashboardTabButton.h"
 #include "BrivelGateway/Dashboard/DashboardViewModel.h"
 #include "BrivelGateway/Dashboard/ListenerCard.h"
+#include "BrivelGateway/Dashboard/StatusCard.h"
+#include "BrivelGateway/Dashboard/TransferLineChart.h"
 #include "BrivelGateway/Dashboard/TransferTrendCard.h"
+#include "tests/BrivelGateway/App/ScriptedCloudFixture.h"
 #include "tests/BrivelGateway/Dashboard/DashboardServicesFixture.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/CloudTestEnvironment.h"
 
 #include <QAbstractButton>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -103,6 +109,57 @@ TEST_F(DashboardViewTest, TheSignInSheetComesUpOnceEachTimeTheStateAsksForIt)
     prompts.setShowSignInSheet(false);   // the sheet closed itself
     prompts.setShowSignInSheet(true);
     EXPECT_EQ(sheetsPresented, 2);
+}
+
+// The dashboard over a cloud that answers as each test scripts it.
+class DashboardViewCloudTest : public ScriptedCloudFixture<DashboardServicesFixture> {};
+
+TEST_F(DashboardViewCloudTest, ACloudFailureExplainedAtLengthTakesItsRoomFromTheChartAndNothingOverlaps)
+{
+    const QString message = QStringLiteral(
+        "The service is down for scheduled maintenance from 02:00 to 04:00 UTC while the storage cluster is upgraded "
+        "(https://status.example.invalid/incidents/2026-12-14-storage). Uploads wait on this computer meanwhile.");
+    replies[ping] = ScriptedReply::json(500, QJsonDocument(QJsonObject{{QStringLiteral("errorCode"), 10302},
+                                                                       {QStringLiteral("message"), message}})
+                                                 .toJson(QJsonDocument::Compact));
+    signInAs(QStringLiteral("Clinic"));
+    DashboardView view(services(), [](QWidget&) {});
+    view.resize(1180, 860);
+    view.show();
+    auto* failure = view.findChild<QLabel*>(QStringLiteral("lastChecked"));
+    ASSERT_NE(failure, nullptr);
+    const auto needed = [failure, &message] {
+        return failure->fontMetrics()
+            .boundingRect(QRect(0, 0, failure->width(), 10000), Qt::TextWordWrap | Qt::TextWrapAnywhere, message)
+            .height();
+    };
+    ASSERT_TRUE(eventually([&] { return failure->text() == message && failure->height() >= needed(); }))
+        << failure->height() << " high for " << needed() << ": " << failure->text().toStdString();
+
+    // The rows of the overview, and the rows inside the chart's card, each below the one before it.
+    const auto placeIn = [&view](const QWidget* widget) { return QRect(widget->mapTo(&view, QPoint(0, 0)), widget->size()); };
+    auto* statusCard = view.findChild<StatusCard*>();
+    auto* trend = view.findChild<TransferTrendCard*>();
+    auto* chart = view.findChild<TransferLineChart*>();
+    ASSERT_TRUE(statusCard && trend && chart);
+    EXPECT_LE(placeIn(statusCard).bottom(), placeIn(trend).top());
+    QAbstractButton* manualUpload = nullptr;
+    for (QAbstractButton* found : view.findChildren<QAbstractButton*>()) {
+        if (found->text() == QStringLiteral("Manual Upload"))
+            manualUpload = found;
+    }
+    ASSERT_NE(manualUpload, nullptr);
+    EXPECT_LE(placeIn(trend).bottom(), placeIn(manualUpload).top());
+    EXPECT_GE(chart->height(), TransferTrendCard::chartLeastHeight);
+    const QList<QWidget*> rows = trend->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (const QWidget* row : rows) {
+        for (const QWidget* other : rows) {
+            if (row != other && row->isVisible() && other->isVisible()) {
+                EXPECT_FALSE(row->geometry().intersects(other->geometry()))
+                    << row->metaObject()->className() << " over " << other->metaObject()->className();
+            }
+        }
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -54,8 +55,17 @@ protected:
         made.minimumRefreshInterval = std::chrono::milliseconds(20);
         made.revealFolder = [this](const QString& folder) { revealed.append(folder); };
         made.now = [this] { return clock; };
+        made.readRows = [this](const QString& folder, std::optional<qsizetype> limit) {
+            m_reads.acquire();
+            m_reads.release();
+            return GatewayLogReader::readRows(folder, limit);
+        };
         return made;
     }
+    // Reads wait while held: a read that is done before the model awaits it continues at once, so a
+    // test that looks at a load under way holds the reads first, and lets them go before it ends.
+    void holdReads() { m_reads.acquire(); }
+    void releaseReads() { m_reads.release(); }
 
     // Writes the events through the real logger into a new log file, dated `modified`; its name.
     QString writeWithLogger(const QList<GatewayLogEvent>& events, const QDateTime& modified)
@@ -94,5 +104,8 @@ protected:
         const QStringList names = QDir(logDir).entryList(QDir::Files | QDir::Hidden);
         return {names.begin(), names.end()};
     }
+
+private:
+    QSemaphore m_reads{1};   // its one token lets reads pass; a test that takes it holds them
 };
 

@@ -331,10 +331,12 @@ TEST_F(GatewayLogsTest, ReloadDuringALoadDoesNothingAndAFailedLoadKeepsTheRows)
     writeWithLogger({event("KEPT", noon)}, noon);
     GatewayLogsViewModel model(defaults, options());
     QSignalSpy loads(&model, &GatewayLogsViewModel::rowsChanged);
+    holdReads();
     QCoro::Task<> first = model.reload();
     EXPECT_TRUE(model.isLoading());
     awaitTask(model.reload());   // returns at once: a load is running
     EXPECT_TRUE(model.isLoading());
+    releaseReads();
     awaitTask(std::move(first));
     EXPECT_FALSE(model.isLoading());
     EXPECT_EQ(loads.count(), 1);

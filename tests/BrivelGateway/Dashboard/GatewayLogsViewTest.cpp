@@ -55,11 +55,13 @@ TEST_F(GatewayLogsScreenTest, FirstShowingLoadsAtOnceAndKeepsRefreshingUntilHidd
     EXPECT_EQ(screen.lastRefreshLine(), std::nullopt);
     EXPECT_EQ(screen.countLine(), "Showing 0 logs");
 
+    holdReads();
     screen.shown();
 
     EXPECT_TRUE(screen.logs().isLoading());
     EXPECT_EQ(screen.content(), Content::empty);
     EXPECT_EQ(screen.emptyText(), "Loading logs…");
+    releaseReads();
     ASSERT_TRUE(loaded());
     EXPECT_TRUE(screen.logs().isAutoRefreshEnabled());
     EXPECT_EQ(screen.lastRefreshLine(), "Last refresh: " + GatewayLogRowText::timeText(clock));
@@ -83,9 +85,12 @@ TEST_F(GatewayLogsScreenTest, TheSwitchIsStoredAndAScreenWithItOffLoadsOnce)
 
     GatewayLogsScreenModel next(defaults, options());
     EXPECT_FALSE(next.autoRefreshEnabled());
+    holdReads();
     next.shown();
     EXPECT_TRUE(next.logs().isLoading());
     EXPECT_FALSE(next.logs().isAutoRefreshEnabled());
+    releaseReads();
+    ASSERT_TRUE(eventually([&] { return !next.logs().isLoading(); }));
 
     next.setAutoRefreshEnabled(true);
     EXPECT_TRUE(next.logs().isAutoRefreshEnabled());

@@ -10,8 +10,11 @@
 #include "tests/support/Eventually.h"
 
 #include <QAbstractButton>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace std::chrono_literals;
 
@@ -74,4 +77,39 @@ TEST_F(StatusCardTest, WhileACheckRunsTheSpinnerShowsAndTheRefreshButtonCannotBe
     EXPECT_FALSE(part<ActivityIndicator>(card, "spinner")->isVisible());
     EXPECT_EQ(part<CardValueRow>(card, "state")->valueLabel()->text(), QStringLiteral("UNREACHABLE"));
     EXPECT_EQ(part<CardActionButton>(card, "action")->text(), QStringLiteral("Sign out"));
+}
+
+TEST_F(StatusCardTest, ALongFailureOfTheCloudShowsInFullWithinTheCard)
+{
+    const QString message = QStringLiteral(
+        "The service is down for scheduled maintenance from 02:00 to 04:00 UTC while the storage cluster is upgraded "
+        "(https://status.example.invalid/incidents/2026-12-14-storage). Uploads wait on this computer meanwhile.");
+    replies[ping] = ScriptedReply::json(500, QJsonDocument(QJsonObject{{QStringLiteral("errorCode"), 10302},
+                                                                       {QStringLiteral("message"), message}})
+                                                 .toJson(QJsonDocument::Compact));
+    signInAs(QStringLiteral("Clinic"));
+    // In a column, as the dashboard's row holds it: as tall as its content at its width.
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    auto* cardInColumn = new StatusCard(services(), &column);
+    layout->addWidget(cardInColumn, 0, Qt::AlignTop);
+    layout->addStretch(1);
+    column.resize(270 + layout->contentsMargins().left() + layout->contentsMargins().right(), 600);
+    column.show();
+    StatusCard& card = *cardInColumn;
+    auto* failure = part<QLabel>(card, "lastChecked");
+    ASSERT_TRUE(failure);
+    ASSERT_TRUE(eventually([&] { return failure->text() == message; })) << failure->text().toStdString();
+    // Every word shows: the label grows as tall as the whole text wrapped to its width (the card's layouts
+    // answer the new text over a few passes of the event loop), and lies within the card.
+    const auto needed = [&] {
+        return failure->fontMetrics()
+            .boundingRect(QRect(0, 0, failure->width(), 10000), Qt::TextWordWrap | Qt::TextWrapAnywhere, message)
+            .height();
+    };
+    EXPECT_TRUE(eventually([&] { return failure->height() >= needed(); }))
+        << failure->height() << " high, the text needs " << needed();
+    const QRect inCard(failure->mapTo(&card, QPoint(0, 0)), failure->size());
+    EXPECT_TRUE(card.rect().contains(inCard)) << inCard.x() << "," << inCard.y() << " " << inCard.width() << "×"
+                                              << inCard.height() << " in " << card.width() << "×" << card.height();
 }

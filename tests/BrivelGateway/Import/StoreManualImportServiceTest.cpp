@@ -51,6 +51,11 @@ protected:
     QStringList chosen;   // what the import panel answers; empty: cancelled
     int panelsOpened = 0;
     QString temporaryRoot = home.filePath(QStringLiteral("tmp"));
+    // Before the service is made: its first job clears what earlier imports left in the temporary folder.
+    bool temporaryRootIsTheTemporaryFolder = [this] {
+        QDir().mkpath(temporaryRoot);
+        return qputenv("TMPDIR", temporaryRoot.toUtf8());
+    }();
     StoreManualImportService service{dbService, emitter, [this](const QString& reason) { uploadRequests << reason; },
                                      [this] {
                                          ++panelsOpened;
@@ -58,11 +63,6 @@ protected:
                                      }};
     QSignalSpy recordsChanged{&service, &StoreManualImportService::recordsChanged};
 
-    void SetUp() override
-    {
-        QDir().mkpath(temporaryRoot);
-        qputenv("TMPDIR", temporaryRoot.toUtf8());
-    }
     QString dicom(const QString& relative)
     {
         const QString path = home.filePath(relative);
@@ -446,6 +446,7 @@ TEST_F(StoreManualImportServiceTest, ArchiveEntriesOfAnyNameAreImportedOrSkipped
 
 TEST_F(StoreManualImportServiceTest, FoldersLeftByAnImportThatDiedAreRemovedWhenTheServiceStarts)
 {
+    service.waitUntilIdle();   // the running service's own clean-up at its start is over
     const QString leftover = temporaryRoot + QStringLiteral("/BrivelGatewayManualImport-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     text(QDir(home.path()).relativeFilePath(leftover + QStringLiteral("/extracted/a.dcm")), "patient data");

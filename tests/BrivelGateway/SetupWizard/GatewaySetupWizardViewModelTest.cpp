@@ -144,7 +144,8 @@ TEST_F(GatewaySetupWizardViewModelTest, TheDraftStartsFromTheSavedSettings)
     settings.gatewayAutoDeleteMode = GatewayAutoDeleteMode::days;
     settings.gatewayAutoDeleteValue = 30;
 
-    auto model = makeModel();
+    HeldFolderProbe held;   // a quick answer could otherwise come before the first look
+    auto model = makeModel(1h, {}, held.probe());
     const GatewaySetupDraft& draft = model->draft();
     EXPECT_EQ(draft.aeTitle, QStringLiteral("GATEWAY"));
     EXPECT_EQ(draft.portText, QString::number(savedPort));
@@ -157,6 +158,7 @@ TEST_F(GatewaySetupWizardViewModelTest, TheDraftStartsFromTheSavedSettings)
     EXPECT_EQ(model->step(), Step::welcome);
     EXPECT_TRUE(model->isCheckingPortAvailability()) << "a probe is scheduled";
     EXPECT_TRUE(model->isCheckingFolderAccess()) << "the folder is being checked";
+    held.release();
     ASSERT_TRUE(waitForFolderCheck(*model));
     EXPECT_EQ(ids(model->validationIssues()),
               (QStringList{QStringLiteral("listener.port.checking"), QStringLiteral("local.folder.bookmark")}))

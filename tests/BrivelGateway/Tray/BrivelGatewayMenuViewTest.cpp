@@ -3,6 +3,7 @@
 #include "BrivelGateway/WindowKit/ToggleSwitch.h"
 #include "tests/BrivelGateway/Tray/MenuFixture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Eventually.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -189,4 +190,47 @@ TEST_F(BrivelGatewayMenuViewTest, TheMoreMenuAndTheColumnHaveTheirShape)
     ASSERT_TRUE(scroll);
     EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+TEST_F(BrivelGatewayMenuViewTest, TheGroupsSpreadOverThePopoverAndScrollOnlyWhenTheyDoNotFit)
+{
+    const int height = 500;
+    const int padding = 12;
+    auto* scroll = view->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    // The place in the popover of the column's row that holds the control.
+    const auto rowOf = [this, scroll](const QString& text) {
+        QWidget* row = button(text);
+        while (row->parentWidget() != scroll->widget())
+            row = row->parentWidget();
+        return QRect(row->mapTo(view.get(), QPoint(0, 0)), row->size());
+    };
+    const QString longNotice = QStringLiteral("A much longer notice than usual, so that it takes several lines of the popover. ")
+                                   .repeated(4);
+    // In this order, each case's layout differs from the one before it, which is still in place until
+    // the nested layouts have answered the change (one pass of the event loop for each level).
+    const struct {
+        const char* name;
+        std::optional<QString> notices;   // both notices with this text, or none
+        bool fits;
+    } cases[] = {
+        {"the usual column", std::nullopt, true},
+        {"two long notices", longNotice, false},
+        {"two short notices", QStringLiteral("Update available."), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        appState.prompts()->setUpdateBannerMessage(c.notices);
+        appState.prompts()->setReceivedFilesWaitingMessage(c.notices);
+        const auto bottom = [&] { return rowOf(QStringLiteral("Preferences…")).bottom() + 1; };
+        if (c.fits)
+            EXPECT_TRUE(eventually([&] { return bottom() == height - padding; })) << bottom() << ": the last row sits at the popover's bottom";
+        else
+            EXPECT_TRUE(eventually([&] { return bottom() > height; })) << bottom() << ": the column scrolls";
+        // One divider between each two of these rows: the room is shared evenly.
+        const QRect dashboard = rowOf(QStringLiteral("Open Dashboard"));
+        const QRect updates = rowOf(QStringLiteral("Check for Updates…"));
+        const QRect bottomRow = rowOf(QStringLiteral("Preferences…"));
+        EXPECT_NEAR(updates.top() - dashboard.bottom(), bottomRow.top() - updates.bottom(), 1);
+    }
 }

@@ -1,7 +1,9 @@
-// The gateway's one look: the same palette whatever the desktop's, and a segmented control whose
-// chosen segment stands out and reads, measured in what the buttons render.
+// The gateway's one look: the same palette whatever the desktop's, a segmented control whose chosen
+// segment stands out and reads, and stock buttons with room around their titles, measured in what the
+// buttons render.
 #include "BrivelGateway/WindowKit/GatewayColors.h"
 #include "BrivelGateway/WindowKit/GatewayLook.h"
+#include "BrivelGateway/WindowKit/GatewayStyle.h"
 
 #include <QApplication>
 #include <QHash>
@@ -97,6 +99,53 @@ TEST_F(GatewayLookTest, TheChosenSegmentStandsOutAndItsTitleReads)
     EXPECT_EQ(chosenFill, GatewayLook::chosenSegment().rgb());
     EXPECT_GE(contrast(chosenFill, otherFill), 3.0) << "the choice must show at a glance";
     EXPECT_GE(contrast(chosenFill, qRgb(255, 255, 255)), 4.5);
+}
+
+// The room between a rendered button's frame and its title, left and right, in pixels: columns clear of
+// the frame that hold a pixel standing out from the fill belong to the title.
+struct TitleRoom {
+    int left = 0;
+    int right = 0;
+};
+
+TitleRoom titleRoomOf(QPushButton& button)
+{
+    button.resize(button.sizeHint());
+    const QImage image = button.grab().toImage();
+    const QRgb fill = fillOf(button);
+    const int edge = 3;   // the frame and its shading
+    int first = -1;
+    int last = -1;
+    for (int x = edge; x < image.width() - edge; ++x) {
+        for (int y = edge; y < image.height() - edge; ++y) {
+            if (contrast(image.pixel(x, y), fill) > 2.0) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, image.width() - 1 - last};
+}
+
+TEST_F(GatewayLookTest, StockButtonsHoldTheirTitlesAsTheLooksOtherButtonsDo)
+{
+    auto& application = *qobject_cast<QApplication*>(QCoreApplication::instance());
+    GatewayLook::apply(application);
+    QPushButton segment(QStringLiteral("Months"));
+    segment.setStyleSheet(GatewayLook::segmentedButtonsStyleSheet());
+    const TitleRoom segmentRoom = titleRoomOf(segment);
+    ASSERT_GE(segmentRoom.left, 14);
+
+    for (const char* title : {"Choose Folder…", "Use Default", "Restore Recommended Defaults", "Finish Setup", "OK"}) {
+        SCOPED_TRACE(title);
+        QPushButton button(QString::fromUtf8(title));
+        const TitleRoom room = titleRoomOf(button);
+        EXPECT_GE(room.left, segmentRoom.left - 1);
+        EXPECT_GE(room.right, segmentRoom.right - 1);
+        EXPECT_GE(button.sizeHint().height() - button.fontMetrics().height(), 2 * GatewayStyle::buttonVerticalPadding);
+    }
 }
 
 } // namespace

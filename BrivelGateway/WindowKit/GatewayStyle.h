@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QProxyStyle>
+
+// The style every window is drawn with: Fusion, whose own push buttons hold their titles a few pixels
+// from their edges, given the padding the look's other buttons have (the segmented controls', the
+// cards'), so that "Choose Folder…" or "Finish Setup" do not touch their frames.
+class GatewayStyle : public QProxyStyle {
+public:
+    static constexpr int buttonHorizontalPadding = 14;
+    static constexpr int buttonVerticalPadding = 5;
+
+    GatewayStyle();
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget) const override;
+};
