@@ -14,8 +14,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -116,23 +118,42 @@ int main(int argc, char* argv[])
     std::printf("import_last_vs_first=%.2f imports_per_s=%.0f\n", last / first, 1000.0 / perLarge);
     std::fflush(stdout);
 
-    // One series that grows to seriesSize images: the cost of an import must not follow its size.
+    // One series that grows to seriesSize images: the cost of an import must not follow its size. Its
+    // last thousands are timed in turn with the first thousand of a new, empty store, so both meet the
+    // same load of a shared machine; the median of each is compared.
     QTemporaryDir oneSeries;
     Store series(oneSeries.path());
+    const int lastBlocks = 3;
     double seriesFirst = 0;
-    double seriesLast = 0;
-    for (int done = 0; done < seriesSize; done += block) {
+    int done = 0;
+    for (; done < seriesSize - lastBlocks * block; done += block) {
         const double perImport = importBlock(series, oneSeries.path(), done, block, tiny, seriesSize);
         if (done == 0)
             seriesFirst = perImport;
-        seriesLast = perImport;
     }
-    std::printf("series_images=%d series_first_ms=%.3f series_last_ms=%.3f\n", seriesSize, seriesFirst, seriesLast);
+    std::vector<double> lastRounds;
+    std::vector<double> emptyRounds;
+    for (int round = 0; round < lastBlocks; ++round, done += block) {
+        lastRounds.push_back(importBlock(series, oneSeries.path(), done, block, tiny, seriesSize));
+        QTemporaryDir fresh;
+        Store empty(fresh.path());
+        emptyRounds.push_back(importBlock(empty, fresh.path(), 0, block, tiny, seriesSize));
+        std::printf("round %d: last thousand %.3f ms, an empty store's first thousand %.3f ms\n", round + 1,
+                    lastRounds.back(), emptyRounds.back());
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    const double seriesLast = median(lastRounds);
+    const double emptyFirst = median(emptyRounds);
+    std::printf("series_images=%d series_first_ms=%.3f (at the run's start) empty_first_ms=%.3f series_last_ms=%.3f\n",
+                seriesSize, seriesFirst, emptyFirst, seriesLast);
     // Each import here is committed alone: the database's log and the storage folder are synced for it.
     const double syncMs = SyncFloor::secondsPerFile(oneSeries.filePath(QStringLiteral("floor")), 0, 300, SyncFloor::Syncs::recorded) * 1000;
     std::printf("sync_floor_ms=%.3f (an fdatasync of the log and an fsync of a folder, alone), sync share of the last "
                 "thousand: %.0f%%\n",
                 syncMs, 100 * syncMs / seriesLast);
-    std::printf("series_last_vs_first=%.2f\n", seriesLast / seriesFirst);
+    std::printf("series_last_vs_first=%.2f\n", seriesLast / emptyFirst);
     return 0;
 }

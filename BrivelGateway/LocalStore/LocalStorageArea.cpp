@@ -36,6 +36,9 @@ QString relativeStoragePath(qint64 index, const QString& extension)
         + extension;
 }
 
+// How often the next index goes to the settings file while files keep coming.
+constexpr std::chrono::seconds indexWriteInterval{1};
+
 // The temporary copies' folder inside the storage folder.
 const QString temporaryFolderName = QStringLiteral(".incoming");
 // Where files that cannot be imported are kept, for the user to look at.
@@ -82,9 +85,18 @@ std::vector<DirectoryEntry> entriesOf(const QString& path)
 
 } // namespace
 
-LocalStorageArea::LocalStorageArea(QString storageRoot, UserDefaults& defaults)
-    : m_root(QDir::cleanPath(std::move(storageRoot))), m_defaults(defaults)
+LocalStorageArea::LocalStorageArea(QString storageRoot, UserDefaults& defaults, Clock clock)
+    : m_root(QDir::cleanPath(std::move(storageRoot))),
+      m_defaults(defaults),
+      m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); }))
 {
+}
+
+LocalStorageArea::~LocalStorageArea()
+{
+    if (m_nextIndex && m_nextIndex != m_writtenIndex
+        && !m_defaults.set(dataFileIndexKey, *m_nextIndex, UserDefaults::Write::atomic))
+        Log::error(QStringLiteral("Could not store the next storage file index"));
 }
 
 LocalStorageArea& LocalStorageArea::shared()
@@ -183,13 +195,23 @@ bool LocalStorageArea::syncMovedFiles()
             ::close(descriptor);
     }
     // Need not reach the disk at once: a lower bound is enough, since a place found taken is skipped.
-    const bool indexWritten = nextIndex && m_defaults.set(dataFileIndexKey, *nextIndex, UserDefaults::Write::atomic);
-    if (nextIndex && !indexWritten)
-        Log::error(QStringLiteral("Could not store the next storage file index"));
+    // Replacing the settings file for every import costs the file system an inode made and one freed,
+    // whose scans for a free inode lengthen as the store grows: it is written at most once a second.
+    const auto now = m_clock();
+    const bool due = !m_indexWrittenAt || now - *m_indexWrittenAt >= indexWriteInterval;
+    bool indexWritten = false;
+    if (nextIndex) {
+        indexWritten = m_defaults.set(dataFileIndexKey, *nextIndex, due ? UserDefaults::Write::atomic : UserDefaults::Write::later)
+            && due;
+        if (due && !indexWritten)
+            Log::error(QStringLiteral("Could not store the next storage file index"));
+    }
     std::lock_guard lock(m_moveLock);
     m_foldersToSync.unite(failed);
-    if (indexWritten)
+    if (indexWritten) {
         m_writtenIndex = nextIndex;
+        m_indexWrittenAt = now;
+    }
     return failed.isEmpty();
 }
 

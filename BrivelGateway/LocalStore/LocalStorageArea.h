@@ -6,6 +6,8 @@
 #include <QSet>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -18,7 +20,12 @@ class LocalStorageArea {
 public:
     inline static const QString dataFileIndexKey = QStringLiteral("BrivelGateway.DataFileIndex");
 
-    LocalStorageArea(QString storageRoot, UserDefaults& defaults);
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // clock: when the index was last written to the settings file (see syncMovedFiles).
+    LocalStorageArea(QString storageRoot, UserDefaults& defaults, Clock clock = {});
+    // Writes the next index when the file is behind.
+    ~LocalStorageArea();
     LocalStorageArea(const LocalStorageArea&) = delete;
     LocalStorageArea& operator=(const LocalStorageArea&) = delete;
 
@@ -38,9 +45,11 @@ public:
     // next index is kept in memory; syncMovedFiles() writes it to the settings.
     QStringList moveFilesIntoStorage(const QStringList& sources);
     // Makes the names of the files moved in so far survive a power cut (one fsync of each folder they
-    // went to, and of a folder's parent when the folder was made) and writes the next index to the
-    // settings when it moved on. The written index is a lower bound after a crash, which is safe since
-    // a place found taken is skipped. False when a folder could not be synced (it is tried again next time).
+    // went to, and of a folder's parent when the folder was made) and sets the next index in the
+    // settings when it moved on. The settings file gets it at most once a second (and at the end), as
+    // each write replaces the file: the index on disk is a lower bound after a crash, which is safe
+    // since a place found taken is skipped. False when a folder could not be synced (it is tried again
+    // next time).
     [[nodiscard]] bool syncMovedFiles();
 
     // The path a record keeps for a stored file: relative to the storage folder, or only the file's
@@ -78,7 +87,9 @@ private:
     // Guarded by m_moveLock: the next index (read from the settings at the first move), the index
     // written last, and the folders whose entries changed since the last sync.
     std::optional<qint64> m_nextIndex;
-    std::optional<qint64> m_writtenIndex;
+    std::optional<qint64> m_writtenIndex;   // in the settings file
+    std::optional<std::chrono::steady_clock::time_point> m_indexWrittenAt;
+    Clock m_clock;
     QSet<QString> m_foldersToSync;
     std::atomic<qint64> m_storedBytesChange = 0;
 };

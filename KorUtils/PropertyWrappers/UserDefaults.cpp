@@ -123,6 +123,11 @@ std::optional<qint64> UserDefaults::integer(const QString& key) const
 
 bool UserDefaults::set(const QString& key, Value value, Write write)
 {
+    if (write == Write::later) {
+        std::lock_guard lock(m_mutex);   // never waits for a file being written
+        m_values.insert(key, std::move(value));
+        return true;
+    }
     // One file write at a time, each with every value stored before it; readers wait only for the map,
     // never for the disk.
     std::lock_guard writing(m_fileMutex);

@@ -28,9 +28,11 @@ public:
 
     // durable: on the disk when set() returns. atomic: the file is replaced whole, but the system may
     // write it out later; for values that can be rebuilt, such as counters checked against the disk.
-    enum class Write { durable, atomic };
+    // later: kept in memory only, and written with the next value that is written; for a value that
+    // changes many times a second, where each write replacing the file costs more than the change.
+    enum class Write { durable, atomic, later };
 
-    // Stores and writes the file; false when it could not be written (the value is kept in memory).
+    // Stores and writes the file (see Write); false when it could not be written (the value is kept in memory).
     [[nodiscard]] bool set(const QString& key, Value value, Write write = Write::durable);
     [[nodiscard]] bool remove(const QString& key);
 

@@ -83,6 +83,45 @@ TEST_F(LocalStorageAreaTest, TheIndexIsWrittenWhenMovesAreSyncedAndAfterACrashNo
     EXPECT_EQ(reread.integer(LocalStorageArea::dataFileIndexKey), 6);
 }
 
+TEST_F(LocalStorageAreaTest, WhileFilesKeepComingTheIndexReachesTheSettingsFileAtMostOnceASecondAndAtTheEnd)
+{
+    using namespace std::chrono_literals;
+    auto now = std::chrono::steady_clock::time_point{} + 1h;
+    const auto onFile = [&] { return UserDefaults(defaults.filePath()).integer(LocalStorageArea::dataFileIndexKey); };
+    {
+        LocalStorageArea area(root, defaults, [&] { return now; });
+        const auto storeOne = [&](int number) {
+            area.moveFilesIntoStorage({writeSource(QStringLiteral("f%1.dcm").arg(number))});
+            ASSERT_TRUE(area.syncMovedFiles());
+        };
+        const struct {
+            const char* name;
+            std::chrono::milliseconds after;   // since the step before
+            qint64 expectedOnFile;
+        } steps[] = {
+            {"the first sync writes at once", 0ms, 1},
+            {"within the second, memory only", 400ms, 1},
+            {"still within it", 599ms, 1},
+            {"a second after the write", 1ms, 4},
+            {"soon after, memory only again", 10ms, 4},
+        };
+        int stored = 0;
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.name);
+            now += step.after;
+            storeOne(stored++);
+            EXPECT_EQ(index(), stored) << "the settings always know the next index";
+            EXPECT_EQ(onFile(), step.expectedOnFile);
+        }
+        // Another setting written meanwhile takes the index along.
+        ASSERT_TRUE(defaults.set(QStringLiteral("another"), QStringLiteral("value")));
+        EXPECT_EQ(onFile(), 5);
+        storeOne(stored++);
+        EXPECT_EQ(onFile(), 5);
+    }
+    EXPECT_EQ(onFile(), 6) << "an area that ends leaves no index behind";
+}
+
 TEST_F(LocalStorageAreaTest, AFailedMoveSkipsOnlyThatFile)
 {
     const QStringList moved = storage.moveFilesIntoStorage(
