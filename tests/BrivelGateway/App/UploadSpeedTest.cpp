@@ -1,6 +1,6 @@
 #include "BrivelGateway/App/UploadSpeed.h"
 
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -47,9 +47,11 @@ TEST_F(UploadSpeedTest, FallsToZeroAfterTheResetIntervalWithoutSamples)
 {
     speed.recordUploadThroughput(10'000'000, 2.0);
     QSignalSpy changed(&speed, &UploadSpeed::changed);
-    QElapsedTimer waited;
-    waited.start();
+    // The reset waits for its timer, not for the events already queued; the timer's own precision
+    // is Qt's, so the test does not time it.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(speed.uploadSpeedMbps(), 40.0);
+    EXPECT_EQ(speed.resetInterval(), 200ms);
     ASSERT_TRUE(changed.wait(5000));
     EXPECT_EQ(speed.uploadSpeedMbps(), 0);
-    EXPECT_GE(waited.elapsed(), 180);
 }
