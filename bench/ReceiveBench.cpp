@@ -5,11 +5,13 @@
 // - Orthanc as installed (its own defaults: it syncs each file before it answers, SQLite index);
 // - DCMTK's storescp, which writes files and syncs nothing.
 // The receivers take turns within each round; each figure is the median of the rounds. Also the
-// gateway with a sender that keeps Nagle on, and our peak memory.
+// gateway with a sender that keeps Nagle on, and our peak memory. Last, what the disk's syncs alone
+// allow: the same syncs in the same order for one sender, and for four writers at once.
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/LocalStore/DBService.h"
 #include "BrivelGateway/LocalStore/DicomDB.h"
 #include "BrivelGateway/LocalStore/LocalStorageArea.h"
+#include "BrivelGateway/Receive/StoreListenerService.h"
 #include "KorDCMNetwork/DCMTKStoreSCP.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
 #include "bench/InetdStorescp.h"
@@ -101,6 +103,7 @@ double gatewayFilesPerSecond(const SenderFolders& folders, const QString& work, 
     std::condition_variable changed;
     int done = 0;
     QThreadPool imports;
+    imports.setMaxThreadCount(StoreListenerService::importThreads);
     DCMTKStoreSCP listener;
     DCMTKStoreSCP::Callbacks callbacks;
     callbacks.progress = [&](QString, QString path, QString, double) {
@@ -290,5 +293,14 @@ int main(int argc, char* argv[])
     std::printf("sync floor, one sender: %.0f files/s (a file's fdatasync, rename and folder fsync alone); "
                 "its share of the gateway's time: %.0f%%\n",
                 1 / floorSeconds, 100 * floorSeconds * median(measured[{QStringLiteral("gateway"), 1}]));
+    // Four senders: their syncs overlap, and the file system's journal commits them in turn.
+    const qsizetype fileBytes = QFileInfo(sendFolder + QStringLiteral("/image0000.dcm")).size();
+    const double receivedFloor = SyncFloor::filesPerSecondAtOnce(work.filePath(QStringLiteral("floor4")), fileBytes, fileCount,
+                                                                 SyncFloor::Syncs::received, 4);
+    const double gateway4 = median(measured[{QStringLiteral("gateway"), 4}]);
+    std::printf("sync floor, four senders: %.0f files/s (four writers at once, each a file's fdatasync, rename and "
+                "folder fsync); its share of the gateway's time: %.0f%%; these syncs alone allow "
+                "receive_vs_orthanc_4 of at most %.2f\n",
+                receivedFloor, 100 * gateway4 / receivedFloor, receivedFloor / median(measured[{QStringLiteral("Orthanc"), 4}]));
     return 0;
 }

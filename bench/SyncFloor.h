@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -22,45 +23,87 @@ enum class Syncs {
     both,
 };
 
+// The syncs of one file, numbered index, in the folders opened below folder.
+struct SyncedFolders {
+    QString folder;
+    int names = -1;
+    int stored = -1;
+    int log = -1;
+};
+
+inline SyncedFolders openFolders(const QString& folder)
+{
+    QDir().mkpath(folder + QStringLiteral("/names"));
+    QDir().mkpath(folder + QStringLiteral("/stored"));
+    return {folder, ::open(QFile::encodeName(folder + QStringLiteral("/names")).constData(), O_RDONLY | O_DIRECTORY),
+            ::open(QFile::encodeName(folder + QStringLiteral("/stored")).constData(), O_RDONLY | O_DIRECTORY),
+            ::open(QFile::encodeName(folder + QStringLiteral("/log")).constData(), O_WRONLY | O_CREAT | O_APPEND, 0600)};
+}
+
+inline void closeFolders(const SyncedFolders& folders)
+{
+    ::close(folders.names);
+    ::close(folders.stored);
+    ::close(folders.log);
+    QDir(folders.folder).removeRecursively();
+}
+
+inline void syncOneFile(const SyncedFolders& folders, const QByteArray& data, int index, Syncs syncs)
+{
+    static const QByteArray page(4096, 'w');
+    const QByteArray part = QFile::encodeName(QStringLiteral("%1/names/.%2.part").arg(folders.folder).arg(index));
+    const QByteArray name = QFile::encodeName(QStringLiteral("%1/names/%2.dcm").arg(folders.folder).arg(index));
+    bool written = true;
+    if (syncs != Syncs::recorded) {
+        const int file = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        written = ::write(file, data.constData(), data.size()) == data.size() && ::fdatasync(file) == 0;
+        ::close(file);
+        written = written && ::rename(part.constData(), name.constData()) == 0 && ::fsync(folders.names) == 0;
+    }
+    if (syncs != Syncs::received)
+        written = written && ::write(folders.log, page.constData(), page.size()) == page.size() && ::fdatasync(folders.log) == 0
+            && ::fsync(folders.stored) == 0;
+    if (!written)
+        qFatal("SyncFloor: a write or sync failed");
+    ::unlink(name.constData());
+}
+
 // Seconds per file for those syncs (bytes: the file's size, for received), median of the files.
 inline double secondsPerFile(const QString& folder, qsizetype bytes, int files, Syncs syncs)
 {
-    const bool received = syncs != Syncs::recorded;
-    const bool withStore = syncs != Syncs::received;
-    QDir().mkpath(folder + QStringLiteral("/names"));
-    QDir().mkpath(folder + QStringLiteral("/stored"));
+    const SyncedFolders folders = openFolders(folder);
     const QByteArray data(bytes, 'x');
-    const QByteArray page(4096, 'w');
-    const int names = ::open(QFile::encodeName(folder + QStringLiteral("/names")).constData(), O_RDONLY | O_DIRECTORY);
-    const int stored = ::open(QFile::encodeName(folder + QStringLiteral("/stored")).constData(), O_RDONLY | O_DIRECTORY);
-    const int log = ::open(QFile::encodeName(folder + QStringLiteral("/log")).constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     std::vector<double> each;
     for (int index = 0; index < files; ++index) {
-        const QByteArray part = QFile::encodeName(QStringLiteral("%1/names/.%2.part").arg(folder).arg(index));
-        const QByteArray name = QFile::encodeName(QStringLiteral("%1/names/%2.dcm").arg(folder).arg(index));
         QElapsedTimer clock;
         clock.start();
-        bool written = true;
-        if (received) {
-            const int file = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-            written = ::write(file, data.constData(), data.size()) == data.size() && ::fdatasync(file) == 0;
-            ::close(file);
-            written = written && ::rename(part.constData(), name.constData()) == 0 && ::fsync(names) == 0;
-        }
-        if (withStore)
-            written = written && ::write(log, page.constData(), page.size()) == page.size() && ::fdatasync(log) == 0
-                && ::fsync(stored) == 0;
-        if (!written)
-            qFatal("SyncFloor: a write or sync failed");
+        syncOneFile(folders, data, index, syncs);
         each.push_back(clock.nsecsElapsed() / 1e9);
-        ::unlink(name.constData());
     }
-    ::close(names);
-    ::close(stored);
-    ::close(log);
-    QDir(folder).removeRecursively();
+    closeFolders(folders);
     std::sort(each.begin(), each.end());
     return each[each.size() / 2];
+}
+
+// Files per second when this many writers, one per sender, sync files at once into the same folders.
+inline double filesPerSecondAtOnce(const QString& folder, qsizetype bytes, int files, Syncs syncs, int writers)
+{
+    const SyncedFolders folders = openFolders(folder);
+    const QByteArray data(bytes, 'x');
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::thread> threads;
+    for (int writer = 0; writer < writers; ++writer) {
+        threads.emplace_back([&, writer] {
+            for (int index = writer; index < files; index += writers)
+                syncOneFile(folders, data, index, syncs);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    closeFolders(folders);
+    return files / seconds;
 }
 
 } // namespace SyncFloor

@@ -87,7 +87,7 @@ ImportedFileRecord DBService::importInto(const QString& path, SourceUse use)
         QFile::remove(temporary);
         throw GatewayImportError(Kind::copyToTemporaryFailed, reason);
     }
-    QFile::setPermissions(temporary, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    PrivateFolder::makeFilePrivate(temporary);
     // A handed-over source goes once the import is done: a copy of it must be on the disk by then.
     if (use == SourceUse::handOver && !linked && !syncData(temporary)) {
         const QString reason = systemErrorText();
@@ -109,7 +109,10 @@ ImportedFileRecord DBService::importInto(const QString& path, SourceUse use)
     std::optional<ImportedFileRecord> record;
     QString reason;
     try {
-        record = m_database.storeDicomElements(DicomElementValues::parsedDicomFile(*file));
+        // Received files come in streams: theirs may wait a moment to share a commit.
+        record = m_database.storeDicomElements(DicomElementValues::parsedDicomFile(*file),
+                                               use == SourceUse::handOver ? DicomDB::CommitTiming::gathered
+                                                                          : DicomDB::CommitTiming::soon);
     } catch (const GatewayDatabaseError& error) {
         // Never empty: an empty reason says the file itself lacked the identifiers.
         reason = error.underlying().isEmpty() ? QString::fromUtf8(error.what()) : error.underlying();

@@ -8,7 +8,8 @@
 class DBServiceProtocol {
 public:
     // copy: the stored file is a copy of its own. handOver: the caller removes the source right
-    // after the import (a received file), so the stored file may share its data instead of copying.
+    // after the import (a received file), so the stored file may share its data instead of copying;
+    // such files come in streams, and each may wait a moment to share its commit with the next.
     enum class SourceUse { copy, handOver };
 
     virtual ~DBServiceProtocol() = default;

@@ -70,13 +70,28 @@ public:
     // Set when the database was absent and made anew: how many stored files were recorded again.
     std::optional<qint64> recoveredFromStoredFiles() const { return m_recoveredFromStoredFiles; }
 
+    // When the commit a file waits for may start.
+    enum class CommitTiming {
+        soon,       // as soon as the database thread is free
+        // Not before the gathering interval after the last commit began: files that come one after
+        // another, as a sender's do, then share a commit and its syncs, which the listener's own
+        // syncs would otherwise queue behind. A file that comes after a quiet spell goes at once.
+        gathered,
+    };
     // Records one parsed file as study, series and images. None when there is no usable patient key.
     // The files waiting at the same time are committed together, and this returns once that commit
     // (and the sync of the stored files' folders) is done.
-    std::optional<ImportedFileRecord> storeDicomElements(const ParsedDicomFile& file);
+    std::optional<ImportedFileRecord> storeDicomElements(const ParsedDicomFile& file, CommitTiming timing = CommitTiming::soon);
     // Records these files in one commit, each on its own: a file that cannot be recorded fails alone
     // and the others are kept. One result per file, in order.
-    QList<RecordedFile> storeDicomElements(const QList<ParsedDicomFile>& files);
+    QList<RecordedFile> storeDicomElements(const QList<ParsedDicomFile>& files, CommitTiming timing = CommitTiming::soon);
+    static constexpr std::chrono::milliseconds defaultGatheringInterval{20};
+    void setGatheringInterval(std::chrono::milliseconds interval);
+    // A gathered commit starts at once when this many callers wait for it: their threads are held
+    // meanwhile, so a gathering without bound would hold the pace of a fast stream to its callers'.
+    static constexpr qsizetype gatheredCallers = 16;
+    // How many callers wait for their files' commit.
+    qsizetype callersWaitingForCommit();
 
     // The counts are kept as records come and go, so reading them costs the same at any size.
     Counts pendingCounts();   // refreshes all series and study states once per process first
@@ -259,7 +274,10 @@ private:
     std::unordered_map<const char*, std::unique_ptr<SQLite::Statement>> m_statements;   // database thread only
     std::mutex m_waitingMutex;
     std::vector<WaitingFiles*> m_waitingFiles;   // guarded by m_waitingMutex
-    bool m_commitPosted = false;                 // guarded by m_waitingMutex
+    bool m_commitPosted = false;                 // a commit job not yet begun; guarded by m_waitingMutex
+    std::chrono::steady_clock::time_point m_commitDue;          // that job's time; guarded by m_waitingMutex
+    std::chrono::steady_clock::time_point m_lastCommitStart;    // guarded by m_waitingMutex
+    std::chrono::milliseconds m_gatheringInterval = defaultGatheringInterval;   // guarded by m_waitingMutex
     // False once the database is closed: a change notification still queued then is dropped, since
     // the notification centre it was given may be gone too.
     std::shared_ptr<std::atomic<bool>> m_open = std::make_shared<std::atomic<bool>>(true);

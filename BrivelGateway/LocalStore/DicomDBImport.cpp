@@ -177,15 +177,15 @@ void DicomDB::resetPreparedStatements()
         statement->tryReset();
 }
 
-std::optional<ImportedFileRecord> DicomDB::storeDicomElements(const ParsedDicomFile& file)
+std::optional<ImportedFileRecord> DicomDB::storeDicomElements(const ParsedDicomFile& file, CommitTiming timing)
 {
-    RecordedFile recorded = storeDicomElements(QList<ParsedDicomFile>{file}).value(0);
+    RecordedFile recorded = storeDicomElements(QList<ParsedDicomFile>{file}, timing).value(0);
     if (recorded.failure)
         throw *recorded.failure;
     return recorded.record;
 }
 
-QList<RecordedFile> DicomDB::storeDicomElements(const QList<ParsedDicomFile>& files)
+QList<RecordedFile> DicomDB::storeDicomElements(const QList<ParsedDicomFile>& files, CommitTiming timing)
 {
     if (files.isEmpty())
         return {};
@@ -194,15 +194,30 @@ QList<RecordedFile> DicomDB::storeDicomElements(const QList<ParsedDicomFile>& fi
     if (m_databaseThread.isCurrentThread()) {
         commitGroup({&waiting});
     } else {
-        bool post = false;
+        // One commit job waits at a time; the files that come meanwhile join it. A file that may
+        // not wait as long as the job does gets a job of its own, sooner, which takes them all.
+        const auto now = std::chrono::steady_clock::now();
+        std::optional<std::chrono::steady_clock::time_point> postAt;
         {
             std::lock_guard lock(m_waitingMutex);
             m_waitingFiles.push_back(&waiting);
-            post = !std::exchange(m_commitPosted, true);
+            const bool gathering = timing == CommitTiming::gathered && qsizetype(m_waitingFiles.size()) < gatheredCallers;
+            const auto due = gathering ? std::max(now, m_lastCommitStart + m_gatheringInterval) : now;
+            if (!m_commitPosted || due < m_commitDue) {
+                m_commitPosted = true;
+                m_commitDue = due;
+                postAt = due;
+            }
         }
-        // One commit job at a time is queued; the files that come while it waits join it.
-        if (post)
-            m_databaseThread.post([this] { commitWaitingFiles(); });
+        // A job overtaken by a sooner one may still be waiting when the database closes.
+        auto commit = [this, open = m_open] {
+            if (*open)
+                commitWaitingFiles();
+        };
+        if (postAt && *postAt > now)
+            m_databaseThread.postAt(*postAt, std::move(commit));
+        else if (postAt)
+            m_databaseThread.post(std::move(commit));
     }
     done.wait();
     removeFilesLeftBehind(waiting.replacedPaths);
@@ -216,8 +231,23 @@ void DicomDB::commitWaitingFiles()
         std::lock_guard lock(m_waitingMutex);
         group.swap(m_waitingFiles);
         m_commitPosted = false;
+        if (!group.empty())
+            m_lastCommitStart = std::chrono::steady_clock::now();
     }
-    commitGroup(group);
+    if (!group.empty())   // a job overtaken by a sooner one finds its files gone
+        commitGroup(group);
+}
+
+void DicomDB::setGatheringInterval(std::chrono::milliseconds interval)
+{
+    std::lock_guard lock(m_waitingMutex);
+    m_gatheringInterval = interval;
+}
+
+qsizetype DicomDB::callersWaitingForCommit()
+{
+    std::lock_guard lock(m_waitingMutex);
+    return static_cast<qsizetype>(m_waitingFiles.size());
 }
 
 void DicomDB::commitGroup(const std::vector<WaitingFiles*>& group)

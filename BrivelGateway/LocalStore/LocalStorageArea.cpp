@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // Files of index 0 to 9999 go to folder 10000, 10000 to 19999 to folder 20000, and so on.
 QString relativeStoragePath(qint64 index, const QString& extension)
@@ -162,7 +161,7 @@ QStringList LocalStorageArea::moveFilesIntoStorage(const QStringList& sources)
             m_foldersToSync.insert(m_root);
         if (!QFile::rename(source, target))
             continue;
-        QFile::setPermissions(target, privateFile);
+        PrivateFolder::makeFilePrivate(target);
         m_storedBytesChange += allocatedSize(target);
         moved << target;
         m_foldersToSync.insert(folder);
@@ -317,7 +316,7 @@ QString LocalStorageArea::keepFailedFile(const QString& source)
     QFile file(source);
     if (!file.rename(target))
         throw GatewayImportError(Kind::moveToLocalDirectoryFailed, file.errorString());
-    QFile::setPermissions(target, privateFile);
+    PrivateFolder::makeFilePrivate(target);
     m_storedBytesChange += allocatedSize(target);
     return target;
 }

@@ -61,6 +61,7 @@ struct StoreListenerService::Runs {
     Runs(DBServiceProtocol& db, StoreLogEmitter& emitter, UploadRequest onSucceeded, StoreListenerService* owner)
         : dbService(db), logEmitter(emitter), onImportSucceeded(std::move(onSucceeded)), service(owner)
     {
+        importPool.setMaxThreadCount(importThreads);
     }
 
     // Imports the file on the import pool, unless it is queued or being imported already, or the

@@ -44,6 +44,11 @@ public:
     inline static const QString incomingFolderFailedMessage =
         QStringLiteral("Failed to start DIMSE listener: the incoming folder cannot be written.");
 
+    // Received files are imported this many at a time. Each import waits a moment for its commit,
+    // to share it with the files that follow, and holds its thread meanwhile: enough threads for one
+    // commit's files to wait while the next commit's gather.
+    static constexpr int importThreads = 32;
+
     // timers: the waits before received files that could not be stored are tried again; empty, the
     // event loop's.
     StoreListenerService(DBServiceProtocol& dbService, StoreLogEmitter& logEmitter, UploadRequest onImportSucceeded,

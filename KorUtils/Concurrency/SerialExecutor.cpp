@@ -39,13 +39,42 @@ void SerialExecutor::postAhead(std::function<void()> job)
     m_wake.notify_one();
 }
 
+void SerialExecutor::postAt(std::chrono::steady_clock::time_point due, std::function<void()> job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_timedJobs.emplace(due, std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+std::optional<std::chrono::steady_clock::time_point> SerialExecutor::queueDueJobs()
+{
+    const auto now = std::chrono::steady_clock::now();
+    while (!m_timedJobs.empty() && (m_stopping || m_timedJobs.begin()->first <= now)) {
+        m_jobs.push_back(std::move(m_timedJobs.begin()->second));
+        m_timedJobs.erase(m_timedJobs.begin());
+    }
+    if (m_timedJobs.empty())
+        return std::nullopt;
+    return m_timedJobs.begin()->first;
+}
+
 void SerialExecutor::run()
 {
     for (;;) {
         std::function<void()> job;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            for (;;) {
+                const std::optional<std::chrono::steady_clock::time_point> next = queueDueJobs();
+                if (m_stopping || !m_jobs.empty())
+                    break;
+                if (next)
+                    m_wake.wait_until(lock, *next);
+                else
+                    m_wake.wait(lock);
+            }
             if (m_jobs.empty())
                 return;   // stopping, and nothing left to run
             job = std::move(m_jobs.front());

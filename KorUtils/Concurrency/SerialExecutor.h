@@ -2,11 +2,14 @@
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <future>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <type_traits>
 
@@ -23,6 +26,9 @@ public:
     // Queues the job ahead of those given by post() that have not started, behind those given
     // before it by postAhead(): for short jobs that must not wait behind long ones.
     void postAhead(std::function<void()> job);
+    // Queues the job as post() does once its time has come; the jobs given meanwhile run in the
+    // wait. A stopping executor queues it at once.
+    void postAt(std::chrono::steady_clock::time_point due, std::function<void()> job);
 
     // Runs the job on the worker and waits for it; inline when called from the worker itself, so a
     // job may call back into the executor. The job's exception reaches the caller.
@@ -56,12 +62,15 @@ private:
         return result.get();
     }
     void run();
+    // Queues the timed jobs whose time has come; the earliest time still ahead, if any.
+    std::optional<std::chrono::steady_clock::time_point> queueDueJobs();
 
     QString m_label;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;
     std::size_t m_jobsAhead = 0;   // the first of m_jobs, given by postAhead()
+    std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> m_timedJobs;
     bool m_stopping = false;
     std::thread m_thread;
 };

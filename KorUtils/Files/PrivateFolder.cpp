@@ -43,8 +43,13 @@ bool makePrivate(const QString& clean, const QByteArray& native)
 bool PrivateFolder::ensure(const QString& path)
 {
     const QString clean = QDir::cleanPath(path);
-    createParents(clean);
     const QByteArray native = QFile::encodeName(clean);
+    // Called for every stored file: a folder already private is left untouched, since a chmod, even
+    // to the same mode, is a change the file system must journal.
+    struct stat existing {};
+    if (::stat(native.constData(), &existing) == 0 && S_ISDIR(existing.st_mode) && (existing.st_mode & 07777) == privateMode)
+        return true;
+    createParents(clean);
     if (::mkdir(native.constData(), privateMode) != 0) {
         const int error = errno;
         struct stat status {};
@@ -67,6 +72,16 @@ bool PrivateFolder::createNew(const QString& path)
         ::rmdir(native.constData());
         throw;
     }
+}
+
+bool PrivateFolder::makeFilePrivate(const QString& path)
+{
+    constexpr mode_t privateFileMode = 0600;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status {};
+    if (::stat(native.constData(), &status) != 0)
+        return false;
+    return (status.st_mode & 07777) == privateFileMode || ::chmod(native.constData(), privateFileMode) == 0;
 }
 
 bool PrivateFolder::isModeUnsupported(int error)

@@ -17,6 +17,10 @@ bool ensure(const QString& path);
 // never taken over. Throws PrivateFolderError when it exists.
 bool createNew(const QString& path);
 
+// Gives a file mode 0600 unless it has it already (a chmod, even to the same mode, is a change the
+// file system must journal). False when the file cannot be read or changed.
+bool makeFilePrivate(const QString& path);
+
 // Whether a failed chmod says the file system keeps no modes (FAT and some network mounts) rather than
 // that the caller may not change them.
 bool isModeUnsupported(int error);

@@ -5,7 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -526,4 +528,48 @@ TEST_F(DicomDBTest, KeptCountsFollowEveryChangeOfTheRecords)
         EXPECT_EQ(kept(), counted());
     }
     EXPECT_EQ(std::get<1>(kept()).studies, 1) << "the deletions took something";
+}
+
+TEST_F(DicomDBTest, ReceivedFilesInAStreamShareACommitWithoutHoldingOtherWorkOrFilesThatCannotWait)
+{
+    using namespace std::chrono;
+    using Timing = DicomDB::CommitTiming;
+    const auto record = [this](const QString& name, Timing timing) {
+        const QStringList moved = storage.moveFilesIntoStorage({writeSource(name + QStringLiteral(".dcm"))});
+        return moved.size() == 1 && db->storeDicomElements(parsed(moved.first(), name), timing).has_value();
+    };
+    const auto recordLater = [&](const QString& name) {
+        return std::async(std::launch::async, [&record, name] { return record(name, Timing::gathered); });
+    };
+    const auto waitForCallers = [this](qsizetype count) {
+        while (db->callersWaitingForCommit() < count)
+            std::this_thread::yield();
+    };
+
+    // A file after a quiet spell is committed at once; the next waits out the interval from that commit.
+    db->setGatheringInterval(milliseconds(300));
+    const auto start = steady_clock::now();
+    ASSERT_TRUE(record(QStringLiteral("A"), Timing::gathered));
+    ASSERT_TRUE(record(QStringLiteral("B"), Timing::gathered));
+    EXPECT_GE(steady_clock::now() - start, milliseconds(300));
+
+    // Gathered files wait while reads go on, until a file that may not wait takes them along.
+    db->setGatheringInterval(hours(1));
+    std::vector<std::future<bool>> gathered;
+    for (const char* name : {"C", "D"})
+        gathered.push_back(recordLater(QString::fromLatin1(name)));
+    waitForCallers(2);
+    EXPECT_EQ(db->totalCounts().images, 2);
+    ASSERT_TRUE(record(QStringLiteral("E"), Timing::soon));
+    for (std::future<bool>& file : gathered)
+        EXPECT_TRUE(file.get());
+    EXPECT_EQ(db->totalCounts().images, 5);
+
+    // A gathering holds no more callers than it may: the last of them starts the commit.
+    gathered.clear();
+    for (qsizetype caller = 0; caller < DicomDB::gatheredCallers; ++caller)
+        gathered.push_back(recordLater(QStringLiteral("F%1").arg(caller)));
+    for (std::future<bool>& file : gathered)
+        EXPECT_TRUE(file.get());
+    EXPECT_EQ(db->totalCounts().images, 5 + DicomDB::gatheredCallers);
 }

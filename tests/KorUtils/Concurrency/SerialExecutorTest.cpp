@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -71,4 +72,33 @@ TEST(SerialExecutorTest, JobsGivenAheadRunBeforeWaitingOnesInTheirOwnOrder)
     EXPECT_EQ(order, (std::vector<std::string>{"first ahead", "second ahead", "a", "b", "c"}));
     // Once those ran, a job given ahead goes first again, and one waited for returns its result.
     EXPECT_EQ(executor.runAheadAndWait([] { return 5; }), 5);
+}
+
+TEST(SerialExecutorTest, ATimedJobWaitsForItsTimeWithoutHoldingOthersAndRunsAtOnceWhenTheExecutorStops)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::string> order;   // touched only by the executor's thread
+    Clock::time_point ranAt;
+    const Clock::time_point due = Clock::now() + std::chrono::milliseconds(200);
+    {
+        SerialExecutor executor(QStringLiteral("test.serial"));
+        executor.postAt(due, [&] {
+            ranAt = Clock::now();
+            order.push_back("timed");
+        });
+        executor.postAt(Clock::now() + std::chrono::hours(1), [&order] { order.push_back("due in an hour"); });
+        // The jobs given meanwhile do not wait for it.
+        EXPECT_EQ(executor.runAndWait([&order] {
+            order.push_back("meanwhile");
+            return order.size();
+        }),
+                  1u);
+        std::promise<void> after;
+        executor.postAt(due, [&after] { after.set_value(); });   // the same time: after the first
+        after.get_future().wait();
+        EXPECT_GE(ranAt, due);
+        EXPECT_EQ(order, (std::vector<std::string>{"meanwhile", "timed"}));
+    }
+    // Stopping runs the job due in an hour instead of dropping it or waiting for it.
+    EXPECT_EQ(order.back(), "due in an hour");
 }

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -147,4 +151,59 @@ TEST_F(PrivateFolderTest, FoldersAreMadeOrMadePrivateWhateverTheUmaskOrRefusedWi
             }
         }
     }
+}
+
+namespace {
+
+// Whether the file system was asked to change anything of the path's own inode (its mode, times or
+// owner) while the watch was on.
+class AttributeWatch {
+public:
+    explicit AttributeWatch(const QString& path) : m_descriptor(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        ::inotify_add_watch(m_descriptor, QFile::encodeName(path).constData(), IN_ATTRIB);
+    }
+    ~AttributeWatch() { ::close(m_descriptor); }
+    AttributeWatch(const AttributeWatch&) = delete;
+    AttributeWatch& operator=(const AttributeWatch&) = delete;
+
+    bool changed() const
+    {
+        alignas(inotify_event) char buffer[4096];
+        return ::read(m_descriptor, buffer, sizeof buffer) > 0;
+    }
+
+private:
+    int m_descriptor;
+};
+
+} // namespace
+
+TEST_F(PrivateFolderTest, WhatIsPrivateAlreadyIsLeftUntouchedAndTheRestIsMadePrivate)
+{
+    // Called for every stored file: even a chmod to the same mode is a change the disk must journal.
+    const QString folder = home.filePath(QStringLiteral("store/folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = home.writeFile(QStringLiteral("store/file.dcm"), "data");
+    const struct {
+        const char* name;
+        QString path;
+        mode_t before;
+        std::function<bool()> call;
+        mode_t after;
+    } cases[] = {
+        {"a private folder", folder, 0700, [&] { return PrivateFolder::ensure(folder); }, 0700},
+        {"an open folder", folder, 0755, [&] { return PrivateFolder::ensure(folder); }, 0700},
+        {"a private file", file, 0600, [&] { return PrivateFolder::makeFilePrivate(file); }, 0600},
+        {"a file others may read", file, 0644, [&] { return PrivateFolder::makeFilePrivate(file); }, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(QFile::encodeName(c.path).constData(), c.before), 0);
+        const AttributeWatch watch(c.path);
+        EXPECT_TRUE(c.call());
+        EXPECT_EQ(modeOf(c.path), c.after);
+        EXPECT_EQ(watch.changed(), c.before != c.after);
+    }
+    EXPECT_FALSE(PrivateFolder::makeFilePrivate(home.filePath(QStringLiteral("store/missing.dcm"))));
 }
