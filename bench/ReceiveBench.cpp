@@ -44,7 +44,7 @@
 namespace {
 
 constexpr int fileCount = 1000;
-constexpr int rounds = 3;
+constexpr int rounds = 5;
 const QString benchTitle = QStringLiteral("BRIVEL_BENCH");
 
 // The files to send, split between the senders: one folder each.
