@@ -57,7 +57,7 @@ offile_off_t IncomingFileStream::Consumer::write(const void* buffer, offile_off_
         left -= written;
         m_written += written;
     }
-    if (m_error.isEmpty() && m_written - m_writeBackFrom >= writeBackStep)
+    if (m_written - m_writeBackFrom >= writeBackStep)
         startWriteBack();
     // Taken in full even after a failure: the rest of the data set is dropped, not stalled on.
     return length;
@@ -65,6 +65,8 @@ offile_off_t IncomingFileStream::Consumer::write(const void* buffer, offile_off_
 
 void IncomingFileStream::Consumer::startWriteBack()
 {
+    if (!m_error.isEmpty() || m_descriptor < 0 || m_written == m_writeBackFrom)
+        return;
     // Only a head start for the sync at the end, which alone decides: a file system that refuses
     // it is not asked again.
     if (m_writeBackWorks && m_fileSystem.startWriteBack(m_descriptor, m_writeBackFrom, m_written - m_writeBackFrom) != 0)
@@ -99,6 +101,14 @@ IncomingFileStream::IncomingFileStream(const QString& path, IncomingFileSystem& 
 }
 
 IncomingFileStream::~IncomingFileStream() = default;
+
+bool IncomingFileStream::finishWriting(QString& error)
+{
+    DcmOutputStream::flush();
+    m_consumer.startWriteBack();
+    error = m_consumer.error();
+    return error.isEmpty();
+}
 
 bool IncomingFileStream::finish(QString& error)
 {

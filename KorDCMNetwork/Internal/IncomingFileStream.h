@@ -23,6 +23,9 @@ public:
     IncomingFileStream(const IncomingFileStream&) = delete;
     IncomingFileStream& operator=(const IncomingFileStream&) = delete;
 
+    // Writes what is buffered and hands the rest of the file to the disk, without waiting: the file
+    // can be read back meanwhile. False, with the reason, when it could not be opened or written.
+    [[nodiscard]] bool finishWriting(QString& error);
     // Syncs the file's data to disk and closes it; false, with the reason, when it could not be
     // opened, written, synced or closed. A stream dropped without it closes the file unsynced.
     [[nodiscard]] bool finish(QString& error);
@@ -43,9 +46,10 @@ private:
         void flush() override {}
 
         bool syncAndClose(QString& error);
+        void startWriteBack();
+        const QString& error() const { return m_error; }
 
     private:
-        void startWriteBack();
         void failWith(const char* what, int code);
 
         IncomingFileSystem& m_fileSystem;

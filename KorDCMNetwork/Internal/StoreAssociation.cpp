@@ -157,21 +157,27 @@ OFCondition StoreAssociation::storeIncomingFile(T_DIMSE_C_StoreRQ& request, T_AS
         Log::error(error);
         return refuseIncomingFile(request, presentationId);
     }
-    const OFCondition received = receiveIntoFile(request, presentationId, file->partPath, error);
+    std::optional<IncomingFileStream> stream;
+    const OFCondition received = receiveIntoFile(request, presentationId, file->partPath, stream, error);
     if (received.bad()) {
+        stream.reset();
         m_context->folder.discard(*file);
         return received;
     }
-    if (!error.isEmpty()) {
+    // Checked while the disk writes the file's last bytes, before the wait for the sync: a file not
+    // kept costs no sync.
+    const auto refuse = [&](unsigned short status) {
+        stream.reset();
         m_context->folder.discard(*file);
         Log::error(error);
-        return sendSTOREResponse(presentationId, request, STATUS_STORE_Refused_OutOfResources);
-    }
-    if (!holdsTheRequestedInstance(file->partPath, request, error)) {
-        m_context->folder.discard(*file);
-        Log::error(error);
-        return sendSTOREResponse(presentationId, request, STATUS_STORE_Error_CannotUnderstand);
-    }
+        return sendSTOREResponse(presentationId, request, status);
+    };
+    if (!error.isEmpty())
+        return refuse(STATUS_STORE_Refused_OutOfResources);
+    if (!holdsTheRequestedInstance(file->partPath, request, error))
+        return refuse(STATUS_STORE_Error_CannotUnderstand);
+    if (!stream->finish(error))
+        return refuse(STATUS_STORE_Refused_OutOfResources);
     if (!m_context->folder.commit(*file, error)) {
         m_context->folder.discard(*file);
         Log::error(error);
@@ -185,7 +191,7 @@ OFCondition StoreAssociation::storeIncomingFile(T_DIMSE_C_StoreRQ& request, T_AS
 }
 
 OFCondition StoreAssociation::receiveIntoFile(T_DIMSE_C_StoreRQ& request, T_ASC_PresentationContextID presentationId,
-                                              const QString& path, QString& error)
+                                              const QString& path, std::optional<IncomingFileStream>& stream, QString& error)
 {
     // The meta header first, as DCMTK writes it; the data set then streams through a stream whose
     // every write is checked. A file that cannot be written is still read off the wire, to the end,
@@ -208,16 +214,16 @@ OFCondition StoreAssociation::receiveIntoFile(T_DIMSE_C_StoreRQ& request, T_ASC_
         return DIMSE_ignoreDataSet(m_association, getDIMSEBlockingMode(), static_cast<int>(getDIMSETimeout()), &bytes,
                                    &fragments);
     }
-    IncomingFileStream stream(path, m_context->folder.fileSystem());
+    stream.emplace(path, m_context->folder.fileSystem());
     T_ASC_PresentationContextID receivedId = presentationId;
     result = DIMSE_receiveDataSetInFile(m_association, getDIMSEBlockingMode(), static_cast<int>(getDIMSETimeout()),
-                                        &receivedId, &stream, nullptr, nullptr);
+                                        &receivedId, &*stream, nullptr, nullptr);
     if (result.good() && receivedId != presentationId)
         result = DIMSE_BADDATA;
     // A file of a failed association is discarded: not worth a wait for the disk.
     if (result.good()) {
         QString writeError;
-        if (!stream.finish(writeError))
+        if (!stream->finishWriting(writeError))
             error = writeError;
     }
     return result;

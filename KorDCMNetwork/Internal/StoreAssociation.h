@@ -3,11 +3,13 @@
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmnet/scpthrd.h"
 
+#include "KorDCMNetwork/Internal/IncomingFileStream.h"
 #include "KorDCMNetwork/Internal/ListenerContext.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // One association of the listener, served on its own thread: C-ECHO, and C-STORE straight into a
 // private file of the incoming folder. Its life is reported through the listener's callbacks:
@@ -41,10 +43,10 @@ protected:
 private:
     OFCondition storeIncomingFile(T_DIMSE_C_StoreRQ& request, T_ASC_PresentationContextID presentationId);
     OFCondition refuseIncomingFile(T_DIMSE_C_StoreRQ& request, T_ASC_PresentationContextID presentationId);
-    // Receives the data set into the file; a bad result when the association failed, else an error
-    // when the file could not be written completely.
+    // Receives the data set into the file through stream, left open and unsynced; a bad result when
+    // the association failed, else an error when the file could not be written completely.
     OFCondition receiveIntoFile(T_DIMSE_C_StoreRQ& request, T_ASC_PresentationContextID presentationId,
-                                const QString& path, QString& error);
+                                const QString& path, std::optional<IncomingFileStream>& stream, QString& error);
     // Whether the file parses to its end as the instance the request names.
     static bool holdsTheRequestedInstance(const QString& path, const T_DIMSE_C_StoreRQ& request, QString& error);
     OFCondition endWith(const QString& message);

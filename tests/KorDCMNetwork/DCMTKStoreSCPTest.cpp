@@ -941,15 +941,21 @@ TEST_F(DCMTKStoreSCPTest, DataThatIsNotTheRequestedInstanceIsNotUnderstoodAndNot
         {"another class", uidElement(0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.2") + uidElement(0x0008, 0x0018, instance) + patient,
          0xC000},
     };
+    auto calls = std::make_shared<RecordingFileSystem>();
     DCMTKStoreSCP listener;
-    ASSERT_EQ(start(listener), DCMTKStoreSCP::started) << listener.lastError().toStdString();
+    ASSERT_EQ(start(listener, with([&](Options& o) { o.fileSystem = calls; })), DCMTKStoreSCP::started)
+        << listener.lastError().toStdString();
     RawPeer peer(port);
     ASSERT_TRUE(peer.connected());
     ASSERT_TRUE(peer.associate());
     int expectedFiles = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        calls->clear();
         EXPECT_EQ(peer.store(instance, c.dataSet), c.status);
+        // Checked before the wait for the disk: only a file that is kept is synced.
+        EXPECT_EQ(calls->sequence().contains(QStringLiteral("sync data")), c.status == 0)
+            << calls->sequence().join(QStringLiteral(", ")).toStdString();
         expectedFiles += c.status == 0 ? 1 : 0;
         EXPECT_EQ(receivedNames().size(), expectedFiles) << receivedNames().join(' ').toStdString();
         EXPECT_EQ(reports.now().files.size(), expectedFiles);
