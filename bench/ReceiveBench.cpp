@@ -302,5 +302,12 @@ int main(int argc, char* argv[])
                 "folder fsync); its share of the gateway's time: %.0f%%; these syncs alone allow "
                 "receive_vs_orthanc_4 of at most %.2f\n",
                 receivedFloor, 100 * gateway4 / receivedFloor, receivedFloor / median(measured[{QStringLiteral("Orthanc"), 4}]));
+    // Each sender waits for a file's answer before it sends the next, so a file's turn is its syncs
+    // and the rest of the exchange, whose time is at most what storescp's whole turn takes.
+    const double storescp4 = median(measured[{QStringLiteral("storescp"), 4}]);
+    const double turnBound = 1 / (1 / receivedFloor + 1 / storescp4);
+    std::printf("with storescp's whole turn per file added to those syncs (the sender reading and sending, the "
+                "receiver writing): %.0f files/s, %.0f%% of it reached; receive_vs_orthanc_4 of at most %.2f\n",
+                turnBound, 100 * gateway4 / turnBound, turnBound / median(measured[{QStringLiteral("Orthanc"), 4}]));
     return 0;
 }
