@@ -110,6 +110,12 @@ CREATE INDEX ImageBySeriesAndState ON DicomImage(series, syncState);
 CREATE INDEX SeriesByStudyAndState ON Series(study, syncState);
 )sql";
 
+// The first end of a refusal's delay, found among the refused images alone: asked after every upload
+// run, which every received image starts.
+const char* const versionSix = R"sql(
+CREATE INDEX ImageByRetryNotBefore ON DicomImage(retryNotBefore) WHERE retryNotBefore IS NOT NULL;
+)sql";
+
 } // namespace
 
 bool needsMigration(SQLite::Database& database)
@@ -133,6 +139,8 @@ void migrate(SQLite::Database& database)
             database.exec(versionFour);
         if (version < 5)
             database.exec(versionFive);
+        if (version < 6)
+            database.exec(versionSix);
         database.exec("PRAGMA user_version = " + std::to_string(currentVersion));
     });
 }

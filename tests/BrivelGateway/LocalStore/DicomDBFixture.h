@@ -37,6 +37,8 @@ protected:
     // Takes the schema back to an earlier version, as a database of that version was left.
     void downgradeTo(int version)
     {
+        if (version < 6)
+            exec("DROP INDEX ImageByRetryNotBefore");
         if (version < 5)
             exec("DROP INDEX ImageBySeriesAndState; DROP INDEX SeriesByStudyAndState");
         if (version < 4)

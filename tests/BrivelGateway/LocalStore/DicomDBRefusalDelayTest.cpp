@@ -125,7 +125,7 @@ TEST_F(DicomDBRefusalDelayTest, ReceivingTheFileAgainOrANewSignInEndsTheDelay)
 
 TEST_F(DicomDBRefusalDelayTest, OlderDatabasesGainTheDelayInPlace)
 {
-    for (int version : {1, 2}) {
+    for (int version : {1, 2, 5}) {
         SCOPED_TRACE(version);
         exec("DELETE FROM Study");
         const QString failing = storeFile(QStringLiteral("F"));
@@ -133,11 +133,15 @@ TEST_F(DicomDBRefusalDelayTest, OlderDatabasesGainTheDelayInPlace)
         downgradeTo(version);
         db.reset();
         db = openDatabase();
-        EXPECT_EQ(scalar("PRAGMA user_version"), 5);
+        EXPECT_EQ(scalar("PRAGMA user_version"), 6);
+        // The first delay's end is then found among the refused images alone, at any size of the store.
+        EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE name = 'ImageByRetryNotBefore'"), 1);
         EXPECT_EQ(pendingPaths(), QStringList{failing}) << "a file that failed before waits for nothing";
         EXPECT_EQ(db->failedImageCount(), 1);
+        EXPECT_EQ(db->untilRefusalDelayEnds(), std::nullopt);
         refuse(failing);
         EXPECT_TRUE(pendingPaths().isEmpty());
+        EXPECT_EQ(db->untilRefusalDelayEnds(), std::chrono::milliseconds(1min));
         advance(1min);
         EXPECT_EQ(pendingPaths(), QStringList{failing});
     }

@@ -446,7 +446,7 @@ TEST_F(DicomDBTest, ADatabaseOfThePreviousVersionKeepsItsStudiesWithoutAPatientI
     downgradeTo(3);
     db.reset();
     db = openDatabase();
-    EXPECT_EQ(scalar("PRAGMA user_version"), 5);
+    EXPECT_EQ(scalar("PRAGMA user_version"), 6);
     EXPECT_EQ(db->totalCounts(), (DicomDB::Counts{2, 2, 2}));
     QList<LocalStudySnapshot> studies = db->fetchLocalStudySnapshots();
     ASSERT_EQ(studies.size(), 2);

@@ -75,7 +75,7 @@ TEST_F(DicomDBUploadsTest, ADatabaseOfTheFirstVersionGainsThePlainUidColumn)
     downgradeTo(1);
     db.reset();
     db = openDatabase();
-    EXPECT_EQ(scalar("PRAGMA user_version"), 5);
+    EXPECT_EQ(scalar("PRAGMA user_version"), 6);
     const QList<PendingImageUpload> uploads = db->fetchPendingUploads(5);
     ASSERT_EQ(uploads.size(), 1);
     EXPECT_TRUE(uploads[0].sopInstanceUIDs.isEmpty()) << "recorded before the column existed";
@@ -305,7 +305,7 @@ TEST_F(DicomDBUploadsTest, ADatabaseOfTheFourthVersionGainsTheIndexesOfChildStat
     downgradeTo(4);
     db.reset();
     db = openDatabase();
-    EXPECT_EQ(scalar("PRAGMA user_version"), 5);
+    EXPECT_EQ(scalar("PRAGMA user_version"), 6);
     EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE name IN ('ImageBySeriesAndState', 'SeriesByStudyAndState') "
                      "ORDER BY name"),
               (QStringList{"ImageBySeriesAndState", "SeriesByStudyAndState"}));
