@@ -10,6 +10,8 @@
 #include "tests/support/SignedInAccount.h"
 
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 
 template <typename Base>
@@ -38,6 +40,18 @@ protected:
         BrivelAPI::webSocketManager()->stop();
         server().setHandler({});
         Base::TearDown();
+    }
+
+    // The ping fails with a long explanation, as a maintenance notice does; returns the explanation.
+    QString failPingsWithALongExplanation()
+    {
+        const QString message = QStringLiteral(
+            "The service is down for scheduled maintenance from 02:00 to 04:00 UTC while the storage cluster is upgraded "
+            "(https://status.example.invalid/incidents/2026-12-14-storage). Uploads wait on this computer meanwhile.");
+        replies[ping] = ScriptedReply::json(500, QJsonDocument(QJsonObject{{QStringLiteral("errorCode"), 10302},
+                                                                           {QStringLiteral("message"), message}})
+                                                     .toJson(QJsonDocument::Compact));
+        return message;
     }
 
     // Stored credentials, with the account's reply: a workplace of that name, or none loaded.

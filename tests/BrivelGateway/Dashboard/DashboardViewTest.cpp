@@ -13,8 +13,6 @@
 #include "tests/support/CloudTestEnvironment.h"
 
 #include <QAbstractButton>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -116,12 +114,7 @@ class DashboardViewCloudTest : public ScriptedCloudFixture<DashboardServicesFixt
 
 TEST_F(DashboardViewCloudTest, ACloudFailureExplainedAtLengthTakesItsRoomFromTheChartAndNothingOverlaps)
 {
-    const QString message = QStringLiteral(
-        "The service is down for scheduled maintenance from 02:00 to 04:00 UTC while the storage cluster is upgraded "
-        "(https://status.example.invalid/incidents/2026-12-14-storage). Uploads wait on this computer meanwhile.");
-    replies[ping] = ScriptedReply::json(500, QJsonDocument(QJsonObject{{QStringLiteral("errorCode"), 10302},
-                                                                       {QStringLiteral("message"), message}})
-                                                 .toJson(QJsonDocument::Compact));
+    const QString message = failPingsWithALongExplanation();
     signInAs(QStringLiteral("Clinic"));
     DashboardView view(services(), [](QWidget&) {});
     view.resize(1180, 860);

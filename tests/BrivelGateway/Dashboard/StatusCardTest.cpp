@@ -10,8 +10,6 @@
 #include "tests/support/Eventually.h"
 
 #include <QAbstractButton>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -81,12 +79,7 @@ TEST_F(StatusCardTest, WhileACheckRunsTheSpinnerShowsAndTheRefreshButtonCannotBe
 
 TEST_F(StatusCardTest, ALongFailureOfTheCloudShowsInFullWithinTheCard)
 {
-    const QString message = QStringLiteral(
-        "The service is down for scheduled maintenance from 02:00 to 04:00 UTC while the storage cluster is upgraded "
-        "(https://status.example.invalid/incidents/2026-12-14-storage). Uploads wait on this computer meanwhile.");
-    replies[ping] = ScriptedReply::json(500, QJsonDocument(QJsonObject{{QStringLiteral("errorCode"), 10302},
-                                                                       {QStringLiteral("message"), message}})
-                                                 .toJson(QJsonDocument::Compact));
+    const QString message = failPingsWithALongExplanation();
     signInAs(QStringLiteral("Clinic"));
     // In a column, as the dashboard's row holds it: as tall as its content at its width.
     QWidget column;
