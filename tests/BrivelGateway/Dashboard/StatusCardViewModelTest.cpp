@@ -102,6 +102,8 @@ TEST_F(StatusCardViewModelTest, EachStateShowsItsSignsAndButton)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // A check still under way may have read the account as it was before this case.
+        ASSERT_TRUE(eventually([&] { return !auth.refreshInFlight(); }));
         if (c.signedIn)
             signInAs(QStringLiteral("Clinic"));
         else
@@ -109,6 +111,9 @@ TEST_F(StatusCardViewModelTest, EachStateShowsItsSignsAndButton)
         replies.insert(ping, c.ping);
         card = makeCard({1h, 1h});
         awaitTask(card->appear());
+        // The last card's poll may start its first check while this card waits for the ping; this card's
+        // own check then leaves the account to it.
+        ASSERT_TRUE(eventually([&] { return !auth.refreshInFlight(); }));
         EXPECT_FALSE(card->isChecking());
         EXPECT_EQ(card->stateText(), c.state);
         EXPECT_EQ(card->stateColor(), c.stateColor);
