@@ -59,8 +59,16 @@ int main(int argc, char* argv[])
     GatewayLook::apply(application);
     DicomToolkitLog::setUp();
     // A logout or a service stop ends the gateway as its own Quit does, also while it starts: the
-    // signal waits for the event loop instead of ending the process where it stands.
-    const TerminationSignals termination([] { QCoreApplication::quit(); });
+    // signal waits for an event loop instead of ending the process where it stands. Until the start is
+    // past its failures the gateway's own loop does not run, and the loop that does is a start failure's
+    // alert waiting for the user: a stop ends it, and the gateway, as the alert's Quit does (exit code 1).
+    bool pastStartFailures = false;
+    const TerminationSignals termination([&pastStartFailures] {
+        if (pastStartFailures)
+            QCoreApplication::quit();
+        else
+            QCoreApplication::exit(1);
+    });
 
     // Two instances would share one database and one storage folder: a second start shows the
     // running one's dashboard instead. A folder the lock cannot be made in is no second instance.
@@ -88,6 +96,7 @@ int main(int argc, char* argv[])
     }
     if (startFailure)
         return GatewayStartFailure::report(*startFailure, GatewayAlerts::standard());
+    pastStartFailures = true;
     // The database's whole check runs while the gateway starts: damage found then ends it as above,
     // the database untouched and what was received meanwhile left in the incoming folder.
     gateway->notifications().addObserver(NotificationNames::localDatabaseDamaged, &application,

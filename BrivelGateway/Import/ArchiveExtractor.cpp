@@ -2,6 +2,7 @@
 
 #include "BrivelGateway/Import/ArchiveExtractionError.h"
 #include "BrivelGateway/Import/ExtractionFolderOwner.h"
+#include "KorUtils/Files/CanonicalPath.h"
 #include "KorUtils/Files/FileDescriptor.h"
 #include "KorUtils/Files/FolderTree.h"
 #include "KorUtils/Files/PrivateFolder.h"
@@ -305,13 +306,13 @@ ArchiveExtractor::~ArchiveExtractor()
     removeTemporaryFolders();
 }
 
-bool ArchiveExtractor::isArchive(const QString& path)
+bool ArchiveExtractor::isArchive(const NativePath& path)
 {
-    const QString extension = QFileInfo(path).suffix().toLower();
+    const QString extension = QFileInfo(path.toString()).suffix().toLower();
     return extension == QLatin1String("zip") || extension == QLatin1String("rar");
 }
 
-ArchiveExtraction ArchiveExtractor::extractArchive(const QString& archivePath)
+ArchiveExtraction ArchiveExtractor::extractArchive(const NativePath& archivePath)
 {
     if (!isArchive(archivePath))
         throw ArchiveExtractionError(Kind::unsupportedArchiveType);
@@ -322,7 +323,7 @@ ArchiveExtraction ArchiveExtractor::extractArchive(const QString& archivePath)
     // Opened without waiting and checked on the descriptor: a named pipe or a device would block the reader,
     // or never end, also one put in the archive's place after a check by name.
     const FileDescriptor archiveFile(
-        ::open(QFile::encodeName(archivePath).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        ::open(archivePath.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!archiveFile.isValid())
         throw ArchiveExtractionError(Kind::unreadableArchive, systemErrorText(errno));
     struct stat status {};
@@ -349,12 +350,12 @@ ArchiveExtraction ArchiveExtractor::extractArchive(const QString& archivePath)
     if (!root.isValid())
         throw ArchiveExtractionError(Kind::temporaryFolderFailed, systemErrorText(errno));
 
-    const bool isZip = QFileInfo(archivePath).suffix().toLower() == QLatin1String("zip");
+    const bool isZip = QFileInfo(archivePath.toString()).suffix().toLower() == QLatin1String("zip");
     unpack(archiveFile.get(), isZip, root.get(), extraction);
 
     discard.folder.clear();
     m_temporaryFolders << extraction.temporaryFolder;
-    m_unpacked << Unpacked{QFileInfo(extraction.extractedFolder).canonicalFilePath(), extraction.depth};
+    m_unpacked << Unpacked{canonicalPath(extraction.extractedFolder).value_or(QByteArray()), extraction.depth};
     return extraction;
 }
 
@@ -394,13 +395,13 @@ int ArchiveExtractor::removeLeftoverFolders(const QDateTime& now)
     return removed;
 }
 
-int ArchiveExtractor::depthOf(const QString& archivePath) const
+int ArchiveExtractor::depthOf(const NativePath& archivePath) const
 {
-    const QString canonical = QFileInfo(archivePath).canonicalFilePath();
-    if (canonical.isEmpty())
+    const std::optional<QByteArray> canonical = canonicalPath(archivePath);
+    if (!canonical)
         return 0;
     for (const Unpacked& unpacked : m_unpacked) {
-        if (canonical.startsWith(unpacked.canonicalFolder + QLatin1Char('/')))
+        if (!unpacked.canonicalFolder.isEmpty() && canonical->startsWith(unpacked.canonicalFolder + '/'))
             return unpacked.depth + 1;
     }
     return 0;

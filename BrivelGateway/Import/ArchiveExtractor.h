@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrivelGateway/Import/ArchiveExtraction.h"
+#include "KorUtils/Files/NativePath.h"
 
 #include <QDateTime>
 #include <QList>
@@ -40,14 +41,14 @@ public:
     ArchiveExtractor& operator=(const ArchiveExtractor&) = delete;
 
     // Whether the path names a zip or rar archive, by its extension in any case.
-    [[nodiscard]] static bool isArchive(const QString& path);
+    [[nodiscard]] static bool isArchive(const NativePath& path);
 
     // Unpacks into a new temporary folder. Throws ArchiveExtractionError: a damaged archive, a limit
     // reached or a failed write leaves nothing behind, not even what was unpacked before the failure;
     // the archive itself is never changed. The caller counts such an archive as one skipped file, except
     // notAnArchive: a file that only carries an archive's name, to be imported like any other file.
-    // Only a regular file is opened.
-    [[nodiscard]] ArchiveExtraction extractArchive(const QString& archivePath);
+    // Only a regular file is opened, by its path as the file system holds it.
+    [[nodiscard]] ArchiveExtraction extractArchive(const NativePath& archivePath);
 
     // Removes every temporary folder made so far; errors are ignored.
     void removeTemporaryFolders();
@@ -58,11 +59,11 @@ public:
 
 private:
     struct Unpacked {
-        QString canonicalFolder;
+        QByteArray canonicalFolder;
         int depth = 0;
     };
 
-    int depthOf(const QString& archivePath) const;
+    int depthOf(const NativePath& archivePath) const;
     void unpack(int archiveFd, bool isZip, int rootFd, ArchiveExtraction& extraction);
 
     Limits m_limits;

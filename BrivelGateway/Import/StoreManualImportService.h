@@ -2,7 +2,10 @@
 
 #include "BrivelGateway/Import/ArchiveExtractor.h"
 #include "KorUtils/Concurrency/SerialExecutor.h"
+#include "KorUtils/Files/NativePath.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -34,11 +37,13 @@ public:
     // Writes the start event and queues the import; returns at once. A blank trigger is "manual_upload".
     void importItems(const QStringList& paths, const QString& trigger);
     // The work of one import, on the calling thread. Only regular files are opened: devices, named pipes
-    // and sockets are counted in the summary's "skipped_special_files".
+    // and sockets are counted in the summary's "skipped_special_files", files and folders that cannot
+    // be opened in its "unreadable_entries".
     void runImport(const QStringList& paths, const QString& trigger, const QString& correlationId);
-    // Appends every file under path; each real path is visited once, and links met inside a
-    // chosen folder are followed only where they stay inside it.
-    static void collectFiles(const QString& path, QStringList& into, QSet<QString>& visited);
+    // Appends every file under path, whatever bytes its name holds; each real path is visited once, and
+    // links met inside a chosen folder are followed only where they stay inside it. Returns how many
+    // folders under path could not be listed.
+    static qint64 collectFiles(const NativePath& path, QList<NativePath>& into, QSet<QByteArray>& visited);
     // Returns once every queued import has run.
     void waitUntilIdle();
 

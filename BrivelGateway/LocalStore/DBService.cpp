@@ -5,6 +5,7 @@
 #include "BrivelGateway/LocalStore/GatewayImportError.h"
 #include "BrivelGateway/LocalStore/LocalStorageArea.h"
 #include "KorDCMCore/DicomFile.h"
+#include "KorUtils/Files/FileCopy.h"
 #include "KorUtils/Files/PrivateFolder.h"
 #include "KorUtils/Files/SystemErrorText.h"
 
@@ -14,6 +15,7 @@
 #include <QUuid>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -40,17 +42,23 @@ QString temporaryFolderOf(const LocalStorageArea& storage)
     return synced;
 }
 
+qint64 sizeOf(const NativePath& path)
+{
+    struct stat status {};
+    return ::stat(path.constData(), &status) == 0 ? qint64(status.st_size) : 0;
+}
+
 } // namespace
 
 DBService::DBService(DicomDB& database) : m_database(database), m_storage(database.storageArea()) {}
 
-ImportedFileRecord DBService::importFile(const QString& path, SourceUse use)
+ImportedFileRecord DBService::importFile(const NativePath& path, SourceUse use)
 {
     try {
         return importInto(path, use);
     } catch (const GatewayImportError& error) {
         // The copy's own errors do not always say why (Qt's copy reports a failed write only).
-        if (error.refusesTheFile() || error.isDiskFull() || !isStorageFull(QFileInfo(path).size()))
+        if (error.refusesTheFile() || error.isDiskFull() || !isStorageFull(sizeOf(path)))
             throw;
         throw GatewayImportError(error.kind(), error.underlying(), true);
     }
@@ -68,24 +76,22 @@ bool DBService::isStorageFull(qint64 fileSize) const
     }
 }
 
-ImportedFileRecord DBService::importInto(const QString& path, SourceUse use)
+ImportedFileRecord DBService::importInto(const NativePath& path, SourceUse use)
 {
     using Kind = GatewayImportError::Kind;
     if (path.isEmpty())
         throw GatewayImportError(Kind::invalidSourceURL);
 
     // The copy is private to the user and on the storage folder's file system, so the move is a rename.
-    const QString extension = QFileInfo(path).suffix();
+    const QString extension = QFileInfo(path.toString()).suffix();
     const QString temporary = temporaryFolderOf(m_storage) + QLatin1Char('/')
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
     // A handed-over file is linked when it lies on the same file system: no bytes are copied.
     const bool linked = use == SourceUse::handOver
-        && ::link(QFile::encodeName(path).constData(), QFile::encodeName(temporary).constData()) == 0;
-    QFile source(path);
-    if (!linked && !source.copy(temporary)) {
-        const QString reason = source.errorString();
-        QFile::remove(temporary);
-        throw GatewayImportError(Kind::copyToTemporaryFailed, reason);
+        && ::link(path.constData(), QFile::encodeName(temporary).constData()) == 0;
+    if (!linked) {
+        if (const int error = FileCopy::toNewFile(path, temporary))
+            throw GatewayImportError(Kind::copyToTemporaryFailed, systemErrorText(error), error == ENOSPC);
     }
     PrivateFolder::makeFilePrivate(temporary);
     // A handed-over source goes once the import is done: a copy of it must be on the disk by then.

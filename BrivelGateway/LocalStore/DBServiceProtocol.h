@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrivelGateway/LocalStore/ImportedFileRecord.h"
+#include "KorUtils/Files/NativePath.h"
 
 #include <QString>
 
@@ -13,8 +14,9 @@ public:
     enum class SourceUse { copy, handOver };
 
     virtual ~DBServiceProtocol() = default;
-    // Throws GatewayImportError. The source file itself is never changed or removed.
-    virtual ImportedFileRecord importFile(const QString& path, SourceUse use = SourceUse::copy) = 0;
+    // Throws GatewayImportError. The source file itself is never changed or removed. Its path is taken
+    // as the file system holds it: a name that is no UTF-8 is imported like any other.
+    virtual ImportedFileRecord importFile(const NativePath& path, SourceUse use = SourceUse::copy) = 0;
     // Moves a file whose import refused the file itself into the store's private folder of failed
     // files, where nothing tries it again; returns where it now lies. Throws GatewayImportError
     // (moveToLocalDirectoryFailed), the file staying where it was.

@@ -1,7 +1,8 @@
 // The gateway's own executable as a user runs it, on a desktop of this test's own (Xvfb, openbox,
 // trayer): the setup wizard of a first start; then, set up, its tray icon and popover, studies from
 // storescu received and recorded, and a second start that brings the running gateway's dashboard
-// forward, and the preferences window opened from the dashboard's menu. Its cloud is a loopback test server named in the bundle information beside the program.
+// forward, and the preferences window opened from the dashboard's menu; a start that fails, ended by a stop
+// signal while its alert shows. Its cloud is a loopback test server named in the bundle information beside the program.
 // The listener listens on every interface, so the test runs in a network namespace of its own.
 #include "tests/e2e/DesktopGatewayFixture.h"
 
@@ -11,10 +12,19 @@
 #include <QRegion>
 #include <QSet>
 
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
 namespace {
 
 constexpr QSize popoverSize{340, 500};
 constexpr QSize preferencesSize{860, 640};
+// A start failure's alert is titled as the program is named.
+const QString startFailureTitle = QStringLiteral("BrivelGateway");
 
 class BrivelGatewayDesktopTest : public DesktopGatewayFixture {};
 
@@ -109,6 +119,49 @@ TEST_F(BrivelGatewayDesktopTest, TheDashboardsMenuOpensThePreferencesOnTheAccoun
     QDir().mkpath(screens);
     desktop.screenshot(screens + QStringLiteral("/preferences-desktop.png"));
     EXPECT_EQ(gateway->terminate(timeout), clean) << gateway->output().toStdString();
+}
+
+TEST_F(BrivelGatewayDesktopTest, AStopSignalEndsAStartThatFailedWhileItsAlertShows)
+{
+    // Mounts below stay in a mount namespace of this test's own (even root cannot write a read-only file system).
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "No mount namespace of the test's own can be made here.";
+    const QString storage = desktop.home() + QStringLiteral("/Documents/Orlun Data");
+    const QString database = desktop.dataHome() + QStringLiteral("/BrivelGateway/BrivelGateway.sqlite");
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> undo;
+    } cases[] = {
+        // Found while the single-instance lock is taken.
+        {"a read-only storage folder",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(storage));
+             ASSERT_EQ(::mount("tmpfs", QFile::encodeName(storage).constData(), "tmpfs", MS_RDONLY, "size=1m"), 0)
+                 << std::strerror(errno);
+         },
+         [&] { ::umount2(QFile::encodeName(storage).constData(), MNT_DETACH); }},
+        // Found while the application's services are made.
+        {"an emptied database",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(QFileInfo(database).absolutePath()));
+             QFile emptied(database);
+             ASSERT_TRUE(emptied.open(QIODevice::WriteOnly));
+         },
+         [&] { QFile::remove(database); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(signal);
+            const std::unique_ptr<DesktopProcess> gateway = desktop.start(program);
+            ASSERT_TRUE(desktop.waitForVisibleWindow(startFailureTitle, timeout)) << gateway->output().toStdString();
+            ASSERT_EQ(::kill(pid_t(gateway->processId()), signal), 0);
+            EXPECT_EQ(gateway->waitForExit(timeout), (Exit{QProcess::NormalExit, 1})) << gateway->output().toStdString();
+        }
+        c.undo();
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "BrivelGateway/LocalStore/DBService.h"
 #include "BrivelGateway/Log/StoreLogEmitter.h"
+#include "KorUtils/Files/FolderTree.h"
 #include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
 #include "tests/support/DicomFixture.h"
 #include "tests/support/RecordingLogger.h"
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <thread>
 
@@ -150,6 +152,22 @@ protected:
         QFile archive(home.filePath(QStringLiteral("named.zip")));
         EXPECT_TRUE(archive.open(QIODevice::ReadOnly));
         return archive.readAll();
+    }
+    // Moves a file made under a plain name to a name of raw bytes below the home, making its folders by
+    // byte name too: Qt cannot name such files, nor remove them with the home.
+    void renameToBytes(const QString& made, const QByteArray& relative)
+    {
+        byteNamedFolders << home.filePath(QString::fromLatin1(relative.left(relative.indexOf('/'))));
+        const QByteArray target = QFile::encodeName(home.path()) + '/' + relative;
+        for (qsizetype slash = target.indexOf('/', 1); slash >= 0; slash = target.indexOf('/', slash + 1))
+            ASSERT_TRUE(::mkdir(target.left(slash).constData(), 0700) == 0 || errno == EEXIST) << std::strerror(errno);
+        ASSERT_EQ(::rename(QFile::encodeName(made).constData(), target.constData()), 0) << std::strerror(errno);
+    }
+    QStringList byteNamedFolders;
+    ~StoreManualImportServiceTest() override
+    {
+        for (const QString& folder : std::as_const(byteNamedFolders))
+            (void)FolderTree::remove(folder);
     }
     QStringList leftoverTemporaryFolders()
     {
@@ -457,4 +475,72 @@ TEST_F(StoreManualImportServiceTest, FoldersLeftByAnImportThatDiedAreRemovedWhen
     StoreManualImportService restarted(dbService, emitter, {});
     restarted.waitUntilIdle();
     EXPECT_TRUE(leftoverTemporaryFolders().isEmpty()) << leftoverTemporaryFolders().join(',').toStdString();
+}
+
+TEST_F(StoreManualImportServiceTest, FilesAreImportedWhateverBytesTheirNamesHold)
+{
+    // "Müller" as a Latin-1 system (0xFC) and a DOS code page (0x81) write it, beside names in UTF-8.
+    renameToBytes(dicom(QStringLiteral("made/1.dcm")), "names/M\xFCller.dcm");
+    renameToBytes(dicom(QStringLiteral("made/2.dcm")), "names/M\x81ller.dcm");
+    dicom(QStringLiteral("names/ok.dcm"));
+    renameToBytes(dicom(QStringLiteral("made/3.dcm")), "named/M\xFCller/a.dcm");
+    dicom(QStringLiteral("archived/b.dcm"));
+    renameToBytes(zipOf(QStringLiteral("archived")), "named/Archiv-M\x81ller.zip");
+    dicom(QStringLiteral("named/M\u00FCller.dcm"));
+
+    const struct {
+        const char* name;
+        QString folder;
+        QString files;
+    } cases[] = {
+        {"files beside a UTF-8 one", home.filePath(QStringLiteral("names")), "3"},
+        {"a folder and an archive so named", home.filePath(QStringLiteral("named")), "3"},
+    };
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    for (const char* systemLocale : {"C.UTF-8", "C"}) {
+        ASSERT_TRUE(std::setlocale(LC_ALL, systemLocale));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " under " + systemLocale);
+            logger.clear();
+            const QMap<QString, QString> summary = importAndSummarise({c.folder});
+            EXPECT_EQ(summary.value(QStringLiteral("candidate_files")), c.files);
+            EXPECT_EQ(summary.value(QStringLiteral("imported_files")), c.files);
+            EXPECT_EQ(summary.value(QStringLiteral("skipped_files")), QStringLiteral("0"));
+            EXPECT_EQ(logger.events().value(1).level, GatewayLogLevel::info);
+        }
+    }
+    std::setlocale(LC_ALL, locale.c_str());
+    EXPECT_EQ(db->totalCounts().images, 6) << "each file once, whichever import met it";
+    EXPECT_TRUE(leftoverTemporaryFolders().isEmpty());
+}
+
+TEST_F(StoreManualImportServiceTest, EntriesThatCannotBeOpenedAreCountedWithoutTheirNamesAndMakeTheSummaryAWarning)
+{
+    // A link to nothing and a link to itself cannot be opened whoever runs the test (root reads any file).
+    dicom(QStringLiteral("study/a.dcm"));
+    ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("gone.dcm")), home.filePath(QStringLiteral("study/b.dcm"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("loop"), home.filePath(QStringLiteral("study/loop"))));
+    QDir().mkpath(home.filePath(QStringLiteral("nothing-readable")));
+    ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("gone.dcm")), home.filePath(QStringLiteral("nothing-readable/c.dcm"))));
+
+    const struct {
+        const char* name;
+        QString folder;
+        GatewayLogAction action;
+        QMap<QString, QString> summary;
+    } cases[] = {
+        {"beside a file that is imported", home.filePath(QStringLiteral("study")), GatewayLogAction::importSucceeded,
+         {{"trigger", "drag_drop"}, {"selected_items", "1"}, {"candidate_files", "3"}, {"imported_files", "1"},
+          {"skipped_files", "2"}, {"unreadable_entries", "2"}}},
+        {"alone", home.filePath(QStringLiteral("nothing-readable")), GatewayLogAction::importFailed,
+         {{"trigger", "drag_drop"}, {"selected_items", "1"}, {"candidate_files", "1"}, {"imported_files", "0"},
+          {"skipped_files", "1"}, {"unreadable_entries", "1"}, {"reason", "no_dicom_detected"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logger.clear();
+        EXPECT_EQ(importAndSummarise({c.folder}), c.summary);
+        EXPECT_EQ(logger.events().value(1).action, c.action);
+        EXPECT_EQ(logger.events().value(1).level, GatewayLogLevel::warning);
+    }
 }

@@ -45,7 +45,7 @@ mode_t modeOf(const QString& path)
 class SlowImports final : public DBServiceProtocol {
 public:
     explicit SlowImports(DBServiceProtocol& imports) : m_imports(imports) {}
-    ImportedFileRecord importFile(const QString& path, SourceUse use) override
+    ImportedFileRecord importFile(const NativePath& path, SourceUse use) override
     {
         {
             std::unique_lock lock(m_mutex);
@@ -74,11 +74,11 @@ private:
 class GatedImports final : public DBServiceProtocol {
 public:
     explicit GatedImports(DBServiceProtocol& imports) : m_imports(imports) {}
-    ImportedFileRecord importFile(const QString& path, SourceUse use) override
+    ImportedFileRecord importFile(const NativePath& path, SourceUse use) override
     {
         {
             std::unique_lock lock(m_mutex);
-            ++m_calls[path];
+            ++m_calls[path.toString()];
             m_changed.wait(lock, [this] { return m_open; });
         }
         return m_imports.importFile(path, use);
