@@ -39,9 +39,10 @@ namespace {
 
 using CloudField = BrivelCloudQidoStudyTableViewModel::Field;
 
+// The text's colour is the palette's: a style sheet's colour would also dim the placeholder to half
+// of it, too faint on the field's fill.
 const QString boxStyle = QStringLiteral("background: rgba(255,255,255,0.07); border: 1px solid rgba(255,255,255,0.12);"
-                                        " border-radius: 7px; color: rgba(255,255,255,0.94); font-size: 12px;"
-                                        " font-weight: 500; padding: 6px 8px;");
+                                        " border-radius: 7px; font-size: 12px; font-weight: 500; padding: 6px 8px;");
 
 } // namespace
 
@@ -236,6 +237,9 @@ QWidget* BrivelCloudQidoStudyTableView::makeFiltersPanel()
         edit->setPlaceholderText(QString::fromUtf8(field.placeholder));
         edit->setFrame(false);
         edit->setStyleSheet(boxStyle);
+        QPalette colours = edit->palette();
+        colours.setColor(QPalette::Text, GatewayColors::white(0.94));
+        edit->setPalette(colours);
         connect(edit, &QLineEdit::textEdited, this, [this] { writeFilters(); });
         connect(edit, &QLineEdit::returnPressed, this, [this] { m_screen->startQuery(QStringLiteral("filter_submit")); });
         m_filterFields << edit;
