@@ -1,5 +1,6 @@
 #include "BrivelGateway/Browsers/BrivelCloudQidoSeriesTableSheet.h"
 
+#include "BrivelGateway/WindowKit/CutTextToolTips.h"
 #include "BrivelGateway/WindowKit/FittingLabel.h"
 #include "BrivelGateway/WindowKit/StudyLineGiveWay.h"
 #include "BrivelGateway/WindowKit/ActivityIndicator.h"
@@ -61,7 +62,6 @@ BrivelCloudQidoSeriesTableSheet::BrivelCloudQidoSeriesTableSheet(const BrivelClo
     studyLine->setElideMode(Qt::ElideMiddle);
     studyLine->setGiveWay(StudyLineGiveWay::of(studyText(study), study.studyDescription, study.studyInstanceUIDDisplay));
     studyLine->setMinimumWidth(1);
-    studyLine->setToolTip(studyText(study));
     titles->addWidget(studyLine);
     header->addLayout(titles, 1);
     m_loading = new ActivityIndicator(14, this);
@@ -117,6 +117,7 @@ BrivelCloudQidoSeriesTableSheet::BrivelCloudQidoSeriesTableSheet(const BrivelClo
     m_table->verticalHeader()->hide();
     m_table->setWordWrap(false);
     m_table->setTextElideMode(Qt::ElideMiddle);   // a long UID keeps both its ends
+    m_table->setItemDelegate(new CutTextToolTips(m_table));
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_table->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
     m_table->horizontalHeader()->setSortIndicatorShown(true);

@@ -5,6 +5,8 @@
 #include "BrivelGateway/App/GatewayPrompts.h"
 #include "BrivelGateway/Browsers/BrivelCloudQidoSeriesTableSheet.h"
 #include "BrivelGateway/Browsers/BrivelCloudStudyDetailsDelegate.h"
+#include "BrivelGateway/WindowKit/CutTextToolTips.h"
+#include "BrivelGateway/WindowKit/FittedColumns.h"
 #include "BrivelGateway/WindowKit/ActivityIndicator.h"
 #include "BrivelGateway/WindowKit/BrowserPillButton.h"
 #include "BrivelGateway/WindowKit/BrowserSearchField.h"
@@ -39,9 +41,10 @@ namespace {
 
 using CloudField = BrivelCloudQidoStudyTableViewModel::Field;
 
+// The text's colour is the palette's: a style sheet's colour would also dim the placeholder to half
+// of it, too faint on the field's fill.
 const QString boxStyle = QStringLiteral("background: rgba(255,255,255,0.07); border: 1px solid rgba(255,255,255,0.12);"
-                                        " border-radius: 7px; color: rgba(255,255,255,0.94); font-size: 12px;"
-                                        " font-weight: 500; padding: 6px 8px;");
+                                        " border-radius: 7px; font-size: 12px; font-weight: 500; padding: 6px 8px;");
 
 } // namespace
 
@@ -109,21 +112,22 @@ BrivelCloudQidoStudyTableView::BrivelCloudQidoStudyTableView(const BrivelCloudBr
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->verticalHeader()->hide();
     m_table->setWordWrap(false);
-    // Whose study a row is shows whole: name, ID and description fit their texts, and the UID takes
-    // what room is left, shortened in its middle.
+    // Whose study a row is shows whole while there is room: name, ID, description and accession fit
+    // their texts, the widest giving way when the window is narrow, and the UID takes what room is
+    // left, shortened in its middle. A cut value shows whole as a tooltip.
     m_table->setTextElideMode(Qt::ElideMiddle);
+    m_table->setItemDelegate(new CutTextToolTips(m_table));
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setMinimumSectionSize(60);
     using Model = BrivelCloudQidoStudyTableModel;
     for (const auto& [column, width] : std::initializer_list<std::pair<int, int>>{
-             {Model::modality, 72}, {Model::date, 90}, {Model::time, 72}, {Model::accession, 96}, {Model::images, 62}})
+             {Model::modality, 72}, {Model::date, 90}, {Model::time, 72}, {Model::images, 62}})
         m_table->setColumnWidth(column, width);
-    for (const int column : {Model::patientName, Model::patientID, Model::description})
-        m_table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionsClickable(true);
     m_table->horizontalHeader()->setSortIndicatorShown(true);
     m_table->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
     m_table->setColumnWidth(BrivelCloudQidoStudyTableModel::details, 108);
+    new FittedColumns(*m_table, {Model::patientName, Model::patientID, Model::description, Model::accession});   // owned by the table
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         const std::optional<CloudField> field = BrivelCloudQidoStudyTableModel::sortField(column);
         if (!field)
@@ -236,6 +240,9 @@ QWidget* BrivelCloudQidoStudyTableView::makeFiltersPanel()
         edit->setPlaceholderText(QString::fromUtf8(field.placeholder));
         edit->setFrame(false);
         edit->setStyleSheet(boxStyle);
+        QPalette colours = edit->palette();
+        colours.setColor(QPalette::Text, GatewayColors::white(0.94));
+        edit->setPalette(colours);
         connect(edit, &QLineEdit::textEdited, this, [this] { writeFilters(); });
         connect(edit, &QLineEdit::returnPressed, this, [this] { m_screen->startQuery(QStringLiteral("filter_submit")); });
         m_filterFields << edit;

@@ -10,7 +10,9 @@
 #include "BrivelGateway/Browsers/LocalTableScreenModel.h"
 #include "BrivelGateway/Browsers/LocalTableViewModel.h"
 #include "BrivelGateway/WindowKit/CardText.h"
+#include "BrivelGateway/WindowKit/CutTextToolTips.h"
 #include "BrivelGateway/WindowKit/DashboardLabel.h"
+#include "BrivelGateway/WindowKit/FittedColumns.h"
 #include "BrivelGateway/WindowKit/FittingLabel.h"
 
 #include <QHBoxLayout>
@@ -114,21 +116,27 @@ QWidget* LocalBrowserPanel::makeContent()
     m_table->setAlternatingRowColors(true);
     m_table->setWordWrap(false);
     m_table->setTextElideMode(Qt::ElideMiddle);   // a long UID keeps both its ends
+    m_table->setItemDelegate(new CutTextToolTips(m_table));
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(24);
     QHeaderView* header = m_table->horizontalHeader();
     header->setHighlightSections(false);
     header->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    QList<int> fitted;
     for (int column = 0; column < m_tableModel->columnCount(); ++column) {
         const LocalRowsTableModelBase::Width width = m_tableModel->widthOf(column);
         if (width.ideal <= 0) {
-            header->setSectionResizeMode(column, width.fitsTexts ? QHeaderView::ResizeToContents : QHeaderView::Stretch);
+            if (width.fitsTexts)
+                fitted << column;
+            else
+                header->setSectionResizeMode(column, QHeaderView::Stretch);
             continue;
         }
         header->setSectionResizeMode(column, QHeaderView::Interactive);
         header->resizeSection(column, width.ideal);
     }
+    new FittedColumns(*m_table, fitted);   // owned by the table
     // Clicking a header sorts the view model; the indicator starts at its first key.
     const auto [sortColumn, sortOrder] = m_tableModel->sortIndicator();
     header->setSortIndicator(sortColumn, sortOrder);

@@ -12,7 +12,8 @@
 class LocalRowsTableModelBase : public QAbstractTableModel {
 public:
     // Widths: 0 leaves the column to share what the fixed ones leave, unless it fits its texts: what
-    // tells whose study a row is shows whole, and the columns that share take what is left.
+    // tells whose study a row is shows whole while there is room, and gives way, widest first, when
+    // there is not; the columns that share take what is left.
     struct Width {
         int minimum = 0;
         int ideal = 0;

@@ -59,14 +59,12 @@ void ChartYAxisLabels::paint(QPainter& painter, const QRectF& column) const
 QList<QDateTime> ChartXAxisLabels::dates() const
 {
     const int count = valuesCount <= 2 ? 2 : std::max(std::min(valuesCount, labelCount), 2);
-    const int lastBucket = std::max(valuesCount - 1, 1);
+    const double span = bucketDuration * std::max(valuesCount - 1, 1);
     QList<QDateTime> made;
-    // Each label on the bucket start nearest its even share, so the times read whole (hours for a
-    // day of hour buckets) rather than 22:45 or 04:30.
-    for (int i = 0; i < count; ++i) {
-        const qint64 bucket = std::llround(double(lastBucket) * i / (count - 1));
-        made << windowStart.addMSecs(std::llround(bucketDuration * double(bucket) * 1000.0));
-    }
+    // The labels stand at equal shares of the row, so each names the time at its share of the span;
+    // a label moved to the nearest bucket start would misstate where it stands.
+    for (int i = 0; i < count; ++i)
+        made << windowStart.addMSecs(std::llround(span * i / (count - 1) * 1000.0));
     return made;
 }
 
@@ -78,14 +76,23 @@ QStringList ChartXAxisLabels::texts(const QLocale& locale) const
     return made;
 }
 
+QList<ChartXAxisLabels::Placement> ChartXAxisLabels::placements(const QRectF& row) const
+{
+    const qsizetype count = dates().size();
+    const double share = row.width() / double(count);
+    QList<Placement> made;
+    for (qsizetype i = 0; i < count; ++i) {
+        const Qt::Alignment across = i == 0 ? Qt::AlignLeft : i == count - 1 ? Qt::AlignRight : Qt::AlignHCenter;
+        made.append({QRectF(row.left() + double(i) * share, row.top(), share, row.height()), across});
+    }
+    return made;
+}
+
 void ChartXAxisLabels::paint(QPainter& painter, const QRectF& row) const
 {
     useAxisStyle(painter);
     const QStringList labels = texts();
-    const double share = row.width() / double(labels.size());
-    for (qsizetype i = 0; i < labels.size(); ++i) {
-        const Qt::Alignment across = i == 0 ? Qt::AlignLeft : i == labels.size() - 1 ? Qt::AlignRight : Qt::AlignHCenter;
-        const QRectF slot(row.left() + double(i) * share, row.top(), share, row.height());
-        painter.drawText(slot, across | Qt::AlignVCenter | Qt::TextDontClip, labels[i]);
-    }
+    const QList<Placement> placed = placements(row);
+    for (qsizetype i = 0; i < labels.size(); ++i)
+        painter.drawText(placed[i].slot, placed[i].alignment | Qt::AlignVCenter | Qt::TextDontClip, labels[i]);
 }

@@ -21,9 +21,16 @@ struct ChartYAxisLabels {
     void paint(QPainter& painter, const QRectF& column) const;
 };
 
-// The time axis under the plot: up to labelCount bucket starts spread evenly from the oldest bucket
-// to the newest, the first left-aligned, the last right-aligned, the others centred in their share.
+// The time axis under the plot: up to labelCount times in even steps from the oldest bucket's start
+// to the newest's, each in an equal share of the row: the first left-aligned, the last right-aligned,
+// the others centred in their share.
 struct ChartXAxisLabels {
+    struct Placement {
+        QRectF slot;
+        Qt::Alignment alignment;
+        bool operator==(const Placement&) const = default;
+    };
+
     int valuesCount = 0;
     int labelCount = 5;
     TransferTimeframe timeframe = TransferTimeframe::oneDay;
@@ -32,5 +39,6 @@ struct ChartXAxisLabels {
 
     QList<QDateTime> dates() const;
     QStringList texts(const QLocale& locale = QLocale()) const;
+    QList<Placement> placements(const QRectF& row) const;
     void paint(QPainter& painter, const QRectF& row) const;
 };

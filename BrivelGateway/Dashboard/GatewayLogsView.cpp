@@ -124,7 +124,6 @@ QWidget* GatewayLogsView::makeFilterBar()
     QPalette palette = m_search->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, Qt::white);
-    palette.setColor(QPalette::PlaceholderText, GatewayColors::white(0.4));
     m_search->setPalette(palette);
     searchRow->addWidget(m_search, 1);
     row->addWidget(searchBox, 1);

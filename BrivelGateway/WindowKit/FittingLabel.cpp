@@ -1,7 +1,9 @@
 #include "BrivelGateway/WindowKit/FittingLabel.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 #include <numeric>
@@ -102,6 +104,19 @@ QSize FittingLabel::minimumSizeHint() const
     // As narrow as an ellipsis; as high as the full font.
     const QFontMetrics metrics(font());
     return {metrics.horizontalAdvance(QStringLiteral("…")), metrics.height()};
+}
+
+bool FittingLabel::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip || !toolTip().isEmpty())
+        return QLabel::event(event);
+    if (fittedText(contentsRect().width()) == text()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this, rect());
+    }
+    return true;
 }
 
 void FittingLabel::paintEvent(QPaintEvent*)

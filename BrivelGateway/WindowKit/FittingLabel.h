@@ -5,7 +5,8 @@
 #include <QList>
 
 // A one-line plain-text label that first shrinks its font, down to a share of its size (tightening
-// the letter spacing as it goes, when asked), and only then shortens the text with an ellipsis.
+// the letter spacing as it goes, when asked), and only then shortens the text with an ellipsis; a
+// shortened text shows whole as a tooltip (unless the label has a tooltip of its own).
 class FittingLabel : public QLabel {
     Q_OBJECT
 public:
@@ -32,6 +33,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

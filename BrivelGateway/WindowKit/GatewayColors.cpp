@@ -114,7 +114,8 @@ QPalette darkPanelPalette()
         palette.setColor(group, QPalette::HighlightedText, Qt::white);
         palette.setColor(group, QPalette::ToolTipBase, darkPanel());
         palette.setColor(group, QPalette::ToolTipText, text);
-        palette.setColor(group, QPalette::PlaceholderText, white(0.5));
+        // A field's hint reads on the field's own fill, lighter than the panel (4.5:1).
+        palette.setColor(group, QPalette::PlaceholderText, white(0.62));
     }
     palette.setColor(QPalette::Disabled, QPalette::Window, darkPanel());
     palette.setColor(QPalette::Disabled, QPalette::WindowText, white(0.4));

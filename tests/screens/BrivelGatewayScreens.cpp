@@ -1,6 +1,6 @@
 // Renders every registered screen with fixture data, offscreen, into <folder>/<window>-<state>.png,
 // and checks each picture: the size it should have, more than one colour, and the screen's main
-// texts in its widget tree, and every text's contrast against what is behind it. With
+// texts in its widget tree, and every text's and check box's contrast against what is behind it. With
 // "--desktop dark" the desktop's palette is a dark one, as a dark desktop theme gives it: the windows
 // must look the same. Exits with 1 when any check fails.
 #include "BrivelGateway/WindowKit/GatewayLook.h"
@@ -137,7 +137,7 @@ int main(int argc, char* argv[])
                 if (!texts.contains(text))
                     failures << screen.fileName() + QStringLiteral(": no \"") + text + QLatin1Char('"');
             }
-            for (const QString& faint : TextContrast::tooFaint(*shown.window, picture))
+            for (const QString& faint : TextContrast::tooFaint(*shown.window, picture) + TextContrast::faintBoxes(*shown.window, picture))
                 failures << screen.fileName() + QStringLiteral(": ") + faint;
             std::printf("%s\n", qPrintable(path));
         }

@@ -4,9 +4,11 @@
 #include <QCheckBox>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 
 #include <cmath>
 
@@ -47,7 +49,51 @@ QRect textArea(const QWidget& widget)
         option.text = radio->text();
         return radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
     }
+    if (const auto* edit = qobject_cast<const QLineEdit*>(&widget)) {
+        // Where the field draws its text; a focused field's cursor stands at its first pixels, in
+        // the text's own colour, so those are left out.
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        constexpr int fieldMargin = 2;   // what a field keeps between its contents and its text
+        const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                                   .marginsRemoved(edit->textMargins());
+        const int cursorWidth = edit->hasFocus() ? 2 : 0;
+        const int textWidth = edit->fontMetrics().horizontalAdvance(edit->placeholderText());
+        return QRect(contents.left() + fieldMargin + cursorWidth, contents.top(),
+                     std::min(textWidth, contents.width() - 2 * fieldMargin) - cursorWidth, contents.height());
+    }
     return widget.contentsRect();
+}
+
+// Most of the pixels of an area that have one colour: the colour of that area.
+QRgb commonest(const QImage& picture, const QRegion& area)
+{
+    QHash<QRgb, int> counts;
+    for (const QRect& rect : area) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                if (picture.rect().contains(x, y))
+                    ++counts[picture.pixel(x, y) | 0xff000000];
+            }
+        }
+    }
+    QRgb found = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            found = it.key();
+        }
+    }
+    return found;
+}
+
+// The area of the picture a rectangle of the widget covers.
+QRect inPicture(const QWidget& widget, const QWidget& window, const QRect& rect, qreal scale)
+{
+    const QRect inWindow(widget.mapTo(&window, rect.topLeft()), rect.size());
+    return QRect(QPoint(qRound(inWindow.x() * scale), qRound(inWindow.y() * scale)), inWindow.size() * scale);
 }
 
 struct Measure {
@@ -107,6 +153,8 @@ QString textOf(const QWidget& widget)
 {
     if (const auto* label = qobject_cast<const QLabel*>(&widget))
         return label->text();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(&widget))
+        return edit->text().isEmpty() ? edit->placeholderText() : QString();
     if (const auto* button = qobject_cast<const QAbstractButton*>(&widget))
         return button->text();
     return {};
@@ -129,6 +177,8 @@ QStringList tooFaint(const QWidget& window, const QImage& picture)
         widgets << label;
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
         widgets << button;
+    for (QLineEdit* edit : window.findChildren<QLineEdit*>())
+        widgets << edit;
     const qreal scale = picture.devicePixelRatio();
     for (const QWidget* widget : widgets) {
         const QString text = textOf(*widget).trimmed();
@@ -138,8 +188,7 @@ QStringList tooFaint(const QWidget& window, const QImage& picture)
         const QRect visible = textArea(*widget).intersected(widget->visibleRegion().boundingRect());
         if (visible.isEmpty())
             continue;
-        const QRect inWindow(widget->mapTo(&window, visible.topLeft()), visible.size());
-        const QRect pixels(QPoint(qRound(inWindow.x() * scale), qRound(inWindow.y() * scale)), inWindow.size() * scale);
+        const QRect pixels = inPicture(*widget, window, visible, scale);
         const std::optional<Measure> found = measure(picture.copy(pixels.intersected(picture.rect())));
         if (!found)
             continue;
@@ -148,6 +197,28 @@ QStringList tooFaint(const QWidget& window, const QImage& picture)
             faint << QStringLiteral("\"%1\" %2 on %3: %4:1, below %5:1")
                          .arg(text.left(40), QColor(found->text).name(), QColor(found->background).name(),
                               QString::number(found->contrast, 'f', 2), QString::number(limit, 'f', 1));
+    }
+    return faint;
+}
+
+QStringList faintBoxes(const QWidget& window, const QImage& picture)
+{
+    QStringList faint;
+    const qreal scale = picture.devicePixelRatio();
+    for (const QCheckBox* check : window.findChildren<QCheckBox*>()) {
+        if (!check->isVisibleTo(&window) || !check->isEnabled() || isCovered(*check, window))
+            continue;
+        QStyleOptionButton option;
+        option.initFrom(check);
+        option.text = check->text();
+        const QRect box = inPicture(*check, window, check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check), scale);
+        const int edgeWidth = std::max(1, qRound(scale));
+        const QRgb edge = commonest(picture, QRegion(box) - QRegion(box.adjusted(edgeWidth, edgeWidth, -edgeWidth, -edgeWidth)));
+        const QRgb behind = commonest(picture, QRegion(box.adjusted(-2 * edgeWidth, -2 * edgeWidth, 2 * edgeWidth, 2 * edgeWidth)) - QRegion(box));
+        const double contrast = ratio(edge, behind);
+        if (contrast < 3.0)
+            faint << QStringLiteral("the box of \"%1\" %2 on %3: %4:1, below 3.0:1")
+                         .arg(check->text().left(40), QColor(edge).name(), QColor(behind).name(), QString::number(contrast, 'f', 2));
     }
     return faint;
 }

@@ -14,6 +14,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/RecordingLogger.h"
+#include "tests/support/ToolTipAt.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -173,6 +174,34 @@ TEST_F(BrivelCloudQidoStudyTableViewTest, TheTableShowsItsColumnsAndAHeaderClick
         EXPECT_EQ(view->viewModel().sortOrder().first().order, c.order);
         EXPECT_EQ(column(BrivelCloudQidoStudyTableModel::images), c.images);
     }
+}
+
+TEST_F(BrivelCloudQidoStudyTableViewTest, ALongPatientNameGivesWaySoTheNarrowColumnsShowWholeAndACutUidShowsAsATooltip)
+{
+    const QByteArray uid = "1.2.826.0.1.3680043.8.498.10442871235598612309861240033087654321";
+    const QByteArray longStudy = R"({"0020000D":{"vr":"UI","Value":[")" + uid + R"("]},)"
+                                 R"("00100010":{"vr":"PN","Value":[{"Alphabetic":"Moreau-Villeneuve de la Tour d'Auvergne-Lauraguais^Claire Anne-Sophie Marguerite Elisabeth Hortense"}]},)"
+                                 R"("00080050":{"vr":"SH","Value":["ACC-2026-0088213"]},"00201208":{"vr":"IS","Value":[120]}})";
+    showWithStudies(list({longStudy, study("1.2.3", "Short^Sam", 4)}));   // at the window's default size
+    QTableView* table = view->table();
+    const QHeaderView* header = table->horizontalHeader();
+    using Model = BrivelCloudQidoStudyTableModel;
+    for (const int column : {Model::date, Model::time, Model::accession, Model::images}) {
+        SCOPED_TRACE(table->model()->headerData(column, Qt::Horizontal).toString().toStdString());
+        EXPECT_GE(header->sectionSize(column), static_cast<QAbstractItemView*>(table)->sizeHintForColumn(column)) << "its texts fit";
+        EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column), table->viewport()->width())
+            << "and stand in view";
+    }
+
+    EXPECT_LE(header->length(), table->viewport()->width()) << "nothing runs out of view";
+    const int longRow = column(Model::studyUid).indexOf(QString::fromLatin1(uid));
+    ASSERT_GE(longRow, 0);
+    const QModelIndex cutUid = table->model()->index(longRow, Model::studyUid);
+    ASSERT_GT(table->fontMetrics().horizontalAdvance(QString::fromLatin1(uid)), table->visualRect(cutUid).width())
+        << "the UID is cut";
+    EXPECT_EQ(toolTipAt(*table->viewport(), table->visualRect(cutUid).center()), QString::fromLatin1(uid));
+    const QModelIndex wholeImages = table->model()->index(longRow, Model::images);
+    EXPECT_EQ(toolTipAt(*table->viewport(), table->visualRect(wholeImages).center()), QString()) << "a whole value has none";
 }
 
 TEST_F(BrivelCloudQidoStudyTableViewTest, TheSelectionIsTheScreensAndSurvivesASearchThatHidesIt)

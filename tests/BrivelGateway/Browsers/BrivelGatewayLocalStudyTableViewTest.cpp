@@ -7,9 +7,11 @@
 #include "BrivelGateway/Browsers/LocalStudySeriesTableSheet.h"
 #include "tests/BrivelGateway/Browsers/LocalBrowserFixture.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/ToolTipAt.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTableView>
@@ -104,6 +106,32 @@ TEST_F(BrivelGatewayLocalStudyTableViewTest, TheSearchFieldFiltersTheTableAndIts
     EXPECT_EQ(view->model().viewModel().sortOrder(),
               (QList<Key>{{BrivelGatewayLocalStudyRow::Field::patientName, Qt::DescendingOrder}}));
     EXPECT_EQ(table->model()->index(0, 0).data().toString(), QStringLiteral("Beta Bob"));
+}
+
+TEST_F(BrivelGatewayLocalStudyTableViewTest, ALongPatientNameGivesWaySoTheNarrowColumnsShowWholeAndACutNameShowsAsATooltip)
+{
+    const QString longName = QStringLiteral("Moreau-Villeneuve de la Tour d'Auvergne-Lauraguais^Claire Anne-Sophie "
+                                            "Marguerite Elisabeth Hortense Josephine Valentine");
+    importStudy(QStringLiteral("1.2.826.1"), longName);
+    importStudy(QStringLiteral("1.2.826.2"), QStringLiteral("Beta^Bob"));
+    showView();   // at the window's default size
+    QTableView* table = view->panel().table();
+    const QHeaderView* header = table->horizontalHeader();
+    for (const int column : {5, 6, 7}) {   // Accession, Date Acquired, Images
+        SCOPED_TRACE(table->model()->headerData(column, Qt::Horizontal).toString().toStdString());
+        EXPECT_GE(header->sectionSize(column), static_cast<QAbstractItemView*>(table)->sizeHintForColumn(column)) << "its texts fit";
+        EXPECT_GE(header->sectionViewportPosition(column), 0);
+        EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column), table->viewport()->width())
+            << "and stand in view";
+    }
+
+    const QModelIndex shortName = table->model()->match(table->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("Beta Bob")).value(0);
+    ASSERT_TRUE(shortName.isValid());
+    EXPECT_EQ(toolTipAt(*table->viewport(), table->visualRect(shortName).center()), QString()) << "a whole name has none";
+    const QModelIndex cutName = table->model()->index(shortName.row() == 0 ? 1 : 0, 0);
+    const QString shownName = cutName.data().toString();
+    ASSERT_GT(table->fontMetrics().horizontalAdvance(shownName), header->sectionSize(0)) << "the long name is cut";
+    EXPECT_EQ(toolTipAt(*table->viewport(), table->visualRect(cutName).center()), shownName);
 }
 
 TEST_F(BrivelGatewayLocalStudyTableViewTest, DeleteSelectedAsksThreeTimesThenDeletes)

@@ -36,7 +36,7 @@ TEST(ChartAxisLabelsTest, CountLabelsRunFromTheScaleDownToZero)
     }
 }
 
-TEST(ChartAxisLabelsTest, TimeLabelsRunFromTheOldestBucketToTheNewestOnBucketStarts)
+TEST(ChartAxisLabelsTest, TimeLabelsRunFromTheOldestBucketToTheNewest)
 {
     const QDateTime start = local(12, 0);
     const struct {
@@ -49,16 +49,64 @@ TEST(ChartAxisLabelsTest, TimeLabelsRunFromTheOldestBucketToTheNewestOnBucketSta
         {"one bucket", 1, 3600, {start, local(12, 1)}},
         {"two buckets", 2, 900, {start, local(12, 0, 15)}},
         {"three buckets: each one", 3, 3600, {start, local(12, 1), local(12, 2)}},
-        // Spread evenly, each on the nearest bucket start: whole hours, never 05:45 or 11:30.
-        {"a day of hours: five on whole hours", 24, 3600,
-         {start, local(12, 6), local(12, 12), local(12, 17), local(12, 23)}},
-        {"a week of six hours: on bucket starts", 28, 21600, {start, local(13, 18), local(15, 12), local(17, 0), local(18, 18)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ((ChartXAxisLabels{c.valuesCount, 5, TransferTimeframe::oneDay, start, c.bucketDuration}.dates()),
                   c.dates);
     }
+}
+
+// Labels stand at equal shares of the width, so each names the time at its share of the span: even
+// steps of time, not the bucket starts nearest them.
+TEST(ChartAxisLabelsTest, EachTimeFrameIsLabelledInEvenStepsOfItsSpan)
+{
+    const auto at = [](int month, int day, int hour, int minute, int second = 0) {
+        return QDateTime(QDate(2026, month, day), QTime(hour, minute, second), Qt::LocalTime);
+    };
+    const struct {
+        TransferTimeframe timeframe;
+        QDateTime windowStart;
+        QList<QDateTime> dates;
+        QStringList texts;
+    } cases[] = {
+        {TransferTimeframe::oneHour, at(12, 14, 3, 45),   // 55 minutes in steps of 13:45
+         {at(12, 14, 3, 45), at(12, 14, 3, 58, 45), at(12, 14, 4, 12, 30), at(12, 14, 4, 26, 15), at(12, 14, 4, 40)},
+         {"03:45", "03:58", "04:12", "04:26", "04:40"}},
+        {TransferTimeframe::fourHours, at(12, 14, 1, 0),   // 3:45 in steps of 56:15
+         {at(12, 14, 1, 0), at(12, 14, 1, 56, 15), at(12, 14, 2, 52, 30), at(12, 14, 3, 48, 45), at(12, 14, 4, 45)},
+         {"01:00", "01:56", "02:52", "03:48", "04:45"}},
+        {TransferTimeframe::oneDay, at(12, 13, 5, 0),   // 23 hours in steps of 5:45
+         {at(12, 13, 5, 0), at(12, 13, 10, 45), at(12, 13, 16, 30), at(12, 13, 22, 15), at(12, 14, 4, 0)},
+         {"05:00", "10:45", "16:30", "22:15", "04:00"}},
+        {TransferTimeframe::oneWeek, at(12, 7, 0, 0),   // 162 hours in steps of 40:30
+         {at(12, 7, 0, 0), at(12, 8, 16, 30), at(12, 10, 9, 0), at(12, 12, 1, 30), at(12, 13, 18, 0)},
+         {"Mon 00:00", "Tue 16:30", "Thu 09:00", "Sat 01:30", "Sun 18:00"}},
+        {TransferTimeframe::oneMonth, at(11, 14, 0, 0),   // 29 days in steps of 7 days and 6 hours
+         {at(11, 14, 0, 0), at(11, 21, 6, 0), at(11, 28, 12, 0), at(12, 5, 18, 0), at(12, 13, 0, 0)},
+         {"Nov 14", "Nov 21", "Nov 28", "Dec 5", "Dec 13"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timeframe.rawValue().toStdString());
+        const ChartXAxisLabels labels{c.timeframe.defaultBucketCount(), 5, c.timeframe, c.windowStart,
+                                      double(c.timeframe.secondsPerBucket())};
+        EXPECT_EQ(labels.dates(), c.dates);
+        EXPECT_EQ(labels.texts(english), c.texts);
+    }
+}
+
+TEST(ChartAxisLabelsTest, TimeLabelsTakeEqualSharesTheFirstLeftTheLastRightTheOthersCentred)
+{
+    const ChartXAxisLabels labels{24, 5, TransferTimeframe::oneDay, local(12, 0), 3600};
+    const QList<ChartXAxisLabels::Placement> placed = labels.placements(QRectF(54, 300, 400, 18));
+    const QList<ChartXAxisLabels::Placement> wanted = {
+        {QRectF(54, 300, 80, 18), Qt::AlignLeft},
+        {QRectF(134, 300, 80, 18), Qt::AlignHCenter},
+        {QRectF(214, 300, 80, 18), Qt::AlignHCenter},
+        {QRectF(294, 300, 80, 18), Qt::AlignHCenter},
+        {QRectF(374, 300, 80, 18), Qt::AlignRight},
+    };
+    EXPECT_EQ(placed, wanted);
 }
 
 TEST(ChartAxisLabelsTest, TimesAreWrittenForTheTimeframeInTheLocalesOrder)

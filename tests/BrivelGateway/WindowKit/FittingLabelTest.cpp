@@ -2,6 +2,7 @@
 // first, then the description.
 #include "BrivelGateway/WindowKit/FittingLabel.h"
 #include "BrivelGateway/WindowKit/StudyLineGiveWay.h"
+#include "tests/support/ToolTipAt.h"
 
 #include <QFontMetrics>
 
@@ -42,6 +43,21 @@ TEST(FittingLabelTest, TheStudyLineKeepsThePatientAndTheUidLabelWhileTheUidAndDe
         EXPECT_TRUE(shown.startsWith(QStringLiteral("Study: "))) << shown.toStdString();
         EXPECT_EQ(shown.contains(description), c.wholeDescription) << shown.toStdString();
     }
+}
+
+TEST(FittingLabelTest, ACutLineShowsInFullAsATooltipAndAWholeOneHasNone)
+{
+    FittingLabel label(line);
+    label.setElideMode(Qt::ElideMiddle);
+    label.setGiveWay(StudyLineGiveWay::of(line, description, uid));
+    const int full = QFontMetrics(label.font()).horizontalAdvance(line);
+    label.resize(full + 10, label.sizeHint().height());
+    label.show();
+    EXPECT_EQ(toolTipAt(label, label.rect().center()), QString());
+
+    label.resize(full / 2, label.height());
+    ASSERT_NE(label.fittedText(label.contentsRect().width()), line);
+    EXPECT_EQ(toolTipAt(label, label.rect().center()), line);
 }
 
 } // namespace
