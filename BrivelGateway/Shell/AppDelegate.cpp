@@ -202,7 +202,8 @@ GatewayAlert AppDelegate::dimseErrorAlert(const QString& message)
     return {.messageText = dimseErrorTitle,
             .informativeText = message,
             .buttons = {QStringLiteral("OK"), openListenerSettingsButton},
-            .style = QMessageBox::Warning};
+            .style = QMessageBox::Warning,
+            .cancelButton = 0};
 }
 
 GatewayAlert AppDelegate::keepsRunningAlert()
