@@ -121,6 +121,7 @@ private:
     void scheduleBlockingWizard();
     void startPeriodicAutoDeleteCleanup();
     bool isTrayAvailable() const;
+    GatewaySetupWizardWindowController::ContentFactory setupWizardContent();
 
     Services m_services;
     Options m_options;
