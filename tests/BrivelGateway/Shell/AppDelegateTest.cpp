@@ -570,6 +570,25 @@ TEST_F(AppDelegateTest, WithoutATrayANoticeSetAndReplacedInOneTurnIsStillAnnounc
     application->store().listenerService().stopListening();
 }
 
+TEST_F(AppDelegateTest, TheSetupWizardIsToldWhetherTheDesktopShowsATray)
+{
+    setSetup(false, 0);
+    for (const bool tray : {true, false}) {
+        SCOPED_TRACE(tray ? "with a tray" : "without a tray");
+        trayAvailable = tray;
+        std::optional<bool> told;
+        AppDelegate::Options options;
+        options.setupWizardContent = [&told](const GatewaySetupWizardWindowController::ContentContext& context) {
+            told = context.isTrayAvailable;
+            return std::make_unique<QWidget>();
+        };
+        const std::unique_ptr<AppDelegate> delegate = makeDelegate(std::move(options));
+        delegate->applicationDidFinishLaunching();
+        runQueued();
+        EXPECT_EQ(told, tray);
+    }
+}
+
 TEST_F(AppDelegateTest, AListenerErrorOffersTheListenerSettings)
 {
     setSetup(true, 1);
