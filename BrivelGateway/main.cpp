@@ -131,6 +131,7 @@ int main(int argc, char* argv[])
             std::move(model), application.authViewModel(), application.notifications(),
             GatewaySetupWizardView::Options{.brivelMDAppStoreURL = BrivelMDStoreLink::url(),
                                             .isBlockingPresentation = context.isBlockingPresentation,
+                                            .isTrayAvailable = context.isTrayAvailable,
                                             .onCompleted = context.onCompleted,
                                             .onDismissRequested = context.onDismissRequested});
     };

@@ -25,6 +25,7 @@ public:
 std::unique_ptr<QMessageBox> GatewayAlerts::messageBox(const Alert& alert)
 {
     auto box = std::make_unique<QMessageBox>();
+    box->setWindowTitle(windowTitle);   // untitled, the desktop would show the program's file name
     box->setIcon(alert.style);
     box->setText(alert.messageText);
     box->setInformativeText(alert.informativeText);
@@ -32,15 +33,21 @@ std::unique_ptr<QMessageBox> GatewayAlerts::messageBox(const Alert& alert)
     box->setTextFormat(Qt::PlainText);
     if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextFormat(Qt::PlainText);
-    // All in one role, so the box keeps them in the order they were added.
+    // All in one role, so the box keeps them in the order they were added; the one that backs out is
+    // named to the box, which then answers Escape and the window's close with it.
     QPushButton* defaultButton = nullptr;
+    QPushButton* cancelButton = nullptr;
     for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
         QPushButton* button = box->addButton(alert.buttons[i], QMessageBox::AcceptRole);
         if (i == alert.defaultButton)
             defaultButton = button;
+        if (i == alert.cancelButton)
+            cancelButton = button;
     }
     if (defaultButton)
         box->setDefaultButton(defaultButton);
+    if (cancelButton)
+        box->setEscapeButton(cancelButton);
     return box;
 }
 

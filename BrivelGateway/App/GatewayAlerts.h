@@ -13,6 +13,9 @@ class GatewayAlerts {
 public:
     using Alert = GatewayAlert;
 
+    // The title of every alert's window: the product's name, as the dashboard's window shows it.
+    inline static const QString windowTitle = QStringLiteral("Brivel Gateway");
+
     virtual ~GatewayAlerts() = default;
     // Runs the alert modally; the index of the button chosen.
     virtual int runModal(const Alert& alert) = 0;

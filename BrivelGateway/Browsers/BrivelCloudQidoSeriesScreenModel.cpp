@@ -116,9 +116,7 @@ void BrivelCloudQidoSeriesScreenModel::requestDelete()
             return;
         const Alert alert = deleteConfirmationAlert(step);
         QPointer<BrivelCloudQidoSeriesScreenModel> self(this);
-        const int chosen = m_alerts.runModal({.messageText = alert.title,
-                                              .informativeText = alert.message,
-                                              .buttons = {alert.primaryButton, QStringLiteral("Cancel")}});
+        const int chosen = m_alerts.runModal(GatewayAlert::confirmation(alert.title, alert.message, alert.primaryButton));
         if (!self || chosen != 0)
             return;   // gone with its sheet while the alert was open, or not confirmed
     }

@@ -484,9 +484,8 @@ void BrivelCloudQidoStudyTableView::showConfirmation()
     const BrivelCloudQidoStudyScreenModel::Alert alert = m_screen->deleteConfirmationAlert(*step);
     QPointer<BrivelCloudQidoStudyTableView> self(this);
     m_alertOpen = true;
-    const int chosen = m_services.alerts.runModal({.messageText = alert.title,
-                                                   .informativeText = alert.message,
-                                                   .buttons = {alert.primaryButton, QStringLiteral("Cancel")}});
+    const int chosen =
+        m_services.alerts.runModal(GatewayAlert::confirmation(alert.title, alert.message, alert.primaryButton));
     if (!self)
         return;
     m_alertOpen = false;

@@ -286,8 +286,7 @@ void LocalBrowserPanel::presentDeleteConfirmation()
     if (!alert)
         return;
     QPointer<LocalBrowserPanel> self(this);
-    const int chosen = m_alerts.runModal(
-        {.messageText = alert->title, .informativeText = alert->message, .buttons = {alert->primaryButton, QStringLiteral("Cancel")}});
+    const int chosen = m_alerts.runModal(GatewayAlert::confirmation(alert->title, alert->message, alert->primaryButton));
     if (!self)
         return;
     if (chosen == 0)

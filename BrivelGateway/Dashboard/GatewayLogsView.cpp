@@ -220,17 +220,20 @@ void GatewayLogsView::refresh()
     }
 }
 
+GatewayAlert GatewayLogsView::deleteAlert()
+{
+    GatewayAlert alert = GatewayAlert::confirmation(GatewayLogsScreenModel::deleteAlertTitle,
+                                                    GatewayLogsScreenModel::deleteAlertMessage, QStringLiteral("Delete"));
+    alert.defaultButton = 1;   // all logs go at once: Return keeps them
+    return alert;
+}
+
 void GatewayLogsView::askToDeleteLogs()
 {
     if (!m_model.deleteConfirmationShown())
         return;
-    GatewayAlert alert{.messageText = GatewayLogsScreenModel::deleteAlertTitle,
-                       .informativeText = GatewayLogsScreenModel::deleteAlertMessage,
-                       .buttons = {QStringLiteral("Delete"), QStringLiteral("Cancel")},
-                       .style = QMessageBox::Warning,
-                       .defaultButton = 1};
     QPointer<GatewayLogsView> self(this);
-    const int answer = m_alerts.runModal(alert);
+    const int answer = m_alerts.runModal(deleteAlert());
     if (!self)
         return;
     if (answer == 0)

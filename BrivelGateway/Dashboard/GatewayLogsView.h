@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrivelGateway/App/GatewayAlert.h"
 #include "BrivelGateway/Dashboard/GatewayLogsScreenModel.h"
 
 #include <QWidget>
@@ -27,6 +28,8 @@ public:
                     QWidget* parent = nullptr);
 
     GatewayLogsScreenModel& model() { return m_model; }
+    // "Delete All Logs?" with Delete and Cancel.
+    static GatewayAlert deleteAlert();
     GatewayLogListView& list() { return *m_list; }
 
 protected:

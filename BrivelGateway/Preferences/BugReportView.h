@@ -24,7 +24,7 @@ public:
     // Asks for files to attach; the chosen paths, none when cancelled.
     using FileChooser = std::function<QStringList(QWidget& over)>;
 
-    inline static const QString title = QStringLiteral("Feedback");
+    inline static const QString title = QStringLiteral("Feedback Assistant");
     inline static const QString chooseFilesTitle = QStringLiteral("Choose files");
 
     BugReportView(std::unique_ptr<GatewayBugReportViewModel> model, std::function<void()> onClose,

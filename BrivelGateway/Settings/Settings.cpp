@@ -30,6 +30,8 @@ Settings::Settings(UserDefaults& defaults, QObject* parent)
       gatewayOfflineUpdateWarningLastShownAt(QStringLiteral("GatewayOfflineUpdateWarningLastShownAt"), std::nullopt,
                                              defaults),
       gatewayUpdateNoticeLastAnnounced(QStringLiteral("GatewayUpdateNoticeLastAnnounced"), std::nullopt, defaults),
+      gatewayPolicyNoticeAnnouncedVersion(QStringLiteral("GatewayPolicyNoticeAnnouncedVersion"), std::nullopt,
+                                          defaults),
       gatewayAutomaticallyChecksForUpdates(QStringLiteral("GatewayAutomaticallyChecksForUpdates"), true, defaults),
       gatewaySetupCompleted(QStringLiteral("GatewaySetupCompleted"), false, defaults),
       gatewaySetupCompletedAt(QStringLiteral("GatewaySetupCompletedAt"), std::nullopt, defaults),
@@ -50,6 +52,7 @@ Settings::Settings(UserDefaults& defaults, QObject* parent)
     announceChanges(gatewayCriticalUpdatePromptLastShownAt);
     announceChanges(gatewayOfflineUpdateWarningLastShownAt);
     announceChanges(gatewayUpdateNoticeLastAnnounced);
+    announceChanges(gatewayPolicyNoticeAnnouncedVersion);
     announceChanges(gatewayAutomaticallyChecksForUpdates);
     announceChanges(gatewaySetupCompleted);
     announceChanges(gatewaySetupCompletedAt);

@@ -38,8 +38,11 @@ public:
     Published<std::optional<QDateTime>> gatewayUpdatePolicyLastFailureAt;
     Published<std::optional<QDateTime>> gatewayCriticalUpdatePromptLastShownAt;
     Published<std::optional<QDateTime>> gatewayOfflineUpdateWarningLastShownAt;
-    // The last update notice announced in an alert where no tray shows the notices.
+    // Where no tray shows the update notices, they are announced in alerts: the updater's notice last
+    // announced (its text names the version it offers), and the version of this gateway that the
+    // version policy's notice was last announced to.
     Published<std::optional<QString>> gatewayUpdateNoticeLastAnnounced;
+    Published<std::optional<QString>> gatewayPolicyNoticeAnnouncedVersion;
     Published<bool> gatewayAutomaticallyChecksForUpdates;   // the updater's check at launch
     Published<bool> gatewaySetupCompleted;
     Published<std::optional<QDateTime>> gatewaySetupCompletedAt;

@@ -30,9 +30,19 @@ void setPill(QLabel& pill, const QString& text, const QColor& foreground, const 
 
 } // namespace
 
+QString GatewaySetupAccountPage::menuPlace(bool isTrayAvailable)
+{
+    return isTrayAvailable ? QStringLiteral("the tray menu") : QStringLiteral("the dashboard's Brivel Gateway menu");
+}
+
+QString GatewaySetupAccountPage::skipMessage(bool isTrayAvailable)
+{
+    return QStringLiteral("You can sign in later from %1 or Preferences.").arg(menuPlace(isTrayAvailable));
+}
+
 GatewaySetupAccountPage::GatewaySetupAccountPage(GatewaySetupWizardViewModel& model, BrivelAuthViewModel& auth,
-                                                 QUrl storeURL, QWidget* parent)
-    : QWidget(parent), m_model(model), m_auth(auth), m_storeURL(std::move(storeURL))
+                                                 QUrl storeURL, bool isTrayAvailable, QWidget* parent)
+    : QWidget(parent), m_model(model), m_auth(auth), m_storeURL(std::move(storeURL)), m_isTrayAvailable(isTrayAvailable)
 {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -79,7 +89,7 @@ GatewaySetupAccountPage::GatewaySetupAccountPage(GatewaySetupWizardViewModel& mo
     connect(m_skip, &QPushButton::clicked, this, [this] {
         m_model.setAccountEmail({});
         m_model.setAccountPassword({});
-        m_model.setAccountMessage(skipMessage);
+        m_model.setAccountMessage(skipMessage(m_isTrayAvailable));
         m_model.setAccountMessageIsError(false);
     });
     m_formSpinner = new ActivityIndicator(14);
@@ -89,7 +99,8 @@ GatewaySetupAccountPage::GatewaySetupAccountPage(GatewaySetupWizardViewModel& mo
     actions->addStretch(1);
     form->addLayout(actions);
     form->addWidget(Parts::label(QStringLiteral("Signing in is optional for setup completion. You can sign in later "
-                                                "from the tray menu or Preferences."),
+                                                "from %1 or Preferences.")
+                                     .arg(menuPlace(m_isTrayAvailable)),
                                  12, QFont::Normal, white(0.65), true));
     form->addWidget(Parts::label(QStringLiteral("Need a Brivel Account? Create one in Brivel MD."), 12, QFont::Normal,
                                  white(0.72), true));

@@ -15,8 +15,9 @@ class QPushButton;
 class GatewaySetupAccountPage : public QWidget {
     Q_OBJECT
 public:
+    // Without a tray its texts name the dashboard's menu, which carries the tray's actions there.
     GatewaySetupAccountPage(GatewaySetupWizardViewModel& model, BrivelAuthViewModel& auth, QUrl storeURL,
-                            QWidget* parent = nullptr);
+                            bool isTrayAvailable = true, QWidget* parent = nullptr);
 
     void refresh();
     // The line that the cloud's terms are being checked, in the connected card.
@@ -35,13 +36,17 @@ public:
     QWidget* termsCheckLine() const { return m_termsCheck; }
     bool showsForm() const;
 
-    inline static const QString skipMessage = QStringLiteral("You can sign in later from the tray menu or Preferences.");
+    // Where the gateway's own menu is: "the tray menu", or the dashboard's where the desktop shows no tray.
+    static QString menuPlace(bool isTrayAvailable);
+    // "You can sign in later from the tray menu or Preferences."
+    static QString skipMessage(bool isTrayAvailable);
     inline static const QString termsCheckingText = QStringLiteral("Checking Brivel Cloud Terms & Conditions…");
 
 private:
     GatewaySetupWizardViewModel& m_model;
     BrivelAuthViewModel& m_auth;
     QUrl m_storeURL;
+    bool m_isTrayAvailable;
     QLabel* m_secure = nullptr;
     QLabel* m_status;
     QWidget* m_form;

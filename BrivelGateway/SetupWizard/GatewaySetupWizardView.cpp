@@ -71,10 +71,12 @@ const QStringList configuresLines{
     QStringLiteral("Brivel account sign-in (optional now, required for cloud sync)."),
 };
 // The platform's network permission line has no counterpart here.
-const QStringList privacyLines{
-    QStringLiteral("Enabling Bonjour publishes this listener on your local network."),
-    QStringLiteral("You can rerun this wizard any time from Preferences or the tray menu."),
-};
+QStringList privacyLines(bool isTrayAvailable)
+{
+    return {QStringLiteral("Enabling Bonjour publishes this listener on your local network."),
+            QStringLiteral("You can rerun this wizard any time from Preferences or %1.")
+                .arg(GatewaySetupAccountPage::menuPlace(isTrayAvailable))};
+}
 
 } // namespace
 
@@ -183,7 +185,8 @@ QWidget* GatewaySetupWizardView::buildPageColumn()
     pages->setContentsMargins(24, 24, 24, 24);
     m_listenerPage = new GatewaySetupListenerPage(*m_model);
     m_localFilesPage = new GatewaySetupLocalFilesPage(*m_model, m_options.chooseFolder);
-    m_accountPage = new GatewaySetupAccountPage(*m_model, m_auth, m_options.brivelMDAppStoreURL);
+    m_accountPage =
+        new GatewaySetupAccountPage(*m_model, m_auth, m_options.brivelMDAppStoreURL, m_options.isTrayAvailable);
     m_summaryPage = new GatewaySetupSummaryPage(*m_model);
     m_pages = {welcomePage(), m_listenerPage, m_localFilesPage, m_accountPage, m_summaryPage};
     for (QWidget* page : std::as_const(m_pages))
@@ -248,7 +251,7 @@ QWidget* GatewaySetupWizardView::welcomePage()
     column->addWidget(Parts::infoCard(GatewaySymbols::checkmarkShieldFill, QStringLiteral("What this wizard configures"),
                                       configuresLines));
     column->addWidget(Parts::infoCard(GatewaySymbols::lockShieldFill, QStringLiteral("Privacy and network note"),
-                                      privacyLines));
+                                      privacyLines(m_options.isTrayAvailable)));
     column->addStretch(1);
     return page;
 }

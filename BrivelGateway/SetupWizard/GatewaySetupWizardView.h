@@ -47,6 +47,8 @@ public:
     struct Options {
         QUrl brivelMDAppStoreURL;
         bool isBlockingPresentation = false;
+        // Without a tray the texts send the user to the dashboard's menu, which carries the tray's actions.
+        bool isTrayAvailable = true;
         std::function<void()> onCompleted;
         std::function<void()> onDismissRequested;
         // None: the platform's dialogs.

@@ -13,6 +13,7 @@
 #include "BrivelGateway/Receive/StoreListenerService.h"
 #include "BrivelGateway/Settings/Settings.h"
 #include "BrivelGateway/Retention/GatewayAutoDeleteCleanupServicing.h"
+#include "KorUtils/AppInfo.h"
 #include "KorUtils/Concurrency/OnGuiThread.h"
 
 #include <QGuiApplication>
@@ -48,8 +49,20 @@ AppDelegate::AppDelegate(Services services, Options options, QObject* parent)
                                   [this] { dashboardClosed(); }),
       m_preferencesWindowController(m_options.preferencesContent),
       m_setupWizardWindowController(std::make_unique<GatewaySetupWizardWindowController>(
-          m_options.setupWizardContent, m_services.settings, m_services.notifications))
+          setupWizardContent(), m_services.settings, m_services.notifications))
 {
+}
+
+GatewaySetupWizardWindowController::ContentFactory AppDelegate::setupWizardContent()
+{
+    if (!m_options.setupWizardContent)
+        return {};
+    // The wizard's texts say where its actions are later: the tray's menu or the dashboard's.
+    return [this](const GatewaySetupWizardWindowController::ContentContext& context) {
+        GatewaySetupWizardWindowController::ContentContext told = context;
+        told.isTrayAvailable = isTrayAvailable();
+        return m_options.setupWizardContent(told);
+    };
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -83,10 +96,16 @@ void AppDelegate::applicationDidFinishLaunching()
     });
     connect(qGuiApp, &QGuiApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     if (!isTrayAvailable()) {
-        // Queued: a notice is set while its check is still running, which an alert would hold up.
-        connect(m_services.appState.prompts(), &GatewayPrompts::changed, this, &AppDelegate::announceUpdateNotice,
+        // Queued: a notice is set while its check is still running, which an alert would hold up. Each
+        // notice as it was set, as the next one may replace it before the queue comes round.
+        GatewayPrompts* prompts = m_services.appState.prompts();
+        const auto announceLater = [this, prompts] {
+            QMetaObject::invokeMethod(
+                this, [this, notice = prompts->updateBannerMessage()] { announceUpdateNotice(notice); },
                 Qt::QueuedConnection);
-        QMetaObject::invokeMethod(this, &AppDelegate::announceUpdateNotice, Qt::QueuedConnection);
+        };
+        connect(prompts, &GatewayPrompts::changed, this, announceLater);
+        announceLater();
     }
 
     QMetaObject::invokeMethod(this, &AppDelegate::startServices, Qt::QueuedConnection);
@@ -202,7 +221,8 @@ GatewayAlert AppDelegate::dimseErrorAlert(const QString& message)
     return {.messageText = dimseErrorTitle,
             .informativeText = message,
             .buttons = {QStringLiteral("OK"), openListenerSettingsButton},
-            .style = QMessageBox::Warning};
+            .style = QMessageBox::Warning,
+            .cancelButton = 0};
 }
 
 GatewayAlert AppDelegate::keepsRunningAlert()
@@ -220,15 +240,20 @@ void AppDelegate::openListenerSettings()
         m_options.showListenerSettings(*window);
 }
 
-void AppDelegate::announceUpdateNotice()
+void AppDelegate::announceUpdateNotice(const std::optional<QString>& notice)
 {
-    const std::optional<QString>& notice = m_services.appState.prompts()->updateBannerMessage();
     if (!notice || *notice == GatewayVersionPolicyService::criticalUpdateBanner
         || *notice == GatewayVersionPolicyService::longOfflineBanner)
         return;
-    if (m_services.settings.gatewayUpdateNoticeLastAnnounced.value() == notice)
+    // The two notices replace each other in the banner: each is remembered apart, or they would take
+    // turns at every launch.
+    const bool fromPolicy = *notice == GatewayVersionPolicyService::nonCriticalUpdateBanner;
+    Published<std::optional<QString>>& announced = fromPolicy ? m_services.settings.gatewayPolicyNoticeAnnouncedVersion
+                                                              : m_services.settings.gatewayUpdateNoticeLastAnnounced;
+    const QString key = fromPolicy ? m_options.runningVersion.value_or(AppInfo::version()) : *notice;
+    if (announced.value() == key)
         return;
-    m_services.settings.gatewayUpdateNoticeLastAnnounced = notice;   // before the alert, which may stay open long
+    announced = key;   // before the alert, which may stay open long
     static_cast<void>(m_alerts.runModal({.messageText = updateNoticeTitle,
                                          .informativeText = *notice,
                                          .buttons = {QStringLiteral("OK")},

@@ -62,6 +62,8 @@ public:
         std::function<void()> startUpdateServices;
         // A check for a newer version the user asked for, with its reason; none: nothing to check.
         std::function<void(const QString& reason)> checkForUpdates;
+        // The version this gateway runs; none: the bundle's.
+        std::optional<QString> runningVersion;
     };
 
     inline static const QString dimseErrorTitle = QStringLiteral("DIMSE Listener Error");
@@ -98,9 +100,10 @@ public:
     void openSetupWizard();
     void checkForUpdates();
     void showDimseError(const QVariantMap& userInfo);
-    // Without a tray no popover shows the update notice: each notice is announced in an alert once,
+    // Without a tray no popover shows the update notice, so it is announced in an alert: the updater's
+    // once for each version it offers, the version policy's once for each version this gateway runs,
     // across restarts too. The critical and long-offline notices come with alerts of their own.
-    void announceUpdateNotice();
+    void announceUpdateNotice(const std::optional<QString>& notice);
     void enforceSetupWizardIfNeeded();
 
     StatusBarController* statusBarController() const { return m_statusBarController.get(); }
@@ -118,6 +121,7 @@ private:
     void scheduleBlockingWizard();
     void startPeriodicAutoDeleteCleanup();
     bool isTrayAvailable() const;
+    GatewaySetupWizardWindowController::ContentFactory setupWizardContent();
 
     Services m_services;
     Options m_options;

@@ -22,6 +22,7 @@ public:
     // What the wizard's view is given. Both actions do nothing once the controller is gone.
     struct ContentContext {
         bool isBlockingPresentation = false;
+        bool isTrayAvailable = true;                // the application shell says
         std::function<void()> onCompleted;          // the wizard finished its apply step
         std::function<void()> onDismissRequested;   // the wizard's own close or cancel action
     };

@@ -7,6 +7,7 @@
 #include "BrivelGateway/App/FeedbackMail.h"
 #include "BrivelGateway/App/FormattedCount.h"
 #include "BrivelGateway/App/GatewayAppState.h"
+#include "BrivelGateway/App/GatewaySetupRequirement.h"
 #include "BrivelGateway/WindowKit/GatewayColors.h"
 #include "BrivelGateway/WindowKit/GatewaySymbols.h"
 #include "BrivelGateway/App/Store.h"
@@ -221,17 +222,26 @@ QString BrivelGatewayMenuViewModel::receivedFilesNotice() const
 
 void BrivelGatewayMenuViewModel::setListening(bool wanted)
 {
+    // While setup is required, switching on brings the setup wizard instead.
+    if (wanted && isGatewaySetupRequired(m_parts.settings))
+        emit dismissRequested();
     m_listener->toggleListener(wanted);
+}
+
+void BrivelGatewayMenuViewModel::askForWindow(const QString& notification)
+{
+    emit dismissRequested();
+    m_parts.notifications.post(notification);
 }
 
 void BrivelGatewayMenuViewModel::signIn()
 {
-    m_parts.notifications.post(NotificationNames::openSignIn);
+    askForWindow(NotificationNames::openSignIn);
 }
 
 void BrivelGatewayMenuViewModel::manage()
 {
-    m_parts.notifications.post(NotificationNames::openDashboard);
+    askForWindow(NotificationNames::openDashboard);
 }
 
 void BrivelGatewayMenuViewModel::signOut()
@@ -251,22 +261,22 @@ QCoro::Task<> BrivelGatewayMenuViewModel::runSignOut()
 
 void BrivelGatewayMenuViewModel::openDashboard()
 {
-    m_parts.notifications.post(NotificationNames::openDashboard);
+    askForWindow(NotificationNames::openDashboard);
 }
 
 void BrivelGatewayMenuViewModel::checkForUpdates()
 {
-    m_parts.notifications.post(NotificationNames::checkForUpdatesRequested);
+    askForWindow(NotificationNames::checkForUpdatesRequested);
 }
 
 void BrivelGatewayMenuViewModel::openPreferences()
 {
-    m_parts.notifications.post(NotificationNames::openPreferences);
+    askForWindow(NotificationNames::openPreferences);
 }
 
 void BrivelGatewayMenuViewModel::openSetupWizard()
 {
-    m_parts.notifications.post(NotificationNames::openSetupWizard);
+    askForWindow(NotificationNames::openSetupWizard);
 }
 
 void BrivelGatewayMenuViewModel::sendFeedback()
@@ -276,11 +286,12 @@ void BrivelGatewayMenuViewModel::sendFeedback()
 
 void BrivelGatewayMenuViewModel::reportBug()
 {
-    m_parts.notifications.post(NotificationNames::openBugReport);
+    askForWindow(NotificationNames::openBugReport);
 }
 
 void BrivelGatewayMenuViewModel::showAbout()
 {
+    emit dismissRequested();
     if (m_parts.showAbout)
         m_parts.showAbout();
 }

@@ -111,6 +111,7 @@ public:
     QCoro::Task<> appear();
 
     // Switching starts or stops the listener, or asks for the setup wizard while setup is required.
+    // The actions below ask the application for a window (the About box: shows it).
     void setListening(bool wanted);
 
     Q_INVOKABLE void signIn();
@@ -127,8 +128,13 @@ public:
 
 signals:
     void changed();
+    // An action asks for a window, which takes the focus: the popover goes first, as it would hold the
+    // pointer and the keyboard, and a window already in front (the setup wizard while setup is
+    // required) would seem not to answer.
+    void dismissRequested();
 
 private:
+    void askForWindow(const QString& notification);
     QCoro::Task<> runSignOut();   // catches and logs everything itself
     void setAuthStatusLoading(bool loading);
 

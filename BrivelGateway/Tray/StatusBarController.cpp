@@ -70,6 +70,7 @@ StatusBarController::StatusBarController(std::unique_ptr<BrivelGatewayMenuViewMo
     m_statusItem->setToolTip(m_model->trayToolTip());
     connect(m_model.get(), &BrivelGatewayMenuViewModel::changed, this,
             [this] { m_statusItem->setToolTip(m_model->trayToolTip()); });
+    connect(m_model.get(), &BrivelGatewayMenuViewModel::dismissRequested, this, &StatusBarController::closePopover);
     connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
             togglePopover();
@@ -99,13 +100,18 @@ bool StatusBarController::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+void StatusBarController::closePopover()
+{
+    m_closing = true;
+    m_popover->close();
+    m_closing = false;
+    m_closedElsewhereAt.reset();
+}
+
 void StatusBarController::togglePopover()
 {
     if (isPopoverShown()) {
-        m_closing = true;
-        m_popover->close();
-        m_closing = false;
-        m_closedElsewhereAt.reset();
+        closePopover();
         return;
     }
     if (m_closedElsewhereAt && now() - *m_closedElsewhereAt < reopenGuard) {

@@ -39,6 +39,8 @@ public:
 
     // Shows the popover by the icon when it is hidden, closes it when it is shown.
     void togglePopover();
+    // Closes the popover, as its actions that open a window do.
+    void closePopover();
 
     // Where the popover goes: below the icon (above it when the icon is in the lower half of the
     // screen), centred on it, or at the cursor when the icon's place is unknown; always inside the

@@ -49,10 +49,11 @@ GatewayLogError checkFailure(const std::exception_ptr& failure)
 } // namespace
 
 const GatewayAlert GatewayVersionPolicyService::criticalUpdateAlert{
-    QStringLiteral("Critical Update Available"),
-    QStringLiteral("A critical Brivel Gateway update is available. Getting it now is strongly recommended: Check for "
-                   "Updates… shows where to download it."),
-    {QStringLiteral("Check for Updates…"), QStringLiteral("Later")}};
+    .messageText = QStringLiteral("Critical Update Available"),
+    .informativeText = QStringLiteral("A critical Brivel Gateway update is available. Getting it now is strongly "
+                                      "recommended: Check for Updates… shows where to download it."),
+    .buttons = {QStringLiteral("Check for Updates…"), QStringLiteral("Later")},
+    .cancelButton = 1};
 
 const GatewayAlert GatewayVersionPolicyService::longOfflineAlert{
     QStringLiteral("Unable to Check for Updates"),

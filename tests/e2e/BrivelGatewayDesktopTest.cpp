@@ -38,6 +38,30 @@ TEST_F(BrivelGatewayDesktopTest, FirstStartShowsTheSetupWizardAlone)
     EXPECT_EQ(gateway->terminate(timeout), clean) << gateway->output().toStdString();
 }
 
+TEST_F(BrivelGatewayDesktopTest, DuringSetupThePopoversOpenDashboardGivesTheWizardTheFocus)
+{
+    const std::unique_ptr<DesktopProcess> gateway = desktop.start(program);
+    const std::optional<Window> wizard = desktop.waitForVisibleWindow(wizardTitle, timeout);
+    ASSERT_TRUE(wizard) << gateway->output().toStdString();
+    const std::optional<Window> icon = desktop.waitForTrayIcon(timeout);
+    ASSERT_TRUE(icon) << gateway->output().toStdString();
+    desktop.click(*icon);
+    const std::optional<Window> popover = desktop.waitForVisibleWindow(popoverSize, timeout);
+    ASSERT_TRUE(popover) << gateway->output().toStdString();
+
+    // "Open Dashboard", below the listener's card.
+    desktop.click(popover->geometry.topLeft() + QPoint(66, 379));
+    EXPECT_TRUE(eventually([&] { return desktop.visibleWindows(popoverSize).isEmpty(); }, timeout))
+        << "the popover stays over the wizard";
+    EXPECT_TRUE(isActive(*wizard));
+    EXPECT_TRUE(desktop.visibleWindows(dashboardTitle).isEmpty()) << "only the wizard opens during setup";
+    const QString screens = QStringLiteral(SCREENS_FOLDER);
+    QDir().mkpath(screens);
+    desktop.screenshot(screens + QStringLiteral("/tray-setup-open-dashboard.png"));
+
+    EXPECT_EQ(gateway->terminate(timeout), clean) << gateway->output().toStdString();
+}
+
 TEST_F(BrivelGatewayDesktopTest, SetUpGatewayLivesInTheTrayReceivesAndShowsItsDashboardOnASecondStart)
 {
     const quint16 port = freePort();

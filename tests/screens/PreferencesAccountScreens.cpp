@@ -130,7 +130,7 @@ const ScreenRegistration preferencesAccountScreens{{
     {QStringLiteral("password"), QStringLiteral("error"), GatewayChangePasswordSheet::idealContentSize,
      {QStringLiteral("Change Password"), QStringLiteral("New passwords do not match.")}, showPasswordError},
     {QStringLiteral("bug-report"), QStringLiteral("sending"), QSize(760, 620),
-     {QStringLiteral("Feedback"), QStringLiteral("Issue is reproducible"), QStringLiteral("Sending..."),
+     {QStringLiteral("Feedback Assistant"), QStringLiteral("Issue is reproducible"), QStringLiteral("Sending..."),
       QStringLiteral("Cancel")},
      showBugReportSending},
 }};

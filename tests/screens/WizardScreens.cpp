@@ -6,6 +6,7 @@
 #include "tests/screens/ScreenFixture.h"
 #include "tests/screens/ScreenRegistry.h"
 
+#include "BrivelGateway/SetupWizard/GatewaySetupAccountPage.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupSummaryPDF.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardView.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupWizardViewModel.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -39,6 +41,8 @@ struct WizardState {
     bool holdPort = false;
     std::optional<QString> folder = std::nullopt;
     bool checkingTerms = false;
+    bool isTrayAvailable = true;
+    bool skipped = false;   // "Skip for now" pressed
 };
 
 void signIn(ScreenFixture& fixture, const std::optional<QString>& workplace)
@@ -51,7 +55,7 @@ void signIn(ScreenFixture& fixture, const std::optional<QString>& workplace)
     awaitTask(auth.refresh(true));
 }
 
-std::unique_ptr<GatewaySetupWizardView> makeWizard(GatewayApplication& application)
+std::unique_ptr<GatewaySetupWizardView> makeWizard(GatewayApplication& application, bool isTrayAvailable = true)
 {
     auto model = std::make_unique<GatewaySetupWizardViewModel>(
         GatewaySetupWizardViewModel::Services{application.settings(), application.store(), application.authViewModel()},
@@ -60,6 +64,7 @@ std::unique_ptr<GatewaySetupWizardView> makeWizard(GatewayApplication& applicati
         std::move(model), application.authViewModel(), application.notifications(),
         GatewaySetupWizardView::Options{.brivelMDAppStoreURL = QUrl(QStringLiteral("https://brivel.cloud/brivel-md")),
                                         .isBlockingPresentation = true,
+                                        .isTrayAvailable = isTrayAvailable,
                                         .onCompleted = {},
                                         .onDismissRequested = {},
                                         .chooseFolder = {},
@@ -72,7 +77,7 @@ ShownScreen showWizard(ScreenFixture& fixture, const WizardState& wanted)
 {
     signIn(fixture, wanted.workplace);
     auto shown = std::make_shared<ShownWizard>();
-    shown->view = makeWizard(fixture.application());
+    shown->view = makeWizard(fixture.application(), wanted.isTrayAvailable);
     GatewaySetupWizardViewModel& wizard = shown->view->viewModel();
     if (wanted.holdPort) {
         shown->busyPort = std::make_unique<QTcpServer>();
@@ -94,6 +99,8 @@ ShownScreen showWizard(ScreenFixture& fixture, const WizardState& wanted)
     if (!eventually([&wizard] { return !wizard.isCheckingFolderAccess(); }))   // the folder's answer is shown
         qFatal("The folder check did not end");
     shown->view->setCheckingTerms(wanted.checkingTerms);
+    if (wanted.skipped)
+        shown->view->accountPage()->skipButton()->click();
     shown->view->resize(1040, 700);
     shown->view->show();
     // Rows made for this state are laid out once their own layout requests have been handled.
@@ -172,6 +179,16 @@ const ScreenRegistration wizardScreens{{
                  {QStringLiteral("Sign in now"), QStringLiteral("Skip for now"), QStringLiteral("Not connected"),
                   QStringLiteral("Open Brivel MD")},
                  {.step = Step::brivelAccount}),
+    // Without a tray the dashboard's menu carries the tray's actions, and the texts say so.
+    wizardScreen(QStringLiteral("welcome-without-tray"),
+                 {QStringLiteral("You can rerun this wizard any time from Preferences or the dashboard's Brivel "
+                                 "Gateway menu.")},
+                 {.step = Step::welcome, .isTrayAvailable = false}),
+    wizardScreen(QStringLiteral("account-skipped-without-tray"),
+                 {QStringLiteral("You can sign in later from the dashboard's Brivel Gateway menu or Preferences."),
+                  QStringLiteral("Signing in is optional for setup completion. You can sign in later from the "
+                                 "dashboard's Brivel Gateway menu or Preferences.")},
+                 {.step = Step::brivelAccount, .isTrayAvailable = false, .skipped = true}),
     wizardScreen(QStringLiteral("account-signed-in"),
                  {QStringLiteral("Account Connected"), QStringLiteral("Connected"),
                   QStringLiteral("Use Different Account"), QStringLiteral("Checking Brivel Cloud Terms & Conditions…")},

@@ -91,6 +91,7 @@ protected:
 TEST_F(BugReportViewTest, AnImportIssueAsksForFilesBeforeItCanBeSubmitted)
 {
     EXPECT_EQ(controller.window()->windowTitle(), QStringLiteral("Report a Bug"));
+    EXPECT_TRUE(shows(QStringLiteral("Feedback Assistant"))) << "the form's heading";
     auto* submit = control<QPushButton>(QStringLiteral("Submit"));
     ASSERT_TRUE(submit);
     EXPECT_FALSE(submit->isEnabled()) << "no description yet";

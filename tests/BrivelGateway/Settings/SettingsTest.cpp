@@ -54,6 +54,7 @@ TEST_F(SettingsTest, FirstStartStoresEveryDefaultUnderItsKey)
         {"GatewayCriticalUpdatePromptLastShownAt", "null"},
         {"GatewayOfflineUpdateWarningLastShownAt", "null"},
         {"GatewayUpdateNoticeLastAnnounced", "null"},
+        {"GatewayPolicyNoticeAnnouncedVersion", "null"},
         {"GatewayAutomaticallyChecksForUpdates", "true"},
         {"GatewaySetupCompleted", "false"},
         {"GatewaySetupCompletedAt", "null"},

@@ -152,7 +152,7 @@ protected:
         ScriptedCloudFixture<StoreFixture>::TearDown();
     }
 
-    std::unique_ptr<GatewaySetupWizardView> makeView(bool blocking)
+    std::unique_ptr<GatewaySetupWizardView> makeView(bool blocking, bool isTrayAvailable = true)
     {
         auto model = std::make_unique<GatewaySetupWizardViewModel>(
             GatewaySetupWizardViewModel::Services{settings, *store, auth},
@@ -160,6 +160,7 @@ protected:
         GatewaySetupWizardView::Options options{
             .brivelMDAppStoreURL = QUrl(QStringLiteral("https://example.invalid/brivel-md")),
             .isBlockingPresentation = blocking,
+            .isTrayAvailable = isTrayAvailable,
             .onCompleted = [this] { ++completions; },
             .onDismissRequested = [this] { ++dismissals; },
             .chooseFolder = [this](const QString& start) {
@@ -224,6 +225,25 @@ TEST_F(GatewaySetupWizardViewTest, FooterFollowsThePresentationAndTheStep)
     EXPECT_FALSE(closable->exportButton()->isHidden());
     closable->viewModel().setStep(Step::localFiles);
     EXPECT_TRUE(closable->exportButton()->isHidden());
+}
+
+TEST_F(GatewaySetupWizardViewTest, WithoutATrayTheTextsSendTheUserToTheDashboardsMenuInstead)
+{
+    for (const bool tray : {true, false}) {
+        SCOPED_TRACE(tray ? "with a tray" : "without a tray");
+        const std::unique_ptr<GatewaySetupWizardView> view = makeView(true, tray);
+        view->accountPage()->skipButton()->click();
+        QStringList texts;
+        for (const QLabel* label : view->findChildren<QLabel*>())
+            texts << label->text();
+        const QString all = texts.join(QLatin1Char('\n'));
+        EXPECT_EQ(view->accountPage()->messageLine()->text(), GatewaySetupAccountPage::skipMessage(tray));
+        EXPECT_EQ(all.count(QStringLiteral("the tray menu")), tray ? 3 : 0) << all.toStdString();
+        EXPECT_FALSE(!tray && all.contains(QStringLiteral("tray"), Qt::CaseInsensitive)) << all.toStdString();
+        EXPECT_EQ(all.count(QStringLiteral("the dashboard's Brivel Gateway menu")), tray ? 0 : 3);
+    }
+    EXPECT_EQ(GatewaySetupAccountPage::skipMessage(true),
+              QStringLiteral("You can sign in later from the tray menu or Preferences."));
 }
 
 TEST_F(GatewaySetupWizardViewTest, TermsRequiredMovesToTheAccountStep)

@@ -512,6 +512,83 @@ TEST_F(AppDelegateTest, WithoutATrayEachUpdateNoticeIsAnnouncedOnceAcrossRestart
     application->store().listenerService().stopListening();
 }
 
+TEST_F(AppDelegateTest, WithoutATrayTheUpdatersAndThePolicysNoticesAreEachAnnouncedOncePerVersion)
+{
+    setSetup(true, 1);
+    trayAvailable = false;
+    GatewayPrompts& prompts = *application->appState().prompts();
+    const auto updaterNotice = [](const char* version) {
+        return QStringLiteral("Update available: Brivel Gateway %1. Choose Check for Updates…").arg(QLatin1String(version));
+    };
+    const auto announcedCount = [this] {
+        return std::count_if(alerts.alerts.begin(), alerts.alerts.end(), [](const GatewayAlert& alert) {
+            return alert.messageText == AppDelegate::updateNoticeTitle;
+        });
+    };
+    // Each launch the updater's check and then the version policy's set the notice, each in a turn of its own.
+    const auto launch = [&](const char* running, const char* offered) {
+        prompts.setUpdateBannerMessage(std::nullopt);
+        AppDelegate::Options options;
+        options.runningVersion = QString::fromLatin1(running);
+        const std::unique_ptr<AppDelegate> delegate = makeDelegate(std::move(options));
+        delegate->applicationDidFinishLaunching();
+        runQueued();
+        prompts.setUpdateBannerMessage(updaterNotice(offered));
+        runQueued();
+        prompts.setUpdateBannerMessage(GatewayVersionPolicyService::nonCriticalUpdateBanner);
+        runQueued();
+        application->store().listenerService().stopListening();
+    };
+    for (int count = 0; count < 3; ++count)
+        launch("3.0", "3.1");
+    EXPECT_EQ(announcedCount(), 2) << "the updater's notice and the policy's, once each over three launches";
+
+    launch("3.1", "3.2");
+    EXPECT_EQ(announcedCount(), 4) << "a newer version offered, and a new running version told of the policy";
+    launch("3.1", "3.2");
+    EXPECT_EQ(announcedCount(), 4);
+}
+
+TEST_F(AppDelegateTest, WithoutATrayANoticeSetAndReplacedInOneTurnIsStillAnnounced)
+{
+    setSetup(true, 1);
+    trayAvailable = false;
+    GatewayPrompts& prompts = *application->appState().prompts();
+    const QString notice = QStringLiteral("Update available: Brivel Gateway 3.1. Choose Check for Updates…");
+    const std::unique_ptr<AppDelegate> delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    runQueued();
+    prompts.setUpdateBannerMessage(notice);
+    prompts.setUpdateBannerMessage(GatewayVersionPolicyService::nonCriticalUpdateBanner);
+    runQueued();
+    QStringList announced;
+    for (const GatewayAlert& alert : alerts.alerts) {
+        if (alert.messageText == AppDelegate::updateNoticeTitle)
+            announced << alert.informativeText;
+    }
+    EXPECT_EQ(announced, (QStringList{notice, GatewayVersionPolicyService::nonCriticalUpdateBanner}));
+    application->store().listenerService().stopListening();
+}
+
+TEST_F(AppDelegateTest, TheSetupWizardIsToldWhetherTheDesktopShowsATray)
+{
+    setSetup(false, 0);
+    for (const bool tray : {true, false}) {
+        SCOPED_TRACE(tray ? "with a tray" : "without a tray");
+        trayAvailable = tray;
+        std::optional<bool> told;
+        AppDelegate::Options options;
+        options.setupWizardContent = [&told](const GatewaySetupWizardWindowController::ContentContext& context) {
+            told = context.isTrayAvailable;
+            return std::make_unique<QWidget>();
+        };
+        const std::unique_ptr<AppDelegate> delegate = makeDelegate(std::move(options));
+        delegate->applicationDidFinishLaunching();
+        runQueued();
+        EXPECT_EQ(told, tray);
+    }
+}
+
 TEST_F(AppDelegateTest, AListenerErrorOffersTheListenerSettings)
 {
     setSetup(true, 1);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -106,4 +108,44 @@ TEST_F(StatusBarControllerTest, ThePopoverStaysBesideTheIconOnTheScreen)
         EXPECT_EQ(placed, c.expected);
         EXPECT_TRUE(screen.contains(placed));
     }
+}
+
+TEST_F(StatusBarControllerTest, DuringSetupEveryActionThatAsksForAWindowClosesThePopoverForTheWizard)
+{
+    completeSetup(false);
+    using Action = std::function<void(BrivelGatewayMenuViewModel&)>;
+    const struct {
+        const char* control;
+        Action act;
+        QString posted;   // empty: nothing posted
+    } cases[] = {
+        {"Sign in", [](BrivelGatewayMenuViewModel& menu) { menu.signIn(); }, NotificationNames::openSignIn},
+        {"Manage", [](BrivelGatewayMenuViewModel& menu) { menu.manage(); }, NotificationNames::openDashboard},
+        {"Start Listener", [](BrivelGatewayMenuViewModel& menu) { menu.setListening(true); },
+         NotificationNames::openSetupWizard},
+        {"Open Dashboard", [](BrivelGatewayMenuViewModel& menu) { menu.openDashboard(); },
+         NotificationNames::openDashboard},
+        {"Check for Updates…", [](BrivelGatewayMenuViewModel& menu) { menu.checkForUpdates(); },
+         NotificationNames::checkForUpdatesRequested},
+        {"Preferences…", [](BrivelGatewayMenuViewModel& menu) { menu.openPreferences(); },
+         NotificationNames::openPreferences},
+        {"Setup Wizard…", [](BrivelGatewayMenuViewModel& menu) { menu.openSetupWizard(); },
+         NotificationNames::openSetupWizard},
+        {"Report a bug", [](BrivelGatewayMenuViewModel& menu) { menu.reportBug(); }, NotificationNames::openBugReport},
+        {"About Brivel Gateway", [](BrivelGatewayMenuViewModel& menu) { menu.showAbout(); }, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        posted.clear();
+        controller->togglePopover();
+        ASSERT_TRUE(controller->isPopoverShown());
+        c.act(controller->menu());
+        EXPECT_FALSE(controller->isPopoverShown()) << "the popover would keep the wizard from the focus";
+        EXPECT_EQ(posted, c.posted.isEmpty() ? QStringList() : QStringList{c.posted});
+        if (controller->isPopoverShown())
+            controller->togglePopover();
+        ASSERT_TRUE(eventually([&] { return !controller->menu().isAuthStatusLoading(); }));
+    }
+    EXPECT_FALSE(store->listenerService().isListening());
+    EXPECT_EQ(aboutShown, 1);
 }
