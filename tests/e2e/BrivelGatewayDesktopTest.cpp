@@ -23,8 +23,8 @@ namespace {
 
 constexpr QSize popoverSize{340, 500};
 constexpr QSize preferencesSize{860, 640};
-// A start failure's alert is titled as the program is named.
-const QString startFailureTitle = QStringLiteral("BrivelGateway");
+// A start failure's alert carries the product's name, as every window does.
+const QString startFailureTitle = QStringLiteral("Brivel Gateway");
 
 class BrivelGatewayDesktopTest : public DesktopGatewayFixture {};
 
