@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUuid>
 
 namespace {
@@ -124,6 +125,26 @@ std::optional<GatewayLogError> errorFromJson(const QJsonValue& json)
     return GatewayLogError::fromJson(json.toObject());
 }
 
+// Qt's JSON reader keeps an integer exactly only when it is written in plain digits within 64 bits: a
+// number in another form (a fraction, an exponent, a value past 64 bits) becomes a double, rounded to
+// the nearest one that holds an integer. Below 2^53 that is the number written; from there on the
+// value is taken only when the line holds it in plain digits under its key.
+void requireExactInteger(const QByteArray& line, const QString& key, std::optional<qint64> value)
+{
+    constexpr qint64 exactInDouble = qint64(1) << 53;
+    if (!value || (*value > -exactInDouble && *value < exactInDouble))
+        return;
+    const QRegularExpression plainDigits(QStringLiteral("\"%1\"\\s*:\\s*(-?[0-9]+)(?![0-9.eE])").arg(key));
+    QRegularExpressionMatchIterator matches = plainDigits.globalMatch(QString::fromUtf8(line));
+    while (matches.hasNext()) {
+        bool isInteger = false;
+        const qint64 written = matches.next().captured(1).toLongLong(&isInteger);
+        if (isInteger && written == *value)
+            return;
+    }
+    throw JsonDecodingError(QStringLiteral("Number does not fit the integer type."));
+}
+
 } // namespace
 
 QString GatewayLogEvent::newEventId()
@@ -177,7 +198,11 @@ GatewayLogEvent GatewayLogEvent::fromJsonLine(const QByteArray& line)
     const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         throw JsonDecodingError(QStringLiteral("The given data was not valid JSON."));
-    return fromJsonObject(document.object());
+    GatewayLogEvent event = fromJsonObject(document.object());
+    requireExactInteger(line, QStringLiteral("fileSizeBytes"), event.fileSizeBytes);
+    requireExactInteger(line, QStringLiteral("attempt"), event.attempt);
+    requireExactInteger(line, QStringLiteral("code"), event.error ? std::optional(event.error->code) : std::nullopt);
+    return event;
 }
 
 GatewayLogEvent GatewayLogEvent::fromJsonObject(const QJsonObject& json)

@@ -39,9 +39,10 @@ struct GatewayLogEvent {
     // invalid timestamp.
     QByteArray toJsonLine() const;
     // Reads such a line back; throws JsonDecodingError for a missing or mistyped required key, a
-    // text outside a vocabulary, or a time with fractional seconds or in another form.
+    // text outside a vocabulary, a time with fractional seconds or in another form, or an integer
+    // that cannot be read exactly (past 2^53 in any form but plain digits, or past 64 bits).
     static GatewayLogEvent fromJsonLine(const QByteArray& line);
-    // The same for a line already parsed into an object.
+    // The same for a line already parsed into an object, whose numbers are past checking.
     static GatewayLogEvent fromJsonObject(const QJsonObject& json);
 
     bool operator==(const GatewayLogEvent&) const = default;

@@ -36,23 +36,32 @@ bool fileExists(const QString& path)
     return ::access(QFile::encodeName(path).constData(), F_OK) == 0;
 }
 
-// Appends the whole buffer to an existing file with one open and close.
-void appendToFile(const QString& path, const QByteArray& bytes)
+// Appends one whole line to an existing file with one open and close. A write cut short (a full disk,
+// a size limit) is cut back off where the line began, so the file keeps whole lines of UTF-8 and the
+// next line starts on a line of its own: only this event is lost. False when the cut could not be
+// undone and the file must be left for a new one.
+[[nodiscard]] bool appendLine(const QString& path, const QByteArray& line)
 {
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (descriptor < 0)
-        return;
+        return true;   // nothing written
+    struct stat status {};
+    const bool startKnown = ::fstat(descriptor, &status) == 0;
     qsizetype written = 0;
-    while (written < bytes.size()) {
+    while (written < line.size()) {
         const ssize_t result =
-            ::write(descriptor, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+            ::write(descriptor, line.constData() + written, static_cast<size_t>(line.size() - written));
         if (result < 0 && errno == EINTR)
             continue;
         if (result <= 0)
             break;
         written += result;
     }
+    bool fileIntact = written == line.size();
+    if (!fileIntact && startKnown)
+        fileIntact = ::ftruncate(descriptor, status.st_size) == 0;
     ::close(descriptor);
+    return fileIntact;
 }
 
 } // namespace
@@ -107,7 +116,8 @@ void GatewayLogFileSink::write(const GatewayLogEvent& event)
     }
     line.append('\n');
     rotateIfNeeded(static_cast<quint64>(line.size()));
-    appendToFile(resolveActiveLogFile(), line);
+    if (!appendLine(resolveActiveLogFile(), line))
+        m_activeLogFile.reset();   // the next event starts a file of whole lines
 }
 
 void GatewayLogFileSink::rotateIfNeeded(quint64 incomingBytes)

@@ -4,6 +4,7 @@
 #include "KorUtils/Formatting/WellFormedUtf8.h"
 
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -118,19 +119,26 @@ public:
         return std::nullopt;
     }
 
-    // An integer as the writer writes it: no sign but "-", no leading zero, no "-0", at most 15 digits so
-    // that it is exact as a double too.
+    // An integer as the writer writes it: no sign but "-", no leading zero, no "-0", any 64-bit value.
     std::optional<qint64> integer()
     {
         const bool negative = take('-');
         const char* start = m_at;
-        qint64 value = 0;
-        while (m_at != m_end && *m_at >= '0' && *m_at <= '9' && m_at - start < 16)
-            value = value * 10 + (*m_at++ - '0');
+        // The magnitude of the smallest value is one more than that of the largest.
+        const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+        quint64 magnitude = 0;
+        while (m_at != m_end && *m_at >= '0' && *m_at <= '9') {
+            const auto digit = static_cast<unsigned>(*m_at++ - '0');
+            if (magnitude > (limit - digit) / 10)
+                return std::nullopt;   // beyond 64 bits: left to the general decoder, which refuses it
+            magnitude = magnitude * 10 + digit;
+        }
         const qsizetype digits = m_at - start;
-        if (digits == 0 || digits > 15 || (digits > 1 && *start == '0') || (negative && value == 0))
+        if (digits == 0 || (digits > 1 && *start == '0') || (negative && magnitude == 0))
             return std::nullopt;
-        return negative ? -value : value;
+        if (!negative)
+            return qint64(magnitude);
+        return magnitude == limit ? std::numeric_limits<qint64>::min() : -qint64(magnitude);
     }
 
     // The next key of an object, as an index into keyNames; none for a key the writer does not write.

@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -206,8 +208,13 @@ ImportActivity::ImportActivity(Source source, WillChangePublisher* parentWillCha
 ImportActivity::~ImportActivity()
 {
     {
-        std::lock_guard lock(m_lifetime->mutex);
+        std::unique_lock lock(m_lifetime->mutex);
         m_lifetime->activity = nullptr;
+        const std::thread::id self = std::this_thread::get_id();
+        m_lifetime->handlerLeft.wait(lock, [&] {
+            return std::all_of(m_lifetime->handlerThreads.cbegin(), m_lifetime->handlerThreads.cend(),
+                               [self](std::thread::id thread) { return thread == self; });
+        });
     }
     m_byteProgress->setObserver({});
     if (m_observedProgress)
@@ -263,9 +270,30 @@ void ImportActivity::whileAlive(const std::weak_ptr<Lifetime>& lifetime, const s
     const std::shared_ptr<Lifetime> alive = lifetime.lock();
     if (!alive)
         return;
-    std::lock_guard lock(alive->mutex);
-    if (alive->activity)
-        work(*alive->activity);
+    ImportActivity* activity = nullptr;
+    const std::thread::id self = std::this_thread::get_id();
+    {
+        std::lock_guard lock(alive->mutex);
+        activity = alive->activity;
+        if (!activity)
+            return;
+        alive->handlerThreads.push_back(self);
+    }
+    // Not under the lock: the work may tell observers, and one may destroy the activity here.
+    const auto leave = qScopeGuard([&] {
+        {
+            std::lock_guard lock(alive->mutex);
+            alive->handlerThreads.erase(std::find(alive->handlerThreads.begin(), alive->handlerThreads.end(), self));
+        }
+        alive->handlerLeft.notify_all();
+    });
+    work(*activity);
+}
+
+bool ImportActivity::Lifetime::isAlive()
+{
+    std::lock_guard lock(mutex);
+    return activity != nullptr;
 }
 
 void ImportActivity::queueOnGuiThread(std::function<void(ImportActivity&)> action, AndThen andThen)
@@ -280,9 +308,10 @@ void ImportActivity::queueOnGuiThread(std::function<void(ImportActivity&)> actio
         [lifetime = std::weak_ptr<Lifetime>(m_lifetime), action = std::move(action), andThen] {
             QPointer<WillChangePublisher> parent;
             whileAlive(lifetime, [&](ImportActivity& activity) {
-                action(activity);
+                // Read first: the action's announcement may end the activity.
                 if (andThen == AndThen::tellParent)
                     parent = activity.m_parentWillChange;
+                action(activity);
             });
             // Told once the activity is let go, so the owner may drop it when told.
             if (parent)
@@ -291,9 +320,11 @@ void ImportActivity::queueOnGuiThread(std::function<void(ImportActivity&)> actio
         Qt::QueuedConnection);
 }
 
-void ImportActivity::announce()
+bool ImportActivity::announce()
 {
+    const std::shared_ptr<Lifetime> lifetime = m_lifetime;   // outlives this activity
     emit willChange();
+    return lifetime->isAlive();
 }
 
 double ImportActivity::secondsNow() const
@@ -344,7 +375,8 @@ GUARDED_SETTER(std::shared_ptr<ImportProgress>, setProgress, m_progress)
 
 void ImportActivity::setStatus(Status status)
 {
-    announce();
+    if (!announce())
+        return;
     Status previous = Status::none;
     {
         std::lock_guard lock(m_mutex);
@@ -359,7 +391,8 @@ void ImportActivity::setStatus(Status status)
 
 void ImportActivity::setFailReason(std::optional<FailReason> failReason)
 {
-    announce();
+    if (!announce())
+        return;
     std::optional<FailReason> previous;
     {
         std::lock_guard lock(m_mutex);
@@ -373,14 +406,16 @@ void ImportActivity::setFailReason(std::optional<FailReason> failReason)
 
 void ImportActivity::setLastStatusUpdate(std::optional<QDateTime> lastStatusUpdate)
 {
-    announce();
+    if (!announce())
+        return;
     std::lock_guard lock(m_mutex);
     m_lastStatusUpdate = std::move(lastStatusUpdate);
 }
 
 void ImportActivity::setErrors(QList<ImportActivityError> errors)
 {
-    announce();
+    if (!announce())
+        return;
     std::lock_guard lock(m_mutex);
     m_errors = std::move(errors);
 }

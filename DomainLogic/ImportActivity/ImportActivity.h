@@ -16,10 +16,13 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 // An object that tells its observers it is about to change; an activity's owner hands its own to
 // the activities it keeps, and each real change of an activity's status or fail reason is told there.
@@ -168,7 +171,8 @@ private:
         qint64 bytes = 0;
     };
 
-    void announce();
+    // Emits willChange; false when an observer destroyed the activity meanwhile.
+    [[nodiscard]] bool announce();
     void startTracking();
     void takeByteSample();
     double secondsNow() const;
@@ -186,10 +190,14 @@ private:
     };
     std::unique_ptr<QTimer, TimerRelease> m_uiTimer;
     // What the observers, the timer and the queued actions reach this activity through, cut when it is
-    // destroyed; held while they use it, so a destruction on another thread waits for them.
+    // destroyed. A destruction on another thread waits for the handlers that use it; one on a handler's
+    // own thread (an observer told of a change) cannot, and the handler stops touching the activity.
     struct Lifetime {
         std::mutex mutex;
+        std::condition_variable handlerLeft;
         ImportActivity* activity = nullptr;
+        std::vector<std::thread::id> handlerThreads;   // one entry per handler running now
+        bool isAlive();
     };
     static void whileAlive(const std::weak_ptr<Lifetime>& lifetime, const std::function<void(ImportActivity&)>& work);
     std::shared_ptr<Lifetime> m_lifetime = std::make_shared<Lifetime>();

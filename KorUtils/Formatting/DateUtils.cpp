@@ -37,8 +37,16 @@ std::optional<QDateTime> DateUtils::getDate(const std::optional<QString>& dicomD
     const QDate date = QDate::fromString(*dicomDate, pattern);
     if (!date.isValid())
         return std::nullopt;
-    // The day's first moment, which is not midnight where the clocks jump forward at midnight.
-    return date.startOfDay(QTimeZone::systemTimeZone());
+    // The day's first moment, which is not midnight where the clocks jump forward at midnight. A day
+    // the zone skipped whole (crossing the date line) has none: the first moment after the gap is the
+    // start of the next day that has one.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    for (QDate day = date; day <= date.addDays(2); day = day.addDays(1)) {
+        const QDateTime start = day.startOfDay(zone);
+        if (start.isValid())
+            return start;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> DateUtils::convertDate(const std::optional<QString>& dicomDate)

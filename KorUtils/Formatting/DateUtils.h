@@ -16,7 +16,8 @@ public:
     DateUtils() = delete;
 
     // "yyyy.MM.dd", "yyyyMMdd", "yyyyMM" or "yyyy" by length (any other length reads as "yyyyMMdd");
-    // none for no text, a text with "-" or one that does not match.
+    // none for no text, a text with "-" or one that does not match. The day's first moment in the
+    // system's zone; for a day the zone skipped, the first moment after the gap.
     static std::optional<QDateTime> getDate(const std::optional<QString>& dicomDate);
     // getDate() written "dd/MM/yyyy".
     static std::optional<QString> convertDate(const std::optional<QString>& dicomDate);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 const QString eventId = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
@@ -143,6 +145,9 @@ TEST(GatewayLogEventTest, ReadingRejectsWhatTheLogNeverWrites)
         {"a numeric event id", replaced(line, R"("6F9619FF-8B86-D011-B42D-00C04FC964FF")", "7")},
         {"a size as text", replaced(line, "524288", R"("524288")")},
         {"a fractional attempt", replaced(line, R"("attempt":2)", R"("attempt":2.5)")},
+        {"a size below 64 bits, read as the smallest", replaced(line, "524288", "-9223372036854775809")},
+        {"a size past 2^53 with a fraction, read one less", replaced(line, "524288", "9007199254740993.0")},
+        {"a code past 2^53 as an exponent, read one less", replaced(line, R"("code":28)", R"("code":9.007199254740993e15)")},
         {"a detail that is not text", replaced(line, R"("Zeta":"1")", R"("Zeta":1)")},
         {"an error without code", replaced(line, R"("code":28,)", "")},
         {"an error that is a text",
@@ -188,6 +193,28 @@ TEST(GatewayLogEventTest, WrittenLinesAreReadQuicklyToTheSameEventsAsTheGeneralD
     }
 }
 
+TEST(GatewayLogEventTest, EveryIntegerTheWriterWritesIsReadBackExactly)
+{
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    constexpr qint64 smallest = std::numeric_limits<qint64>::min();
+    const qint64 values[] = {0, -1, 999'999'999'999'999, 1'000'000'000'000'000, -1'000'000'000'000'000,
+                             9'007'199'254'740'993, largest - 1, largest, smallest + 1, smallest};
+    for (const qint64 value : values) {
+        SCOPED_TRACE(value);
+        GatewayLogEvent event = fullEvent();
+        event.fileSizeBytes = value;
+        event.attempt = value;
+        event.error->code = value;
+        const QByteArray line = event.toJsonLine();
+        const std::optional<GatewayLogEvent> quick = decodeWrittenLogLine(line);
+        ASSERT_TRUE(quick.has_value()) << line.constData();
+        EXPECT_EQ(*quick, asStored(event));
+        // The general decoder, which reads every other form of the line, is as exact.
+        EXPECT_EQ(decodedAsDocument(line), asStored(event));
+        EXPECT_EQ(GatewayLogEvent::fromJsonLine(replaced(line, R"("level":)", R"( "level" : )")), asStored(event));
+    }
+}
+
 TEST(GatewayLogEventTest, LinesInAnyOtherFormAreLeftToTheGeneralDecoder)
 {
     const QByteArray line = fullEvent().toJsonLine();
@@ -203,7 +230,9 @@ TEST(GatewayLogEventTest, LinesInAnyOtherFormAreLeftToTheGeneralDecoder)
         {"a repeated key", replaced(line, R"("level":"warning")", R"("level":"error","level":"warning")"), true},
         {"a unicode escape", replaced(line, R"("run\/1")", R"("run\u002f1")"), true},
         {"an upper-case escape", replaced(line, R"(\n)", R"(\u000A)"), true},
-        {"a sixteen-digit number", replaced(line, "524288", "1234567890123456"), true},
+        {"a number past the largest 64-bit integer", replaced(line, "524288", "9223372036854775808"), false},
+        {"a number below the smallest", replaced(line, "524288", "-9223372036854775809"), false},
+        {"twenty digits", replaced(line, "524288", "99999999999999999999"), false},
         {"a whole number with a fraction", replaced(line, R"("attempt":2)", R"("attempt":2.0)"), true},
         {"details out of order",
          replaced(replaced(line, R"("Zeta":"1",)", ""), R"("reason")", R"("Zeta":"1","reason")"), true},

@@ -1,6 +1,9 @@
 #include "BrivelGateway/Log/GatewayLogFileSink.h"
 
+#include "BrivelGateway/Dashboard/GatewayLogReader.h"
+
 #include "tests/support/TestHome.h"
+#include "tests/support/WithFileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,6 +179,42 @@ TEST_F(GatewayLogFileSinkTest, TheOldestFilesGoBeyondTheCountOrTotalSize)
             sink.write(last = eventOfLineSize(300, i));
         EXPECT_EQ(logFiles().size(), 3);   // two log files and the notes
         EXPECT_EQ(contents(*sink.activeLogFile()), last.toJsonLine() + '\n');
+    }
+}
+
+TEST_F(GatewayLogFileSinkTest, AWriteCutShortLosesOnlyItsOwnEvent)
+{
+    // The cut event names a patient folder in a script of two-byte characters.
+    GatewayLogEvent cut = eventOfLineSize(200, 1);
+    cut.details->insert(QStringLiteral("folder"), QStringLiteral("Müller Ærø"));
+    const QByteArray cutLine = cut.toJsonLine() + '\n';
+    const qsizetype firstTwoByte = cutLine.indexOf("\xC3");
+    ASSERT_GT(firstTwoByte, 0);
+    const struct {
+        const char* name;
+        qsizetype bytesThatFit;   // of the cut event's line
+    } cases[] = {
+        {"inside a two-byte character", firstTwoByte + 1},
+        {"before the line feed", cutLine.size() - 1},
+        {"before the first byte", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        GatewayLogFileSink sink(GatewayLogFileSink::defaultMaxFileSizeBytes, folder);
+        const GatewayLogEvent before = eventOfLineSize(200, 0);
+        sink.write(before);
+        const QString file = *sink.activeLogFile();
+        withFileSizeLimit(rlim_t(QFileInfo(file).size() + c.bytesThatFit), [&] { sink.write(cut); });
+        const GatewayLogEvent after = eventOfLineSize(200, 2);
+        sink.write(after);
+
+        EXPECT_EQ(contents(file), before.toJsonLine() + '\n' + after.toJsonLine() + '\n');
+        QStringList shown;
+        for (const GatewayLogRow& row : GatewayLogReader::readRows(folder))
+            shown << row.event.eventId;
+        shown.sort();
+        EXPECT_EQ(shown, (QStringList{before.eventId, after.eventId}));
     }
 }
 

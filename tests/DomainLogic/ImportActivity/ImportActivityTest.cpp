@@ -257,3 +257,49 @@ TEST_F(ImportActivityTest, TheOwnerMayLetGoOfAnActivityWhenToldOfItsChange)
     EXPECT_EQ(activity, nullptr);
     EXPECT_EQ(ownerChanges.count(), 1);
 }
+
+TEST_F(ImportActivityTest, AnObserverMayDeleteTheActivityWhenItAnnouncesItsCompletion)
+{
+    enum class Announcer { statusStamp, firstDisplayRefresh, displayTimer };
+    const struct { const char* name; bool madeOnWorker; Announcer announcer; int ownerTold; } cases[] = {
+        {"the status stamp, made on the GUI thread", false, Announcer::statusStamp, 1},
+        {"the status stamp, made on a worker", true, Announcer::statusStamp, 1},
+        {"the first display refresh, made on the GUI thread", false, Announcer::firstDisplayRefresh, 0},
+        {"the first display refresh, made on a worker", true, Announcer::firstDisplayRefresh, 0},
+        {"the display timer, made on the GUI thread", false, Announcer::displayTimer, 1},
+        {"the display timer, made on a worker", true, Announcer::displayTimer, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int ownerToldBefore = ownerChanges.count();
+        ImportActivity* activity = nullptr;
+        const auto make = [&] { activity = new ImportActivity(ImportActivity::Source::files, &owner, false, clock); };
+        if (c.madeOnWorker)
+            std::thread(make).join();
+        else
+            make();
+        QSignalSpy destroyed(activity, &QObject::destroyed);
+        const auto deleteWhenCompleted = [&] {
+            QObject::connect(activity, &ImportActivity::willChange, &owner, [&activity] {
+                if (activity->status() == ImportActivity::Status::completed) {
+                    delete activity;
+                    activity = nullptr;
+                }
+            }, Qt::DirectConnection);
+        };
+        if (c.announcer != Announcer::firstDisplayRefresh)
+            runQueuedActions();
+        if (c.announcer != Announcer::displayTimer)
+            deleteWhenCompleted();
+        activity->setStatus(ImportActivity::Status::completed);   // announced before it is stored
+        ASSERT_NE(activity, nullptr);
+        if (c.announcer == Announcer::displayTimer) {
+            runQueuedActions();
+            deleteWhenCompleted();
+        }
+        ASSERT_TRUE(destroyed.wait(ImportActivity::displayIntervalMilliseconds * 3));   // the event loop returns
+        EXPECT_EQ(activity, nullptr);
+        runQueuedActions();   // what was queued for the activity finds it gone
+        EXPECT_EQ(ownerChanges.count() - ownerToldBefore, c.ownerTold);
+    }
+}

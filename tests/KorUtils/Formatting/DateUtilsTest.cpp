@@ -79,6 +79,28 @@ TEST_F(DateUtilsTest, ADicomDateIsTheDayItNamesEvenWhereThatDaysMidnightDoesNotE
     }
 }
 
+TEST_F(DateUtilsTest, ADayTheZoneSkippedIsReadAsTheFirstMomentAfterIt)
+{
+    // Samoa went from the 29th of December 2011 to the 31st, the Marshall Islands from the 20th of
+    // August 1993 to the 22nd: both crossed the date line.
+    const struct { const char* zone; const char* text; QDateTime firstMoment; const char* written; } cases[] = {
+        {"Pacific/Apia", "20111230", QDateTime(QDate(2011, 12, 30), QTime(10, 0), QTimeZone::utc()), "31/12/2011"},
+        {"Pacific/Apia", "2011.12.30", QDateTime(QDate(2011, 12, 30), QTime(10, 0), QTimeZone::utc()), "31/12/2011"},
+        {"Pacific/Kwajalein", "19930821", QDateTime(QDate(1993, 8, 21), QTime(12, 0), QTimeZone::utc()), "22/08/1993"},
+        {"Pacific/Apia", "20111229", QDateTime(QDate(2011, 12, 29), QTime(10, 0), QTimeZone::utc()), "29/12/2011"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.text);
+        useZone(c.zone);
+        ASSERT_EQ(QTimeZone::systemTimeZoneId(), QByteArray(c.zone));
+        const std::optional<QDateTime> date = DateUtils::getDate(QString::fromLatin1(c.text));
+        ASSERT_TRUE(date.has_value());
+        EXPECT_TRUE(date->isValid());
+        EXPECT_EQ(*date, c.firstMoment);
+        EXPECT_EQ(DateUtils::convertDate(QString::fromLatin1(c.text)), QString::fromLatin1(c.written));
+    }
+}
+
 TEST_F(DateUtilsTest, DicomTimesIgnoreFractionsAndAreReadByTheirLength)
 {
     const struct { const char* name; std::optional<QString> text; std::optional<QString> time; } cases[] = {
