@@ -303,11 +303,15 @@ int main(int argc, char* argv[])
                 "receive_vs_orthanc_4 of at most %.2f\n",
                 receivedFloor, 100 * gateway4 / receivedFloor, receivedFloor / median(measured[{QStringLiteral("Orthanc"), 4}]));
     // Each sender waits for a file's answer before it sends the next, so a file's turn is its syncs
-    // and the rest of the exchange, whose time is at most what storescp's whole turn takes.
+    // and the rest of the exchange, whose time is at most what storescp's whole turn takes. The
+    // listener overlaps the two (a file is checked while the disk writes its last bytes, and four
+    // senders' exchanges run while others sync), so this sum is an estimate, not a limit: the
+    // gateway may exceed it.
     const double storescp4 = median(measured[{QStringLiteral("storescp"), 4}]);
-    const double turnBound = 1 / (1 / receivedFloor + 1 / storescp4);
+    const double turnEstimate = 1 / (1 / receivedFloor + 1 / storescp4);
     std::printf("with storescp's whole turn per file added to those syncs (the sender reading and sending, the "
-                "receiver writing): %.0f files/s, %.0f%% of it reached; receive_vs_orthanc_4 of at most %.2f\n",
-                turnBound, 100 * gateway4 / turnBound, turnBound / median(measured[{QStringLiteral("Orthanc"), 4}]));
+                "receiver writing), as if the two never overlapped: %.0f files/s, the gateway at %.0f%% of it; "
+                "receive_vs_orthanc_4 estimated without overlap %.2f\n",
+                turnEstimate, 100 * gateway4 / turnEstimate, turnEstimate / median(measured[{QStringLiteral("Orthanc"), 4}]));
     return 0;
 }
