@@ -4,9 +4,12 @@
 // outage and times, from the service's return, until the last image is synced; first, the time the
 // same number of uploads takes when nothing fails. Then a second outage of 30 s during which nothing
 // asks for an upload from outside: the engine resumes by itself, its waits shortened (2 s, doubling,
-// at most 8 s). The gateway's upload settings are tuned (two batches of 2 at a time, no compression; a
-// new gateway sends one image a request, compressed); Orthanc runs configured for speed. Both are
-// printed. Run it through bench/outage.
+// at most 8 s). Last, a third outage during which an upload is asked for every 10 s again, the
+// engine's waits 10 s, doubling, at most 60 s: the service comes back between two of the engine's own
+// attempts, and the time from its return to the first image synced is held against the wait in force
+// then, which runs started by the requests must not have stretched. The gateway's upload settings are
+// tuned (two batches of 2 at a time, no compression; a new gateway sends one image a request,
+// compressed); Orthanc runs configured for speed. Both are printed. Run it through bench/outage.
 #include "BrivelGateway/Upload/StoreUploadCoordinator.h"
 #include "KorUtils/AppInfo.h"
 #include "KorUtils/Bundle/BundleInfo.h"
@@ -22,8 +25,10 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -68,6 +73,32 @@ void importStudy(EndToEndGateway& gateway, const QString& sourceFolder)
         qFatal("%lld of %d images wait for upload", static_cast<long long>(gateway.images(SyncState::notSynced)), imageCount);
 }
 
+// A phase's gateway in a folder of its own, tuned, with imageCount images waiting for upload, and the
+// counter of its synced images.
+struct WaitingGateway {
+    WaitingGateway(const TestHome& home, const QString& phase, const StoreUploadResumeSchedule::Delays& resumeDelays = {})
+        : gateway(home.filePath(phase + QStringLiteral("/gateway")), counter, resumeDelays)
+    {
+        gateway.configure(0, uploadSettings);
+        importStudy(gateway, home.filePath(phase + QStringLiteral("/modality")));
+    }
+
+    SyncCounter counter{imageCount};
+    EndToEndGateway gateway;
+};
+
+// Runs the event loop until every image is synced; ends the program when that takes five minutes.
+void waitUntilSynced(EndToEndGateway& gateway, const SyncCounter& counter, const char* phase)
+{
+    const QDeadlineTimer deadline(std::chrono::minutes(5));
+    while (!counter.done()) {
+        if (deadline.hasExpired())
+            qFatal("%s: %lld of %d images synced in time", phase,
+                   static_cast<long long>(gateway.images(SyncState::synced)), imageCount);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+}
+
 // Asks for an upload now and every requestInterval until every image is synced or the deadline passed.
 void uploadUntilSynced(EndToEndGateway& gateway, SyncCounter& counter, const char* phase)
 {
@@ -78,13 +109,7 @@ void uploadUntilSynced(EndToEndGateway& gateway, SyncCounter& counter, const cha
                      [&coordinator] { coordinator.requestUpload(QStringLiteral("receive_import_succeeded")); });
     coordinator.requestUpload(QStringLiteral("receive_import_succeeded"));
     asking.start();
-    const QDeadlineTimer deadline(std::chrono::minutes(5));
-    while (!counter.done()) {
-        if (deadline.hasExpired())
-            qFatal("%s: %lld of %d images synced in time", phase,
-                   static_cast<long long>(gateway.images(SyncState::synced)), imageCount);
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    }
+    waitUntilSynced(gateway, counter, phase);
 }
 
 struct Recovery {
@@ -96,10 +121,9 @@ struct Recovery {
 // its own, gone before the next phase makes another: one application object at a time.
 Recovery recoverFromOutage(const TestHome& home, CloudFront& front)
 {
-    SyncCounter counter(imageCount);
-    EndToEndGateway gateway(home.filePath(QStringLiteral("outage/gateway")), counter);
-    gateway.configure(0, uploadSettings);
-    importStudy(gateway, home.filePath(QStringLiteral("outage/modality")));
+    WaitingGateway waiting(home, QStringLiteral("outage"));
+    SyncCounter& counter = waiting.counter;
+    EndToEndGateway& gateway = waiting.gateway;
     front.setServiceOut(true);
     const Clock::time_point outageStart = Clock::now();
     Clock::time_point serviceBack;
@@ -128,10 +152,9 @@ struct Resumed {
 // once it is back is the engine's own resumption.
 Resumed resumeUnattended(const TestHome& home, CloudFront& front)
 {
-    SyncCounter counter(imageCount);
-    EndToEndGateway gateway(home.filePath(QStringLiteral("unattended/gateway")), counter, shortResumeDelays);
-    gateway.configure(0, uploadSettings);
-    importStudy(gateway, home.filePath(QStringLiteral("unattended/modality")));
+    WaitingGateway waiting(home, QStringLiteral("unattended"), shortResumeDelays);
+    SyncCounter& counter = waiting.counter;
+    EndToEndGateway& gateway = waiting.gateway;
     front.setServiceOut(true);
     const qint64 refusedBefore = front.refusedRequests();
     Resumed resumed;
@@ -142,16 +165,81 @@ Resumed resumeUnattended(const TestHome& home, CloudFront& front)
         serviceBack = Clock::now();
     });
     gateway.store.uploadCoordinator().requestUpload(QStringLiteral("receive_import_succeeded"));
-    const QDeadlineTimer deadline(std::chrono::minutes(5));
-    while (!counter.done()) {
-        if (deadline.hasExpired())
-            qFatal("unattended: %lld of %d images synced in time", static_cast<long long>(gateway.images(SyncState::synced)),
-                   imageCount);
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    }
+    waitUntilSynced(gateway, counter, "unattended");
     if (serviceBack == Clock::time_point())
         qFatal("unattended: every image was synced while the service was out");
     resumed.seconds = secondsBetween(serviceBack, counter.lastSyncedAt());
+    return resumed;
+}
+
+// The third outage: runs asked for every requestInterval throughout, as studies arriving meanwhile
+// would, and the engine's waits scaled down from minutes to seconds. The service comes back between
+// two of the engine's own attempts, once the second is past, at a moment when no run is under way
+// or about to start, and the asking stops with the outage.
+const StoreUploadResumeSchedule::Delays askedResumeDelays{std::chrono::seconds(10), std::chrono::seconds(60)};
+constexpr auto askedOutageAtLeast = std::chrono::seconds(35);   // from the first failed run
+constexpr auto quietBeforeReturn = std::chrono::seconds(1);   // since the last request and the last run's end
+
+struct ResumedWhileAsked {
+    double returnAfterFirstFailure = 0;   // seconds
+    double attemptBefore = 0;   // the engine's attempts around the return, seconds after the first failure
+    double attemptAfter = 0;
+    double secondsAfterReturn = 0;   // from the service's return to the first image synced
+};
+
+ResumedWhileAsked resumeWhileAsked(const TestHome& home, CloudFront& front)
+{
+    WaitingGateway waiting(home, QStringLiteral("asked"), askedResumeDelays);
+    StoreUploadCoordinator& coordinator = waiting.gateway.store.uploadCoordinator();
+    front.setServiceOut(true);
+
+    QObject context;   // goes before the gateway: its connections with it
+    std::optional<Clock::time_point> firstFailure;
+    Clock::time_point lastFinished, lastAsked, serviceBack;
+    QObject::connect(&coordinator, &StoreUploadCoordinator::runFinished, &context,
+                     [&](const QString&, const StoreUpload::RunSummary& summary) {
+                         lastFinished = Clock::now();
+                         if (!firstFailure && summary.stopReason == StoreUpload::StopReason::cloudUnreachable)
+                             firstFailure = lastFinished;
+                     });
+    const auto ask = [&] {
+        lastAsked = Clock::now();
+        coordinator.requestUpload(QStringLiteral("receive_import_succeeded"));
+    };
+    QTimer asking;
+    asking.setInterval(requestInterval);
+    QObject::connect(&asking, &QTimer::timeout, &context, ask);
+    QTimer watching;
+    watching.setInterval(std::chrono::milliseconds(100));
+    QObject::connect(&watching, &QTimer::timeout, &context, [&] {
+        const Clock::time_point now = Clock::now();
+        if (!firstFailure || now - *firstFailure < askedOutageAtLeast || coordinator.isRunInProgress()
+            || now - lastAsked < quietBeforeReturn || now - lastFinished < quietBeforeReturn)
+            return;
+        watching.stop();
+        asking.stop();
+        front.setServiceOut(false);
+        serviceBack = now;
+    });
+    ask();
+    asking.start();
+    watching.start();
+    waitUntilSynced(waiting.gateway, waiting.counter, "asked");
+    if (serviceBack == Clock::time_point() || waiting.counter.firstSyncedAt() < serviceBack)
+        qFatal("asked: an image was synced while the service was out");
+
+    ResumedWhileAsked resumed;
+    resumed.returnAfterFirstFailure = secondsBetween(*firstFailure, serviceBack);
+    resumed.secondsAfterReturn = secondsBetween(serviceBack, waiting.counter.firstSyncedAt());
+    // The engine's timetable from the first failure: each wait twice the one before, at most the longest.
+    std::chrono::milliseconds wait = askedResumeDelays.first;
+    std::chrono::milliseconds attempt = wait;
+    while (std::chrono::duration<double>(attempt).count() <= resumed.returnAfterFirstFailure) {
+        resumed.attemptBefore = std::chrono::duration<double>(attempt).count();
+        wait = std::min(wait * 2, askedResumeDelays.longest);
+        attempt += wait;
+    }
+    resumed.attemptAfter = std::chrono::duration<double>(attempt).count();
     return resumed;
 }
 
@@ -202,5 +290,19 @@ int main(int argc, char* argv[])
             .arg(withoutFailure, 0, 'f', 2));
     say(QStringLiteral("requests_while_away=%1").arg(resumed.requestsWhileAway));
     say(QStringLiteral("resumed_s=%1").arg(resumed.seconds, 0, 'f', 2));
+
+    const ResumedWhileAsked asked = resumeWhileAsked(home, front);
+    say(QStringLiteral("an upload asked for every %1 s through a third outage, the engine's waits %2 s, doubling, at most "
+                       "%3 s; the service back %4 s after the first failed run, between the engine's attempts at %5 s "
+                       "and %6 s")
+            .arg(requestInterval.count())
+            .arg(std::chrono::duration<double>(askedResumeDelays.first).count(), 0, 'f', 0)
+            .arg(std::chrono::duration<double>(askedResumeDelays.longest).count(), 0, 'f', 0)
+            .arg(asked.returnAfterFirstFailure, 0, 'f', 2)
+            .arg(asked.attemptBefore, 0, 'f', 0)
+            .arg(asked.attemptAfter, 0, 'f', 0));
+    say(QStringLiteral("goal: resumed_after_return_s <= %1 (the wait in force at the return)")
+            .arg(asked.attemptAfter - asked.attemptBefore, 0, 'f', 2));
+    say(QStringLiteral("resumed_after_return_s=%1").arg(asked.secondsAfterReturn, 0, 'f', 2));
     return 0;
 }

@@ -5,8 +5,12 @@
 // - Orthanc as installed (its own defaults: it syncs each file before it answers, SQLite index);
 // - DCMTK's storescp, which writes files and syncs nothing.
 // The receivers take turns within each round; each figure is the median of the rounds. Also the
-// gateway with a sender that keeps Nagle on, and our peak memory. Last, what the disk's syncs alone
-// allow: the same syncs in the same order for one sender, and for four writers at once.
+// gateway with a sender that keeps Nagle on, and our peak memory. Then what the disk's syncs alone
+// allow: the same syncs in the same order for one sender, and for four writers at once. Last, the
+// application object as the gateway makes it (listener service, store, upload runs), signed out, in
+// processes of their own taking turns: one without a session bus, where the keyring cannot be
+// reached, and one with a bus whose keyring holds no token.
+#include "BrivelAPI/Common/NetworkSettings.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
 #include "BrivelGateway/LocalStore/DBService.h"
 #include "BrivelGateway/LocalStore/DicomDB.h"
@@ -14,11 +18,19 @@
 #include "BrivelGateway/Receive/StoreListenerService.h"
 #include "KorDCMNetwork/DCMTKStoreSCP.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
+#include "BrivelGateway/Log/GatewayLogFileSink.h"
+#include "BrivelGateway/Log/GatewayLogger.h"
+#include "BrivelGateway/Shell/GatewayApplication.h"
 #include "bench/InetdStorescp.h"
+#include "bench/StorescuStudy.h"
 #include "bench/SyncFloor.h"
+#include "tests/e2e/EndToEndGateway.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/DicomFixture.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/OrthancPeer.h"
 #include "tests/support/PrivateNetworkNamespace.h"
+#include "tests/support/SecretServiceSession.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,6 +45,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -200,6 +213,72 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// The signed-out rounds: this program again, receiving the folder through the application object.
+const QString signedOutRound = QStringLiteral("--signed-out-round");
+const QString withBus = QStringLiteral("with-bus");
+const QString withoutBus = QStringLiteral("without-bus");
+
+// One round in this process: a session bus with its keyring (holding no token), or none at all, as
+// on a desktop where no bus runs; then the files of sendFolder from one storescu into a new gateway
+// in work. Prints files_per_second= (up to the last file imported).
+int runSignedOutRound(const QString& bus, const QString& sendFolder, const QString& work)
+{
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = work + QLatin1Char('/') + QString::fromLatin1(variable);
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(variable, QFile::encodeName(folder));
+    }
+    std::unique_ptr<SecretServiceSession> keyring;
+    if (bus == withBus) {
+        keyring = std::make_unique<SecretServiceSession>(work + QStringLiteral("/keyring"));
+    } else {
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (!qEnvironmentVariableIsSet("DISPLAY"))
+            qputenv("DISPLAY", ":0");   // a desktop's: GLib then looks for a bus to start
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("BrivelGateway"));
+    GatewayLogger logger(std::make_unique<GatewayLogFileSink>(GatewayLogFileSink::defaultMaxFileSizeBytes));
+    EndToEndGateway gateway(work + QStringLiteral("/gateway"), logger);
+    gateway.configure(0, std::nullopt);
+    StoreListenerService& listener = gateway.store.listenerService();
+    listener.setBindAddress(QStringLiteral("127.0.0.1"));
+    awaitTask(gateway.store.startListenerAndWait(5));
+    gateway.application.startupCleanupDone().wait();
+    // The application reads the token as it starts, to show whether someone is signed in; the
+    // keyring's own start-up is not the receiving's.
+    (void)NetworkSettings::token();
+
+    QObject owner;
+    QElapsedTimer clock;
+    clock.start();
+    QProcess* sender = StorescuStudy::startSending(&owner, sendFolder, EndToEndGateway::aeTitle, listener.boundPort());
+    if (!eventually([&] { return sender->state() == QProcess::NotRunning; }, std::chrono::minutes(5)))
+        qFatal("storescu did not finish");
+    StorescuStudy::expectSent(*sender);
+    if (!eventually([&] { return gateway.images() == fileCount; }, std::chrono::minutes(5)))
+        qFatal("%lld of %d files were imported", static_cast<long long>(gateway.images()), fileCount);
+    std::printf("files_per_second=%.3f\n", filesPerSecond(clock));
+    std::fflush(stdout);
+    listener.stopListening();
+    return 0;
+}
+
+// Files per second of one signed-out round in a process of its own.
+double signedOutFilesPerSecond(const QString& bus, const QString& sendFolder, const QString& work)
+{
+    QProcess round;
+    round.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    round.start(QCoreApplication::applicationFilePath(), {signedOutRound, bus, sendFolder, work});
+    if (!round.waitForFinished(600000) || round.exitStatus() != QProcess::NormalExit || round.exitCode() != 0)
+        qFatal("The signed-out round %s failed", qPrintable(bus));
+    for (const QByteArray& line : round.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("files_per_second="))
+            return line.mid(int(std::strlen("files_per_second="))).toDouble();
+    }
+    qFatal("The signed-out round %s gave no figure", qPrintable(bus));
+}
+
 double peakRssMegabytes()
 {
     rusage usage{};
@@ -212,6 +291,9 @@ double peakRssMegabytes()
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 5 && arguments[1] == signedOutRound)
+        return runSignedOutRound(arguments[2], arguments[3], arguments[4]);
     QString whyNot;
     if (!PrivateNetworkNamespace::enter(&whyNot))
         std::printf("note: no private network namespace (%s); running on this machine's loopback\n", qPrintable(whyNot));
@@ -303,11 +385,32 @@ int main(int argc, char* argv[])
                 "receive_vs_orthanc_4 of at most %.2f\n",
                 receivedFloor, 100 * gateway4 / receivedFloor, receivedFloor / median(measured[{QStringLiteral("Orthanc"), 4}]));
     // Each sender waits for a file's answer before it sends the next, so a file's turn is its syncs
-    // and the rest of the exchange, whose time is at most what storescp's whole turn takes.
+    // and the rest of the exchange, whose time is at most what storescp's whole turn takes. The
+    // listener overlaps the two (a file is checked while the disk writes its last bytes, and four
+    // senders' exchanges run while others sync), so this sum is an estimate, not a limit: the
+    // gateway may exceed it.
     const double storescp4 = median(measured[{QStringLiteral("storescp"), 4}]);
-    const double turnBound = 1 / (1 / receivedFloor + 1 / storescp4);
+    const double turnEstimate = 1 / (1 / receivedFloor + 1 / storescp4);
     std::printf("with storescp's whole turn per file added to those syncs (the sender reading and sending, the "
-                "receiver writing): %.0f files/s, %.0f%% of it reached; receive_vs_orthanc_4 of at most %.2f\n",
-                turnBound, 100 * gateway4 / turnBound, turnBound / median(measured[{QStringLiteral("Orthanc"), 4}]));
+                "receiver writing), as if the two never overlapped: %.0f files/s, the gateway at %.0f%% of it; "
+                "receive_vs_orthanc_4 estimated without overlap %.2f\n",
+                turnEstimate, 100 * gateway4 / turnEstimate, turnEstimate / median(measured[{QStringLiteral("Orthanc"), 4}]));
+
+    // Signed out, each received file asks for an upload run, and each run for the token.
+    std::vector<double> withoutBusRates, withBusRates;
+    for (int round = 0; round < rounds; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool busless = (turn + round) % 2 == 0;
+            const QString scratch = work.filePath(QStringLiteral("run%1").arg(++run));
+            ::sync();
+            const double rate = signedOutFilesPerSecond(busless ? withoutBus : withBus, sendFolder, scratch);
+            (busless ? withoutBusRates : withBusRates).push_back(rate);
+            QDir(scratch).removeRecursively();
+        }
+    }
+    std::printf("the application object, signed out, one sender: %.0f files/s without a session bus, %.0f with one "
+                "whose keyring holds no token\n",
+                median(withoutBusRates), median(withBusRates));
+    std::printf("receive_without_bus_vs_with=%.2f\n", median(withoutBusRates) / median(withBusRates));
     return 0;
 }

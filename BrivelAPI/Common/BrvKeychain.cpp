@@ -70,21 +70,36 @@ QString BrvKeychain::serviceName()
 
 std::optional<QByteArray> BrvKeychain::data(const QString& key)
 {
+    quint64 writesBefore = 0;
     {
         std::lock_guard lock(m_cacheMutex);
         if (const auto cached = m_cache.constFind(key); cached != m_cache.constEnd())
             return *cached;
+        if (m_readFailed)
+            return std::nullopt;
+        writesBefore = m_writes;
     }
     const JobOutcome outcome = runJob(key, std::nullopt);
     if (outcome.error == QKeychain::NoError)
         return outcome.data;
-    if (outcome.error != QKeychain::EntryNotFound)
-        Log::d(QStringLiteral("Keyring read failed: ") + outcome.errorText);
+    if (outcome.error == QKeychain::EntryNotFound)
+        return std::nullopt;
+    {
+        std::lock_guard lock(m_cacheMutex);
+        if (m_writes == writesBefore)
+            m_readFailed = true;
+    }
+    Log::d(QStringLiteral("Keyring read failed: ") + outcome.errorText);
     return std::nullopt;
 }
 
 void BrvKeychain::setData(const QString& key, const QByteArray& data)
 {
+    {
+        std::lock_guard lock(m_cacheMutex);
+        ++m_writes;
+        m_readFailed = false;
+    }
     const JobOutcome outcome = runJob(key, data);
     if (outcome.error != QKeychain::NoError)
         throw BrvKeychainError(outcome.errorText);
@@ -94,6 +109,8 @@ void BrvKeychain::clearCache()
 {
     std::lock_guard lock(m_cacheMutex);
     m_cache.clear();
+    ++m_writes;
+    m_readFailed = false;
 }
 
 BrvKeychain::JobOutcome BrvKeychain::runJob(const QString& key, const std::optional<QByteArray>& dataToWrite)

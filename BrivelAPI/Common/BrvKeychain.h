@@ -25,14 +25,17 @@ public:
     BrvKeychain(const BrvKeychain&) = delete;
     BrvKeychain& operator=(const BrvKeychain&) = delete;
 
-    // The bytes stored under key; none when there is no item or the keyring cannot be read (a failed
-    // read is not remembered, so the next read asks the keyring again).
+    // The bytes stored under key; none when there is no item or the keyring cannot be read. A keyring
+    // that could not be read is not asked again, for any key not yet in memory, until a value is
+    // written or the memory is cleared (a sign-in, a sign-out, a stored token): a signed-out gateway
+    // reads at every upload run, and each failed read costs a wait and may try to start a bus.
     std::optional<QByteArray> data(const QString& key);
     // Stores the bytes under key, replacing any earlier value. Throws BrvKeychainError when the
-    // keyring refuses or cannot be reached; the earlier value then stays.
+    // keyring refuses or cannot be reached; the earlier value then stays. The next read of a key not
+    // in memory asks the keyring again, whether the write succeeded or not.
     void setData(const QString& key, const QByteArray& data);
-    // Forgets the values kept in memory, so that the next reads ask the keyring, which another
-    // process may have changed.
+    // Forgets the values kept in memory and a failed read, so that the next reads ask the keyring,
+    // which another process may have changed.
     void clearCache();
 
     static QString serviceName();   // the service the items are kept under
@@ -50,4 +53,6 @@ private:
     std::unique_ptr<QThreadPool> m_callerPool;
     std::mutex m_cacheMutex;
     QHash<QString, std::optional<QByteArray>> m_cache;
+    bool m_readFailed = false;   // the keyring could not be read since the last write or clearing
+    quint64 m_writes = 0;   // writes and clearings so far: a failed read that began before one is not kept
 };

@@ -155,7 +155,8 @@ void StoreUploadCoordinator::finishRun(QString runId, RunSummary summary,
                                     .correlationId = runId,
                                     .details = summary.logDetails()});
             emit runFinished(runId, summary);
-            m_resume.runFinished(summary, untilRefusalDelayEnds);   // a deferred run ends the waits again
+            // Before the owed run starts: it ends a refusal's wait, not an outage's timetable.
+            m_resume.runFinished(summary, untilRefusalDelayEnds);
             if (m_uploadRequestedWhileRunning) {
                 m_uploadRequestedWhileRunning = false;
                 requestUpload(deferredReason);

@@ -14,19 +14,31 @@ StoreUploadResumeSchedule::StoreUploadResumeSchedule(Delays delays, const OneSho
 
 void StoreUploadResumeSchedule::runStarted()
 {
-    m_unreachableTimer->stop();
-    m_refusalTimer->stop();
+    m_refusalTimer->stop();   // the outage's timetable stays: this run may meet the cloud still away
 }
 
 void StoreUploadResumeSchedule::runFinished(const StoreUpload::RunSummary& summary,
                                             std::optional<std::chrono::milliseconds> untilRefusalDelayEnds)
 {
-    if (summary.successfulUploads > 0)
+    const bool unreachable = summary.stopReason == StoreUpload::StopReason::cloudUnreachable;
+    if (m_outage && (summary.successfulUploads > 0 || !unreachable)) {
+        m_outage = false;
+        m_unreachableTimer->stop();
         m_unreachableDelay = m_delays.first;
-    if (summary.stopReason == StoreUpload::StopReason::cloudUnreachable) {
-        m_unreachableTimer->start(m_unreachableDelay, [this] { m_request(unreachableReason); });
-        m_unreachableDelay = std::min(m_unreachableDelay * 2, std::max(m_delays.longest, m_delays.first));
+    }
+    if (unreachable && !m_outage) {
+        m_outage = true;
+        m_unreachableTimer->start(m_unreachableDelay, [this] { attemptDue(); });
     }
     if (untilRefusalDelayEnds)
         m_refusalTimer->start(*untilRefusalDelayEnds, [this] { m_request(refusalDelayReason); });
+}
+
+void StoreUploadResumeSchedule::attemptDue()
+{
+    // The next attempt is timed from this one, not from when its run ends, so the timetable holds
+    // however long runs take and whatever else starts them.
+    m_unreachableDelay = std::min(m_unreachableDelay * 2, std::max(m_delays.longest, m_delays.first));
+    m_unreachableTimer->start(m_unreachableDelay, [this] { attemptDue(); });
+    m_request(unreachableReason);
 }

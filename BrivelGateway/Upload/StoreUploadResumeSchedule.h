@@ -11,10 +11,16 @@
 #include <optional>
 
 // When the upload coordinator starts a run by itself, so that files left waiting by a refusal do not
-// wait for the next received study: a while after a run found the cloud unreachable (a wait that
-// grows with each such run and starts short again once a run synced a file), and when the first file
-// the cloud refused may be offered again. A run that met no refusal asks for nothing. Any run that
-// starts ends the waits: it does what they would. Lives on the GUI thread.
+// wait for the next received study:
+// - through an outage of the cloud: the first run that finds it unreachable fixes a timetable of
+//   attempts, each wait twice the one before up to the longest (1, 2, 4, 8, then 15 minutes after
+//   the attempt before: at 1, 3, 7, 15, 30 minutes, then every 15). Runs that received images start
+//   meanwhile neither move nor stretch it: a failing one would otherwise push the next attempt far
+//   beyond the cloud's return. A run that syncs a file, or ends without finding the cloud
+//   unreachable, ends the outage;
+// - when the first file the cloud refused may be offered again. Any run that starts ends that wait:
+//   it does what the wait would.
+// Lives on the GUI thread.
 class StoreUploadResumeSchedule {
 public:
     struct Delays {
@@ -32,12 +38,16 @@ public:
     // untilRefusalDelayEnds: how long until the first refused file may be offered again, if one waits.
     void runFinished(const StoreUpload::RunSummary& summary,
                      std::optional<std::chrono::milliseconds> untilRefusalDelayEnds);
-    // The wait the next run that finds the cloud unreachable is followed by.
+    // The wait between the outage's attempt now due and the one after it; the first wait while no
+    // outage is under way.
     std::chrono::milliseconds nextUnreachableDelay() const { return m_unreachableDelay; }
 
 private:
+    void attemptDue();
+
     Delays m_delays;
     Request m_request;
+    bool m_outage = false;
     std::chrono::milliseconds m_unreachableDelay;
     std::unique_ptr<OneShotTimer> m_unreachableTimer;
     std::unique_ptr<OneShotTimer> m_refusalTimer;

@@ -1,5 +1,8 @@
 #include "BrivelGateway/App/Store.h"
 
+#include "BrivelAPI/Common/BrvErrors.h"
+#include "BrivelAPI/Common/BrvKeychain.h"
+#include "BrivelAPI/Common/NetworkSettings.h"
 #include "BrivelGateway/App/GatewayAppState.h"
 #include "BrivelGateway/LocalStore/DBService.h"
 #include "BrivelGateway/Events/NotificationNames.h"
@@ -10,11 +13,15 @@
 #include "tests/BrivelGateway/App/StoreFixture.h"
 #include "tests/BrivelGateway/Receive/ListenerSettingsForTests.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/CapturedOutput.h"
+#include "tests/support/DicomFixture.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/ExpectThrows.h"
 #include "tests/support/RecordingLogger.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -38,7 +45,118 @@ protected:
     }
 };
 
+// A desktop session without a session bus: its address unset, an X display named, and on PATH a
+// dbus-launch that counts its starts and fails, as GLib's autolaunch meets a machine without one.
+// The uploads read the token stored in the keyring. The environment comes back after the test, and
+// the keyring wrapper forgets what it learnt.
+class StoreWithoutSessionBusTest : public StoreTest {
+protected:
+    StoreWithoutSessionBusTest() { uploadToken = {}; }
+
+    void SetUp() override
+    {
+        for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "PATH"})
+            m_saved.insert(name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DISPLAY", ":47");
+        QDir().mkpath(home.filePath(QStringLiteral("bin")));
+        const QString launcher = home.writeFile(QStringLiteral("bin/dbus-launch"),
+                                                "#!/bin/sh\necho started >> '" + QFile::encodeName(launchesFile) + "'\nexit 1\n");
+        QFile::setPermissions(launcher, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", QFile::encodeName(QFileInfo(launcher).absolutePath()) + ':' + m_saved.value("PATH").value_or("/usr/bin:/bin"));
+        BrvKeychain::shared().clearCache();
+        StoreTest::SetUp();
+    }
+    void TearDown() override
+    {
+        store.reset();
+        for (auto saved = m_saved.constBegin(); saved != m_saved.constEnd(); ++saved) {
+            if (saved.value())
+                qputenv(saved.key().constData(), *saved.value());
+            else
+                qunsetenv(saved.key().constData());
+        }
+        BrvKeychain::shared().clearCache();
+    }
+    qsizetype launches() const
+    {
+        QFile file(launchesFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+    }
+    // Every upload asked for has started and finished, and none is under way.
+    bool uploadsSettled()
+    {
+        const QStringList actions = logger.actions();
+        const qsizetype started = actions.count(QStringLiteral("upload_run_started"));
+        return actions.count(QStringLiteral("upload_run_requested"))
+                   == started + actions.count(QStringLiteral("upload_run_requeued"))
+               && actions.count(QStringLiteral("upload_run_finished")) == started
+               && !store->uploadCoordinator().isRunInProgress();
+    }
+
+    const QString launchesFile = home.filePath(QStringLiteral("dbus-launch-starts"));
+
+private:
+    QMap<QByteArray, std::optional<QByteArray>> m_saved;
+};
+
 } // namespace
+
+TEST_F(StoreWithoutSessionBusTest, ASignedOutGatewayAsksAKeyringItCannotReachOnceUntilTheSignInStateChanges)
+{
+    constexpr int fileCount = 200;
+    QStringList files;
+    QDir().mkpath(home.filePath(QStringLiteral("modality")));
+    DicomFixture fixture;
+    for (int index = 0; index < fileCount; ++index) {
+        fixture.sopInstanceUid.clear();
+        files << home.filePath(QStringLiteral("modality/image%1.dcm").arg(index));
+        fixture.writeTo(files.last());
+    }
+    listenOn(0);
+    awaitTask(store->startListenerAndWait(5.0));
+    // Standard output is captured only while the gateway works: it is where a test's failures go too.
+    auto output = std::make_optional<CapturedOutput>();
+    QProcess storescu;
+    storescu.setProcessChannelMode(QProcess::MergedChannels);
+    storescu.start(QStringLiteral("storescu"), QStringList{QStringLiteral("-aet"), QStringLiteral("MODALITY"), QStringLiteral("-aec"),
+                                                           QStringLiteral("GATEWAY"), QStringLiteral("127.0.0.1"),
+                                                           QString::number(store->listenerService().boundPort())}
+                                                   + files);
+    const bool sent = eventually([&] { return storescu.state() == QProcess::NotRunning; }, std::chrono::minutes(2));
+    const bool settled = eventually([&] { return db->totalCounts().images == fileCount && uploadsSettled(); }, std::chrono::minutes(1));
+    const qsizetype runs = logger.actions().count(QStringLiteral("upload_run_finished"));
+    const qsizetype launchesWhileReceiving = launches();
+
+    // A sign-out stores none (here it cannot): the next run asks the keyring again, once.
+    bool signOutRefused = false;
+    try {
+        NetworkSettings::setToken(std::nullopt);
+    } catch (const BrvKeychainError&) {
+        signOutRefused = true;
+    }
+    const qsizetype failedReadsWhileReceiving = output->lines().filter(QStringLiteral("Keyring read failed")).size();
+    store->uploadCoordinator().requestUpload(QStringLiteral("auth_state_changed"));
+    store->uploadCoordinator().requestUpload(QStringLiteral("receive_import_succeeded"));
+    const bool ranAgain = eventually(
+        [&] { return uploadsSettled() && logger.actions().count(QStringLiteral("upload_run_finished")) > runs + 1; },
+        std::chrono::minutes(1));
+    const qsizetype failedReads = output->lines().filter(QStringLiteral("Keyring read failed")).size();
+    output.reset();
+
+    ASSERT_TRUE(sent);
+    ASSERT_EQ(storescu.exitCode(), 0) << storescu.readAll().toStdString();
+    ASSERT_TRUE(settled);
+    EXPECT_GT(runs, 1) << "received files ask for runs";
+    for (const GatewayLogEvent& event : logger.eventsOf(GatewayLogAction::uploadRunFinished))
+        EXPECT_EQ(event.details->value(QStringLiteral("missing_token")), QStringLiteral("true"));
+    EXPECT_EQ(failedReadsWhileReceiving, 1) << runs << " runs";
+    EXPECT_LE(launchesWhileReceiving, 1) << "a bus is looked for once, not per read";
+    EXPECT_TRUE(signOutRefused);
+    ASSERT_TRUE(ranAgain);
+    EXPECT_EQ(failedReads, 2);
+    store->listenerService().stopListening();
+}
 
 TEST_F(StoreTest, SignInChangesAndAcceptedTermsAskForAnUploadOnlyOnceSetupIsDone)
 {

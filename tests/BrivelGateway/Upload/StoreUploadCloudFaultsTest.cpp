@@ -279,6 +279,42 @@ TEST_F(StoreUploadCloudFaultsTest, AfterAnOutageUploadsResumeByThemselvesAndTheC
               QStringLiteral("cloud_unreachable_retry"));
 }
 
+TEST_F(StoreUploadCloudFaultsTest, RunsThatReceivedImagesStartDuringAnOutageDoNotPushTheNextAttempt)
+{
+    receiveMany(3);
+    cloud = LoopbackCloud{LoopbackCloud::Fault::serverErrors};
+    rebuild();
+    QSignalSpy finished(coordinator.get(), &StoreUploadCoordinator::runFinished);
+    // The first run fails at 0 s; a study received during it owes a deferred run, which fails at 7 s.
+    QObject::connect(
+        coordinator.get(), &StoreUploadCoordinator::runFinished, &context,
+        [this, &finished] {
+            if (finished.count() == 1)
+                timers.advance(7s);   // queued: after the first run's finish, before the deferred run starts
+        },
+        Qt::QueuedConnection);
+    coordinator->requestUpload(QStringLiteral("receive_import_succeeded"));
+    coordinator->requestUpload(QStringLiteral("receive_import_succeeded"));
+    ASSERT_TRUE(eventually([&] { return finished.count() == 2; }, std::chrono::seconds(30)));
+    EXPECT_EQ(timers.now(), 7s);
+    EXPECT_EQ(finished.last()[1].value<RunSummary>().stopReason, StopReason::cloudUnreachable);
+    EXPECT_EQ(eventsOf(GatewayLogAction::uploadRunStarted).last().details->value(QStringLiteral("trigger")),
+              StoreUploadCoordinator::deferredReason);
+    EXPECT_EQ(timers.untilNext(), std::optional<ManualTimers::Duration>(53s)) << "due 1 min after the first failure";
+
+    ASSERT_TRUE(resumeNext(finished));   // at 60 s, still away
+    EXPECT_EQ(finished.last()[1].value<RunSummary>().stopReason, StopReason::cloudUnreachable);
+
+    timers.advance(150s - timers.now());
+    cloud.fault = LoopbackCloud::Fault::none;   // back at 150 s
+    EXPECT_EQ(timers.untilNext(), std::optional<ManualTimers::Duration>(30s)) << "the next attempt at 180 s";
+    ASSERT_TRUE(resumeNext(finished));
+    EXPECT_EQ(timers.now(), 180s);
+    EXPECT_EQ(finished.last()[1].value<RunSummary>().successfulUploads, 3);
+    EXPECT_EQ(imagesIn(1), 3);
+    EXPECT_FALSE(timers.untilNext().has_value()) << "a run that synced ends the outage";
+}
+
 TEST_F(StoreUploadCloudFaultsTest, AFileRefusedForItsContentIsSentAgainWhenItsDelayEnds)
 {
     DicomFixture refused;
