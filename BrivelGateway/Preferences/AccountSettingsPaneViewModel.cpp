@@ -13,7 +13,7 @@ AccountSettingsPaneViewModel::AccountSettingsPaneViewModel(
     : QObject(parent),
       m_auth(auth),
       m_account(auth),
-      m_terms(auth, BrivelCloudTermsFlow::Options{.makeCoordinator = makeTermsCoordinator})
+      m_terms(auth, notifications, BrivelCloudTermsFlow::Options{.makeCoordinator = makeTermsCoordinator})
 {
     connect(&m_auth, &BrivelAuthViewModel::changed, this, [this] {
         // Only a new state (a new display name included) loads or clears the profile.

@@ -169,6 +169,7 @@ void BugReportView::refresh()
     m_sendingRow->setVisible(model.isSending());
     m_sendingText->setText(model.progressText().isEmpty() ? GatewayBugReportViewModel::sendingText
                                                           : model.progressText());
+    m_cancelSending->setEnabled(model.canCancelSending());
     m_close->setEnabled(!model.isSending());
     m_submit->setEnabled(model.canSend());
     if ((model.didSendSuccessfully() || model.errorMessage()) && !m_isAlertUp)

@@ -2,6 +2,7 @@
 
 #include "BrivelGateway/App/ErrorSentence.h"
 #include "BrivelGateway/Settings/Settings.h"
+#include "BrivelAPI/Common/BrvErrors.h"
 #include "BrivelAPI/api/BugReportAPI/BrvBugReportAPIProtocol.h"
 
 #include <QFileInfo>
@@ -13,6 +14,14 @@ namespace {
 
 const QString sendFailedMessage = QStringLiteral("The bug report could not be sent.");
 const QString cancelledMessage = QStringLiteral("Sending was cancelled. The report was not sent.");
+
+// The upload was stopped by the form's Cancel. Another failure after a Cancel is told as what it is:
+// only the cancellation itself says that the report was not sent.
+bool isCancellation(const std::exception& error)
+{
+    const auto* client = dynamic_cast<const BrvHttpClientError*>(&error);
+    return client && client->kind() == BrvHttpClientError::Kind::explicitlyCancelled;
+}
 
 // The first attachment that can no longer be read (moved or deleted after it was chosen), named as
 // the form lists it.
@@ -117,25 +126,32 @@ QCoro::Task<> GatewayBugReportViewModel::send()
     BrvProgressCallback progress = [self](qint64 sent, qint64 total) {
         if (!self)
             return;
+        bool changed = false;
         if (const std::optional<QString> text = progressText(sent, total); text && *text != self->m_progressText) {
             self->m_progressText = *text;
-            emit self->changed();
+            changed = true;
         }
+        if (const bool written = self->m_isSending && total > 0 && sent >= total; written != self->m_isAwaitingReply) {
+            self->m_isAwaitingReply = written;
+            changed = true;
+        }
+        if (changed)
+            emit self->changed();
     };
     std::optional<QString> failure;
     try {
         std::optional<BrvCancellationToken> stop = cancellation;   // named: no temporary in the awaited call
         co_await api->send(std::move(request), std::move(progress), std::move(stop));
     } catch (const std::exception& error) {
-        if (cancellation.isCancelled())
-            failure = cancelledMessage;
-        else
-            failure = unreadableAttachment(sentAttachments).value_or(errorSentence(error, sendFailedMessage));
+        failure = isCancellation(error)
+            ? cancelledMessage
+            : unreadableAttachment(sentAttachments).value_or(errorSentence(error, sendFailedMessage));
     }
     if (!self)
         co_return;
     m_cancellation.reset();
     m_isSending = false;
+    m_isAwaitingReply = false;
     if (failure)
         m_errorMessage = failure;
     else
@@ -145,7 +161,7 @@ QCoro::Task<> GatewayBugReportViewModel::send()
 
 void GatewayBugReportViewModel::cancelSending()
 {
-    if (m_cancellation)
+    if (m_cancellation && canCancelSending())
         m_cancellation->cancel();
 }
 

@@ -24,6 +24,7 @@ class GatewayBugReportViewModel : public QObject {
     Q_PROPERTY(bool happenedDuringOpening READ happenedDuringOpening WRITE setHappenedDuringOpening NOTIFY changed)
     Q_PROPERTY(QStringList attachments READ attachments NOTIFY changed)
     Q_PROPERTY(bool isSending READ isSending NOTIFY changed)
+    Q_PROPERTY(bool canCancelSending READ canCancelSending NOTIFY changed)
     Q_PROPERTY(QString progressText READ progressText NOTIFY changed)
     Q_PROPERTY(bool didSendSuccessfully READ didSendSuccessfully NOTIFY changed)
     Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
@@ -48,6 +49,9 @@ public:
     // Absolute paths, in the order chosen, no two equal.
     const QStringList& attachments() const { return m_attachments; }
     bool isSending() const { return m_isSending; }
+    // While the report is still being written to the cloud. Once its last byte is, the cloud may
+    // store it whatever happens here, so the form waits for the reply and cannot be cancelled.
+    bool canCancelSending() const { return m_isSending && !m_isAwaitingReply; }
     const QString& progressText() const { return m_progressText; }
     bool didSendSuccessfully() const { return m_didSendSuccessfully; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
@@ -63,7 +67,7 @@ public:
     // Sends the report; does nothing unless canSend(). The outcome is left in didSendSuccessfully()
     // or errorMessage().
     QCoro::Task<> send();
-    // Stops the upload under way, which then ends as a failure.
+    // Stops the upload under way, which then ends as a failure; nothing once the report is written.
     Q_INVOKABLE void cancelSending();
     // The outcome's alert was closed.
     Q_INVOKABLE void dismissSuccess();
@@ -86,6 +90,7 @@ private:
     bool m_happenedDuringOpening = false;
     QStringList m_attachments;
     bool m_isSending = false;
+    bool m_isAwaitingReply = false;   // the whole report is written
     QString m_progressText;
     bool m_didSendSuccessfully = false;
     std::optional<QString> m_errorMessage;

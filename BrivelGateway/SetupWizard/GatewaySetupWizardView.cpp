@@ -92,9 +92,10 @@ GatewaySetupWizardView::GatewaySetupWizardView(std::unique_ptr<GatewaySetupWizar
     if (!m_options.now)
         m_options.now = [] { return QDateTime::currentDateTimeUtc(); };
     m_terms = std::make_unique<BrivelCloudTermsFlow>(
-        auth, BrivelCloudTermsFlow::Options{.makeCoordinator = m_options.makeTermsCoordinator,
-                                            .acceptedMessage = termsAcceptedMessage,
-                                            .signOut = [model = m_model.get()] { return model->signOut(true); }});
+        auth, notifications,
+        BrivelCloudTermsFlow::Options{.makeCoordinator = m_options.makeTermsCoordinator,
+                                      .acceptedMessage = termsAcceptedMessage,
+                                      .signOut = [model = m_model.get()] { return model->signOut(true); }});
     m_summaryExport = std::make_unique<GatewaySetupSummaryExport>();
     setPalette(darkPanelPalette());
 

@@ -1,10 +1,14 @@
 #include "BrivelGateway/Terms/BrivelCloudTermsFlow.h"
 
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
+#include "BrivelGateway/Events/NotificationCenter.h"
+#include "BrivelGateway/Events/NotificationNames.h"
+#include "KorUtils/Concurrency/OnGuiThread.h"
 
 #include <QPointer>
 
-BrivelCloudTermsFlow::BrivelCloudTermsFlow(BrivelAuthViewModel& auth, Options options, QObject* parent)
+BrivelCloudTermsFlow::BrivelCloudTermsFlow(BrivelAuthViewModel& auth, NotificationCenter& notifications,
+                                           Options options, QObject* parent)
     : QObject(parent),
       m_auth(auth),
       m_coordinator(GatewayBrivelCloudTermsCoordinator::make(options.makeCoordinator)),
@@ -15,6 +19,10 @@ BrivelCloudTermsFlow::BrivelCloudTermsFlow(BrivelAuthViewModel& auth, Options op
         m_signOut = [&auth] { return auth.signOutWhenIdle(); };
     connect(m_coordinator.get(), &GatewayBrivelCloudTermsCoordinator::changed, this, &BrivelCloudTermsFlow::changed);
     connect(&m_auth, &BrivelAuthViewModel::changed, this, &BrivelCloudTermsFlow::authChanged);
+    const QPointer<BrivelCloudTermsFlow> self(this);
+    notifications.addObserver(NotificationNames::brivelCloudTermsAccepted, this, [self](const QVariantMap&) {
+        onGuiThread(self, [](BrivelCloudTermsFlow& flow) { flow.acceptedElsewhere(); });
+    });
 }
 
 BrivelCloudTermsFlow::~BrivelCloudTermsFlow() = default;
@@ -70,6 +78,15 @@ QCoro::Task<> BrivelCloudTermsFlow::declined()
         co_return;
     m_keepsDeclinedNotice = true;
     say(GatewayBrivelCloudTermsCoordinator::declinedNotice, true);
+}
+
+void BrivelCloudTermsFlow::acceptedElsewhere()
+{
+    // The coordinator that took the acceptance shows nothing and asks nothing by the time it is posted.
+    if (!m_coordinator->showTerms() && !m_coordinator->isLoading())
+        return;
+    // The terms shown here are answered, and a check under way asked before they were: both go.
+    m_coordinator->reset();
 }
 
 void BrivelCloudTermsFlow::authChanged()

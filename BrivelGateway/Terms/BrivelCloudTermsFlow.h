@@ -11,13 +11,15 @@
 #include <optional>
 
 class BrivelAuthViewModel;
+class NotificationCenter;
 
 // The cloud's terms on a screen with a sign-in, the same wherever they are asked for: checked while
 // the user is signed in (a required acceptance brings up the terms sheet, which shows the
 // coordinator), the sheet's acceptance, and a refusal, which signs the user out. What the screen tells
 // the user of them is the message: a failed check, the acceptance when the screen confirms one, or the
-// notice of a refusal, which stays until the next sign-in. The screen decides when to check. Lives on
-// the GUI thread.
+// notice of a refusal, which stays until the next sign-in. The screen decides when to check. Terms that
+// another screen's sheet has accepted meanwhile are forgotten here, so that this screen's sheet closes
+// instead of offering a refusal that would sign the user out. Lives on the GUI thread.
 class BrivelCloudTermsFlow : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString message READ messageText NOTIFY changed)   // empty: no line
@@ -35,7 +37,9 @@ public:
         SignOut signOut = {};
     };
 
-    BrivelCloudTermsFlow(BrivelAuthViewModel& auth, Options options, QObject* parent = nullptr);
+    // Follows the acceptances posted on the notification centre.
+    BrivelCloudTermsFlow(BrivelAuthViewModel& auth, NotificationCenter& notifications, Options options,
+                         QObject* parent = nullptr);
     ~BrivelCloudTermsFlow() override;
 
     GatewayBrivelCloudTermsCoordinator& coordinator() { return *m_coordinator; }
@@ -67,6 +71,7 @@ private:
     void say(const QString& text, bool isError);
     void clearMessage();
     void authChanged();
+    void acceptedElsewhere();
 
     BrivelAuthViewModel& m_auth;
     std::unique_ptr<GatewayBrivelCloudTermsCoordinator> m_coordinator;

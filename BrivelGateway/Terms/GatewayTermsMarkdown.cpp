@@ -354,6 +354,9 @@ void render(QTextDocument& document, const QString& text, const QFont& font)
     document.clear();
     document.setDefaultFont(font);
     QTextCursor cursor(&document);
+    // One edit: the document is laid out once, at its end. Each insertion on its own would lay out
+    // the whole paragraph it grows again, and a long paragraph of many runs would take quadratic time.
+    cursor.beginEditBlock();
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     for (const Run& run : parse(text)) {
         QTextCharFormat format;
@@ -371,6 +374,7 @@ void render(QTextDocument& document, const QString& text, const QFont& font)
         }
         cursor.insertText(run.text, format);   // text, never markup
     }
+    cursor.endEditBlock();
 }
 
 } // namespace GatewayTermsMarkdown

@@ -1,5 +1,5 @@
 // The account pane of the preferences signed out and signed in, the password sheet after a refused
-// entry, and the bug report form while a report is sent. Each draws with a sign-in model of its own,
+// entry, and the bug report form while a report is sent and once it is written whole. Each draws with a sign-in model of its own,
 // so no other screen sees what happened here.
 #include "tests/screens/ScreenFixture.h"
 #include "tests/screens/ScreenRegistry.h"
@@ -91,11 +91,10 @@ ShownScreen showPasswordError(ScreenFixture&)
     return {sheet, sheet.get()};
 }
 
-ShownScreen showBugReportSending(ScreenFixture& fixture)
+// A filled-in form submitted to a cloud that answers the report with `reply`.
+std::shared_ptr<BugReportView> submittedBugReport(ScreenFixture& fixture, const ScriptedReply& reply)
 {
-    ScriptedReply slow = ScriptedReply::json(200, "{}");
-    slow.delay = 3s;   // answered after the picture is taken
-    fixture.replies().insert("/cloud/api/bugReport", slow);
+    fixture.replies().insert("/cloud/api/bugReport", reply);
     auto model = std::make_unique<GatewayBugReportViewModel>(std::make_shared<BrvBugReportAPI>(),
                                                              fixture.application().settings());
     model->setReproducible(true);
@@ -107,6 +106,25 @@ ShownScreen showBugReportSending(ScreenFixture& fixture)
         if (button->text() == QStringLiteral("Submit"))
             button->click();
     }
+    return form;
+}
+
+ShownScreen showBugReportSending(ScreenFixture& fixture)
+{
+    ScriptedReply slow = ScriptedReply::json(200, "{}");
+    slow.delay = 3s;   // answered after the picture is taken
+    auto form = submittedBugReport(fixture, slow);
+    return {form, form.get()};
+}
+
+// The cloud has the whole report and holds its reply: the form waits, and Cancel can no longer stop it.
+ShownScreen showBugReportWaitingForReply(ScreenFixture& fixture)
+{
+    ScriptedReply held = ScriptedReply::json(200, "{}");
+    held.fault = ScriptedReply::Fault::holdUntilReleased;   // never released: answered after the picture
+    auto form = submittedBugReport(fixture, held);
+    if (!eventually([&model = form->model()] { return model.isSending() && !model.canCancelSending(); }))
+        qFatal("The bug report was not written whole");
     return {form, form.get()};
 }
 
@@ -133,6 +151,9 @@ const ScreenRegistration preferencesAccountScreens{{
      {QStringLiteral("Feedback Assistant"), QStringLiteral("Issue is reproducible"), QStringLiteral("Sending..."),
       QStringLiteral("Cancel")},
      showBugReportSending},
+    {QStringLiteral("bug-report"), QStringLiteral("waiting-for-reply"), QSize(760, 620),
+     {QStringLiteral("Feedback"), QStringLiteral("Sending files 100%"), QStringLiteral("Cancel")},
+     showBugReportWaitingForReply},
 }};
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 QByteArray reasonPhrase(int status)
@@ -272,11 +274,26 @@ void ApiTestServer::answer(QTcpSocket* socket, const RecordedRequest& request)
     send(socket, reply);
 }
 
+void ApiTestServer::releaseHeldReplies()
+{
+    const auto held = std::exchange(m_heldReplies, {});
+    for (const auto& [socket, reply] : held) {
+        if (socket)
+            send(socket, reply);
+    }
+}
+
 void ApiTestServer::send(QTcpSocket* socket, const ScriptedReply& reply)
 {
     using Fault = ScriptedReply::Fault;
     if (reply.fault == Fault::stall)
         return;
+    if (reply.fault == Fault::holdUntilReleased) {
+        ScriptedReply held = reply;
+        held.fault = Fault::none;
+        m_heldReplies.append({QPointer<QTcpSocket>(socket), held});
+        return;
+    }
     if (reply.fault == Fault::closeWithoutReply) {
         socket->abort();
         return;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QPair>
 #include <QQueue>
 #include <QTcpServer>
@@ -26,6 +27,7 @@ struct ScriptedReply {
         trickle,             // sends the body one byte per trickleInterval
         closeMidRequest,     // drops the connection once part of the request's body has arrived
         stopReadingMidRequest,   // reads nothing more once part of the request's body has arrived
+        holdUntilReleased,   // reads the request and answers only when releaseHeldReplies() is called
     };
 
     int status = 200;
@@ -76,6 +78,9 @@ public:
     // that request recorded but still unread on the socket; the handler owns the socket from then on.
     void setUpgradeHandler(std::function<void(QTcpSocket*)> handler) { m_upgradeHandler = std::move(handler); }
 
+    // Sends the replies held back so far, in the order their requests came.
+    void releaseHeldReplies();
+
     QList<RecordedRequest> requests() const { return m_requests; }
     // The targets of the REST requests from the first'th on, in order (push-channel upgrades left out).
     QList<QByteArray> restTargets(qsizetype first = 0) const
@@ -110,5 +115,6 @@ private:
     std::function<void(QTcpSocket*)> m_upgradeHandler;
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+    QList<QPair<QPointer<QTcpSocket>, ScriptedReply>> m_heldReplies;
     int m_connectionCount = 0;
 };

@@ -49,3 +49,12 @@ QString TestHome::writeFile(const QString& name, const QByteArray& bytes) const
         qFatal("TestHome: cannot write %s", qPrintable(path));
     return path;
 }
+
+QString TestHome::writeSparseFile(const QString& name, qint64 size) const
+{
+    const QString path = filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(size))
+        qFatal("TestHome: cannot write %s", qPrintable(path));
+    return path;
+}

@@ -20,6 +20,8 @@ public:
     QString configHome() const { return filePath(QStringLiteral(".config")); }
     // Writes a file under the home and returns its path; a file that cannot be written fails the test process.
     QString writeFile(const QString& name, const QByteArray& bytes) const;
+    // A file of `size` zero bytes that takes next to no room on disk: a large upload for nothing.
+    QString writeSparseFile(const QString& name, qint64 size) const;
 
 private:
     QTemporaryDir m_dir;

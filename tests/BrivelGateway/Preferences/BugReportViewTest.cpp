@@ -9,6 +9,7 @@
 #include "tests/support/TestHome.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -115,9 +116,14 @@ TEST_F(BugReportViewTest, AnImportIssueAsksForFilesBeforeItCanBeSubmitted)
 
 TEST_F(BugReportViewTest, WhileSendingTheRowShowsProgressAndCloseWaits)
 {
-    ScriptedReply stalled = ScriptedReply::json(200, "{}");
-    stalled.fault = ScriptedReply::Fault::stall;
-    CloudTestEnvironment::server().setDefaultReply(stalled);
+    // The cloud stops reading early in a file larger than the connection's buffers: the report's
+    // last byte is never written, so the upload can still be stopped.
+    ScriptedReply stopping;
+    stopping.fault = ScriptedReply::Fault::stopReadingMidRequest;
+    CloudTestEnvironment::server().enqueue(stopping);
+    control<QCheckBox>(QStringLiteral("Happened during import"))->click();
+    chosenFiles = {home.writeSparseFile(QStringLiteral("large.dcm"), qint64(64) << 20)};
+    control<QPushButton>(QStringLiteral("Attach Files…"))->click();
     form->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("It broke"));
     control<QPushButton>(QStringLiteral("Submit"))->click();
     EXPECT_FALSE(control<QPushButton>(QStringLiteral("Close"))->isEnabled());
@@ -127,6 +133,7 @@ TEST_F(BugReportViewTest, WhileSendingTheRowShowsProgressAndCloseWaits)
     EXPECT_TRUE(shows(form->model().progressText()));
     auto* cancel = control<QPushButton>(QStringLiteral("Cancel"));
     ASSERT_TRUE(cancel && cancel->isVisibleTo(form)) << "the upload can be stopped from the form";
+    EXPECT_TRUE(cancel->isEnabled());
     cancel->click();
     QMessageBox* alert = shownAlert();
     ASSERT_TRUE(alert);
@@ -137,6 +144,33 @@ TEST_F(BugReportViewTest, WhileSendingTheRowShowsProgressAndCloseWaits)
     EXPECT_FALSE(form->model().errorMessage());
     EXPECT_EQ(closes, 0) << "the form stays with what was entered";
     EXPECT_EQ(form->model().descriptionText(), QStringLiteral("It broke"));
+}
+
+TEST_F(BugReportViewTest, OnceTheCloudHasTheWholeReportCancelIsDisabledAndTheFormWaitsForTheReply)
+{
+    ScriptedReply held = ScriptedReply::json(200, "{}");
+    held.fault = ScriptedReply::Fault::holdUntilReleased;
+    CloudTestEnvironment::server().setDefaultReply(held);
+    const qsizetype before = CloudTestEnvironment::server().requests().size();
+    form->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("It broke"));
+    control<QPushButton>(QStringLiteral("Submit"))->click();
+    ASSERT_TRUE(CloudTestEnvironment::server().waitForRequests(static_cast<int>(before) + 1));
+    ASSERT_TRUE(eventually([this] { return shows(QStringLiteral("Sending files 100%")); }));
+    auto* cancel = control<QPushButton>(QStringLiteral("Cancel"));
+    ASSERT_TRUE(cancel);
+    EXPECT_TRUE(eventually([cancel] { return !cancel->isEnabled(); })) << "the last byte is written";
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    form->model().cancelSending();
+    QCoreApplication::processEvents();   // a cancel would act now, before the reply
+    EXPECT_TRUE(form->model().isSending()) << "waiting for the reply";
+    EXPECT_FALSE(control<QPushButton>(QStringLiteral("Close"))->isEnabled());
+
+    CloudTestEnvironment::server().releaseHeldReplies();
+    QMessageBox* alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), QStringLiteral("Bug Report Sent"));
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("Report has been sent successfully."));
+    EXPECT_EQ(CloudTestEnvironment::server().requests().size(), before + 1) << "one report";
 }
 
 TEST_F(BugReportViewTest, OkOnTheSentAlertClosesTheWindowAndTheNextOneStartsEmpty)

@@ -5,9 +5,11 @@
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/CloudTestEnvironment.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/MultipartFormParser.h"
 #include "tests/support/TestHome.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -174,20 +176,43 @@ TEST_F(GatewayBugReportViewModelTest, AFailedSendKeepsTheFormAndShowsTheErrorsOw
 
 TEST_F(GatewayBugReportViewModelTest, CancellingStopsTheUploadUnderWay)
 {
-    ScriptedReply stalled = ScriptedReply::json(200, "{}");
-    stalled.fault = ScriptedReply::Fault::stall;
-    server().setDefaultReply(stalled);
+    // The cloud stops reading early in a file larger than the connection's buffers: the report's last
+    // byte is never written.
+    ScriptedReply stopping;
+    stopping.fault = ScriptedReply::Fault::stopReadingMidRequest;
+    server().enqueue(stopping);
+    model.setHappenedDuringImport(true);
+    model.addAttachments({home.writeSparseFile(QStringLiteral("large.dcm"), qint64(64) << 20)});
     model.setDescriptionText(QStringLiteral("It broke"));
     QCoro::Task<> sending = model.send();
     ASSERT_TRUE(model.isSending());
     EXPECT_EQ(model.progressText(), GatewayBugReportViewModel::sendingText);
     EXPECT_FALSE(model.canSend());
-    ASSERT_TRUE(server().waitForRequests(static_cast<int>(firstRequest) + 1));
+    ASSERT_TRUE(eventually([this] { return model.progressText() != GatewayBugReportViewModel::sendingText; }))
+        << "part of the report is on its way";
     model.cancelSending();
     awaitTask(std::move(sending));
     EXPECT_FALSE(model.isSending());
     EXPECT_FALSE(model.didSendSuccessfully());
-    EXPECT_TRUE(model.errorMessage());
+    EXPECT_EQ(model.errorMessage(), QStringLiteral("Sending was cancelled. The report was not sent."));
+}
+
+TEST_F(GatewayBugReportViewModelTest, OnceTheLastByteIsWrittenTheReportIsNoLongerCancelledButAwaitsTheReply)
+{
+    ScriptedReply held = ScriptedReply::json(200, "{}");
+    held.fault = ScriptedReply::Fault::holdUntilReleased;
+    server().setDefaultReply(held);
+    model.setDescriptionText(QStringLiteral("It broke"));
+    QCoro::Task<> sending = model.send();
+    ASSERT_TRUE(server().waitForRequests(static_cast<int>(firstRequest) + 1)) << "the cloud has the whole report";
+    ASSERT_TRUE(eventually([this] { return model.progressText() == QStringLiteral("Sending files 100%"); }));
+    model.cancelSending();
+    QCoreApplication::processEvents();   // a cancel would act now, before the reply
+    server().releaseHeldReplies();
+    awaitTask(std::move(sending));
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+    EXPECT_TRUE(model.didSendSuccessfully());
+    EXPECT_EQ(sentForms().size(), 1);
 }
 
 TEST_F(GatewayBugReportViewModelTest, TheProgressLineNeedsAKnownTotal)

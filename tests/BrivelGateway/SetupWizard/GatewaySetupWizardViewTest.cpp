@@ -4,6 +4,7 @@
 #include "BrivelGateway/App/BrivelAuthViewModel.h"
 #include "BrivelAPI/api/BrivelCloudTermsAPI/BrvBrivelCloudTermsAPI.h"
 #include "BrivelGateway/Events/NotificationNames.h"
+#include "BrivelGateway/Preferences/AccountSettingsPane.h"
 #include "BrivelGateway/Terms/GatewayBrivelCloudTermsCoordinator.h"
 #include "BrivelGateway/Terms/GatewayBrivelCloudTermsView.h"
 #include "BrivelGateway/SetupWizard/GatewaySetupAccountPage.h"
@@ -138,6 +139,17 @@ protected:
     {
         return view.termsSheet() && view.termsSheet()->isVisible();
     }
+    // Told of each acceptance the cloud took; nobody by default.
+    GatewayBrivelCloudTermsCoordinator::Accepted termsAccepted;
+    std::unique_ptr<GatewayBrivelCloudTermsCoordinator> makeTermsCoordinator()
+    {
+        return std::make_unique<GatewayBrivelCloudTermsCoordinator>(
+            std::make_shared<BrvBrivelCloudTermsAPI>(), [] { return termsDevice; }, [this] { return exportedAt; },
+            nullptr, [this] {
+                if (termsAccepted)
+                    termsAccepted();
+            });
+    }
 
     void SetUp() override
     {
@@ -173,12 +185,7 @@ protected:
                     return saveAnswer;
                 },
             .now = [this] { return exportedAt; },
-            .makeTermsCoordinator =
-                [this] {
-                    return std::make_unique<GatewayBrivelCloudTermsCoordinator>(
-                        std::make_shared<BrvBrivelCloudTermsAPI>(), [] { return termsDevice; },
-                        [this] { return exportedAt; });
-                },
+            .makeTermsCoordinator = [this] { return makeTermsCoordinator(); },
             .animations = animations,
         };
         auto view = std::make_unique<GatewaySetupWizardView>(std::move(model), auth, notifications, options);
@@ -412,6 +419,52 @@ TEST_F(GatewaySetupWizardViewTest, DecliningInTheSheetSignsOutAndForgetsTheTerms
     EXPECT_FALSE(view->termsCoordinator().showTerms());
     EXPECT_TRUE(view->termsCoordinator().termsText().isEmpty());
     EXPECT_TRUE(view->termsCoordinator().termsVersion().isEmpty());
+}
+
+TEST_F(GatewaySetupWizardViewTest, AnAnswerInThePreferencesOrTheWizardClosesTheOtherTermsSheet)
+{
+    // As the application's coordinators do, each acceptance is posted for the uploads held back.
+    termsAccepted = [this] { notifications.post(NotificationNames::brivelCloudTermsAccepted); };
+    const struct {
+        const char* name;
+        bool inWizard;
+        bool accept;
+    } cases[] = {
+        {"accepted in the preferences", false, true},
+        {"accepted in the wizard", true, true},
+        {"declined in the preferences", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scriptTerms(true);
+        signIn();
+        auto view = makeView(true);
+        view->viewModel().setStep(Step::brivelAccount);
+        view->show();
+        QWidget preferences;
+        auto* pane = new AccountSettingsPane(auth, notifications, {}, [this] { return makeTermsCoordinator(); },
+                                             &preferences);
+        preferences.resize(860, 640);
+        preferences.show();
+        const auto paneSheetIsUp = [pane] { return pane->termsSheet() && pane->termsSheet()->isVisible(); };
+        ASSERT_TRUE(eventually([&] { return sheetIsUp(*view) && paneSheetIsUp(); })) << "both ask for the terms";
+
+        replies.insert(termsAccept, ScriptedReply::json(200, R"({"success":true,"acceptedVersion":"7",)"
+                                                             R"("acceptedAt":"2026-03-04T05:06:07Z"})"));
+        replies.insert(termsDecline, ScriptedReply::json(200, R"({"success":true,"action":"Decline"})"));
+        replies.insert(logout, ScriptedReply::json(200, "{}"));
+        scriptTerms(!c.accept);   // the cloud has its answer
+        GatewayBrivelCloudTermsView& answered = c.inWizard ? *view->termsSheet() : *pane->termsSheet();
+        awaitTask(c.accept ? answered.model().accept() : answered.model().decline());
+        const std::function<bool()> otherSheetIsUp = c.inWizard ? std::function<bool()>(paneSheetIsUp)
+                                                                : [&view] { return sheetIsUp(*view); };
+        EXPECT_TRUE(eventually([&] { return !otherSheetIsUp(); })) << "the other sheet closes";
+        EXPECT_TRUE(eventually([&] { return !auth.isChecking(); }));
+        EXPECT_EQ(auth.state().signedIn, c.accept);
+        EXPECT_EQ(termsTargets().count(termsDecline), c.accept ? 0 : 1);
+        EXPECT_FALSE(view->termsCoordinator().showTerms());
+        EXPECT_FALSE(pane->model().termsCoordinator().showTerms());
+    }
 }
 
 TEST_F(GatewaySetupWizardViewTest, TheCloudAskingForTheTermsChecksThemOnTheAccountStep)

@@ -27,7 +27,7 @@ protected:
     std::unique_ptr<BrivelCloudTermsFlow> makeFlow(std::optional<QString> acceptedMessage = std::nullopt)
     {
         auto flow = std::make_unique<BrivelCloudTermsFlow>(
-            auth, BrivelCloudTermsFlow::Options{.makeCoordinator =
+            auth, notifications, BrivelCloudTermsFlow::Options{.makeCoordinator =
                                                     [] {
                                                         return std::make_unique<GatewayBrivelCloudTermsCoordinator>(
                                                             std::make_shared<BrvBrivelCloudTermsAPI>(),

@@ -1,5 +1,6 @@
 #include "BrivelGateway/Terms/GatewayTermsMarkdown.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -97,6 +98,27 @@ TEST(GatewayTermsMarkdownTest, TheRenderedDocumentHoldsTheTextAndOnlyActiveAncho
         }
     }
     EXPECT_EQ(anchors, QStringList{QStringLiteral("ok=https://brivel.example")});
+}
+
+TEST(GatewayTermsMarkdownTest, ManyStyledRunsInOneParagraphAreAllRendered)
+{
+    constexpr int units = 10'000;   // 150 KB with no line break
+    const QString text = QStringLiteral("**bold** plain ").repeated(units);
+    QTextDocument document;
+    document.documentLayout();   // laid out as it is filled, as in the sheet
+    GatewayTermsMarkdown::render(document, text, QFont());
+    ASSERT_EQ(document.blockCount(), 1);
+    EXPECT_EQ(document.toPlainText(), QStringLiteral("bold plain ").repeated(units));
+    int bold = 0;
+    int plain = 0;
+    for (auto it = document.begin().begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const bool isBold = fragment.charFormat().fontWeight() == QFont::Bold;
+        if (fragment.text() == (isBold ? QStringLiteral("bold") : QStringLiteral(" plain ")))
+            ++(isBold ? bold : plain);
+    }
+    EXPECT_EQ(bold, units);
+    EXPECT_EQ(plain, units);
 }
 
 TEST(GatewayTermsMarkdownTest, DeepNestingAndLongUnclosedMarkupParseToTheRightRuns)
