@@ -75,7 +75,7 @@ std::optional<QByteArray> BrvKeychain::data(const QString& key)
         std::lock_guard lock(m_cacheMutex);
         if (const auto cached = m_cache.constFind(key); cached != m_cache.constEnd())
             return *cached;
-        if (m_readFailed)
+        if (m_readFailedAt && now() - *m_readFailedAt < failedReadRemembered)
             return std::nullopt;
         writesBefore = m_writes;
     }
@@ -87,7 +87,7 @@ std::optional<QByteArray> BrvKeychain::data(const QString& key)
     {
         std::lock_guard lock(m_cacheMutex);
         if (m_writes == writesBefore)
-            m_readFailed = true;
+            m_readFailedAt = now();
     }
     Log::d(QStringLiteral("Keyring read failed: ") + outcome.errorText);
     return std::nullopt;
@@ -98,7 +98,7 @@ void BrvKeychain::setData(const QString& key, const QByteArray& data)
     {
         std::lock_guard lock(m_cacheMutex);
         ++m_writes;
-        m_readFailed = false;
+        m_readFailedAt.reset();
     }
     const JobOutcome outcome = runJob(key, data);
     if (outcome.error != QKeychain::NoError)
@@ -110,7 +110,18 @@ void BrvKeychain::clearCache()
     std::lock_guard lock(m_cacheMutex);
     m_cache.clear();
     ++m_writes;
-    m_readFailed = false;
+    m_readFailedAt.reset();
+}
+
+void BrvKeychain::setClock(Clock clock)
+{
+    std::lock_guard lock(m_cacheMutex);
+    m_clock = std::move(clock);
+}
+
+std::chrono::steady_clock::time_point BrvKeychain::now() const
+{
+    return m_clock ? m_clock() : std::chrono::steady_clock::now();
 }
 
 BrvKeychain::JobOutcome BrvKeychain::runJob(const QString& key, const std::optional<QByteArray>& dataToWrite)

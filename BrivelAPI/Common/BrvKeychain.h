@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,10 +27,16 @@ public:
     BrvKeychain(const BrvKeychain&) = delete;
     BrvKeychain& operator=(const BrvKeychain&) = delete;
 
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // How long a keyring that could not be read is left alone: a signed-out gateway reads at every
+    // upload run, and each failed read costs a wait and may try to start a bus; one that comes up
+    // later (unlocked, started after the gateway) is still found without a restart.
+    static constexpr std::chrono::minutes failedReadRemembered{1};
+
     // The bytes stored under key; none when there is no item or the keyring cannot be read. A keyring
-    // that could not be read is not asked again, for any key not yet in memory, until a value is
-    // written or the memory is cleared (a sign-in, a sign-out, a stored token): a signed-out gateway
-    // reads at every upload run, and each failed read costs a wait and may try to start a bus.
+    // that could not be read is not asked again, for any key not yet in memory, for
+    // failedReadRemembered or until a value is written or the memory is cleared (a sign-in, a
+    // sign-out, a stored token).
     std::optional<QByteArray> data(const QString& key);
     // Stores the bytes under key, replacing any earlier value. Throws BrvKeychainError when the
     // keyring refuses or cannot be reached; the earlier value then stays. The next read of a key not
@@ -40,6 +48,9 @@ public:
 
     static QString serviceName();   // the service the items are kept under
 
+    // The clock that times failedReadRemembered; an empty one is the steady clock.
+    void setClock(Clock clock);
+
     // One thread for callers that must not wait on the keyring themselves; their writes keep their order.
     QThreadPool& callerPool() { return *m_callerPool; }
 
@@ -47,12 +58,15 @@ private:
     BrvKeychain();
     struct JobOutcome;
     JobOutcome runJob(const QString& key, const std::optional<QByteArray>& dataToWrite);
+    std::chrono::steady_clock::time_point now() const;   // under m_cacheMutex
 
     std::unique_ptr<QThread> m_thread;
     std::unique_ptr<QObject> m_context;   // lives on m_thread; keyring jobs are its children
     std::unique_ptr<QThreadPool> m_callerPool;
     std::mutex m_cacheMutex;
     QHash<QString, std::optional<QByteArray>> m_cache;
-    bool m_readFailed = false;   // the keyring could not be read since the last write or clearing
+    Clock m_clock;
+    // When the keyring last could not be read, since the last write or clearing.
+    std::optional<std::chrono::steady_clock::time_point> m_readFailedAt;
     quint64 m_writes = 0;   // writes and clearings so far: a failed read that began before one is not kept
 };

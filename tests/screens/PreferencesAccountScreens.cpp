@@ -152,7 +152,7 @@ const ScreenRegistration preferencesAccountScreens{{
       QStringLiteral("Cancel")},
      showBugReportSending},
     {QStringLiteral("bug-report"), QStringLiteral("waiting-for-reply"), QSize(760, 620),
-     {QStringLiteral("Feedback"), QStringLiteral("Sending files 100%"), QStringLiteral("Cancel")},
+     {QStringLiteral("Feedback Assistant"), QStringLiteral("Sending files 100%"), QStringLiteral("Cancel")},
      showBugReportWaitingForReply},
 }};
 

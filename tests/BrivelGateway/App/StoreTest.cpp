@@ -284,3 +284,42 @@ TEST_F(StoreTest, ChangedRecordsRefreshTheCountersAndTheChart)
         }
     }
 }
+
+TEST_F(StoreWithoutSessionBusTest, AKeyringThatCannotBeReachedIsAskedAgainAfterAWhileOrAWrite)
+{
+    BrvKeychain& keychain = BrvKeychain::shared();
+    auto now = std::chrono::steady_clock::now();
+    keychain.setClock([&now] { return now; });
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        qsizetype failedReads;
+    } steps[] = {
+        {"the first read asks", [] {}, 1},
+        {"soon after, it is not asked", [&now] { now += std::chrono::seconds(59); }, 1},
+        {"a while later it is asked again", [&now] { now += std::chrono::seconds(2); }, 2},
+        {"after a write, at once", [] { NetworkSettings::setToken(QStringLiteral("t")); }, 3},
+    };
+    // Standard output is captured only while the keyring is read: it is where a test's failures go too.
+    QList<qsizetype> failedReads;
+    bool readNone = true;
+    bool writeRefused = false;
+    {
+        CapturedOutput output;
+        for (const auto& step : steps) {
+            try {
+                step.before();
+            } catch (const BrvKeychainError&) {
+                writeRefused = true;
+            }
+            readNone = readNone && !NetworkSettings::token() && !NetworkSettings::token();
+            failedReads << output.lines().filter(QStringLiteral("Keyring read failed")).size();
+        }
+    }
+    EXPECT_TRUE(readNone);
+    EXPECT_TRUE(writeRefused);
+    for (qsizetype index = 0; index < failedReads.size(); ++index)
+        EXPECT_EQ(failedReads[index], steps[index].failedReads) << steps[index].name;
+
+    keychain.setClock({});
+}
