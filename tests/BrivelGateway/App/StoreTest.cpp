@@ -65,6 +65,8 @@ protected:
         QFile::setPermissions(launcher, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         qputenv("PATH", QFile::encodeName(QFileInfo(launcher).absolutePath()) + ':' + m_saved.value("PATH").value_or("/usr/bin:/bin"));
         BrvKeychain::shared().clearCache();
+        // The keyring's memory of a failed read lasts a while: the test's own clock stands still.
+        BrvKeychain::shared().setClock([this] { return keyringNow; });
         StoreTest::SetUp();
     }
     void TearDown() override
@@ -76,6 +78,7 @@ protected:
             else
                 qunsetenv(saved.key().constData());
         }
+        BrvKeychain::shared().setClock({});
         BrvKeychain::shared().clearCache();
     }
     qsizetype launches() const
@@ -95,6 +98,7 @@ protected:
     }
 
     const QString launchesFile = home.filePath(QStringLiteral("dbus-launch-starts"));
+    std::chrono::steady_clock::time_point keyringNow = std::chrono::steady_clock::now();
 
 private:
     QMap<QByteArray, std::optional<QByteArray>> m_saved;
@@ -287,9 +291,7 @@ TEST_F(StoreTest, ChangedRecordsRefreshTheCountersAndTheChart)
 
 TEST_F(StoreWithoutSessionBusTest, AKeyringThatCannotBeReachedIsAskedAgainAfterAWhileOrAWrite)
 {
-    BrvKeychain& keychain = BrvKeychain::shared();
-    auto now = std::chrono::steady_clock::now();
-    keychain.setClock([&now] { return now; });
+    auto& now = keyringNow;
     const struct {
         const char* name;
         std::function<void()> before;
@@ -321,5 +323,4 @@ TEST_F(StoreWithoutSessionBusTest, AKeyringThatCannotBeReachedIsAskedAgainAfterA
     for (qsizetype index = 0; index < failedReads.size(); ++index)
         EXPECT_EQ(failedReads[index], steps[index].failedReads) << steps[index].name;
 
-    keychain.setClock({});
 }
