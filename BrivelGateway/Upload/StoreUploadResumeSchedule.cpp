@@ -21,15 +21,13 @@ void StoreUploadResumeSchedule::runFinished(const StoreUpload::RunSummary& summa
                                             std::optional<std::chrono::milliseconds> untilRefusalDelayEnds)
 {
     const bool unreachable = summary.stopReason == StoreUpload::StopReason::cloudUnreachable;
-    if (m_outage && (summary.successfulUploads > 0 || !unreachable)) {
-        m_outage = false;
+    // An outage is under way while its timetable runs: the timer is armed again as each attempt falls due.
+    if (m_unreachableTimer->isActive() && (summary.successfulUploads > 0 || !unreachable)) {
         m_unreachableTimer->stop();
         m_unreachableDelay = m_delays.first;
     }
-    if (unreachable && !m_outage) {
-        m_outage = true;
+    if (unreachable && !m_unreachableTimer->isActive())
         m_unreachableTimer->start(m_unreachableDelay, [this] { attemptDue(); });
-    }
     if (untilRefusalDelayEnds)
         m_refusalTimer->start(*untilRefusalDelayEnds, [this] { m_request(refusalDelayReason); });
 }

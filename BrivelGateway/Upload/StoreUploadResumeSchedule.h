@@ -47,7 +47,6 @@ private:
 
     Delays m_delays;
     Request m_request;
-    bool m_outage = false;
     std::chrono::milliseconds m_unreachableDelay;
     std::unique_ptr<OneShotTimer> m_unreachableTimer;
     std::unique_ptr<OneShotTimer> m_refusalTimer;
