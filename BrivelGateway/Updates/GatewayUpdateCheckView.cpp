@@ -28,7 +28,8 @@ GatewayUpdateCheckView::GatewayUpdateCheckView(GatewayUpdateCheckViewModel& mode
       m_busy(new ActivityIndicator(20, this)),
       m_status(updatePlainLabel(this)),
       m_version(updatePlainLabel(this)),
-      m_openDownloadPage(new QPushButton(GatewayUpdateCheckViewModel::openDownloadPageTitle, this))
+      m_openDownloadPage(new QPushButton(GatewayUpdateCheckViewModel::openDownloadPageTitle, this)),
+      m_close(new QPushButton(closeTitle, this))
 {
     QLabel* heading = updatePlainLabel(this);
     heading->setText(title);
@@ -46,11 +47,13 @@ GatewayUpdateCheckView::GatewayUpdateCheckView(GatewayUpdateCheckViewModel& mode
     top->addLayout(texts, 1);
     top->addWidget(m_busy, 0, Qt::AlignTop);
 
-    auto* close = new QPushButton(closeTitle, this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(m_openDownloadPage);
-    buttons->addWidget(close);
+    for (QPushButton* button : {m_openDownloadPage, m_close}) {
+        // Return presses the default button wherever the focus is, not the focused one.
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 16);
@@ -58,14 +61,14 @@ GatewayUpdateCheckView::GatewayUpdateCheckView(GatewayUpdateCheckViewModel& mode
     layout->addLayout(buttons);
 
     connect(m_openDownloadPage, &QPushButton::clicked, this, [this] { m_model.openDownloadPage(); });
-    connect(close, &QPushButton::clicked, this, [this] { window()->close(); });
+    connect(m_close, &QPushButton::clicked, this, [this] { window()->close(); });
     connect(&m_model, &GatewayUpdateCheckViewModel::changed, this, &GatewayUpdateCheckView::refresh);
     refresh();
 }
 
 std::unique_ptr<QWidget> GatewayUpdateCheckView::makeWindow(GatewayUpdateCheckViewModel& model)
 {
-    std::unique_ptr<QWidget> window = ReusableWindow::makeWindow(
+    std::unique_ptr<QWidget> window = ReusableWindow::makeDialog(
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint, title, contentSize);
     ReusableWindow::fillWith(*window, [&model] { return std::make_unique<GatewayUpdateCheckView>(model); });
     return window;
@@ -78,6 +81,8 @@ void GatewayUpdateCheckView::refresh()
     m_status->setText(m_model.statusText());
     m_version->setText(versionText.arg(m_model.displayVersion()));
     m_version->setVisible(!m_model.displayVersion().isEmpty());
-    m_openDownloadPage->setVisible(state == GatewayUpdateCheckViewModel::State::updateAvailable);
-    m_openDownloadPage->setDefault(state == GatewayUpdateCheckViewModel::State::updateAvailable);
+    const bool offersUpdate = state == GatewayUpdateCheckViewModel::State::updateAvailable;
+    m_openDownloadPage->setVisible(offersUpdate);
+    m_openDownloadPage->setDefault(offersUpdate);
+    m_close->setDefault(!offersUpdate);
 }

@@ -23,7 +23,8 @@ public:
 
     explicit GatewayUpdateCheckView(GatewayUpdateCheckViewModel& model, QWidget* parent = nullptr);
 
-    // A small window of its own, not modal, showing the view; kept when the user closes it.
+    // A small window of its own, not modal, showing the view; kept when the user closes it. Escape
+    // closes it; Return opens the download page when a release was found, else closes it.
     static std::unique_ptr<QWidget> makeWindow(GatewayUpdateCheckViewModel& model);
 
 private:
@@ -34,4 +35,5 @@ private:
     QLabel* m_status;
     QLabel* m_version;
     QPushButton* m_openDownloadPage;
+    QPushButton* m_close;
 };

@@ -1,5 +1,6 @@
 #include "BrivelGateway/WindowKit/ReusableWindow.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QRect>
@@ -8,6 +9,18 @@
 #include <QWidget>
 
 #include <utility>
+
+namespace {
+
+std::unique_ptr<QWidget> kept(std::unique_ptr<QWidget> window, const QString& title, QSize size)
+{
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->setWindowTitle(title);
+    window->resize(size);
+    return window;
+}
+
+} // namespace
 
 ReusableWindow::ReusableWindow() = default;
 ReusableWindow::~ReusableWindow() = default;
@@ -41,11 +54,12 @@ void ReusableWindow::store(std::unique_ptr<QWidget> window)
 
 std::unique_ptr<QWidget> ReusableWindow::makeWindow(Qt::WindowFlags flags, const QString& title, QSize size)
 {
-    auto window = std::make_unique<QWidget>(nullptr, flags);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->setWindowTitle(title);
-    window->resize(size);
-    return window;
+    return kept(std::make_unique<QWidget>(nullptr, flags), title, size);
+}
+
+std::unique_ptr<QWidget> ReusableWindow::makeDialog(Qt::WindowFlags flags, const QString& title, QSize size)
+{
+    return kept(std::make_unique<QDialog>(nullptr, flags), title, size);
 }
 
 void ReusableWindow::fillWith(QWidget& window, const WindowContentFactory& content)

@@ -52,6 +52,8 @@ public:
 
     // A top-level window with these flags, title and content size, kept when the user closes it.
     static std::unique_ptr<QWidget> makeWindow(Qt::WindowFlags flags, const QString& title, QSize size);
+    // The same as a dialog that is not modal: Escape closes it and Return presses its default button.
+    static std::unique_ptr<QWidget> makeDialog(Qt::WindowFlags flags, const QString& title, QSize size);
     // Fills the window with what the factory builds, or with an empty widget when it has none.
     static void fillWith(QWidget& window, const WindowContentFactory& content);
     // Deletes what the window shows once the user closes it, so that a closed window does no work

@@ -2,8 +2,12 @@
 
 #include "BrivelGateway/Updates/GatewayUpdateCheckViewModel.h"
 
+#include "tests/support/Eventually.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -90,4 +94,42 @@ TEST(GatewayUpdateCheckViewTest, TheDialogFollowsTheCheckFromStateToState)
     ASSERT_NE(close, nullptr);
     close->click();
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST(GatewayUpdateCheckViewTest, EscapeClosesTheDialogAndReturnPressesItsDefaultButton)
+{
+    // The dialog opens while the check runs, with Close its only button, and then shows the result.
+    const struct {
+        const char* name;
+        std::function<void(GatewayUpdateCheckViewModel&)> show;
+        Qt::Key key;
+        bool opensThePage;
+        bool staysOpen;
+    } cases[] = {
+        {"Return while checking", [](auto&) {}, Qt::Key_Return, false, false},
+        {"Return with a release", [](auto& model) { model.showUpdate(viewRelease()); }, Qt::Key_Return, true, true},
+        {"Return when up to date", [](auto& model) { model.showUpToDate(); }, Qt::Key_Return, false, false},
+        {"Return after a failure", [](auto& model) { model.showFailure(); }, Qt::Key_Return, false, false},
+        {"Escape while checking", [](auto&) {}, Qt::Key_Escape, false, false},
+        {"Escape with a release", [](auto& model) { model.showUpdate(viewRelease()); }, Qt::Key_Escape, false, false},
+        {"Escape when up to date", [](auto& model) { model.showUpToDate(); }, Qt::Key_Escape, false, false},
+        {"Escape after a failure", [](auto& model) { model.showFailure(); }, Qt::Key_Escape, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int opened = 0;
+        GatewayUpdateCheckViewModel model([&opened](const QUrl&) {
+            ++opened;
+            return true;
+        });
+        model.showChecking();
+        const std::unique_ptr<QWidget> window = GatewayUpdateCheckView::makeWindow(model);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == window.get(); }));
+        c.show(model);
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        EXPECT_EQ(opened, c.opensThePage ? 1 : 0);
+        EXPECT_EQ(window->isVisible(), c.staysOpen);
+    }
 }
