@@ -243,13 +243,18 @@ bool StoreAssociation::holdsTheRequestedInstance(const QString& path, const T_DI
     OFString sopInstance;
     file.getDataset()->findAndGetOFString(DCM_SOPClassUID, sopClass);
     file.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, sopInstance);
-    if (sopClass.empty() || sopInstance.empty() || sopClass != request.AffectedSOPClassUID
-        || sopInstance != request.AffectedSOPInstanceUID) {
-        error = QStringLiteral("A received data set is not the instance its request names (%1 of %2).")
-                    .arg(QLatin1String(request.AffectedSOPInstanceUID), QLatin1String(request.AffectedSOPClassUID));
-        return false;
-    }
-    return true;
+    // Which of the two differs, never their values: an instance UID identifies a patient's image.
+    QString mismatch;
+    if (sopClass.empty() || sopInstance.empty())
+        mismatch = QStringLiteral("it names no SOP class or no SOP instance");
+    else if (sopClass != request.AffectedSOPClassUID)
+        mismatch = QStringLiteral("its SOP class differs");
+    else if (sopInstance != request.AffectedSOPInstanceUID)
+        mismatch = QStringLiteral("its SOP instance differs");
+    if (mismatch.isEmpty())
+        return true;
+    error = QStringLiteral("A received data set is not the instance its request names: %1.").arg(mismatch);
+    return false;
 }
 
 OFCondition StoreAssociation::refuseIncomingFile(T_DIMSE_C_StoreRQ& request, T_ASC_PresentationContextID presentationId)

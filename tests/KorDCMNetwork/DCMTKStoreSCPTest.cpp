@@ -1,5 +1,6 @@
 #include "KorDCMNetwork/DCMTKStoreSCP.h"
 
+#include "tests/KorDCMNetwork/RawStorePeer.h"
 #include "tests/KorDCMNetwork/RecordingFileSystem.h"
 #include "tests/support/DicomFixture.h"
 #include "tests/support/PrivateNetworkNamespace.h"
@@ -217,198 +218,11 @@ private:
     bool m_opened = false;
 };
 
-QByteArray bytes(std::initializer_list<char> values)
-{
-    return QByteArray(values.begin(), qsizetype(values.size()));
-}
-
-// A data element in implicit little endian, its value padded to an even length.
-QByteArray element(quint16 group, quint16 number, QByteArray value, char pad = ' ')
-{
-    if (value.size() % 2)
-        value.append(pad);
-    QByteArray bytes;
-    for (const quint32 part : {quint32(group), quint32(number)})
-        bytes.append(char(part & 0xff)).append(char(part >> 8));
-    const quint32 length = static_cast<quint32>(value.size());
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.append(char((length >> shift) & 0xff));
-    return bytes + value;
-}
-
-QByteArray uidElement(quint16 group, quint16 number, const QByteArray& uid)
-{
-    return element(group, number, uid, '\0');
-}
-
-QByteArray usElement(quint16 number, quint16 value)
-{
-    return element(0x0000, number, bytes({char(value & 0xff), char(value >> 8)}));
-}
-
-QByteArray bigEndian(quint32 value, int bytes)
-{
-    QByteArray out;
-    for (int index = bytes - 1; index >= 0; --index)
-        out.append(char((value >> (8 * index)) & 0xff));
-    return out;
-}
-
-QByteArray littleEndian(quint32 value)
-{
-    QByteArray bytes = bigEndian(value, 4);
-    std::reverse(bytes.begin(), bytes.end());
-    return bytes;
-}
-
-quint32 readBigEndian(const QByteArray& bytes, int at, int count)
-{
-    quint32 value = 0;
-    for (int index = 0; index < count; ++index)
-        value = (value << 8) | quint8(bytes.at(at + index));
-    return value;
-}
-
-const QByteArray secondaryCapture = "1.2.840.10008.5.1.4.1.1.7";
-const QByteArray implicitLittleEndian = "1.2.840.10008.1.2";
-
 // A secondary capture data set of this instance with pixel data of this many bytes.
 QByteArray imageDataSet(const QByteArray& instance, qsizetype pixelBytes)
 {
-    return uidElement(0x0008, 0x0016, secondaryCapture) + uidElement(0x0008, 0x0018, instance)
-           + element(0x7FE0, 0x0010, QByteArray(pixelBytes, 'p'));
+    return RawStorePeer::identity(instance) + RawStorePeer::element(0x7FE0, 0x0010, QByteArray(pixelBytes, 'p'));
 }
-
-// A peer written against the wire format itself, so it can send what no DICOM toolkit would: data
-// that is no data set, a request it never finishes, or nothing at all.
-class RawPeer {
-public:
-    explicit RawPeer(qint32 port)
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in target{};
-        target.sin_family = AF_INET;
-        target.sin_port = htons(static_cast<quint16>(port));
-        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_connected = ::connect(m_socket, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) == 0;
-        const timeval timeout{30, 0};
-        ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-    }
-    ~RawPeer() { ::close(m_socket); }
-    RawPeer(const RawPeer&) = delete;
-    RawPeer& operator=(const RawPeer&) = delete;
-
-    bool connected() const { return m_connected; }
-    // Whether bytes from the listener wait to be read: on loopback they arrive as they are sent.
-    bool hasBytesWaiting() const
-    {
-        int count = 0;
-        return ::ioctl(m_socket, FIONREAD, &count) == 0 && count > 0;
-    }
-
-    bool send(const QByteArray& bytes)
-    {
-        qsizetype sent = 0;
-        while (sent < bytes.size()) {
-            const ssize_t written = ::send(m_socket, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-            if (written <= 0)
-                return false;
-            sent += written;
-        }
-        return true;
-    }
-
-    // The next PDU: its type and body; type 0 when the connection ended first.
-    QPair<int, QByteArray> receive()
-    {
-        const QByteArray header = read(6);
-        if (header.size() < 6)
-            return {0, {}};
-        return {quint8(header.at(0)), read(static_cast<qsizetype>(readBigEndian(header, 2, 4)))};
-    }
-
-    static QByteArray associationRequest(const QByteArray& calledTitle = ownTitle.toLatin1(), quint16 protocolVersion = 1)
-    {
-        const auto item = [](char type, const QByteArray& body) { return bytes({type, 0}) + bigEndian(quint32(body.size()), 2) + body; };
-        const QByteArray context = bytes({1, 0, 0, 0}) + item(0x30, secondaryCapture) + item(0x40, implicitLittleEndian);
-        const QByteArray user = item(0x51, bigEndian(16384, 4)) + item(0x52, "1.2.826.0.1.3680043.2.1143.99");
-        const QByteArray body = bigEndian(protocolVersion, 2) + QByteArray(2, 0) + calledTitle.leftJustified(16, ' ')
-                                + QByteArray("RAWPEER").leftJustified(16, ' ') + QByteArray(32, 0)
-                                + item(0x10, "1.2.840.10008.3.1.1.1") + item(0x20, context) + item(0x50, user);
-        return bytes({1, 0}) + bigEndian(quint32(body.size()), 4) + body;
-    }
-
-    // Opens an association proposing secondary capture images in implicit little endian.
-    bool associate() { return send(associationRequest()) && receive().first == 0x02; }
-
-    // Sends a C-STORE request naming the instance, with the bytes as its data set; the status of
-    // the response, or -1 when none came.
-    int store(const QByteArray& sopInstance, const QByteArray& dataSet, const QByteArray& sopClass = secondaryCapture)
-    {
-        const QByteArray fields = uidElement(0, 0x0002, sopClass) + usElement(0x0100, 0x0001) + usElement(0x0110, ++m_messageId)
-                                  + usElement(0x0700, 0) + usElement(0x0800, 0x0000) + uidElement(0, 0x1000, sopInstance);
-        const QByteArray command = element(0, 0x0000, littleEndian(quint32(fields.size()))) + fields;
-        if (!send(dataPdu(command, 0x03)) || !send(dataPdu(dataSet, 0x02)))
-            return -1;
-        for (auto pdu = receive(); pdu.first == 0x04; pdu = receive()) {
-            // One PDV: length, context id, control header, then the command's elements.
-            const QByteArray response = pdu.second.mid(6);
-            for (qsizetype at = 0; at + 8 <= response.size();) {
-                const quint32 tag = quint32(quint8(response[at + 2])) | quint32(quint8(response[at + 3])) << 8;
-                const quint32 length = quint32(quint8(response[at + 4])) | quint32(quint8(response[at + 5])) << 8
-                                       | quint32(quint8(response[at + 6])) << 16 | quint32(quint8(response[at + 7])) << 24;
-                if (tag == 0x0900 && length == 2)
-                    return quint8(response[at + 8]) | quint8(response[at + 9]) << 8;
-                at += 8 + length;
-            }
-        }
-        return -1;
-    }
-
-    bool release() { return send(bytes({5, 0, 0, 0, 0, 4, 0, 0, 0, 0})) && receive().first == 0x06; }
-
-    // True when the listener closed the connection: the end of the stream arrives, before the
-    // peer's own receive timeout runs out.
-    bool closedByListener()
-    {
-        char byte = 0;
-        return ::recv(m_socket, &byte, 1, 0) == 0;
-    }
-
-private:
-    // The data in PDUs small enough for any receiver; the last one's control header says so.
-    static QByteArray dataPdu(const QByteArray& data, char control)
-    {
-        constexpr qsizetype fragment = 16000;
-        QByteArray pdus;
-        qsizetype at = 0;
-        do {
-            const QByteArray part = data.mid(at, fragment);
-            at += part.size();
-            const char header = at < data.size() ? char(control & ~0x02) : control;
-            const QByteArray pdv = bigEndian(quint32(part.size() + 2), 4) + bytes({1, header}) + part;
-            pdus += bytes({4, 0}) + bigEndian(quint32(pdv.size()), 4) + pdv;
-        } while (at < data.size());
-        return pdus;
-    }
-    QByteArray read(qsizetype count)
-    {
-        QByteArray bytes(count, 0);
-        qsizetype got = 0;
-        while (got < count) {
-            const ssize_t read = ::recv(m_socket, bytes.data() + got, size_t(count - got), 0);
-            if (read <= 0)
-                break;
-            got += read;
-        }
-        bytes.resize(got);
-        return bytes;
-    }
-
-    int m_socket = -1;
-    bool m_connected = false;
-    quint16 m_messageId = 0;
-};
 
 struct Options {
     QString aeTitle = ownTitle;
@@ -916,8 +730,8 @@ TEST_F(DCMTKStoreSCPTest, FullDiskRefusesWhatDoesNotFitAndLeavesOnlyCompleteFile
 TEST_F(DCMTKStoreSCPTest, DataThatIsNotTheRequestedInstanceIsNotUnderstoodAndNotKept)
 {
     const QByteArray instance = "1.2.826.0.1.3680043.2.1143.7.1";
-    const QByteArray identity = uidElement(0x0008, 0x0016, secondaryCapture) + uidElement(0x0008, 0x0018, instance);
-    const QByteArray patient = element(0x0010, 0x0010, "Doe^Jane");
+    const QByteArray identity = RawStorePeer::identity(instance);
+    const QByteArray patient = RawStorePeer::element(0x0010, 0x0010, "Doe^Jane");
     QByteArray random(512, 0);
     quint32 state = 12345;
     for (char& byte : random) {
@@ -931,21 +745,23 @@ TEST_F(DCMTKStoreSCPTest, DataThatIsNotTheRequestedInstanceIsNotUnderstoodAndNot
     } cases[] = {
         {"a complete data set", identity + patient, 0x0000},
         {"random bytes", random, 0xC000},
-        {"a value cut short", identity + element(0x7FE0, 0x0010, QByteArray(64, 'x')).chopped(32), 0xC000},
+        {"a value cut short", identity + RawStorePeer::element(0x7FE0, 0x0010, QByteArray(64, 'x')).chopped(32), 0xC000},
         {"zeros", QByteArray(256, 0), 0xC000},
         {"nothing", QByteArray(), 0xC000},
         {"a sequence never ended",
-         identity + QByteArray::fromHex("08001511ffffffff" "feff00e0ffffffff") + element(0x0008, 0x1150, "1.2"), 0xC000},
+         identity + QByteArray::fromHex("08001511ffffffff" "feff00e0ffffffff")
+             + RawStorePeer::element(0x0008, 0x1150, "1.2"),
+         0xC000},
         {"no instance UIDs", patient, 0xC000},
-        {"another instance", uidElement(0x0008, 0x0016, secondaryCapture) + uidElement(0x0008, 0x0018, "1.2.3.4") + patient, 0xC000},
-        {"another class", uidElement(0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.2") + uidElement(0x0008, 0x0018, instance) + patient,
+        {"another instance", RawStorePeer::identity("1.2.3.4") + patient, 0xC000},
+        {"another class", RawStorePeer::identity(instance, "1.2.840.10008.5.1.4.1.1.2") + patient,
          0xC000},
     };
     auto calls = std::make_shared<RecordingFileSystem>();
     DCMTKStoreSCP listener;
     ASSERT_EQ(start(listener, with([&](Options& o) { o.fileSystem = calls; })), DCMTKStoreSCP::started)
         << listener.lastError().toStdString();
-    RawPeer peer(port);
+    RawStorePeer peer(port, ownTitle.toLatin1());
     ASSERT_TRUE(peer.connected());
     ASSERT_TRUE(peer.associate());
     int expectedFiles = 0;
@@ -975,7 +791,7 @@ TEST_F(DCMTKStoreSCPTest, AFileThatDoesNotFitIsRefusedForWantOfResourcesAndNotKe
 
     DCMTKStoreSCP listener;
     ASSERT_EQ(start(listener), DCMTKStoreSCP::started) << listener.lastError().toStdString();
-    RawPeer peer(port);
+    RawStorePeer peer(port, ownTitle.toLatin1());
     ASSERT_TRUE(peer.associate());
     EXPECT_EQ(peer.store("1.2.3.1", imageDataSet("1.2.3.1", 2 * 1024 * 1024)), 0xA700);
     EXPECT_TRUE(receivedNames().isEmpty()) << receivedNames().join(' ').toStdString();
@@ -998,8 +814,8 @@ TEST_F(DCMTKStoreSCPTest, ABusyListenerRefusesForTheMomentSoSendersTryAgain)
         holders.push_back(std::make_unique<HeldAssociation>(port));
         ASSERT_TRUE(holders.back()->opened());
     }
-    RawPeer peer(port);
-    ASSERT_TRUE(peer.send(RawPeer::associationRequest()));
+    RawStorePeer peer(port, ownTitle.toLatin1());
+    ASSERT_TRUE(peer.send(RawStorePeer::associationRequest(ownTitle.toLatin1())));
     const auto [type, body] = peer.receive();
     ASSERT_EQ(type, 0x03) << "an association reject";
     ASSERT_EQ(body.size(), 4);
@@ -1015,22 +831,25 @@ TEST_F(DCMTKStoreSCPTest, PeersThatHoldTheirConnectionDelayNoOtherSender)
     const struct {
         const char* name;
         int count;
-        std::function<bool(RawPeer&)> behave;   // what each peer does before it holds its connection open
-        bool closedAtOnce;                      // the listener closes the connection without waiting for the peer
+        std::function<bool(RawStorePeer&)> behave;   // what each peer does before it holds its connection open
+        bool closedAtOnce;                           // the listener closes the connection without waiting for the peer
     } cases[] = {
-        {"a silent connection", 1, [](RawPeer&) { return true; }, false},
-        {"half an association request", 1, [](RawPeer& peer) { return peer.send(RawPeer::associationRequest().left(6)); },
+        {"a silent connection", 1, [](RawStorePeer&) { return true; }, false},
+        {"half an association request", 1,
+         [](RawStorePeer& peer) { return peer.send(RawStorePeer::associationRequest(ownTitle.toLatin1()).left(6)); },
          false},
         {"a request refused for its protocol version", 1,
-         [](RawPeer& peer) {
-             return peer.send(RawPeer::associationRequest(ownTitle.toLatin1(), 2)) && peer.receive().first == 0x03;
+         [](RawStorePeer& peer) {
+             return peer.send(RawStorePeer::associationRequest(ownTitle.toLatin1(), 2)) && peer.receive().first == 0x03;
          },
          true},
         {"a request refused for its called title", 1,
-         [](RawPeer& peer) { return peer.send(RawPeer::associationRequest("SOMEONE_ELSE")) && peer.receive().first == 0x03; },
+         [](RawStorePeer& peer) {
+             return peer.send(RawStorePeer::associationRequest("SOMEONE_ELSE")) && peer.receive().first == 0x03;
+         },
          true},
         {"as many released associations as the listener serves at once", 32,
-         [](RawPeer& peer) { return peer.associate() && peer.release(); }, true},
+         [](RawStorePeer& peer) { return peer.associate() && peer.release(); }, true},
     };
     int round = 0;
     for (const auto& c : cases) {
@@ -1045,9 +864,9 @@ TEST_F(DCMTKStoreSCPTest, PeersThatHoldTheirConnectionDelayNoOtherSender)
                         })),
                   DCMTKStoreSCP::started)
             << listener.lastError().toStdString();
-        std::vector<std::unique_ptr<RawPeer>> peers;
+        std::vector<std::unique_ptr<RawStorePeer>> peers;
         for (int index = 0; index < c.count; ++index) {
-            peers.push_back(std::make_unique<RawPeer>(port));
+            peers.push_back(std::make_unique<RawStorePeer>(port, ownTitle.toLatin1()));
             ASSERT_TRUE(peers.back()->connected());
             ASSERT_TRUE(c.behave(*peers.back()));
         }
@@ -1082,7 +901,7 @@ TEST_F(DCMTKStoreSCPTest, AnAssociationReportedCompleteHasGivenBackItsPlace)
         holders.push_back(std::make_unique<HeldAssociation>(port));
         ASSERT_TRUE(holders.back()->opened());
     }
-    RawPeer last(port);
+    RawStorePeer last(port, ownTitle.toLatin1());
     ASSERT_TRUE(last.associate());
     EXPECT_TRUE(last.release());
     ASSERT_TRUE(reports.waitUntil([](const Reports::Seen& seen) { return seen.completedIds.size() == 1; }));
@@ -1099,7 +918,7 @@ TEST_F(DCMTKStoreSCPTest, SenderHearsSuccessOnlyOnceTheFileAndItsNameAreOnDisk)
     ASSERT_EQ(start(listener, with([&](Options& o) { o.fileSystem = calls; })), DCMTKStoreSCP::started)
         << listener.lastError().toStdString();
     calls->clear();   // the start synced the name of the listener's own folder
-    RawPeer peer(port);
+    RawStorePeer peer(port, ownTitle.toLatin1());
     ASSERT_TRUE(peer.associate());
     calls->answered = [&peer] { return peer.hasBytesWaiting(); };
     ASSERT_EQ(peer.store("1.2.3.1", imageDataSet("1.2.3.1", 3 * 1000 * 1000)), 0x0000);
@@ -1145,7 +964,7 @@ TEST_F(DCMTKStoreSCPTest, FileThatCannotBeSyncedIsRefusedForWantOfResourcesAndNo
     DCMTKStoreSCP listener;
     ASSERT_EQ(start(listener, with([&](Options& o) { o.fileSystem = calls; })), DCMTKStoreSCP::started)
         << listener.lastError().toStdString();
-    RawPeer peer(port);
+    RawStorePeer peer(port, ownTitle.toLatin1());
     ASSERT_TRUE(peer.associate());
     int stored = 0;
     int instance = 0;

@@ -3,25 +3,36 @@
 #include <cstdio>
 #include <unistd.h>
 
-CapturedOutput::CapturedOutput()
+namespace {
+
+void flushStandardStreams()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+CapturedOutput::CapturedOutput(Stream stream)
+    : m_descriptor(stream == Stream::standardError ? STDERR_FILENO : STDOUT_FILENO)
 {
     if (!m_file.open())
         qFatal("CapturedOutput: no temporary file");
-    std::fflush(stdout);
-    m_savedDescriptor = dup(STDOUT_FILENO);
-    dup2(m_file.handle(), STDOUT_FILENO);
+    flushStandardStreams();
+    m_savedDescriptor = dup(m_descriptor);
+    dup2(m_file.handle(), m_descriptor);
 }
 
 CapturedOutput::~CapturedOutput()
 {
-    std::fflush(stdout);
-    dup2(m_savedDescriptor, STDOUT_FILENO);
+    flushStandardStreams();
+    dup2(m_savedDescriptor, m_descriptor);
     close(m_savedDescriptor);
 }
 
 QString CapturedOutput::text()
 {
-    std::fflush(stdout);
+    flushStandardStreams();
     QFile reader(m_file.fileName());
     if (!reader.open(QIODevice::ReadOnly))
         return {};

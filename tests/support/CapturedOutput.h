@@ -4,10 +4,12 @@
 #include <QStringList>
 #include <QTemporaryFile>
 
-// Captures everything the process writes to standard output while it lives.
+// Captures everything the process writes to standard output, or to standard error, while it lives.
 class CapturedOutput {
 public:
-    CapturedOutput();
+    enum class Stream { standardOutput, standardError };
+
+    explicit CapturedOutput(Stream stream = Stream::standardOutput);
     ~CapturedOutput();
     CapturedOutput(const CapturedOutput&) = delete;
     CapturedOutput& operator=(const CapturedOutput&) = delete;
@@ -17,5 +19,6 @@ public:
 
 private:
     QTemporaryFile m_file;
+    int m_descriptor;
     int m_savedDescriptor = -1;
 };

@@ -9,6 +9,8 @@
 #include "KorDCMNetwork/DCMNetServiceDelegate.h"
 #include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
 #include "tests/BrivelGateway/Receive/ListenerSettingsForTests.h"
+#include "tests/KorDCMNetwork/RawStorePeer.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/DicomFixture.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/ManualTimers.h"
@@ -378,6 +380,48 @@ TEST_F(StoreListenerServiceTest, AFileRefusedForWhatItIsIsKeptAmongFailedFilesAn
     service->waitForImports();
     EXPECT_FALSE(logger.actions().contains(QStringLiteral("import_attempted")));
     EXPECT_EQ(filesIn(failed).size(), 2);
+}
+
+TEST_F(StoreListenerServiceTest, ADataSetThatIsNotTheInstanceItsRequestNamesIsRefusedWithoutNamingEither)
+{
+    const QByteArray requested = "1.2.826.0.1.3680043.2.1143.56.1";
+    const QByteArray sent = "1.2.826.0.1.3680043.2.1143.56.2";
+    service->startListening();
+    ASSERT_TRUE(started());
+    int status = -1;
+    bool released = false;
+    bool completed = false;
+    QString output;
+    QString errors;
+    {
+        // Only recorded here: the test's own lines would be captured with the gateway's.
+        CapturedOutput standardOutput;
+        CapturedOutput standardError(CapturedOutput::Stream::standardError);
+        RawStorePeer peer(port, "GATEWAY");
+        if (peer.associate()) {
+            status = peer.store(requested, RawStorePeer::identity(sent) + RawStorePeer::element(0x0010, 0x0010, "Doe^Jane"));
+            released = peer.release();
+        }
+        completed = eventually([this] { return logger.actions().contains(QStringLiteral("association_completed")); });
+        service->waitForImports();
+        output = standardOutput.text();
+        errors = standardError.text();
+    }
+    EXPECT_EQ(status, 0xC000) << "not understood";
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(completed);
+    EXPECT_TRUE(output.contains(QStringLiteral("is not the instance its request names"))) << output.toStdString();
+    EXPECT_TRUE(filesIn(own).isEmpty());
+    EXPECT_EQ(db->totalCounts().images, 0);
+    QString transferLog;
+    for (const GatewayLogEvent& event : logger.events())
+        transferLog += QString::fromUtf8(event.toJsonLine()) + GatewayLogger::messageLine(event) + QLatin1Char('\n');
+    for (const QByteArray& uid : {requested, sent}) {
+        SCOPED_TRACE(uid.constData());
+        EXPECT_FALSE(output.contains(QLatin1String(uid))) << output.toStdString();
+        EXPECT_FALSE(errors.contains(QLatin1String(uid))) << errors.toStdString();
+        EXPECT_FALSE(transferLog.contains(QLatin1String(uid))) << transferLog.toStdString();
+    }
 }
 
 TEST_F(StoreListenerServiceTest, AFileWaitingForItsImportIsNotQueuedAgainByARestart)
