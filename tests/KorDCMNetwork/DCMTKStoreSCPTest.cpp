@@ -21,19 +21,16 @@
 #include <QSet>
 #include <QTcpServer>
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <condition_variable>
 #include <dirent.h>
 #include <functional>
-#include <initializer_list>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
