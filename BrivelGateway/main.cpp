@@ -81,7 +81,7 @@ int main(int argc, char* argv[])
     if (!instanceLock) {
         if (SingleInstanceChannel::askToShowDashboard())
             return 0;
-        Log::d(QStringLiteral("BrivelGateway is already running for this user."));
+        Log::d(QStringLiteral("BrivelGateway is already running for this user, but it could not be reached."));
         return 1;
     }
 
@@ -149,6 +149,7 @@ int main(int argc, char* argv[])
     delegate.applicationDidFinishLaunching();
     SingleInstanceChannel channel(gateway->notifications());
     if (!channel.listen())
-        Log::d(QStringLiteral("Warning: a second start cannot reach this one: its socket cannot be made"));
+        Log::d(QStringLiteral("Warning: a second start cannot reach this one: its socket cannot be made: ")
+               + channel.errorString());
     return application.exec();
 }

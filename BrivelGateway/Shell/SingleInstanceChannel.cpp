@@ -6,9 +6,25 @@
 #include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
 #include <memory>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Whether the process at the other end of a connected local socket runs as this user: the kernel's
+// record of it, taken when it connected or listened.
+bool isThisUsersPeer(qintptr descriptor)
+{
+    ucred peer{};
+    socklen_t length = sizeof(peer);
+    return ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0
+        && length == sizeof(peer) && peer.uid == ::getuid();
+}
+
+} // namespace
 
 SingleInstanceChannel::SingleInstanceChannel(QObject* parent)
     : SingleInstanceChannel(NotificationCenter::shared(), parent)
@@ -18,31 +34,35 @@ SingleInstanceChannel::SingleInstanceChannel(QObject* parent)
 SingleInstanceChannel::SingleInstanceChannel(NotificationCenter& notifications, QObject* parent)
     : QObject(parent), m_notifications(notifications), m_server(new QLocalServer(this))
 {
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstanceChannel::takeConnections);
 }
 
 SingleInstanceChannel::~SingleInstanceChannel() = default;
 
-QString SingleInstanceChannel::defaultPath()
+bool SingleInstanceChannel::listen(const SingleInstanceAddress& address)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/BrivelGateway.socket");
+    if (address.isAbstract) {
+        m_server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    } else {
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        QLocalServer::removeServer(address.name);
+    }
+    return m_server->listen(address.name);
 }
 
-bool SingleInstanceChannel::listen(const QString& path)
+QString SingleInstanceChannel::errorString() const
 {
-    QLocalServer::removeServer(path);
-    return m_server->listen(path);
-}
-
-QString SingleInstanceChannel::path() const
-{
-    return m_server->fullServerName();
+    return m_server->errorString();
 }
 
 void SingleInstanceChannel::takeConnections()
 {
     while (QLocalSocket* peer = m_server->nextPendingConnection()) {
+        if (!isThisUsersPeer(peer->socketDescriptor())) {
+            peer->abort();
+            peer->deleteLater();
+            continue;
+        }
         connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
         auto received = std::make_shared<QByteArray>();
         connect(peer, &QLocalSocket::readyRead, this, [this, peer, received] {
@@ -62,12 +82,17 @@ void SingleInstanceChannel::takeConnections()
     }
 }
 
-bool SingleInstanceChannel::askToShowDashboard(const QString& path, std::chrono::milliseconds timeout)
+bool SingleInstanceChannel::askToShowDashboard(const SingleInstanceAddress& address, std::chrono::milliseconds timeout)
 {
     const QDeadlineTimer deadline(timeout);
     QLocalSocket socket;
-    socket.connectToServer(path);
+    if (address.isAbstract)
+        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    socket.connectToServer(address.name);
     if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime())))
+        return false;
+    // Whoever took the name first listens there: the request goes only to this user's own instance.
+    if (!isThisUsersPeer(socket.socketDescriptor()))
         return false;
     socket.write(showDashboardRequest);
     if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))

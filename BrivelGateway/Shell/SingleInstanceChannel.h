@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BrivelGateway/Shell/SingleInstanceAddress.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -9,10 +11,10 @@
 class NotificationCenter;
 class QLocalServer;
 
-// How a second start reaches the running instance: the running one listens on a local socket in the
-// user's runtime folder that only the user can reach, and answers the one request it knows, to show
-// its dashboard, by posting "BrivelGateway.openDashboard" (so the setup rule still decides). Anything
-// else a peer sends is ignored. Lives on the GUI thread.
+// How a second start reaches the running instance: the running one listens on a local socket that only
+// the user reaches (SingleInstanceAddress), and answers the one request it knows, to show its
+// dashboard, by posting "BrivelGateway.openDashboard" (so the setup rule still decides). Both ends talk
+// only to a process of the same user; anything else a peer sends is ignored. Lives on the GUI thread.
 class SingleInstanceChannel : public QObject {
     Q_OBJECT
 public:
@@ -25,17 +27,15 @@ public:
     explicit SingleInstanceChannel(NotificationCenter& notifications, QObject* parent = nullptr);
     ~SingleInstanceChannel() override;
 
-    // "BrivelGateway.socket" in the user's runtime folder.
-    static QString defaultPath();
+    // Starts listening at the address. Only the holder of the single-instance lock calls this: a socket
+    // file already there is a dead instance's, and is taken over. False when the socket cannot be made;
+    // errorString() then says why.
+    [[nodiscard]] bool listen(const SingleInstanceAddress& address = SingleInstanceAddress::standard());
+    QString errorString() const;
 
-    // Starts listening at the path. Only the holder of the single-instance lock calls this: a socket
-    // already there is a dead instance's, and is taken over. False when the socket cannot be made.
-    [[nodiscard]] bool listen(const QString& path = defaultPath());
-    QString path() const;
-
-    // Asks the instance listening at the path to show its dashboard; true once it took the request.
+    // Asks the instance listening at the address to show its dashboard; true once it took the request.
     // Blocks for at most the timeout: a second start does this before it has an event loop.
-    [[nodiscard]] static bool askToShowDashboard(const QString& path = defaultPath(),
+    [[nodiscard]] static bool askToShowDashboard(const SingleInstanceAddress& address = SingleInstanceAddress::standard(),
                                                  std::chrono::milliseconds timeout = std::chrono::seconds(3));
 
 private:

@@ -35,22 +35,30 @@ foreach(installed IN ITEMS "share/applications/brivel-gateway.desktop"
 endforeach()
 
 # The gateway keeps running until it is asked to end. A second start hands over to it and ends at once,
-# which is what is waited for; the first one then reports which build ran.
+# which is what is waited for; the first one then reports which build ran. The first is ready once it
+# has a socket that takes connections, whatever its name: a file in the runtime folder, or an abstract
+# name where that folder lies too deep for a socket file's path.
 set(program "${prefix}/bin/BrivelGateway")
-set(socket "${home}/runtime/BrivelGateway.socket")
 set(first_output "${WORK_DIR}/first.out")
 set(script [=[
-"$1" >"$3" 2>&1 &
+listening() {
+    inodes=$(ls -l "/proc/$first/fd" 2>/dev/null | sed -n 's/.*socket:\[\([0-9]*\)\]$/\1/p')
+    awk -v inodes="$inodes" '
+        BEGIN { count = split(inodes, list, "\n"); for (i = 1; i <= count; i++) mine[list[i]] = 1 }
+        FNR > 1 && ($7 in mine) && $4 == "00010000" { found = 1 }
+        END { exit !found }' /proc/net/unix
+}
+"$1" >"$2" 2>&1 &
 first=$!
 tries=0
-while [ ! -S "$2" ]; do
+while ! listening; do
     if ! kill -0 "$first" 2>/dev/null; then
         echo "The first start ended on its own."
         exit 1
     fi
     tries=$((tries + 1))
     if [ "$tries" -gt 600 ]; then
-        echo "The first start made no socket."
+        echo "The first start never listened for a second start."
         kill "$first"
         exit 1
     fi
@@ -67,7 +75,7 @@ execute_process(
             "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${home}/.local/share"
             "XDG_CACHE_HOME=${home}/.cache" "XDG_STATE_HOME=${home}/.local/state" "XDG_RUNTIME_DIR=${home}/runtime"
             QT_QPA_PLATFORM=offscreen
-            sh -c "${script}" sh "${program}" "${socket}" "${first_output}"
+            sh -c "${script}" sh "${program}" "${first_output}"
     WORKING_DIRECTORY "${home}"
     TIMEOUT 100
     RESULT_VARIABLE result OUTPUT_VARIABLE errors ERROR_VARIABLE errors)

@@ -1,27 +1,23 @@
 #include "BrivelGateway/SetupWizard/GatewaySetupFolderProbe.h"
 
 #include "tests/support/TestHome.h"
+#include "tests/support/UnprivilegedUser.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
-#include <thread>
 
 using namespace GatewaySetupFolderProbe;
 
 namespace {
-
-constexpr uid_t nobody = 65534;
 
 class GatewaySetupFolderProbeTest : public ::testing::Test {
 protected:
@@ -54,17 +50,6 @@ protected:
     static QStringList leftovers(const QString& path)
     {
         return QDir(path).entryList({writeProbePrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
-    }
-    // Runs the work on a thread of its own as an unprivileged user: tests run as root, whom file modes
-    // do not stop. The raw system calls change the credentials of that thread only.
-    static void asUnprivilegedUser(const std::function<void()>& work)
-    {
-        std::thread confined([&work] {
-            ASSERT_EQ(::syscall(SYS_setresgid, nobody, nobody, nobody), 0) << std::strerror(errno);
-            ASSERT_EQ(::syscall(SYS_setresuid, nobody, nobody, nobody), 0) << std::strerror(errno);
-            work();
-        });
-        confined.join();
     }
 };
 
