@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QScopeGuard>
 
 #include <cstdio>
 #include <memory>
@@ -98,12 +99,20 @@ int main(int argc, char* argv[])
         return GatewayStartFailure::report(*startFailure, GatewayAlerts::standard());
     pastStartFailures = true;
     // The database's whole check runs while the gateway starts: damage found then ends it as above,
-    // the database untouched and what was received meanwhile left in the incoming folder.
+    // the database untouched and what was received meanwhile left in the incoming folder. The windows
+    // may be open by then: its alert waits until they, the tray icon and the single-instance channel,
+    // all made below, are gone, so that it is alone on screen and nothing opens behind it.
+    std::optional<QString> damage;
+    const auto reportDamage = qScopeGuard([&damage, &pastStartFailures] {
+        if (!damage)
+            return;
+        pastStartFailures = false;   // the gateway's loop is over: a stop ends the alert
+        GatewayStartFailure::report(*damage, GatewayAlerts::standard());
+    });
     gateway->notifications().addObserver(NotificationNames::localDatabaseDamaged, &application,
-                                         [](const QVariantMap& userInfo) {
-                                             QCoreApplication::exit(GatewayStartFailure::report(
-                                                 userInfo.value(NotificationNames::messageKey).toString(),
-                                                 GatewayAlerts::standard()));
+                                         [&damage](const QVariantMap& userInfo) {
+                                             damage = userInfo.value(NotificationNames::messageKey).toString();
+                                             QCoreApplication::exit(1);
                                          });
     if (const std::optional<qint64> recovered = gateway->database().recoveredFromStoredFiles(); recovered && *recovered > 0)
         Log::d(QStringLiteral("The local database was made again from %1 stored files.").arg(*recovered));

@@ -49,20 +49,9 @@ AppDelegate::AppDelegate(Services services, Options options, QObject* parent)
                                   [this] { dashboardClosed(); }),
       m_preferencesWindowController(m_options.preferencesContent),
       m_setupWizardWindowController(std::make_unique<GatewaySetupWizardWindowController>(
-          setupWizardContent(), m_services.settings, m_services.notifications))
+          m_options.setupWizardContent, m_services.settings, m_services.notifications, m_alerts,
+          [this] { return isTrayAvailable(); }))
 {
-}
-
-GatewaySetupWizardWindowController::ContentFactory AppDelegate::setupWizardContent()
-{
-    if (!m_options.setupWizardContent)
-        return {};
-    // The wizard's texts say where its actions are later: the tray's menu or the dashboard's.
-    return [this](const GatewaySetupWizardWindowController::ContentContext& context) {
-        GatewaySetupWizardWindowController::ContentContext told = context;
-        told.isTrayAvailable = isTrayAvailable();
-        return m_options.setupWizardContent(told);
-    };
 }
 
 AppDelegate::~AppDelegate() = default;

@@ -121,7 +121,6 @@ private:
     void scheduleBlockingWizard();
     void startPeriodicAutoDeleteCleanup();
     bool isTrayAvailable() const;
-    GatewaySetupWizardWindowController::ContentFactory setupWizardContent();
 
     Services m_services;
     Options m_options;

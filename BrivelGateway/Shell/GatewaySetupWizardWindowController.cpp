@@ -1,5 +1,6 @@
 #include "BrivelGateway/Shell/GatewaySetupWizardWindowController.h"
 
+#include "BrivelGateway/App/GatewayAlerts.h"
 #include "BrivelGateway/App/GatewaySetupRequirement.h"
 #include "BrivelGateway/WindowKit/ReusableWindow.h"
 #include "BrivelGateway/Events/NotificationCenter.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QWidget>
 
 #include <algorithm>
@@ -17,34 +19,49 @@
 // honours a window without a close button. The application's own closing, as when it quits, is not asked.
 class GatewaySetupWizardWindowController::Window : public QWidget {
 public:
-    Window(Qt::WindowFlags flags, std::function<bool()> mayClose)
-        : QWidget(nullptr, flags), m_mayClose(std::move(mayClose))
+    Window(Qt::WindowFlags flags, std::function<bool()> userRequestedClose)
+        : QWidget(nullptr, flags), m_userRequestedClose(std::move(userRequestedClose))
     {
     }
 
 protected:
     void closeEvent(QCloseEvent* event) override
     {
-        if (event->spontaneous() && !m_mayClose())
+        if (event->spontaneous() && !m_userRequestedClose())
             event->ignore();
         else
             event->accept();
     }
 
 private:
-    std::function<bool()> m_mayClose;
+    std::function<bool()> m_userRequestedClose;
 };
 
 GatewaySetupWizardWindowController::GatewaySetupWizardWindowController(ContentFactory content, QObject* parent)
-    : GatewaySetupWizardWindowController(std::move(content), Settings::shared(), NotificationCenter::shared(), parent)
+    : GatewaySetupWizardWindowController(std::move(content), Settings::shared(), NotificationCenter::shared(),
+                                         GatewayAlerts::standard(), &QSystemTrayIcon::isSystemTrayAvailable, parent)
 {
 }
 
 GatewaySetupWizardWindowController::GatewaySetupWizardWindowController(ContentFactory content, Settings& settings,
                                                                        NotificationCenter& notifications,
+                                                                       GatewayAlerts& alerts,
+                                                                       std::function<bool()> isTrayAvailable,
                                                                        QObject* parent)
-    : QObject(parent), m_content(std::move(content)), m_settings(settings), m_notifications(notifications)
+    : QObject(parent),
+      m_content(std::move(content)),
+      m_settings(settings),
+      m_notifications(notifications),
+      m_alerts(alerts),
+      m_isTrayAvailable(std::move(isTrayAvailable))
 {
+}
+
+GatewayAlert GatewaySetupWizardWindowController::quitAlert()
+{
+    GatewayAlert alert = GatewayAlert::confirmation(quitTitle, quitMessage, quitButton);
+    alert.defaultButton = 1;   // Return keeps the wizard open
+    return alert;
 }
 
 GatewaySetupWizardWindowController::~GatewaySetupWizardWindowController() = default;
@@ -73,6 +90,7 @@ void GatewaySetupWizardWindowController::present(bool blocking)
 
     QPointer<GatewaySetupWizardWindowController> self(this);
     const ContentContext context{.isBlockingPresentation = blocking,
+                                 .isTrayAvailable = m_isTrayAvailable(),
                                  .onCompleted =
                                      [self] {
                                          if (self)
@@ -85,8 +103,8 @@ void GatewaySetupWizardWindowController::present(bool blocking)
                                      }};
     // The new window is stored last, so its size comes from the active window's screen or the primary one.
     const QSize size = windowSize(ReusableWindow::visibleFrame(QApplication::activeWindow()));
-    auto window = std::make_unique<Window>(blocking ? blockingFlags : closableFlags, [self] {
-        return !self || self->windowShouldClose();
+    auto window = std::make_unique<Window>(blocking ? blockingDecorations() : closableFlags, [self] {
+        return !self || self->userRequestedClose();
     });
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->setWindowTitle(title);
@@ -103,6 +121,17 @@ void GatewaySetupWizardWindowController::present(bool blocking)
 bool GatewaySetupWizardWindowController::windowShouldClose() const
 {
     return !m_isBlockingPresentation || !isGatewaySetupRequired(m_settings);
+}
+
+bool GatewaySetupWizardWindowController::userRequestedClose()
+{
+    if (windowShouldClose())
+        return true;
+    // With a tray icon its menu quits; without one nothing else on screen can while setup is required.
+    // Quitting saves nothing: setup stays required and the wizard comes back at the next start.
+    if (!m_isTrayAvailable() && m_alerts.runModal(quitAlert()) == 0)
+        QCoreApplication::quit();
+    return false;
 }
 
 void GatewaySetupWizardWindowController::onCompleted()
@@ -144,11 +173,17 @@ void GatewaySetupWizardWindowController::recentre()
     ReusableWindow::centre(*m_window, frame);
 }
 
+Qt::WindowFlags GatewaySetupWizardWindowController::blockingDecorations() const
+{
+    return m_isTrayAvailable() ? blockingFlags : blockingFlagsWithoutTray;
+}
+
 void GatewaySetupWizardWindowController::applyBlockingDecorations()
 {
     // Changing the flags hides a window: only when they differ, and shown again by the caller.
-    if (m_window->windowFlags() != blockingFlags)
-        m_window->setWindowFlags(blockingFlags);
+    const Qt::WindowFlags flags = blockingDecorations();
+    if (m_window->windowFlags() != flags)
+        m_window->setWindowFlags(flags);
 }
 
 void GatewaySetupWizardWindowController::closeWindow()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BrivelGateway/App/GatewayAlert.h"
+
 #include <QObject>
 #include <QRect>
 #include <QSize>
@@ -9,20 +11,22 @@
 #include <functional>
 #include <memory>
 
+class GatewayAlerts;
 class NotificationCenter;
 class QWidget;
 class Settings;
 
-// The setup wizard's window. A blocking wizard has a title bar only and cannot be closed, neither by
-// the window manager nor by the wizard's own dismiss action, while the first-time setup is still
-// required. Lives on the GUI thread.
+// The setup wizard's window. A blocking wizard cannot be closed, neither by the window manager nor by
+// the wizard's own dismiss action, while the first-time setup is still required. With a tray icon, whose
+// menu quits the gateway, it has a title bar only; without one, its close button and the window
+// manager's close ask whether to quit the gateway, since nothing else on screen can. Lives on the GUI thread.
 class GatewaySetupWizardWindowController : public QObject {
     Q_OBJECT
 public:
     // What the wizard's view is given. Both actions do nothing once the controller is gone.
     struct ContentContext {
         bool isBlockingPresentation = false;
-        bool isTrayAvailable = true;                // the application shell says
+        bool isTrayAvailable = true;                // the desktop shows tray icons
         std::function<void()> onCompleted;          // the wizard finished its apply step
         std::function<void()> onDismissRequested;   // the wizard's own close or cancel action
     };
@@ -34,10 +38,22 @@ public:
         | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint;
     // Title bar only.
     static constexpr Qt::WindowFlags blockingFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    // Title bar and close button, the one way to quit while setup is required on a desktop without a tray.
+    static constexpr Qt::WindowFlags blockingFlagsWithoutTray = Qt::Window | Qt::CustomizeWindowHint
+        | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 
-    // Uses Settings::shared() and NotificationCenter::shared() when none are given.
+    inline static const QString quitTitle = QStringLiteral("Quit Brivel Gateway?");
+    inline static const QString quitMessage =
+        QStringLiteral("Setup is not finished. It starts again the next time Brivel Gateway opens.");
+    inline static const QString quitButton = QStringLiteral("Quit");
+    // Asked when the user closes a blocking wizard on a desktop without a tray; Cancel is the default.
+    static GatewayAlert quitAlert();
+
+    // Uses Settings::shared(), NotificationCenter::shared(), message boxes and the desktop's own answer
+    // about tray icons when none are given.
     explicit GatewaySetupWizardWindowController(ContentFactory content = {}, QObject* parent = nullptr);
     GatewaySetupWizardWindowController(ContentFactory content, Settings& settings, NotificationCenter& notifications,
+                                       GatewayAlerts& alerts, std::function<bool()> isTrayAvailable,
                                        QObject* parent = nullptr);
     ~GatewaySetupWizardWindowController() override;
 
@@ -46,6 +62,9 @@ public:
     void present(bool blocking);
     // Whether a close request of the user may close the window.
     bool windowShouldClose() const;
+    // A close request of the user (the close button, the window manager's close key): whether the
+    // window closes. A blocking wizard without a tray asks whether to quit, and Quit ends the gateway.
+    bool userRequestedClose();
     void onCompleted();
     void onDismissRequested();
 
@@ -62,12 +81,15 @@ private:
 
     QRect referenceFrame() const;
     void recentre();
+    Qt::WindowFlags blockingDecorations() const;
     void applyBlockingDecorations();
     void closeWindow();
 
     ContentFactory m_content;
     Settings& m_settings;
     NotificationCenter& m_notifications;
+    GatewayAlerts& m_alerts;
+    std::function<bool()> m_isTrayAvailable;
     std::unique_ptr<Window> m_window;
     bool m_isBlockingPresentation = false;
 };

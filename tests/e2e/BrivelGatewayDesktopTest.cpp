@@ -2,13 +2,15 @@
 // trayer): the setup wizard of a first start; then, set up, its tray icon and popover, studies from
 // storescu received and recorded, and a second start that brings the running gateway's dashboard
 // forward, and the preferences window opened from the dashboard's menu; a start that fails, ended by a stop
-// signal while its alert shows. Its cloud is a loopback test server named in the bundle information beside the program.
+// signal while its alert shows. On a desktop without a tray: quitting from the setup wizard, and a
+// database found damaged after the first window opened, whose alert then shows alone. Its cloud is a loopback test server named in the bundle information beside the program.
 // The listener listens on every interface, so the test runs in a network namespace of its own.
 #include "tests/e2e/DesktopGatewayFixture.h"
 
 #include "tests/support/Eventually.h"
 
 #include <QImage>
+#include <QFile>
 #include <QRegion>
 #include <QSet>
 
@@ -18,6 +20,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -185,6 +188,125 @@ TEST_F(BrivelGatewayDesktopTest, AStopSignalEndsAStartThatFailedWhileItsAlertSho
             EXPECT_EQ(gateway->waitForExit(timeout), (Exit{QProcess::NormalExit, 1})) << gateway->output().toStdString();
         }
         c.undo();
+    }
+}
+
+class DesktopWithoutTrayTest : public DesktopGatewayFixture {
+protected:
+    DesktopWithoutTrayTest() : DesktopGatewayFixture(DesktopSession::TrayHost::none) {}
+
+    QByteArray savedSettings() const
+    {
+        QFile file(settingsPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The gateway's windows on screen: its alerts carry the dashboard's title, but are far smaller.
+    QList<Window> gatewayWindows() const
+    {
+        QList<Window> windows = desktop.visibleWindows();
+        windows.removeIf([](const Window& window) { return window.className != QStringLiteral("BrivelGateway"); });
+        return windows;
+    }
+    std::optional<Window> waitForAlert() const
+    {
+        return desktop.waitForWindow(
+            [this] {
+                QList<Window> alerts = desktop.visibleWindows(startFailureTitle);
+                alerts.removeIf([](const Window& window) { return window.geometry.height() > 400; });
+                return alerts;
+            },
+            timeout);
+    }
+};
+
+TEST_F(DesktopWithoutTrayTest, ClosingTheSetupWizardAsksWhetherToQuitAndQuitEndsTheGatewaySavingNothing)
+{
+    const struct {
+        const char* name;
+        std::function<void(const Window& wizard)> close;
+        QString cancelKey;
+    } cases[] = {
+        {"the close button", [this](const Window& wizard) { desktop.clickCloseButton(wizard); }, QStringLiteral("Escape")},
+        {"Alt+F4", [this](const Window&) { desktop.pressKeys(QStringLiteral("alt+F4")); }, QStringLiteral("Return")},
+    };
+    bool pictured = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<DesktopProcess> gateway = desktop.start(program);
+        const std::optional<Window> wizard = desktop.waitForVisibleWindow(wizardTitle, timeout);
+        ASSERT_TRUE(wizard) << gateway->output().toStdString();
+        ASSERT_TRUE(isActive(*wizard));
+        const QByteArray settings = savedSettings();
+
+        c.close(*wizard);
+        std::optional<Window> alert = waitForAlert();
+        ASSERT_TRUE(alert) << "closing asks nothing\n" << gateway->output().toStdString();
+        if (!std::exchange(pictured, true)) {
+            const QString screens = QStringLiteral(SCREENS_FOLDER);
+            QDir().mkpath(screens);
+            desktop.screenshot(screens + QStringLiteral("/wizard-quit-alert-desktop.png"));
+        }
+        desktop.pressKeys(c.cancelKey);   // Cancel, Return's and Escape's button
+        EXPECT_TRUE(eventually([&] { return desktop.visibleWindows(startFailureTitle).isEmpty(); }, timeout));
+        EXPECT_TRUE(gateway->isRunning());
+        EXPECT_TRUE(isActive(*wizard)) << "Cancel leaves the wizard as it was";
+
+        c.close(*wizard);
+        alert = waitForAlert();
+        ASSERT_TRUE(alert) << gateway->output().toStdString();
+        desktop.pressKeys(QStringLiteral("shift+Tab"));   // from Cancel, which has the focus, to Quit
+        desktop.pressKeys(QStringLiteral("space"));
+        EXPECT_EQ(gateway->waitForExit(timeout), clean) << gateway->output().toStdString();
+        EXPECT_EQ(savedSettings(), settings) << "nothing is saved";
+        UserDefaults defaults(settingsPath());
+        EXPECT_FALSE(Settings(defaults).gatewaySetupCompleted.value()) << "setup is still to be done";
+    }
+}
+
+// The database's whole check ends a start that already shows its first window: the alert shows alone.
+TEST_F(DesktopWithoutTrayTest, ADatabaseFoundDamagedAfterTheFirstWindowOpenedShowsItsAlertAlone)
+{
+    const QString database = desktop.dataHome() + QStringLiteral("/BrivelGateway/BrivelGateway.sqlite");
+    const struct {
+        const char* name;
+        bool setUp;
+        QString firstWindow;
+    } cases[] = {
+        {"setup to do: the wizard", false, wizardTitle},
+        {"set up, no tray: the dashboard", true, dashboardTitle},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(database);
+        if (c.setUp)
+            completeSetup(freePort());
+        {
+            // A database of the gateway's own making, then damaged in the middle.
+            const std::unique_ptr<DesktopProcess> first = desktop.start(program);
+            ASSERT_TRUE(desktop.waitForVisibleWindow(c.firstWindow, timeout)) << first->output().toStdString();
+            ASSERT_EQ(first->terminate(timeout), clean) << first->output().toStdString();
+        }
+        QFile damaged(database);
+        ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+        ASSERT_GT(damaged.size(), 4 * 4096);
+        damaged.seek(4096);
+        damaged.write(QByteArray(3 * 4096, '\x5a'));
+        damaged.close();
+
+        const std::unique_ptr<DesktopProcess> gateway = desktop.start(program);
+        const std::optional<Window> alert = waitForAlert();
+        ASSERT_TRUE(alert) << gateway->output().toStdString();
+        const QList<Window> shown = gatewayWindows();
+        ASSERT_EQ(shown.size(), 1) << shown.size() << " windows: " << shown.first().name.toStdString() << ", "
+                                   << shown.last().name.toStdString();
+        EXPECT_EQ(shown.first().id, alert->id);
+        if (c.setUp) {
+            const QString screens = QStringLiteral(SCREENS_FOLDER);
+            QDir().mkpath(screens);
+            desktop.screenshot(screens + QStringLiteral("/start-failure-damaged-database-desktop.png"));
+        }
+        desktop.pressKeys(QStringLiteral("Return"));   // Quit
+        EXPECT_EQ(gateway->waitForExit(timeout), (Exit{QProcess::NormalExit, 1})) << gateway->output().toStdString();
     }
 }
 

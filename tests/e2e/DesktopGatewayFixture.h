@@ -44,6 +44,8 @@ protected:
     DesktopSession desktop;
     const QString program = install();
 
+    explicit DesktopGatewayFixture(DesktopSession::TrayHost tray = DesktopSession::TrayHost::running) : desktop(tray) {}
+
     // The built program, linked into the test's folder with bundle information beside it that names
     // the loopback cloud: the program reads the file next to itself, as an installed one does.
     QString install() const

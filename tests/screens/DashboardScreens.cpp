@@ -194,14 +194,6 @@ const QStringList always = {QStringLiteral("Brivel Gateway"),      QStringLitera
                             QStringLiteral("Preferences"),         QStringLiteral("Manual Upload"),
                             QStringLiteral("Studies"),             QStringLiteral("Images")};
 
-// An alert of the application's, as the message box lays itself out offscreen.
-ShownScreen showAlert(const GatewayAlert& alert)
-{
-    std::shared_ptr<QMessageBox> box = GatewayAlerts::messageBox(alert);
-    box->show();
-    return {box, box.get()};
-}
-
 const ScreenRegistration dashboardScreens{{
     {QStringLiteral("dashboard"), QStringLiteral("keeps-running-alert"), QSize(257, 186),
      {QStringLiteral("Brivel Gateway Keeps Running"), QStringLiteral("OK")},

@@ -10,6 +10,7 @@
 #include <vector>
 
 class ScreenFixture;
+struct GatewayAlert;
 
 // What a screen's build step hands back: the window to photograph, and whatever keeps it alive
 // until the picture is taken.
@@ -39,3 +40,6 @@ public:
 struct ScreenRegistration {
     explicit ScreenRegistration(std::vector<ScreenState> states);
 };
+
+// An alert of the application's, as the message box lays itself out offscreen.
+ShownScreen showAlert(const GatewayAlert& alert);

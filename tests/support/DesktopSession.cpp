@@ -16,14 +16,15 @@ namespace {
 constexpr std::chrono::milliseconds startTimeout = std::chrono::seconds(30);
 constexpr int toolTimeoutMs = 30000;
 
-// One desktop and nothing else: no menus, no key bindings, nothing started with it.
+// One desktop and nothing else: no menus, nothing started with it, and of the key and mouse bindings
+// only the two ways a user closes a window: Alt+F4 and the title bar's close button.
 const QByteArray windowManagerConfiguration = R"(<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <placement><policy>Smart</policy></placement>
   <desktops><number>1</number></desktops>
-  <keyboard></keyboard>
-  <mouse></mouse>
+  <keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>
+  <mouse><context name="Close"><mousebind button="Left" action="Click"><action name="Close"/></mousebind></context></mouse>
 </openbox_config>
 )";
 
@@ -43,7 +44,7 @@ const QRegularExpression classPart(QStringLiteral(R"re(^"(.*)" (?:"(.*)"|\(none\
 
 } // namespace
 
-DesktopSession::DesktopSession()
+DesktopSession::DesktopSession(TrayHost tray)
 {
     if (!m_folder.isValid())
         throw std::runtime_error("DesktopSession: no temporary folder");
@@ -55,7 +56,8 @@ DesktopSession::DesktopSession()
 
     startDisplay();
     startWindowManager();
-    startTrayHost();
+    if (tray == TrayHost::running)
+        startTrayHost();
 }
 
 DesktopSession::~DesktopSession()
@@ -68,7 +70,10 @@ DesktopSession::~DesktopSession()
 
 QList<qint64> DesktopSession::processIds() const
 {
-    return {m_server->processId(), m_windowManager->processId(), m_trayer->processId()};
+    QList<qint64> ids{m_server->processId(), m_windowManager->processId()};
+    if (m_trayer)
+        ids << m_trayer->processId();
+    return ids;
 }
 
 QString DesktopSession::home() const
@@ -207,7 +212,9 @@ QByteArray DesktopSession::windowTree() const
         try {
             return runTool(QStringLiteral("xwininfo"), arguments);
         } catch (const std::runtime_error& error) {
-            if (attempt == 10 || !QByteArray(error.what()).contains("BadWindow"))
+            // Xlib names the error "BadWindow" or "Bad Window", after asking for a gone window's geometry.
+            const QByteArray text(error.what());
+            if (attempt == 10 || !(text.contains("BadWindow") || text.contains("Bad Window")))
                 throw;
         }
     }
@@ -280,7 +287,8 @@ DesktopSession::Window DesktopSession::trayHost() const
     const QList<Window> all = windows();
     const auto host = std::find_if(all.begin(), all.end(), [this](const Window& window) { return window.id == m_trayHostId; });
     if (host == all.end())
-        throw std::runtime_error("DesktopSession: trayer's window is gone: " + m_trayer->output().toStdString());
+        throw std::runtime_error("DesktopSession: trayer's window is gone: "
+                                 + (m_trayer ? m_trayer->output().toStdString() : std::string("no tray host started")));
     return *host;
 }
 
@@ -319,6 +327,16 @@ void DesktopSession::click(QPoint point) const
 {
     runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
                                         QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void DesktopSession::clickCloseButton(const Window& window) const
+{
+    // openbox draws the title bar in the frame it puts the window in, the close button at its right end.
+    const QList<Window> all = windows();
+    const auto frame = std::find_if(all.begin(), all.end(), [&window](const Window& each) { return each.id == window.parent; });
+    if (frame == all.end() || frame->geometry.top() >= window.geometry.top())
+        throw std::runtime_error("DesktopSession: the window has no title bar: " + window.name.toStdString());
+    click(QPoint(frame->geometry.right() - 10, (frame->geometry.top() + window.geometry.top()) / 2));
 }
 
 void DesktopSession::pressKeys(const QString& keys) const

@@ -17,8 +17,8 @@
 #include <optional>
 
 // A desktop of a test's own: Xvfb on a display number the server picks (no TCP), openbox as the window
-// manager (a minimal configuration, no session manager, nothing started with it) and trayer as the
-// tray host along the top edge. Programs started in it get a fresh HOME with its XDG folders, the xcb
+// manager (a minimal configuration, no session manager, nothing started with it) and, unless a test
+// asks for a desktop without one, trayer as the tray host along the top edge. Programs started in it get a fresh HOME with its XDG folders, the xcb
 // platform and bus addresses that lead nowhere, so Qt's tray icon embeds itself in trayer over XEmbed
 // and nothing reaches a real bus. Windows are looked up and clicked with xdotool and
 // xwininfo, the screen is captured with ImageMagick's import. Everything started goes with the
@@ -38,13 +38,15 @@ public:
     static constexpr QSize screenSize{1280, 800};
     static constexpr std::chrono::milliseconds defaultTimeout = std::chrono::seconds(20);
 
-    DesktopSession();
+    enum class TrayHost { running, none };
+
+    explicit DesktopSession(TrayHost tray = TrayHost::running);
     ~DesktopSession();
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
 
     QString display() const { return m_display; }
-    // The server, the window manager and the tray host.
+    // The server, the window manager and the tray host when there is one.
     QList<qint64> processIds() const;
 
     // The home of the programs started in the session, and its XDG folders.
@@ -81,6 +83,8 @@ public:
     // A left click, with the pointer moved there first.
     void click(QPoint point) const;
     void click(const Window& window) const { click(window.geometry.center()); }
+    // A left click on the close button the window manager draws in the window's title bar.
+    void clickCloseButton(const Window& window) const;
     // Keys as xdotool names them ("ctrl+comma"), sent to the window that has the focus.
     void pressKeys(const QString& keys) const;
 

@@ -10,7 +10,7 @@
 #include "BrivelGateway/Browsers/BrowserEmptyState.h"
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "tests/BrivelGateway/App/SignInFixture.h"
-#include "tests/BrivelGateway/Browsers/ScriptedAlerts.h"
+#include "tests/support/ScriptedAlerts.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/RecordingLogger.h"

@@ -10,7 +10,7 @@
 
 #include "BrivelAPI/Common/NetworkSettings.h"
 
-#include "tests/BrivelGateway/Browsers/ScriptedAlerts.h"
+#include "tests/support/ScriptedAlerts.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/CloudPeerEnvironment.h"

@@ -5,7 +5,7 @@
 #include "BrivelGateway/App/GatewayAppState.h"
 #include "BrivelGateway/Browsers/LocalBrowserServices.h"
 #include "BrivelGateway/LocalStore/DBService.h"
-#include "tests/BrivelGateway/Browsers/ScriptedAlerts.h"
+#include "tests/support/ScriptedAlerts.h"
 #include "tests/BrivelGateway/LocalStore/DicomDBFixture.h"
 #include "tests/support/DicomFixture.h"
 

@@ -1,6 +1,7 @@
 #include "BrivelGateway/Shell/AppDelegate.h"
 
 #include "BrivelGateway/App/GatewayAlerts.h"
+#include "BrivelGateway/App/GatewaySetupRequirement.h"
 #include "BrivelGateway/Shell/GatewayApplication.h"
 #include "BrivelGateway/Updates/GatewayVersionPolicyService.h"
 #include "BrivelGateway/Settings/Settings.h"
@@ -12,12 +13,15 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/RecordingLogger.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/UserCloseRequest.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTimer>
@@ -586,6 +590,68 @@ TEST_F(AppDelegateTest, TheSetupWizardIsToldWhetherTheDesktopShowsATray)
         delegate->applicationDidFinishLaunching();
         runQueued();
         EXPECT_EQ(told, tray);
+    }
+}
+
+// During setup the blocking wizard is the only window. With a tray icon its menu quits the gateway;
+// without one the wizard's close (its button, or the window manager's close key) asks whether to quit.
+TEST_F(AppDelegateTest, ClosingTheBlockingWizardWithoutATrayAsksWhetherToQuit)
+{
+    setSetup(false, 0);
+    const struct {
+        const char* name;
+        bool tray;
+        int answer;
+        bool asked;
+        bool quits;
+    } cases[] = {
+        {"without a tray, Quit", false, 0, true, true},
+        {"without a tray, Cancel", false, 1, true, false},
+        {"with a tray: nothing asked", true, 0, false, false},
+    };
+    const auto savedSettings = [this] {
+        QFile file(home.filePath(QStringLiteral("defaults.json")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        trayAvailable = c.tray;
+        alerts.alerts.clear();
+        alerts.answer = c.answer;
+        const std::unique_ptr<AppDelegate> delegate = makeDelegate();
+        delegate->applicationDidFinishLaunching();
+        runQueued();
+        QWidget* wizard = delegate->setupWizardWindowController().window();
+        ASSERT_TRUE(wizard && wizard->isVisible());
+        const QByteArray settingsBefore = savedSettings();
+
+        // Closed while the event loop runs, so that a quit ends it with its code; otherwise it ends with 2.
+        bool closed = true;
+        QObject context;
+        QTimer::singleShot(0, &context, [&] {
+            closed = closeAsTheUser(*wizard);
+            QMetaObject::invokeMethod(&context, [] { QCoreApplication::exit(2); }, Qt::QueuedConnection);
+        });
+        EXPECT_EQ(QCoreApplication::exec(), c.quits ? 0 : 2);
+        EXPECT_FALSE(closed) << "the wizard itself never closes while setup is required";
+        if (!c.quits) {
+            EXPECT_EQ(delegate->setupWizardWindowController().window(), wizard) << "left as it was";
+            EXPECT_TRUE(wizard->isVisible());
+        }
+        EXPECT_EQ(savedSettings(), settingsBefore) << "nothing is saved";
+        EXPECT_TRUE(isGatewaySetupRequired(application->settings()));
+
+        ASSERT_EQ(alerts.alerts.size(), c.asked ? 1 : 0);
+        if (c.asked) {
+            const GatewayAlert& asked = alerts.alerts.first();
+            EXPECT_EQ(asked.messageText, QStringLiteral("Quit Brivel Gateway?"));
+            EXPECT_EQ(asked.buttons, (QStringList{QStringLiteral("Quit"), QStringLiteral("Cancel")}));
+            const std::unique_ptr<QMessageBox> box = GatewayAlerts::messageBox(asked);
+            ASSERT_TRUE(box->defaultButton() && box->escapeButton());
+            EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Cancel")) << "Return keeps the wizard";
+            EXPECT_EQ(box->escapeButton()->text(), QStringLiteral("Cancel"));
+        }
+        TearDown();
     }
 }
 

@@ -4,14 +4,14 @@
 #include "BrivelGateway/Events/NotificationNames.h"
 #include "BrivelGateway/Settings/Settings.h"
 #include "KorUtils/PropertyWrappers/UserDefaults.h"
+#include "tests/support/ScriptedAlerts.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/UserCloseRequest.h"
 
 #include <QLabel>
 #include <QPointer>
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QWidget>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -26,13 +26,15 @@ protected:
     UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
     Settings settings{defaults};
     NotificationCenter notifications;
+    ScriptedAlerts alerts;
+    bool trayAvailable = true;
     std::optional<GatewaySetupWizardWindowController::ContentContext> lastContext;
     GatewaySetupWizardWindowController controller{
         [this](const GatewaySetupWizardWindowController::ContentContext& context) {
             lastContext = context;
             return std::make_unique<QLabel>(QStringLiteral("wizard"));
         },
-        settings, notifications};
+        settings, notifications, alerts, [this] { return trayAvailable; }};
 
     void setSetup(bool completed, qint64 version)
     {
@@ -46,15 +48,6 @@ protected:
     {
         notifications.addObserver(NotificationNames::openDashboard, &m_observer,
                                   [this](const QVariantMap&) { ++m_dashboardRequests; });
-    }
-
-    // The close request a window manager makes when the user closes the window; whether the window took it.
-    static bool closeAsTheUser(QWidget& window)
-    {
-        QCloseEvent request;
-        QSpontaneKeyEvent::setSpontaneous(&request);
-        QCoreApplication::instance()->notify(&window, &request);   // sendEvent() would make it not spontaneous
-        return request.isAccepted();
     }
 
 private:
@@ -154,6 +147,26 @@ TEST_F(GatewaySetupWizardWindowControllerTest, ABlockingWizardRefusesToCloseWhil
     }
 }
 
+TEST_F(GatewaySetupWizardWindowControllerTest, WithoutATrayABlockingWizardKeepsItsCloseButtonToQuit)
+{
+    setSetup(false, 0);
+    for (const bool tray : {true, false}) {
+        SCOPED_TRACE(tray ? "with a tray" : "without a tray");
+        trayAvailable = tray;
+        controller.present(true);
+        QWidget* window = controller.window();
+        const Qt::WindowFlags flags = window->windowFlags();
+        EXPECT_EQ(flags, tray ? GatewaySetupWizardWindowController::blockingFlags
+                              : GatewaySetupWizardWindowController::blockingFlagsWithoutTray);
+        EXPECT_EQ(flags.testFlag(Qt::WindowCloseButtonHint), !tray)
+            << "a window manager offers no close for a window without the button";
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        ASSERT_TRUE(lastContext);
+        EXPECT_EQ(lastContext->isTrayAvailable, tray) << "the wizard's texts name the tray's menu or the dashboard's";
+        window->close();
+    }
+}
+
 TEST_F(GatewaySetupWizardWindowControllerTest, ABlockingWizardClosesOnceSetupIsComplete)
 {
     setSetup(true, 0);
@@ -201,7 +214,7 @@ TEST_F(GatewaySetupWizardWindowControllerTest, TheViewsHooksDoNothingOnceTheCont
                 context = given;
                 return std::unique_ptr<QWidget>();
             },
-            settings, notifications);
+            settings, notifications, alerts, [] { return true; });
         shortLived.present(false);
     }
     ASSERT_TRUE(context);
