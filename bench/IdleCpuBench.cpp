@@ -3,8 +3,9 @@
 // system time, from /proc). Three cases, each in a fresh home: the first start with the setup wizard
 // (on a desktop of its own, Xvfb with a tray), a set-up gateway without a tray showing its dashboard
 // (offscreen), and a set-up gateway with its popover opened from the tray icon (on such a desktop).
-// Once the window shows, the gateway settles for 5 s; then 20 s are measured. Its cloud is a loopback
-// test server in this process, which answers while the time runs. Run it through bench/idle-cpu.
+// Once the window shows (offscreen, once the listener that opens just before the dashboard is up), the
+// gateway settles for 5 s; then 20 s are measured. Its cloud is a loopback test server in this process,
+// which answers while the time runs. Run it through bench/idle-cpu.
 #include "bench/RunEventLoop.h"
 #include "tests/e2e/InstalledGateway.h"
 #include "tests/support/ApiTestServer.h"
@@ -14,7 +15,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTcpServer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -84,12 +85,25 @@ double wizardShare(const ApiTestServer& cloud)
     return idleCoreShare(*gateway);
 }
 
-// The listener is up once nothing else can listen on its port; a gateway without a tray shows its
-// dashboard right after it starts listening.
+// The listener is up once the system lists a socket listening on its port (state 0A in the tables of
+// /proc/net), found without touching the port; a gateway without a tray shows its dashboard right
+// after it starts listening.
 bool isListening(quint16 port)
 {
-    QTcpServer probe;
-    return !probe.listen(QHostAddress::Any, port);
+    const QByteArray localPort = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QString& table : {QStringLiteral("/proc/net/tcp"), QStringLiteral("/proc/net/tcp6")}) {
+        QFile file(table);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (const QByteArray& line : lines) {
+            // "sl local_address rem_address st ..."
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 3 && fields[1].endsWith(localPort) && fields[3] == "0A")
+                return true;
+        }
+    }
+    return false;
 }
 
 double dashboardShare(const ApiTestServer& cloud)
