@@ -372,17 +372,19 @@ int main(int argc, char* argv[])
     const double floorSeconds = SyncFloor::secondsPerFile(work.filePath(QStringLiteral("floor")),
                                                           QFileInfo(sendFolder + QStringLiteral("/image0000.dcm")).size(),
                                                           300, SyncFloor::Syncs::received);
-    std::printf("sync floor, one sender: %.0f files/s (a file's fdatasync, rename and folder fsync alone); "
-                "its share of the gateway's time: %.0f%%\n",
+    std::printf("sync floor, one sender: %.0f files/s (a file's fdatasync, rename and folder fsync, measured alone), "
+                "the gateway at %.0f%% of it\n",
                 1 / floorSeconds, 100 * floorSeconds * median(measured[{QStringLiteral("gateway"), 1}]));
-    // Four senders: their syncs overlap, and the file system's journal commits them in turn.
+    // Four senders: their syncs overlap, and the file system's journal commits them in turn. These
+    // four writers measure the syncs alone; the listener's own writers can be quicker than they are,
+    // so the gateway can pass their rate: a measurement, not a limit.
     const qsizetype fileBytes = QFileInfo(sendFolder + QStringLiteral("/image0000.dcm")).size();
     const double receivedFloor = SyncFloor::filesPerSecondAtOnce(work.filePath(QStringLiteral("floor4")), fileBytes, fileCount,
                                                                  SyncFloor::Syncs::received, 4);
     const double gateway4 = median(measured[{QStringLiteral("gateway"), 4}]);
     std::printf("sync floor, four senders: %.0f files/s (four writers at once, each a file's fdatasync, rename and "
-                "folder fsync); its share of the gateway's time: %.0f%%; these syncs alone allow "
-                "receive_vs_orthanc_4 of at most %.2f\n",
+                "folder fsync, measured alone), the gateway at %.0f%% of it; these four writers' rate against "
+                "Orthanc's, measured, not a limit: %.2f\n",
                 receivedFloor, 100 * gateway4 / receivedFloor, receivedFloor / median(measured[{QStringLiteral("Orthanc"), 4}]));
     // Each sender waits for a file's answer before it sends the next, so a file's turn is its syncs
     // and the rest of the exchange, whose time is at most what storescp's whole turn takes. The

@@ -15,6 +15,7 @@
 #include "BrivelGateway/Receive/StoreListenerService.h"
 #include "BrivelGateway/Shell/GatewayApplication.h"
 #include "BrivelGateway/Shell/WindowServices.h"
+#include "bench/RunEventLoop.h"
 #include "bench/StorescuStudy.h"
 #include "bench/SyncCounter.h"
 #include "tests/e2e/EndToEndGateway.h"
@@ -133,13 +134,6 @@ private:
     Clock::time_point m_last;
     std::vector<double> m_lateness;
 };
-
-void runEventLoopFor(std::chrono::milliseconds duration)
-{
-    QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 } // namespace
 

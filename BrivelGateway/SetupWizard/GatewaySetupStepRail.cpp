@@ -6,11 +6,13 @@
 #include "BrivelGateway/SetupWizard/GatewaySetupStepTexts.h"
 
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <cstdlib>
 
 using namespace GatewayColors;
 
@@ -23,6 +25,22 @@ constexpr int brandCircle = 36;
 constexpr int brandHeight = brandCircle + 10;   // the row and the space below it
 constexpr int railRowHeight = GatewaySetupStepRail::stepIndicatorSize + 2 * GatewaySetupStepRail::stepRowVerticalPadding;
 constexpr int progressBoxHeight = 12 + 16 + 8 + 6 + 12;
+constexpr int ringDiameter = GatewaySetupStepRail::stepIndicatorSize + 10;
+constexpr qreal pulseSmallScale = 0.96;
+constexpr qreal pulseLargeScale = 1.08;
+// The ring grows by about two pixels and fades over 1.35 s: 20 frames a second show that smoothly (a
+// tenth of a pixel a frame), and each frame is a repaint; the animation's own 60 would triple them.
+constexpr int pulseFrameInterval = 50;   // milliseconds
+// How far a part's drawing may reach beyond its area (the brand's texts are taller than its circle):
+// a repaint this close to a part paints it.
+constexpr int paintReach = 8;
+// A glyph's smoothed edge past its text's rectangle.
+constexpr int glyphReach = 2;
+
+bool reaches(const QRect& exposed, const QRectF& area, int reach = paintReach)
+{
+    return exposed.intersects(area.toAlignedRect().adjusted(-reach, -reach, reach, reach));
+}
 
 QLinearGradient diagonal(const QRectF& rect, const QColor& from, const QColor& to)
 {
@@ -60,7 +78,13 @@ GatewaySetupStepRail::GatewaySetupStepRail(const GatewaySetupWizardAnimations& a
     m_pulse.setEndValue(0.0);
     m_pulse.setEasingCurve(QEasingCurve::Linear);
     m_pulse.setLoopCount(-1);
-    connect(&m_pulse, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(&m_pulse, &QVariantAnimation::valueChanged, this, [this] {
+        const int now = m_pulse.currentLoopTime();
+        if (std::abs(now - m_pulseFrameTime) < pulseFrameInterval)
+            return;
+        m_pulseFrameTime = now;
+        update(pulseRect());
+    });
 }
 
 void GatewaySetupStepRail::setStep(GatewaySetupStep step)
@@ -97,11 +121,47 @@ void GatewaySetupStepRail::setStepsNeedingAttention(const QList<GatewaySetupStep
 void GatewaySetupStepRail::setPulseActive(bool active)
 {
     m_pulseActive = active;
-    if (active && m_pulse.duration() > 0 && m_pulse.state() != QAbstractAnimation::Running)
-        m_pulse.start();
-    else if (!active)
+    if (!active)
         m_pulse.stop();
-    update();
+    runPulseWhileShown();
+    update(pulseRect());
+}
+
+void GatewaySetupStepRail::runPulseWhileShown()
+{
+    if (!m_pulseActive || m_pulse.duration() <= 0)
+        return;
+    // Paused, not stopped: the ring goes on from where it was when the window shows again.
+    if (!m_isShown) {
+        if (m_pulse.state() == QAbstractAnimation::Running)
+            m_pulse.pause();
+    } else if (m_pulse.state() == QAbstractAnimation::Paused) {
+        m_pulse.resume();
+    } else if (m_pulse.state() == QAbstractAnimation::Stopped) {
+        m_pulse.start();
+    }
+}
+
+void GatewaySetupStepRail::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_isShown = true;
+    runPulseWhileShown();
+}
+
+void GatewaySetupStepRail::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_isShown = false;
+    runPulseWhileShown();
+}
+
+QRect GatewaySetupStepRail::pulseRect() const
+{
+    const qreal radius = ringDiameter * pulseLargeScale / 2;
+    const QPointF centre = indicatorCentre(stepRow(GatewaySetupSteps::rawValue(m_step)));
+    // A pixel more on each side for the smoothed edge.
+    return QRectF(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius)).toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
 qreal GatewaySetupStepRail::pulsePhase() const
@@ -115,7 +175,7 @@ qreal GatewaySetupStepRail::pulsePhase() const
 
 qreal GatewaySetupStepRail::pulseScale() const
 {
-    return 0.96 + (1.08 - 0.96) * pulsePhase();
+    return pulseSmallScale + (pulseLargeScale - pulseSmallScale) * pulsePhase();
 }
 
 qreal GatewaySetupStepRail::pulseOpacity() const
@@ -143,18 +203,41 @@ QString GatewaySetupStepRail::progressText(int index)
     return QStringLiteral("Step %1 of %2").arg(index + 1).arg(stepCount);
 }
 
-void GatewaySetupStepRail::paintEvent(QPaintEvent*)
+QRectF GatewaySetupStepRail::contentRect() const
+{
+    return QRectF(rect()).adjusted(railHorizontalPadding, railVerticalPadding, -railHorizontalPadding,
+                                   -railVerticalPadding);
+}
+
+QRectF GatewaySetupStepRail::stepRow(int index) const
+{
+    const QRectF content = contentRect();
+    return QRectF(content.left(), content.top() + brandHeight + columnSpacing + index * (railRowHeight + railStepSpacing),
+                  content.width(), railRowHeight);
+}
+
+QPointF GatewaySetupStepRail::indicatorCentre(const QRectF& row)
+{
+    return QPointF(row.left() + stepCenterXOffset, row.center().y());
+}
+
+void GatewaySetupStepRail::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), diagonal(rect(), white(0.06), white(0.025)));
 
-    const QRectF content = QRectF(rect()).adjusted(railHorizontalPadding, railVerticalPadding, -railHorizontalPadding,
-                                                   -railVerticalPadding);
-    paintBrand(painter, QRectF(content.topLeft(), QSizeF(content.width(), brandCircle)));
-    paintSteps(painter, content.topLeft() + QPointF(0, brandHeight + columnSpacing), content.width());
-    paintProgressBox(painter, QRectF(content.left(), content.bottom() - progressBoxHeight, content.width(),
-                                     progressBoxHeight));
+    // Only the parts the repaint reaches: a frame of the pulse asks for the ring alone, and laying out
+    // every text of the rail for it would cost more than the ring itself.
+    const QRect exposed = event->rect();
+    const QRectF content = contentRect();
+    const QRectF brand(content.topLeft(), QSizeF(content.width(), brandCircle));
+    if (reaches(exposed, brand))
+        paintBrand(painter, brand);
+    paintSteps(painter, exposed);
+    const QRectF box(content.left(), content.bottom() - progressBoxHeight, content.width(), progressBoxHeight);
+    if (reaches(exposed, box))
+        paintProgressBox(painter, box);
 }
 
 void GatewaySetupStepRail::paintBrand(QPainter& painter, const QRectF& area) const
@@ -183,8 +266,11 @@ void GatewaySetupStepRail::paintBrand(QPainter& painter, const QRectF& area) con
                      Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Setup Wizard"));
 }
 
-void GatewaySetupStepRail::paintSteps(QPainter& painter, const QPointF& origin, qreal rowWidth) const
+void GatewaySetupStepRail::paintSteps(QPainter& painter, const QRect& exposed) const
 {
+    const QRectF first = stepRow(0);
+    const QPointF origin = first.topLeft();
+    const qreal rowWidth = first.width();
     const QPointF trackTop = origin + QPointF(stepCenterXOffset - 1, stepIndicatorSize / 2.0 + stepRowVerticalPadding);
     painter.setPen(Qt::NoPen);
     painter.setBrush(white(0.12));
@@ -209,17 +295,22 @@ void GatewaySetupStepRail::paintSteps(QPainter& painter, const QPointF& origin, 
     const int current = GatewaySetupSteps::rawValue(m_step);
     for (int index = 0; index < stepCount; ++index) {
         const GatewaySetupStep step = GatewaySetupSteps::all().at(index);
-        const QRectF row(origin.x(), origin.y() + index * (railRowHeight + railStepSpacing), rowWidth, railRowHeight);
+        const QRectF row = stepRow(index);
+        const QPointF centre = indicatorCentre(row);
+        const QSizeF indicatorSize(stepIndicatorSize, stepIndicatorSize);
+        if (reaches(exposed, QRectF(centre - QPointF(stepIndicatorSize / 2.0, stepIndicatorSize / 2.0), indicatorSize)))
+            paintIndicator(painter, centre, index);
+        // Beside the ring: a frame of the pulse leaves the texts alone.
+        const qreal textX = row.left() + 10 + stepIndicatorSize + 12;
+        const qreal textWidth = row.right() - 10 - textX;
+        if (!reaches(exposed, QRectF(textX, row.top(), textWidth, row.height()), glyphReach))
+            continue;
         const bool isCurrent = index == current;
-        paintIndicator(painter, QPointF(row.left() + stepCenterXOffset, row.center().y()), index);
-
         const QFont titleFont = GatewayFonts::system(13, isCurrent ? QFont::DemiBold : QFont::Medium);
         const QFont subtitleFont = GatewayFonts::system(11, QFont::Medium);
         const qreal titleHeight = QFontMetricsF(titleFont).height();
         const qreal subtitleHeight = QFontMetricsF(subtitleFont).height();
-        const qreal textX = row.left() + 10 + stepIndicatorSize + 12;
         const qreal top = row.center().y() - (titleHeight + 2 + subtitleHeight) / 2;
-        const qreal textWidth = row.right() - 10 - textX;
         painter.setFont(titleFont);
         painter.setPen(white(isCurrent ? 0.98 : 0.74));
         painter.drawText(QRectF(textX, top, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
@@ -244,7 +335,7 @@ void GatewaySetupStepRail::paintIndicator(QPainter& painter, const QPointF& cent
     QColor glyph = white(0.88);
     if (index == current) {
         // The ring behind the circle: larger and brighter while the pulse runs.
-        const qreal ring = (stepIndicatorSize + 10) * pulseScale() / 2;
+        const qreal ring = ringDiameter * pulseScale() / 2;
         painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(blue(), 0.24 * pulseOpacity()));
         painter.drawEllipse(centre, ring, ring);

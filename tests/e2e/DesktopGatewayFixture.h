@@ -5,9 +5,8 @@
 // modality that sends it a study with storescu. The listener listens on every interface, so the tests
 // of this fixture run in a network namespace of their own.
 #include "tests/e2e/EndToEndGateway.h"
+#include "tests/e2e/InstalledGateway.h"
 
-#include "BrivelGateway/Settings/Settings.h"
-#include "KorUtils/PropertyWrappers/UserDefaults.h"
 #include "tests/support/ApiTestServer.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/DicomFixture.h"
@@ -15,18 +14,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 class DesktopGatewayFixture : public ::testing::Test {
 protected:
@@ -46,47 +40,18 @@ protected:
 
     explicit DesktopGatewayFixture(DesktopSession::TrayHost tray = DesktopSession::TrayHost::running) : desktop(tray) {}
 
-    // The built program, linked into the test's folder with bundle information beside it that names
-    // the loopback cloud: the program reads the file next to itself, as an installed one does.
+    // The built program, installed in the test's folder with bundle information that names the loopback cloud.
     QString install() const
     {
-        const QFileInfo built(QStringLiteral(BRIVEL_GATEWAY_EXECUTABLE));
-        QFile builtInfo(built.dir().filePath(QStringLiteral("Info.json")));
-        if (!builtInfo.open(QIODevice::ReadOnly))
-            throw std::runtime_error("no bundle information beside the built program");
-        QJsonObject info = QJsonDocument::fromJson(builtInfo.readAll()).object();
-        info.insert(QStringLiteral("BRIVEL_URL"), cloud.url(QStringLiteral("/cloud/")).toString());
-        QFile installedInfo(folder.filePath(QStringLiteral("Info.json")));
-        if (!installedInfo.open(QIODevice::WriteOnly) || installedInfo.write(QJsonDocument(info).toJson()) < 0)
-            throw std::runtime_error("cannot write the bundle information");
-
-        const QString installed = folder.filePath(built.fileName());
-        if (::link(QFile::encodeName(built.filePath()).constData(), QFile::encodeName(installed).constData()) != 0
-            && !QFile::copy(built.filePath(), installed))
-            throw std::runtime_error("cannot place the program in the test's folder");
-        return installed;
+        return InstalledGateway::install(QStringLiteral(BRIVEL_GATEWAY_EXECUTABLE), folder.path(),
+                                         cloud.url(QStringLiteral("/cloud/")));
     }
 
-    // The gateway's settings file in its folder of the desktop's config home.
-    QString settingsPath() const { return desktop.configHome() + QStringLiteral("/BrivelGateway/user-defaults.json"); }
+    QString settingsPath() const { return InstalledGateway::settingsPath(desktop.configHome()); }
 
-    // The settings file of a completed setup.
-    void completeSetup(quint16 port) const
-    {
-        UserDefaults defaults(settingsPath());
-        Settings settings(defaults);
-        EndToEndGateway::writeCompletedSetup(settings, port);
-        settings.advertiseWithBonjour = false;
-    }
+    void completeSetup(quint16 port) const { InstalledGateway::completeSetup(desktop.configHome(), port); }
 
-    // A port nothing listens on, as the system gives one.
-    static quint16 freePort()
-    {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0))
-            throw std::runtime_error("no free loopback port");
-        return probe.serverPort();
-    }
+    static quint16 freePort() { return InstalledGateway::freePort(); }
 
     // Images the gateway's database holds, read from its file without writing to it.
     qint64 recordedImages() const

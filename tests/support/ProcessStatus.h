@@ -6,11 +6,14 @@
 
 #include <optional>
 
+#include <unistd.h>
+
 // A process as /proc shows it: "pid (name) state ppid pgrp ...", fields counted from the end of the
 // name, which may hold anything.
 struct ProcessStatus {
     char state = 0;
     qint64 group = 0;
+    double processorSeconds = 0;   // user and system time of all its threads so far
 
     // A zombie has let go of everything and runs no more; its parent reaps it.
     bool hasEnded() const { return state == 'Z' || state == 'X'; }
@@ -27,9 +30,11 @@ inline std::optional<ProcessStatus> processStatus(qint64 processId)
     if (afterName < 0)
         return std::nullopt;
     const QList<QByteArray> fields = line.mid(afterName + 2).split(' ');
-    if (fields.size() < 3 || fields[0].isEmpty())
+    if (fields.size() < 13 || fields[0].isEmpty())
         return std::nullopt;
-    return ProcessStatus{fields[0].at(0), fields[2].toLongLong()};
+    // utime and stime, in clock ticks.
+    const double ticks = double(fields[11].toLongLong() + fields[12].toLongLong());
+    return ProcessStatus{fields[0].at(0), fields[2].toLongLong(), ticks / double(::sysconf(_SC_CLK_TCK))};
 }
 
 // Ended, whether reaped yet or not.

@@ -32,6 +32,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -39,6 +41,8 @@
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace std::chrono_literals;
 using Step = GatewaySetupStep;
@@ -77,7 +81,14 @@ class ManualAnimationClock : public QAnimationDriver {
 public:
     ManualAnimationClock() { install(); }
     ~ManualAnimationClock() override { uninstall(); }
-    qint64 elapsed() const override { return m_now; }
+    // Since the driver last started, as the animation timer expects: it starts the driver anew each
+    // time animations run after none did, a paused one resumed among them.
+    qint64 elapsed() const override { return m_now - m_startedAt; }
+    void start() override
+    {
+        m_startedAt = m_now;
+        QAnimationDriver::start();
+    }
     // Lets started animations register, then moves the time on and steps them.
     void advance(std::chrono::milliseconds by)
     {
@@ -88,6 +99,7 @@ public:
 
 private:
     qint64 m_now = 0;
+    qint64 m_startedAt = 0;
 };
 
 // The window's content over a real store and the loopback cloud; its dialogs answer as the test says.
@@ -643,6 +655,7 @@ TEST(GatewaySetupStepRailTest, CurrentStepRingPulsesBackAndForthForEver)
     GatewaySetupStepRail rail(GatewaySetupWizardAnimations{});
     EXPECT_EQ(rail.pulseScale(), 0.96);
     EXPECT_EQ(rail.pulseOpacity(), 0.45);
+    rail.show();   // a rail off screen does not pulse
     rail.setPulseActive(true);
     clock.advance(0ms);
     struct Moment {
@@ -664,6 +677,87 @@ TEST(GatewaySetupStepRailTest, CurrentStepRingPulsesBackAndForthForEver)
     }
     rail.setPulseActive(false);
     EXPECT_EQ(rail.pulseScale(), 0.96);
+}
+
+// The regions a widget's paint events cover.
+class PaintedRegions : public QObject {
+public:
+    explicit PaintedRegions(QWidget& widget) { widget.installEventFilter(this); }
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+};
+
+TEST(GatewaySetupStepRailTest, APulseFrameRepaintsTheRingAlone)
+{
+    ManualAnimationClock clock;
+    GatewaySetupStepRail rail(GatewaySetupWizardAnimations{});
+    PaintedRegions painted(rail);
+    rail.show();
+    rail.setPulseActive(true);
+    ASSERT_TRUE(eventually([&] { return !painted.regions.isEmpty(); })) << "the rail was never painted";
+
+    // The ring at its largest, 40 points times 1.08, and a pixel each side for its smoothed edge.
+    const QRect ring = rail.pulseRect();
+    EXPECT_LE(ring.width(), 46);
+    EXPECT_LE(ring.height(), 46);
+    for (const std::chrono::milliseconds frame : {50ms, 50ms, 675ms}) {
+        SCOPED_TRACE(frame.count());
+        const qsizetype before = painted.regions.size();
+        clock.advance(frame);
+        ASSERT_TRUE(eventually([&] { return painted.regions.size() > before; })) << "the frame painted nothing";
+        for (qsizetype index = before; index < painted.regions.size(); ++index) {
+            const QRect asked = painted.regions.at(index).boundingRect();
+            EXPECT_TRUE(ring.contains(asked)) << "repainted " << asked.width() << " x " << asked.height() << " at "
+                                              << asked.x() << ", " << asked.y();
+        }
+    }
+    // What the frames left on screen is the rail painted whole, the ring half way.
+    const QImage onScreen = rail.screen()->grabWindow(rail.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage whole = rail.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(onScreen == whole) << "the frames left another picture than a whole repaint draws";
+}
+
+// Minimised or hidden, the window's ring holds still where it was, and goes on once it shows again.
+TEST(GatewaySetupStepRailTest, ThePulsePausesWhileTheWindowIsOffScreen)
+{
+    ManualAnimationClock clock;
+    QWidget window;
+    auto* rail = new GatewaySetupStepRail(GatewaySetupWizardAnimations{}, &window);
+    window.show();
+    rail->setPulseActive(true);
+    clock.advance(0ms);
+    clock.advance(675ms);
+    ASSERT_TRUE(rail->isPulseRunning());
+    const qreal halfWay = rail->pulseScale();
+    ASSERT_NEAR(halfWay, 1.02, 0.001);
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+        std::function<void()> comeBack;
+    } cases[] = {
+        {"minimised", [&] { window.showMinimized(); }, [&] { window.showNormal(); }},
+        {"hidden", [&] { window.hide(); }, [&] { window.show(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.leave();
+        EXPECT_FALSE(rail->isPulseRunning());
+        clock.advance(1000ms);
+        EXPECT_EQ(rail->pulseScale(), halfWay);
+        c.comeBack();
+        clock.advance(0ms);
+        EXPECT_TRUE(rail->isPulseRunning());
+        EXPECT_TRUE(rail->isPulseActive());
+    }
+    clock.advance(675ms);
+    EXPECT_NEAR(rail->pulseScale(), 1.08, 0.001) << "on from half way to the large end";
 }
 
 TEST(GatewaySetupStepRailTest, WithoutDurationsEverythingIsAtItsEndAtOnce)
