@@ -2,6 +2,7 @@
 
 #include "BrivelGateway/Log/GatewayLogTimestamp.h"
 #include "BrivelGateway/Log/GatewayLogWrittenLine.h"
+#include "KorUtils/Formatting/StrictJsonText.h"
 #include "KorUtils/PropertyWrappers/JsonCoding.h"
 
 #include <QJsonDocument>
@@ -194,6 +195,10 @@ GatewayLogEvent GatewayLogEvent::fromJsonLine(const QByteArray& line)
 {
     if (std::optional<GatewayLogEvent> event = decodeWrittenLogLine(line))
         return std::move(*event);
+    // Qt's reader also takes lines that are not JSON, some of which it reads to text that cannot be
+    // written back (a lone surrogate escape); the log never writes such a line.
+    if (!isStrictJsonText(line))
+        throw JsonDecodingError(QStringLiteral("The given data was not valid JSON."));
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
