@@ -199,8 +199,12 @@ GatewayLogEvent GatewayLogEvent::fromJsonLine(const QByteArray& line)
     // written back (a lone surrogate escape); the log never writes such a line.
     if (!isStrictJsonText(line))
         throw JsonDecodingError(QStringLiteral("The given data was not valid JSON."));
+    // Qt's reader drops a U+FEFF that begins a text written without escapes, and keeps it when escaped.
+    // In strict JSON its bytes stand only inside texts, where the escape means the same.
+    const QByteArrayView feff("\xEF\xBB\xBF");
+    const QByteArray parsed = line.contains(feff) ? QByteArray(line).replace(feff, "\\ufeff") : line;
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(parsed, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         throw JsonDecodingError(QStringLiteral("The given data was not valid JSON."));
     GatewayLogEvent event = fromJsonObject(document.object());

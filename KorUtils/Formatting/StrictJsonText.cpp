@@ -1,5 +1,6 @@
 #include "KorUtils/Formatting/StrictJsonText.h"
 
+#include "KorUtils/Formatting/ByteCursor.h"
 #include "KorUtils/Formatting/WellFormedUtf8.h"
 
 #include <QVarLengthArray>
@@ -17,25 +18,9 @@ bool isLowSurrogate(int unit)
 }
 
 // Checks the grammar only; what the values mean is the reader's business.
-class Scanner {
+class Scanner : public ByteCursor {
 public:
-    explicit Scanner(QByteArrayView bytes) : m_at(bytes.data()), m_end(bytes.data() + bytes.size()) {}
-
-    bool atEnd() const { return m_at == m_end; }
-
-    bool take(char c)
-    {
-        if (m_at == m_end || *m_at != c)
-            return false;
-        ++m_at;
-        return true;
-    }
-
-    void skipByteOrderMark()
-    {
-        if (m_end - m_at >= 3 && QByteArrayView(m_at, 3) == QByteArrayView("\xEF\xBB\xBF"))
-            m_at += 3;
-    }
+    using ByteCursor::ByteCursor;
 
     void skipSpace()
     {
@@ -168,9 +153,6 @@ private:
         }
         return false;
     }
-
-    const char* m_at;
-    const char* m_end;
 };
 
 } // namespace
@@ -180,7 +162,6 @@ bool isStrictJsonText(QByteArrayView bytes)
     if (!isWellFormedUtf8(bytes))
         return false;
     Scanner text(bytes);
-    text.skipByteOrderMark();
     // The objects ('{') and arrays ('[') entered and not yet left, innermost last. Kept here rather than
     // on the call stack, so that deep nesting cannot overflow it.
     QVarLengthArray<char, 64> open;

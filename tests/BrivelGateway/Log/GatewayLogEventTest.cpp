@@ -137,6 +137,8 @@ TEST(GatewayLogEventTest, ReadingRejectsWhatTheLogNeverWrites)
         {"a time without zone", replaced(line, "07:08:09Z", "07:08:09")},
         {"a date only", replaced(line, "2024-03-05T07:08:09Z", "2024-03-05")},
         {"an impossible date", replaced(line, "2024-03-05T", "2024-02-30T")},
+        {"a letter in the year", replaced(line, "2024-03-05T", "20q4-03-05T")},
+        {"a year before the common era", replaced(line, "2024-03-05T", "-001-03-05T")},
         {"the case name of an outcome", replaced(line, "in_progress", "inProgress")},
         {"an unknown action", replaced(line, "upload_attempt_failed", "upload_attempt_exploded")},
         {"an unknown level", replaced(line, R"("warning")", R"("notice")")},
@@ -167,6 +169,7 @@ TEST(GatewayLogEventTest, ReadingRejectsWhatTheLogNeverWrites)
         {"an unpaired low surrogate escape", replaced(line, "std.generic", R"(std\uDC00generic)")},
         {"a decimal point without digits", replaced(line, R"("attempt":2)", R"("attempt":2.)")},
         {"a number beginning with its point", replaced(line, R"("eventId")", R"("future":-.5,"eventId")")},
+        {"a byte order mark first", "\xEF\xBB\xBF" + line},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,6 +191,10 @@ TEST(GatewayLogEventTest, ReadingTakesEveryTextJsonAllows)
         {"an escaped slash", R"(\/)", QStringLiteral("/")},
         {"a surrogate pair", R"(\uD83D\uDE00)", QStringLiteral("\U0001F600")},
         {"a surrogate pair in lower case", R"(\ud83d\ude00)", QStringLiteral("\U0001F600")},
+        // U+FEFF is a character inside a text, not a byte order mark to drop.
+        {"a text beginning with U+FEFF", "\xEF\xBB\xBF" "1", QStringLiteral("\uFEFF" "1")},
+        {"U+FEFF twice", "\xEF\xBB\xBF\xEF\xBB\xBF", QStringLiteral("\uFEFF\uFEFF")},
+        {"U+FEFF before an escape", "\xEF\xBB\xBF\\n", QStringLiteral("\uFEFF\n")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,6 +205,20 @@ TEST(GatewayLogEventTest, ReadingTakesEveryTextJsonAllows)
         // White space leaves the line to the general reader, which must read it the same.
         EXPECT_EQ(GatewayLogEvent::fromJsonLine(replaced(written, R"("level":)", R"( "level" : )")), expected);
     }
+}
+
+TEST(GatewayLogEventTest, TextsBeginningWithFeffKeepItWhereverTheyStand)
+{
+    const QString feff(QChar(0xFEFF));
+    GatewayLogEvent event = fullEvent();
+    event.correlationId = feff + QStringLiteral("run");
+    event.details = QMap<QString, QString>{{feff, feff}, {feff + QStringLiteral("b"), QStringLiteral("x")}};
+    event.error->message = feff;
+    const QByteArray line = event.toJsonLine();
+    GatewayLogRepeatedTexts texts;
+    EXPECT_EQ(decodeWrittenLogLine(line), asStored(event));
+    EXPECT_EQ(decodeWrittenLogLine(line, &texts), asStored(event));
+    EXPECT_EQ(GatewayLogEvent::fromJsonLine(replaced(line, R"("level":)", R"( "level" : )")), asStored(event));
 }
 
 // What the general JSON decoder makes of a line, for comparison with the quick reading of written lines.
@@ -227,6 +248,9 @@ TEST(GatewayLogEventTest, WrittenLinesAreReadQuicklyToTheSameEventsAsTheGeneralD
         ASSERT_TRUE(quick.has_value()) << line.constData();
         EXPECT_EQ(*quick, asStored(c.event));
         EXPECT_EQ(*quick, decodedAsDocument(line));
+        // Texts shared between the events of one log are read the same way.
+        GatewayLogRepeatedTexts texts;
+        EXPECT_EQ(decodeWrittenLogLine(line, &texts), asStored(c.event));
     }
 }
 

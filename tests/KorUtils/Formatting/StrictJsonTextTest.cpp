@@ -13,7 +13,6 @@ TEST(StrictJsonTextTest, TakesJsonAndRefusesWhatOnlyLenientReadersTake)
         {"unicode escapes in either case", R"(["\u0000\u00e9\u00E9\u2028"])", true},
         {"a surrogate pair", R"(["\uD83D\uDE00","\ud83d\ude00"])", true},
         {"raw delete and raw UTF-8", "[\"\x7f caf\xC3\xA9 \xF0\x9F\x98\x80\"]", true},
-        {"a byte order mark first", "\xEF\xBB\xBF{}", true},
         {"empty", "", false},
         {"only white space", "  ", false},
         {"an unknown escape", R"(["\q"])", false},
@@ -53,6 +52,8 @@ TEST(StrictJsonTextTest, TakesJsonAndRefusesWhatOnlyLenientReadersTake)
         {"a bracket closed twice", "[1]]", false},
         {"mismatched brackets", "[1}", false},
         {"two values", "{}{}", false},
+        {"a byte order mark first", "\xEF\xBB\xBF{}", false},
+        {"U+FEFF in a text", "[\"\xEF\xBB\xBF\"]", true},
         {"a form feed as space", "\x0c{}", false},
         {"a vertical tab after", "{}\x0b", false},
     };
