@@ -2,6 +2,7 @@
 
 #include "BrivelGateway/Log/GatewayLogTimestamp.h"
 #include "BrivelGateway/Log/GatewayLogWrittenLine.h"
+#include "KorUtils/Formatting/StrictJsonText.h"
 #include "KorUtils/PropertyWrappers/JsonCoding.h"
 
 #include <QJsonDocument>
@@ -194,8 +195,16 @@ GatewayLogEvent GatewayLogEvent::fromJsonLine(const QByteArray& line)
 {
     if (std::optional<GatewayLogEvent> event = decodeWrittenLogLine(line))
         return std::move(*event);
+    // Qt's reader also takes lines that are not JSON, some of which it reads to text that cannot be
+    // written back (a lone surrogate escape); the log never writes such a line.
+    if (!isStrictJsonText(line))
+        throw JsonDecodingError(QStringLiteral("The given data was not valid JSON."));
+    // Qt's reader drops a U+FEFF that begins a text written without escapes, and keeps it when escaped.
+    // In strict JSON its bytes stand only inside texts, where the escape means the same.
+    const QByteArrayView feff("\xEF\xBB\xBF");
+    const QByteArray parsed = line.contains(feff) ? QByteArray(line).replace(feff, "\\ufeff") : line;
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(parsed, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         throw JsonDecodingError(QStringLiteral("The given data was not valid JSON."));
     GatewayLogEvent event = fromJsonObject(document.object());

@@ -38,9 +38,10 @@ struct GatewayLogEvent {
     // "\/", and the time as "yyyy-MM-ddTHH:mm:ssZ"; no line feed. Throws JsonEncodingError for an
     // invalid timestamp.
     QByteArray toJsonLine() const;
-    // Reads such a line back; throws JsonDecodingError for a missing or mistyped required key, a
-    // text outside a vocabulary, a time with fractional seconds or in another form, or an integer
-    // that cannot be read exactly (past 2^53 in any form but plain digits, or past 64 bits).
+    // Reads such a line back; throws JsonDecodingError for a line that is not strict JSON (RFC 8259),
+    // a missing or mistyped required key, a text outside a vocabulary, a time with fractional seconds
+    // or in another form, or an integer that cannot be read exactly (past 2^53 in any form but plain
+    // digits, or past 64 bits).
     static GatewayLogEvent fromJsonLine(const QByteArray& line);
     // The same for a line already parsed into an object, whose numbers are past checking.
     static GatewayLogEvent fromJsonObject(const QJsonObject& json);

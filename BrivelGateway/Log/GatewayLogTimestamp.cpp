@@ -37,9 +37,11 @@ QDateTime timestampFromText(QStringView text)
     if ((size != 20 && size != 25) || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':'
         || text[16] != u':')
         throw invalid();
-    const QDate date(asciiNumber(text, 0, 4), asciiNumber(text, 5, 2), asciiNumber(text, 8, 2));
+    const int year = asciiNumber(text, 0, 4);
+    const QDate date(year, asciiNumber(text, 5, 2), asciiNumber(text, 8, 2));
     const QTime time(asciiNumber(text, 11, 2), asciiNumber(text, 14, 2), asciiNumber(text, 17, 2));
-    if (!date.isValid() || !time.isValid())
+    // A year that is not four digits reads as -1, which QDate takes for 1 BC.
+    if (year < 0 || !date.isValid() || !time.isValid())
         throw invalid();
     int offsetSeconds = 0;
     if (size == 20) {

@@ -1,7 +1,10 @@
 #include "BrivelGateway/Log/GatewayLogWrittenLine.h"
 
 #include "BrivelGateway/Log/GatewayLogTimestamp.h"
+#include "KorUtils/Formatting/ByteCursor.h"
 #include "KorUtils/Formatting/WellFormedUtf8.h"
+
+#include <QStringDecoder>
 
 #include <array>
 #include <limits>
@@ -24,22 +27,19 @@ int hexValue(char c)
     return -1;   // the writer writes lower-case digits only
 }
 
-class Reader {
+// The text of a string's UTF-8 bytes. QString::fromUtf8 drops a U+FEFF at the start as a byte order
+// mark; inside a JSON string it is a character like any other.
+QString textOfUtf8(QByteArrayView utf8)
+{
+    if (!utf8.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
+}
+
+class Reader : public ByteCursor {
 public:
-    Reader(QByteArrayView line, GatewayLogRepeatedTexts* texts)
-        : m_at(line.data()), m_end(line.data() + line.size()), m_texts(texts)
-    {
-    }
-
-    bool atEnd() const { return m_at == m_end; }
-
-    bool take(char c)
-    {
-        if (m_at == m_end || *m_at != c)
-            return false;
-        ++m_at;
-        return true;
-    }
+    Reader(QByteArrayView line, GatewayLogRepeatedTexts* texts) : ByteCursor(line), m_texts(texts) {}
 
     // A string with only the writer's escapes: \" \\ \/ \b \f \n \r \t and \u00xx for control characters.
     // repeated: a text that other lines are likely to hold too.
@@ -52,13 +52,13 @@ public:
             ++m_at;
         if (m_at != m_end && *m_at == '"') {
             const QByteArrayView bytes(start, m_at++ - start);
-            return repeated && m_texts ? m_texts->text(bytes) : QString::fromUtf8(bytes);
+            return repeated && m_texts ? m_texts->text(bytes) : textOfUtf8(bytes);
         }
         QByteArray bytes(start, m_at - start);
         while (m_at != m_end) {
             const auto c = static_cast<uchar>(*m_at++);
             if (c == '"')
-                return QString::fromUtf8(bytes);
+                return textOfUtf8(bytes);
             if (c < 0x20)
                 return std::nullopt;
             if (c != '\\') {
@@ -169,8 +169,6 @@ public:
     }
 
 private:
-    const char* m_at;
-    const char* m_end;
     GatewayLogRepeatedTexts* m_texts;
 };
 
@@ -274,13 +272,13 @@ bool readValue(Reader& reader, LineKey key, GatewayLogEvent& event)
 QString GatewayLogRepeatedTexts::text(QByteArrayView utf8)
 {
     if (utf8.size() > maxLength)
-        return QString::fromUtf8(utf8);
+        return textOfUtf8(utf8);
     const auto found = m_texts.constFind(QByteArray::fromRawData(utf8.data(), utf8.size()));
     if (found != m_texts.constEnd())
         return *found;
     if (m_texts.size() >= maxCount)
         m_texts.clear();
-    QString text = QString::fromUtf8(utf8);
+    QString text = textOfUtf8(utf8);
     m_texts.insert(utf8.toByteArray(), text);
     return text;
 }

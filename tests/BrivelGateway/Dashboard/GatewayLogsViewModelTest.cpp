@@ -72,6 +72,7 @@ TEST_F(GatewayLogsTest, DamagedLinesAreSkippedAndTheRestRead)
         {"missing level", QByteArray(good).replace("\"level\":\"info\",", "")},
         {"level outside the four", QByteArray(good).replace("\"level\":\"info\"", "\"level\":\"fatal\"")},
         {"not JSON", "{\"eventId\": "},
+        {"an unknown escape", QByteArray(good).replace("\"info\"", "\"info\",\"note\":\"\\q\"")},
         {"only spaces", "    "},
         {"huge garbage", QByteArray(3'000'000, '{')},
     };

@@ -137,6 +137,8 @@ TEST(GatewayLogEventTest, ReadingRejectsWhatTheLogNeverWrites)
         {"a time without zone", replaced(line, "07:08:09Z", "07:08:09")},
         {"a date only", replaced(line, "2024-03-05T07:08:09Z", "2024-03-05")},
         {"an impossible date", replaced(line, "2024-03-05T", "2024-02-30T")},
+        {"a letter in the year", replaced(line, "2024-03-05T", "20q4-03-05T")},
+        {"a year before the common era", replaced(line, "2024-03-05T", "-001-03-05T")},
         {"the case name of an outcome", replaced(line, "in_progress", "inProgress")},
         {"an unknown action", replaced(line, "upload_attempt_failed", "upload_attempt_exploded")},
         {"an unknown level", replaced(line, R"("warning")", R"("notice")")},
@@ -156,11 +158,67 @@ TEST(GatewayLogEventTest, ReadingRejectsWhatTheLogNeverWrites)
         {"not an object", "[]"},
         {"not JSON", "action=upload"},
         {"a cut line", line.left(line.size() / 2)},
+        // Text that is not JSON although lenient readers take it.
+        {"an unknown escape", replaced(line, "std.generic", R"(std\qgeneric)")},
+        {"a raw control character in a text", replaced(line, "std.generic", "std\x01generic")},
+        {"a raw tab in a text", replaced(line, "std.generic", "std\tgeneric")},
+        {"an unpaired high surrogate escape", replaced(line, "std.generic", R"(std\uD800generic)")},
+        {"a high surrogate escape at the end of a text", replaced(line, "std.generic", R"(std.generic\ud83d)")},
+        {"a high surrogate escape before another escape", replaced(line, "std.generic", R"(std\uD800\u0041)")},
+        {"two high surrogate escapes", replaced(line, "std.generic", R"(std\uD83D\uD83D)")},
+        {"an unpaired low surrogate escape", replaced(line, "std.generic", R"(std\uDC00generic)")},
+        {"a decimal point without digits", replaced(line, R"("attempt":2)", R"("attempt":2.)")},
+        {"a number beginning with its point", replaced(line, R"("eventId")", R"("future":-.5,"eventId")")},
+        {"a byte order mark first", "\xEF\xBB\xBF" + line},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_ANY_THROW(GatewayLogEvent::fromJsonLine(c.line));
     }
+}
+
+TEST(GatewayLogEventTest, ReadingTakesEveryTextJsonAllows)
+{
+    const QByteArray line = fullEvent().toJsonLine();
+    const struct {
+        const char* name;
+        const char* written;
+        QString read;
+    } cases[] = {
+        {"an escaped nul", R"(\u0000)", QString(QChar(u'\0'))},
+        {"a raw delete", "\x7f", QStringLiteral("\x7f")},
+        {"raw UTF-8 beyond the basic plane", "\xF0\x9F\x98\x80", QStringLiteral("\U0001F600")},
+        {"an escaped slash", R"(\/)", QStringLiteral("/")},
+        {"a surrogate pair", R"(\uD83D\uDE00)", QStringLiteral("\U0001F600")},
+        {"a surrogate pair in lower case", R"(\ud83d\ude00)", QStringLiteral("\U0001F600")},
+        // U+FEFF is a character inside a text, not a byte order mark to drop.
+        {"a text beginning with U+FEFF", "\xEF\xBB\xBF" "1", QStringLiteral("\uFEFF" "1")},
+        {"U+FEFF twice", "\xEF\xBB\xBF\xEF\xBB\xBF", QStringLiteral("\uFEFF\uFEFF")},
+        {"U+FEFF before an escape", "\xEF\xBB\xBF\\n", QStringLiteral("\uFEFF\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GatewayLogEvent expected = asStored(fullEvent());
+        expected.details->insert(QStringLiteral("Zeta"), c.read);
+        const QByteArray written = replaced(line, R"("Zeta":"1")", QByteArray(R"("Zeta":")") + c.written + '"');
+        EXPECT_EQ(GatewayLogEvent::fromJsonLine(written), expected);
+        // White space leaves the line to the general reader, which must read it the same.
+        EXPECT_EQ(GatewayLogEvent::fromJsonLine(replaced(written, R"("level":)", R"( "level" : )")), expected);
+    }
+}
+
+TEST(GatewayLogEventTest, TextsBeginningWithFeffKeepItWhereverTheyStand)
+{
+    const QString feff(QChar(0xFEFF));
+    GatewayLogEvent event = fullEvent();
+    event.correlationId = feff + QStringLiteral("run");
+    event.details = QMap<QString, QString>{{feff, feff}, {feff + QStringLiteral("b"), QStringLiteral("x")}};
+    event.error->message = feff;
+    const QByteArray line = event.toJsonLine();
+    GatewayLogRepeatedTexts texts;
+    EXPECT_EQ(decodeWrittenLogLine(line), asStored(event));
+    EXPECT_EQ(decodeWrittenLogLine(line, &texts), asStored(event));
+    EXPECT_EQ(GatewayLogEvent::fromJsonLine(replaced(line, R"("level":)", R"( "level" : )")), asStored(event));
 }
 
 // What the general JSON decoder makes of a line, for comparison with the quick reading of written lines.
@@ -190,6 +248,9 @@ TEST(GatewayLogEventTest, WrittenLinesAreReadQuicklyToTheSameEventsAsTheGeneralD
         ASSERT_TRUE(quick.has_value()) << line.constData();
         EXPECT_EQ(*quick, asStored(c.event));
         EXPECT_EQ(*quick, decodedAsDocument(line));
+        // Texts shared between the events of one log are read the same way.
+        GatewayLogRepeatedTexts texts;
+        EXPECT_EQ(decodeWrittenLogLine(line, &texts), asStored(c.event));
     }
 }
 
@@ -237,7 +298,7 @@ TEST(GatewayLogEventTest, LinesInAnyOtherFormAreLeftToTheGeneralDecoder)
         {"details out of order",
          replaced(replaced(line, R"("Zeta":"1",)", ""), R"("reason")", R"("Zeta":"1","reason")"), true},
         {"ill-formed UTF-8 in a text", replaced(line, "std.generic", "std.\xC3(generic"), false},
-        {"a raw tab in a text", replaced(line, "std.generic", "std.\tgeneric"), true},
+        {"a raw tab in a text", replaced(line, "std.generic", "std.\tgeneric"), false},
         {"an unknown level", replaced(line, R"("warning")", R"("notice")"), false},
         {"a cut line", line.left(line.size() - 1), false},
     };
