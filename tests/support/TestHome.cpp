@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 const QList<QPair<QByteArray, QString>> folders{
@@ -39,6 +42,10 @@ TestHome::~TestHome()
         else
             qunsetenv(saved.key().constData());
     }
+    // By the names' bytes: the temporary folder's own removal goes by text and leaves behind a name that
+    // is no UTF-8, and with it the folder.
+    std::error_code ignored;
+    std::filesystem::remove_all(QFile::encodeName(path()).toStdString(), ignored);
 }
 
 QString TestHome::writeFile(const QString& name, const QByteArray& bytes) const
