@@ -7,6 +7,7 @@
 // The listener listens on every interface, so the test runs in a network namespace of its own.
 #include "tests/e2e/DesktopGatewayFixture.h"
 
+#include "tests/support/DamagedDatabase.h"
 #include "tests/support/Eventually.h"
 
 #include <QImage>
@@ -286,12 +287,7 @@ TEST_F(DesktopWithoutTrayTest, ADatabaseFoundDamagedAfterTheFirstWindowOpenedSho
             ASSERT_TRUE(desktop.waitForVisibleWindow(c.firstWindow, timeout)) << first->output().toStdString();
             ASSERT_EQ(first->terminate(timeout), clean) << first->output().toStdString();
         }
-        QFile damaged(database);
-        ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
-        ASSERT_GT(damaged.size(), 4 * 4096);
-        damaged.seek(4096);
-        damaged.write(QByteArray(3 * 4096, '\x5a'));
-        damaged.close();
+        ASSERT_TRUE(damageDatabasePages(database));
 
         const std::unique_ptr<DesktopProcess> gateway = desktop.start(program);
         const std::optional<Window> alert = waitForAlert();

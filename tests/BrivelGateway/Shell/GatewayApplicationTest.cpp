@@ -5,6 +5,7 @@
 #include "BrivelGateway/Upload/StoreUploadCoordinator.h"
 #include "tests/BrivelGateway/Receive/ListenerSettingsForTests.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/DamagedDatabase.h"
 #include "tests/support/DicomFixture.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/RecordingLogger.h"
@@ -155,13 +156,7 @@ TEST_F(GatewayApplicationTest, WhatAnEarlierRunLeftBehindGoesAtStartOnlyBesideAS
          false, false},
         // Found by the check that runs while the application starts: nothing is removed.
         {"database with damaged pages",
-         [](const QString& databasePath) {
-             QFile damaged(databasePath);
-             ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
-             ASSERT_GT(damaged.size(), 4 * 4096);
-             damaged.seek(4096);
-             damaged.write(QByteArray(3 * 4096, '\x5a'));
-         },
+         [](const QString& databasePath) { ASSERT_TRUE(damageDatabasePages(databasePath)); },
          true, false},
     };
     int round = 0;
@@ -218,11 +213,8 @@ TEST_F(GatewayApplicationTest, ADatabaseFoundDamagedWhileStartingIsReportedAndLe
     {
         GatewayApplication first(made);
     }
+    ASSERT_TRUE(damageDatabasePages(made.databasePath));
     QFile file(made.databasePath);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.seek(4096);
-    file.write(QByteArray(3 * 4096, '\x5a'));
-    file.close();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray damaged = file.readAll();
     file.close();
